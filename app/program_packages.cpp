@@ -1,0 +1,4 @@
+#include "app/program_packages.h"
+
+ProgramPackages::ProgramPackages() = default;
+ProgramPackages::~ProgramPackages() = default;

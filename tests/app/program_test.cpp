@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+
+TEST(Program, EntryRoutineReturnsZero) {
+  char arg0[] = "qim";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(MainEntryI(1, argv), 0);
+}
