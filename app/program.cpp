@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/program_packages.h"
+#include "core/heap.h"
 
 int RunProgram(int argc, char** argv) {
   int status;
@@ -11,4 +12,13 @@ int RunProgram(int argc, char** argv) {
   return status;
 }
 
-int MainEntryI(int, char**) { return 0; }
+int MainEntryI(int, char**) {
+  // Two text blocks taken and given back at once, the second first: the arena
+  // exists before the first window is built.
+  void* first = HeapAllocRounded(2000);
+  void* second = HeapAllocRounded(2000);
+  HeapFree(second);
+  HeapFree(first);
+  // FIXME: the main window is built, shown and run here once it exists.
+  return 0;
+}

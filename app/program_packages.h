@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/heap.h"
+#include "core/item.h"
+#include "core/package.h"
+
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
 // needs. Tests build the same object around their run.
@@ -8,4 +12,13 @@ struct ProgramPackages {
   ~ProgramPackages();
   ProgramPackages(const ProgramPackages&) = delete;
   ProgramPackages& operator=(const ProgramPackages&) = delete;
+
+  Package program;   // the program's own readiness word
+  HeapPackage heap;  // the block allocator
+  ItemPackage items;
+  // FIXME: the remaining packages join here in this order as they are built: the
+  // tool package, the static unordered tool, the hash package, the rectangle
+  // package, the LRU heap, the cache-entry package, the list package, the pane
+  // package, the FileDir registry, the temporary-directory and temporary-file
+  // packages, the archive-type table.
 };

@@ -1,0 +1,181 @@
+#include "core/errors.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/heap.h"
+#include "platform/diagnostic.h"
+#include "platform/process_basics.h"
+
+namespace {
+
+constexpr int kMaxFatalHooks = 8;
+FatalHook fatal_hooks[kMaxFatalHooks];
+
+// The report in progress: the caller's message (not a copy) and its code.
+const char* current_message = nullptr;
+int current_code = 0;
+
+int DiagnosticNotice(const char* text, int code) {
+  std::string line(text);
+  line += ": " + std::to_string(code) + "\n";
+  WriteDiagnostic(line);
+  return 0;
+}
+
+ErrorNoticeFn error_notice = DiagnosticNotice;
+
+void WriteErrorText(const char* text) {
+  PlatformWriteError(text, std::strlen(text));
+}
+
+}  // namespace
+
+void AddFatalHook(FatalHook hook) {
+  for (FatalHook& slot : fatal_hooks) {
+    if (slot == nullptr || slot == hook) {
+      slot = hook;
+      return;
+    }
+  }
+  FatalError("Too many fatal hooks");
+}
+
+void RemoveFatalHook(FatalHook hook) {
+  for (FatalHook& slot : fatal_hooks) {
+    if (slot == hook) slot = nullptr;
+  }
+}
+
+void FatalError(const char* message) {
+  // Hooks run newest first; each is cleared before it runs so that a fatal error
+  // inside a hook cannot loop.
+  for (int i = kMaxFatalHooks - 1; i >= 0; --i) {
+    FatalHook hook = fatal_hooks[i];
+    fatal_hooks[i] = nullptr;
+    if (hook != nullptr) hook();
+  }
+  WriteErrorText("\n\aFatal Error: ");
+  if (message != nullptr) {
+    WriteErrorText(message);
+    WriteErrorText("\n");
+  }
+  WriteErrorText("Abnormal program termination\r\n");
+  PlatformExitNow(3);
+}
+
+void UndefinedVirtual() {
+  FatalError("Undefined virtual");
+}
+
+void SetErrorNotice(ErrorNoticeFn notice) {
+  error_notice = notice != nullptr ? notice : DiagnosticNotice;
+}
+
+char* SystemErrorTextP(int code) {
+  const char* text = PlatformErrorText(code);
+  return JoinTextP(text != nullptr ? text : "Unknown error", "\n");
+}
+
+int MReportErrorI(const char* message, int code) {
+  if (current_message != nullptr) {
+    char* earlier = SystemErrorTextP(current_code);
+    std::string text = "\nMReportErrorI(): reentry.  Previous error was:  \n\a";
+    text += current_message;
+    text += "\n";
+    text += earlier;
+    text += "\nPress any key to continue...";
+    HeapFree(earlier);
+    WriteDiagnostic(text);
+    PlatformReadStdinChar();
+  }
+  current_message = message;
+  current_code = code;
+  char* system_text = SystemErrorTextP(code);
+  char* notice = JoinTextP("Failure in ", message, ".\n\n", system_text);
+  char* full = JoinTextP(notice, "\nError code ");
+  HeapFree(notice);
+  HeapFree(system_text);
+  int result = error_notice(full, code) == 2 ? 1 : 0;
+  HeapFree(full);
+  current_message = nullptr;
+  return result;
+}
+
+int MReportErrorPartsI(int code, const char* part1, const char* part2, const char* part3) {
+  char* message;
+  if (part1 == nullptr) {
+    message = JoinTextP(nullptr);
+  } else if (part2 == nullptr) {
+    message = JoinTextP(part1);
+  } else if (part3 == nullptr) {
+    message = JoinTextP(part1, " ", part2);
+  } else {
+    message = JoinTextP(part1, " ", part2);
+    char* longer = JoinTextP(message, " ", part3);
+    HeapFree(message);
+    message = longer;
+  }
+  int result = MReportErrorI(message, code);
+  HeapFree(message);
+  return result;
+}
+
+char* JoinTextP(const char* a) {
+  return JoinTextP(a, nullptr, nullptr, nullptr);
+}
+char* JoinTextP(const char* a, const char* b) {
+  return JoinTextP(a, b, nullptr, nullptr);
+}
+char* JoinTextP(const char* a, const char* b, const char* c) {
+  return JoinTextP(a, b, c, nullptr);
+}
+
+char* JoinTextP(const char* a, const char* b, const char* c, const char* d) {
+  const char* parts[4] = {a, b, c, d};
+  std::size_t lengths[4] = {};
+  std::size_t total = 0;
+  int count = 0;
+  while (count < 4 && parts[count] != nullptr) {
+    lengths[count] = std::strlen(parts[count]);
+    total += lengths[count];
+    ++count;
+  }
+  char* text = static_cast<char*>(HeapAllocRounded(total + 1));
+  char* at = text;
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(at, parts[i], lengths[i]);
+    at += lengths[i];
+  }
+  *at = '\0';
+  return text;
+}
+
+int IsBlankI(const char* text) {
+  if (text == nullptr) return 1;
+  for (; *text != '\0'; ++text) {
+    if (*text != ' ') return 0;
+  }
+  return 1;
+}
+
+int ReplaceCharI(char* text, int length, char c, char r) {
+  int count = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == c) {
+      text[i] = r;
+      ++count;
+    }
+  }
+  return count;
+}
+
+int CompareLongI(std::int32_t a, std::int32_t b) {
+  // The sign of the true difference: no wrap-around for distant values.
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int StackRoomI(int n) {
+  std::size_t room = PlatformStackRoom();
+  return room >= static_cast<std::size_t>(n) + 256 ? 1 : 0;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <new>
+
+#include "core/package.h"
+
+class HashItem;
+class Item;
+class Tool;
+
+// Unequal functions: 0 when two items of one class are equal in value.
+using UnequalFn = int (*)(Item* a, Item* b);
+// Ordering functions: negative, 0 or positive for two items of one class.
+using OrderFn = int (*)(Item* a, Item* b);
+
+// A file output stream that owns an output stream.
+struct DFStream {
+  std::ostream* out = nullptr;
+};
+
+// Root of every run-time object: a count of extra references (0 means exactly one
+// holder) and a fixed order of virtual operations. Objects live in the block
+// allocator: `new` takes an exact-size block, and an object built in given
+// storage (placement new) is destroyed by calling its destructor directly.
+class Item {
+ public:
+  Item() = default;
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
+
+  // 0: the destructor.
+  virtual ~Item();
+  // 1: the object deletes itself; pooled classes recycle through their pool.
+  virtual void MDestroyV();
+  // 2
+  virtual HashItem* MCopyUHashItem();
+  // 3
+  virtual UnequalFn MGetUnequalPFI();
+  // 4: the address ordering unless a class orders its values.
+  virtual OrderFn MGetOrderPFI();
+  // 5
+  virtual void MStartPlaceV(std::int32_t& index, HashItem*& place, int direction);
+  // 6: the interned Number 0, counted.
+  virtual HashItem* MGetValueUHashItem();
+  // 7: the program-wide default tool, borrowed.
+  virtual Tool* MGetPartPTool(HashItem* place);
+  // 8: a new element-wrapping tool around the given one (taken over) or the default.
+  virtual Tool* MMakeToolUTool(Tool* tool);
+  // 9
+  virtual int MFetchAtPlaceI(HashItem*& item, std::int32_t index, HashItem* place);
+  // 10
+  virtual HashItem* ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag);
+  // 11
+  virtual HashItem* MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool);
+  // 12: the printable form; the default writes a marker text, not an error.
+  virtual void MOutToV(std::ostream* out);
+  // 13
+  virtual void MOutToV(DFStream* out);
+  // 14
+  virtual void MOutTaggedToV(std::ostream* out);
+  // 15
+  virtual Item* MCloneUTool();
+
+  void MAddRefV() { ++refs_; }
+  void MDropV() {
+    if (refs_ == 0) {
+      MDestroyV();
+    } else {
+      --refs_;
+    }
+  }
+  std::int32_t ExtraRefs() const { return refs_; }
+
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t, void* storage) noexcept { return storage; }
+  static void operator delete(void* block);
+  static void operator delete(void*, void*) noexcept {}
+
+ private:
+  std::int32_t refs_ = 0;
+};
+
+// Null-tolerant reference operations.
+inline void MAddRefNullV(Item* item) {
+  if (item != nullptr) item->MAddRefV();
+}
+inline void MDropNullV(Item* item) {
+  if (item != nullptr) item->MDropV();
+}
+
+// An item that can be interned: its hash code is -2 until interned, 0 to 32767
+// while interned, and -1 once removed.
+class HashItem : public Item {
+ public:
+  static constexpr std::int16_t kNeverInterned = -2;
+  static constexpr std::int16_t kRemoved = -1;
+
+  HashItem() = default;
+
+  UnequalFn MGetUnequalPFI() override;
+  Item* MCloneUTool() override;
+  // 16
+  virtual HashItem* MIdentityUHashItem(HashItem* item);
+
+  // The unequal function of a class that does not define one: fatal.
+  static int MUnequalI(Item* a, Item* b);
+
+  std::int16_t hash_code() const { return hash_code_; }
+  void set_hash_code(std::int16_t code) { hash_code_ = code; }
+  HashItem* bucket_link() const { return bucket_link_; }
+  void set_bucket_link(HashItem* link) { bucket_link_ = link; }
+
+ private:
+  std::int16_t hash_code_ = kNeverInterned;
+  HashItem* bucket_link_ = nullptr;
+};
+
+// The total order of any two items: their class's ordering when both classes
+// share one, else a fixed order between the ordering functions.
+int MCompareI(Item* a, Item* b);
+
+// The default ordering: by address.
+int AddressOrderI(Item* a, Item* b);
+
+// The item package: readiness only; the hash package checks it.
+class ItemPackage : public Package {
+ public:
+  ItemPackage();
+  ~ItemPackage();
+  static ItemPackage* Instance();
+};
