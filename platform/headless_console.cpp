@@ -1,0 +1,100 @@
+#include "platform/headless_console.h"
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {}
+
+bool HeadlessConsole::Start() {
+  started_ = true;
+  grid_.Fill(Cell{});
+  return true;
+}
+
+void HeadlessConsole::Stop() {
+  started_ = false;
+}
+
+void HeadlessConsole::WriteBlock(int x, int y, int width, int height, const Cell* cells) {
+  ++writes_;
+  grid_.Write(x, y, width, height, cells);
+}
+
+void HeadlessConsole::MoveBlock(int x, int y, int width, int height, int to_x, int to_y) {
+  ++moves_;
+  grid_.Move(x, y, width, height, to_x, to_y);
+}
+
+void HeadlessConsole::Clear(uint8_t attr) {
+  grid_.Fill(Cell{' ', attr});
+}
+
+void HeadlessConsole::SetCursor(int x, int y, CursorShape shape) {
+  cursor_x_ = x;
+  cursor_y_ = y;
+  cursor_shape_ = shape;
+}
+
+void HeadlessConsole::PushKey(uint16_t key) {
+  if (key != 0) script_.push_back({Event::kKey, key, 0, 0});  // 0 is no key
+}
+
+void HeadlessConsole::PushBytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  for (char c : bytes) decoder.Feed(static_cast<uint8_t>(c));
+  decoder.Idle();
+  while (decoder.HasKey()) PushKey(decoder.TakeKey());
+}
+
+void HeadlessConsole::PushResize(int columns, int rows) {
+  script_.push_back({Event::kResize, 0, columns, rows});
+}
+
+void HeadlessConsole::PushQuit() {
+  script_.push_back({Event::kQuit, 0, 0, 0});
+}
+
+uint16_t HeadlessConsole::Next() {
+  if (quit_) return key::kQuit;
+  if (script_.empty()) return 0;
+  Event event = script_.front();
+  script_.pop_front();
+  fallbacks_in_row_ = 0;
+  switch (event.kind) {
+    case Event::kResize:
+      grid_.Resize(event.columns, event.rows);
+      return key::kResize;
+    case Event::kQuit:
+      quit_ = true;
+      return key::kQuit;
+    case Event::kKey:
+      break;
+  }
+  return event.key;
+}
+
+uint16_t HeadlessConsole::WaitKey() {
+  Flush();
+  if (uint16_t k = Next()) return k;
+  ++fallbacks_used_;
+  if (fallback_) return fallback_();
+  if (++fallbacks_in_row_ > kMaxFallbacks) {
+    quit_ = true;
+    return key::kQuit;
+  }
+  return key::kEsc;
+}
+
+uint16_t HeadlessConsole::PollKey() {
+  return Next();
+}
+
+std::string HeadlessConsole::RowBytes(int y) const {
+  std::string out;
+  for (int x = 0; x < grid_.columns(); ++x) out += static_cast<char>(grid_.at(x, y).ch);
+  return out;
+}
+
+std::string HeadlessConsole::RowText(int y) const {
+  return Cp437ToUtf8(RowBytes(y));
+}

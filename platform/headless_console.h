@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/cell_grid.h"
+#include "platform/console.h"
+
+// A console without a terminal, for tests: the screen is a grid of cells in
+// memory and the keys come from a script.
+//
+// When the script is empty, WaitKey() asks the fallback. The default fallback
+// answers Esc, so a program that waits for more keys than its script holds backs
+// out of its dialogs instead of hanging; after kMaxFallbacks answers in a row it
+// requests quit and returns key::kQuit from then on. Tests that want an empty
+// script to be an error set a fallback that records a failure.
+class HeadlessConsole final : public Console {
+ public:
+  static constexpr int kMaxFallbacks = 64;
+
+  explicit HeadlessConsole(int columns = 80, int rows = 25);
+
+  bool Start() override;
+  void Stop() override;
+  bool Started() const override { return started_; }
+  int Columns() const override { return grid_.columns(); }
+  int Rows() const override { return grid_.rows(); }
+  void WriteBlock(int x, int y, int width, int height, const Cell* cells) override;
+  void MoveBlock(int x, int y, int width, int height, int to_x, int to_y) override;
+  void Clear(uint8_t attr) override;
+  void SetCursor(int x, int y, CursorShape shape) override;
+  void Flush() override { ++flushes_; }
+  void Suspend() override { ++suspends_; }
+  void Resume() override { ++resumes_; }
+  uint16_t WaitKey() override;
+  uint16_t PollKey() override;
+  bool QuitRequested() const override { return quit_; }
+
+  // --- The key script ---
+  void PushKey(uint16_t key);
+  // Raw terminal bytes, decoded as the terminal console decodes them; the end of
+  // the text counts as a pause in typing (a trailing lone Esc is Esc).
+  void PushBytes(std::string_view bytes);
+  // The terminal takes a new size when the script reaches this point.
+  void PushResize(int columns, int rows);
+  // As if SIGTERM came when the script reaches this point.
+  void PushQuit();
+  size_t PendingKeys() const { return script_.size(); }
+  void SetFallback(std::function<uint16_t()> fallback) { fallback_ = std::move(fallback); }
+  int FallbacksUsed() const { return fallbacks_used_; }
+
+  // --- The screen ---
+  uint8_t CharAt(int x, int y) const { return grid_.at(x, y).ch; }
+  uint8_t AttrAt(int x, int y) const { return grid_.at(x, y).attr; }
+  // A row's characters as code page 437 bytes, or as UTF-8 glyphs.
+  std::string RowBytes(int y) const;
+  std::string RowText(int y) const;
+  int CursorX() const { return cursor_x_; }
+  int CursorY() const { return cursor_y_; }
+  CursorShape Cursor() const { return cursor_shape_; }
+
+  // --- Counts of console calls ---
+  int WriteCalls() const { return writes_; }
+  int MoveCalls() const { return moves_; }
+  int Flushes() const { return flushes_; }
+  int Suspends() const { return suspends_; }
+  int Resumes() const { return resumes_; }
+  void ResetCounts() { writes_ = moves_ = flushes_ = suspends_ = resumes_ = 0; }
+
+ private:
+  struct Event {
+    enum Kind : uint8_t { kKey, kResize, kQuit } kind;
+    uint16_t key;
+    int columns, rows;
+  };
+
+  // The next scripted event as a key, or 0 when the script is empty.
+  uint16_t Next();
+
+  CellGrid grid_;
+  bool started_ = false;
+  bool quit_ = false;
+  std::deque<Event> script_;
+  std::function<uint16_t()> fallback_;
+  int fallbacks_used_ = 0;
+  int fallbacks_in_row_ = 0;
+  int cursor_x_ = 0, cursor_y_ = 0;
+  CursorShape cursor_shape_ = CursorShape::kNone;
+  int writes_ = 0, moves_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
+};

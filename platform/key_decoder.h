@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+// PC key codes: 1-255 are characters (Ctrl-letters 1-26, Backspace 8, Tab 9,
+// Enter 13, Esc 27, code page 437 for the rest); an extended key is its scan
+// code × 256. 0 is no key.
+namespace key {
+inline constexpr uint16_t kBackspace = 8;
+inline constexpr uint16_t kTab = 9;
+inline constexpr uint16_t kEnter = 13;
+inline constexpr uint16_t kEsc = 27;
+inline constexpr uint16_t kShiftTab = 0x0F00;
+inline constexpr uint16_t kF1 = 0x3B00;  // F1-F10 are consecutive: 0x3B00-0x4400
+inline constexpr uint16_t kF10 = 0x4400;
+inline constexpr uint16_t kF11 = 0x8500;
+inline constexpr uint16_t kF12 = 0x8600;
+inline constexpr uint16_t kHome = 0x4700;
+inline constexpr uint16_t kUp = 0x4800;
+inline constexpr uint16_t kPgUp = 0x4900;
+inline constexpr uint16_t kLeft = 0x4B00;
+inline constexpr uint16_t kRight = 0x4D00;
+inline constexpr uint16_t kEnd = 0x4F00;
+inline constexpr uint16_t kDown = 0x5000;
+inline constexpr uint16_t kPgDn = 0x5100;
+inline constexpr uint16_t kIns = 0x5200;
+inline constexpr uint16_t kDel = 0x5300;
+
+// Alt with a letter (either case) or a digit; 0 for any other byte.
+uint16_t AltKey(uint8_t ascii);
+}  // namespace key
+
+// Turns the bytes a terminal sends into PC key codes. Fed one byte at a time;
+// Idle() says no more bytes are coming for now, which is what tells a lone Esc
+// from the start of a sequence (and Esc + letter, Alt-letter, from Esc then a
+// letter typed later). Sequences that stand for no PC key (mouse reports,
+// unknown escapes, characters code page 437 lacks) are dropped whole.
+class KeyDecoder {
+ public:
+  void Feed(uint8_t byte);
+  void Idle();
+
+  // True while a sequence has started but is not complete.
+  bool Pending() const { return state_ != State::kGround; }
+  // True when all that is pending is an Esc.
+  bool PendingEsc() const { return state_ == State::kEsc; }
+
+  bool HasKey() const { return !keys_.empty(); }
+  // The oldest decoded key, 0 when there is none.
+  uint16_t TakeKey();
+
+  // Forgets any partial sequence and undelivered keys.
+  void Reset();
+
+ private:
+  enum class State : uint8_t {
+    kGround,
+    kEsc,         // after ESC
+    kCsi,         // ESC [ and parameters
+    kCsiBracket,  // ESC [ [ (the Linux console's F1-F5)
+    kSs3,         // ESC O and parameters
+    kMouse,       // ESC [ M and the three report bytes
+    kUtf8,        // inside a multi-byte character
+  };
+
+  void Ground(uint8_t byte);
+  void Emit(uint16_t key) { keys_.push_back(key); }
+  void FinishCsi(uint8_t final_byte);
+  void FinishSs3(uint8_t final_byte);
+  void BeginSequence(State state);
+  // The numeric parameter at index (0-based, ';'-separated); -1 when absent.
+  int Param(int index) const;
+  // Whether a key with this modifier parameter (-1 when absent) is the plain key.
+  static bool PlainModifier(uint16_t key, int modifier);
+
+  State state_ = State::kGround;
+  std::deque<uint16_t> keys_;
+  // Escape sequence parameters as bytes; an over-long or private one is dropped.
+  char params_[16] = {};
+  uint8_t param_len_ = 0;
+  bool params_bad_ = false;
+  // Multi-byte character being collected.
+  char32_t code_point_ = 0;
+  char32_t min_code_point_ = 0;
+  uint8_t bytes_left_ = 0;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/cell_grid.h"
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+
+// The console on a real terminal, drawn through ncursesw. Every cell byte is
+// drawn as its code page 437 glyph, so no byte reaches the terminal as a control
+// sequence; keys are read from the tty and decoded by KeyDecoder.
+//
+// The key wait sleeps in poll() on the tty and on a pipe that the SIGWINCH,
+// SIGTERM and SIGHUP handlers write to; the handlers only set a flag and wake it.
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  bool Start() override;
+  void Stop() override;
+  bool Started() const override { return started_; }
+  int Columns() const override { return grid_.columns(); }
+  int Rows() const override { return grid_.rows(); }
+  void WriteBlock(int x, int y, int width, int height, const Cell* cells) override;
+  void MoveBlock(int x, int y, int width, int height, int to_x, int to_y) override;
+  void Clear(uint8_t attr) override;
+  void SetCursor(int x, int y, CursorShape shape) override;
+  void Flush() override;
+  void Suspend() override;
+  void Resume() override;
+  uint16_t WaitKey() override;
+  uint16_t PollKey() override;
+  bool QuitRequested() const override;
+
+ private:
+  // A key, kResize or kQuit that is ready without reading, else 0.
+  uint16_t ReadyKey();
+  // Reads what the tty holds now, without waiting, into the decoder.
+  void ReadInput();
+  // How long a partial sequence may wait for its next byte: -1 when none is
+  // partial, 0 when its time is up.
+  int EscapeWaitMs() const;
+  // Takes the tty's current size; true when it changed.
+  bool TakeTerminalSize();
+  void PrepareEmergencyRestore();
+  void DrawSpan(const CellGrid::Span& span);
+  void DrawAll();
+
+  CellGrid grid_;
+  KeyDecoder decoder_;
+  struct Curses;  // the ncurses screen and the tables that draw on it
+  std::unique_ptr<Curses> curses_;
+  int tty_fd_ = -1;
+  bool own_tty_fd_ = false;
+  bool started_ = false;
+  bool suspended_ = false;
+  bool quit_ = false;
+  bool resized_ = false;  // a size change not yet reported as kResize
+  bool has_alternate_screen_ = false;
+  std::string
+      cursor_shape_on_[3];  // sequences that set each cursor shape, if the terminal has them
+  std::string cursor_shape_off_;
+  int cursor_x_ = 0, cursor_y_ = 0;
+  CursorShape cursor_shape_ = CursorShape::kNone;
+  CursorShape shown_shape_ = CursorShape::kNone;
+  bool cursor_shape_changed_ = false;
+  timespec last_byte_{};
+};
