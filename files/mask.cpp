@@ -20,7 +20,9 @@ size_t FirstDot(std::string_view mask) {
   return std::string_view::npos;
 }
 
-void ReportMissingBracket() { WriteDiagnostic("missing ]\n"); }
+void ReportMissingBracket() {
+  WriteDiagnostic("missing ]\n");
+}
 }  // namespace
 
 bool CompiledPattern::Compile(std::string_view pattern) {

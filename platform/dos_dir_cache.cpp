@@ -97,7 +97,9 @@ int ReadNames(int fd, std::vector<std::string>& names) {
   return error;
 }
 
-void Touch(CachedDir& dir) { lru_order.splice(lru_order.begin(), lru_order, dir.lru); }
+void Touch(CachedDir& dir) {
+  lru_order.splice(lru_order.begin(), lru_order, dir.lru);
+}
 
 void Evict() {
   while (cached_names > kNameBudget && cache.size() > 1) {
@@ -231,4 +233,6 @@ void ClearDosNameCache() {
   cached_names = 0;
 }
 
-long DosNameReads() { return reads; }
+long DosNameReads() {
+  return reads;
+}

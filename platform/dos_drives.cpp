@@ -161,7 +161,9 @@ std::string DosDriveRoot(char drive) {
   return index < 0 ? std::string() : view.drives[index].root;
 }
 
-bool DosDriveIsRemovable(char) { return false; }
+bool DosDriveIsRemovable(char) {
+  return false;
+}
 
 int DosFreeSpace(char drive, uint64_t& free_bytes) {
   if (!DosDriveExists(drive)) return ENODEV;

@@ -166,15 +166,18 @@ int DosWrite(int handle, const void* buffer, size_t size, size_t& done) {
 }
 
 int DosSeek(int handle, int64_t offset, DosSeekFrom from, int64_t& position) {
-  int whence = from == DosSeekFrom::kStart ? SEEK_SET : from == DosSeekFrom::kCurrent ? SEEK_CUR
-                                                                                      : SEEK_END;
+  int whence = from == DosSeekFrom::kStart     ? SEEK_SET
+               : from == DosSeekFrom::kCurrent ? SEEK_CUR
+                                               : SEEK_END;
   off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
   if (result < 0) return errno;
   position = result;
   return 0;
 }
 
-int DosClose(int handle) { return ::close(handle) == 0 ? 0 : errno; }
+int DosClose(int handle) {
+  return ::close(handle) == 0 ? 0 : errno;
+}
 
 int DosDuplicate(int handle, int& copy) {
   int fd = RetryWithHandleRecycling([&] { return ::fcntl(handle, F_DUPFD_CLOEXEC, 3); });

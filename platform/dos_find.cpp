@@ -45,20 +45,6 @@ bool UserMayWrite(const struct stat& st) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
-// Splits "DIR\\MASK" into the directory text and the mask.
-void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& mask) {
-  size_t separator = pattern.find_last_of("\\/");
-  if (separator != std::string_view::npos) {
-    directory = pattern.substr(0, separator + 1);
-    mask = pattern.substr(separator + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {
-    directory = pattern.substr(0, 2);
-    mask = pattern.substr(2);
-  } else {
-    directory = {};
-    mask = pattern;
-  }
-}
 }  // namespace
 
 void MakeDosFindData(std::string dos_name, std::string host_name, const struct stat& entry,
@@ -89,9 +75,13 @@ void MakeDosFindData(std::string dos_name, std::string host_name, const struct s
   data.mode = shown.st_mode;
 }
 
-DosFind::~DosFind() { Close(); }
+DosFind::~DosFind() {
+  Close();
+}
 
-DosFind::DosFind(DosFind&& other) noexcept { *this = std::move(other); }
+DosFind::DosFind(DosFind&& other) noexcept {
+  *this = std::move(other);
+}
 
 DosFind& DosFind::operator=(DosFind&& other) noexcept {
   if (this != &other) {
@@ -112,12 +102,10 @@ void DosFind::Close() {
   next_ = 0;
 }
 
-int DosFind::Start(std::string_view pattern, uint8_t attributes) {
+int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t attributes) {
   Close();
   error_ = 0;
   attributes_ = attributes;
-  std::string_view directory, mask;
-  SplitPattern(pattern, directory, mask);
   ResolvedPath resolved;
   if (int error = ResolveDosPath(directory, resolved)) return error;
   if (!resolved.exists) return ENOENT;

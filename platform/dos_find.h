@@ -32,9 +32,10 @@ struct DosFindData {
   uint32_t mode = 0;  // host file type and permission bits
 };
 
-// Find first / find next over a DOS path whose last component is a mask
-// ("C:\\SRC\\*.C"). Names are selected with MMatchMaskI; entries with the attributes
-// hidden, system or directory only when `attributes` holds that bit; "." and ".." never.
+// Find first / find next over a DOS directory and a mask. The mask is a separate argument
+// because a backslash in it quotes (a name made into a mask) rather than separates. Names
+// are selected with MMatchMaskI; entries with the attributes hidden, system or directory
+// only when `attributes` holds that bit; "." and ".." never.
 class DosFind {
  public:
   DosFind() = default;
@@ -47,7 +48,7 @@ class DosFind {
   // Starts a search: 0, or the errno why the directory cannot be read (ENOENT, ENOTDIR,
   // EACCES, ENODEV for a drive that does not exist, ...). A directory without a matching
   // entry starts fine and gives nothing.
-  int Start(std::string_view pattern, uint8_t attributes);
+  int Start(std::string_view directory, std::string_view mask, uint8_t attributes);
 
   // The next selected entry; false when there are no more, or when reading failed
   // (error() tells which).

@@ -10,9 +10,13 @@
 #include "platform/dos_names.h"
 
 namespace {
-char UpperDrive(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperDrive(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Splits at either separator and applies "." and ".." as whole components.
 void AddComponents(std::string_view text, std::vector<std::string>& upper,

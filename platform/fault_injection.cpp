@@ -26,7 +26,9 @@ ScopedFault::~ScopedFault() {
   plan = FaultPlan{};
 }
 
-int ScopedFault::calls() const { return plans[static_cast<int>(call_)].seen; }
+int ScopedFault::calls() const {
+  return plans[static_cast<int>(call_)].seen;
+}
 
 int InjectedFault(PlatformCall call) {
   if (active_plans == 0) return 0;

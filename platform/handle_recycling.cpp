@@ -4,6 +4,10 @@ namespace {
 HandleRecycler installed_recycler = nullptr;
 }
 
-void SetHandleRecycler(HandleRecycler recycler) { installed_recycler = recycler; }
+void SetHandleRecycler(HandleRecycler recycler) {
+  installed_recycler = recycler;
+}
 
-bool RecycleHandle() { return installed_recycler != nullptr && installed_recycler(); }
+bool RecycleHandle() {
+  return installed_recycler != nullptr && installed_recycler();
+}

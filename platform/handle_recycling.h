@@ -13,7 +13,9 @@ void SetHandleRecycler(HandleRecycler recycler);
 // Closes one cached handle through the installed recycler; false when there is none to close.
 bool RecycleHandle();
 
-inline bool IsHandleShortage(int error) { return error == EMFILE || error == ENFILE; }
+inline bool IsHandleShortage(int error) {
+  return error == EMFILE || error == ENFILE;
+}
 
 // Runs `call` (which returns a negative value and sets errno on failure) again for as long as
 // it fails for want of handles and the recycler still frees one.
