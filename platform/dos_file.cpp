@@ -31,6 +31,7 @@ int EntryAttributes(const std::string& host, uint8_t& attributes, struct stat& e
   if (::lstat(host.c_str(), &entry) != 0) return errno;
   bool resolves = S_ISLNK(entry.st_mode) && ::stat(host.c_str(), &target) == 0;
   DosFindData data;
+  RefreshDosUser();
   MakeDosFindData({}, {}, entry, resolves ? &target : nullptr, data);
   attributes = data.attributes;
   return 0;

@@ -18,25 +18,12 @@ struct User {
   std::vector<gid_t> groups;
 };
 
-const User& CurrentUser() {
-  static User user{static_cast<uid_t>(-1), static_cast<gid_t>(-1), {}};
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
-  if (uid != user.uid || gid != user.gid) {
-    user.uid = uid;
-    user.gid = gid;
-    int count = ::getgroups(0, nullptr);
-    user.groups.assign(count > 0 ? count : 0, 0);
-    if (count > 0) count = ::getgroups(count, user.groups.data());
-    user.groups.resize(count > 0 ? count : 0);
-  }
-  return user;
-}
+User cached_user{static_cast<uid_t>(-1), static_cast<gid_t>(-1), {}};
 
 // Whether the user may write the entry by its permission bits. Root may write anything,
 // but an entry without any write bit still counts as read-only, as on DOS.
 bool UserMayWrite(const struct stat& st) {
-  const User& user = CurrentUser();
+  const User& user = cached_user;
   if (user.uid == 0) return (st.st_mode & 0222) != 0;
   if (st.st_uid == user.uid) return (st.st_mode & S_IWUSR) != 0;
   bool in_group = st.st_gid == user.gid;
@@ -47,8 +34,21 @@ bool UserMayWrite(const struct stat& st) {
 
 }  // namespace
 
+void RefreshDosUser() {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (uid == cached_user.uid && gid == cached_user.gid) return;
+  cached_user.uid = uid;
+  cached_user.gid = gid;
+  int count = ::getgroups(0, nullptr);
+  cached_user.groups.assign(count > 0 ? count : 0, 0);
+  if (count > 0) count = ::getgroups(count, cached_user.groups.data());
+  cached_user.groups.resize(count > 0 ? count : 0);
+}
+
 void MakeDosFindData(std::string dos_name, std::string host_name, const struct stat& entry,
                      const struct stat* target, DosFindData& data) {
+  if (cached_user.uid == static_cast<uid_t>(-1)) RefreshDosUser();
   const struct stat& shown = target != nullptr ? *target : entry;
   uint8_t attributes = 0;
   if (S_ISDIR(shown.st_mode)) {
@@ -106,6 +106,7 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   Close();
   error_ = 0;
   attributes_ = attributes;
+  RefreshDosUser();
   ResolvedPath resolved;
   if (int error = ResolveDosPath(directory, resolved)) return error;
   if (!resolved.exists) return ENOENT;
@@ -145,6 +146,7 @@ bool DosFind::Next(DosFindData& data) {
 }
 
 int DosLookUp(std::string_view path, DosFindData& data) {
+  RefreshDosUser();
   ResolvedPath resolved;
   if (int error = ResolveDosPath(path, resolved)) return error;
   if (!resolved.exists) return ENOENT;

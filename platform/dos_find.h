@@ -70,6 +70,10 @@ class DosFind {
 int DosLookUp(std::string_view path, DosFindData& data);
 
 // The DOS view of a host entry: `entry` from lstat, `target` from stat when the entry is
-// a link that resolves (else null).
+// a link that resolves (else null). The read-only attribute uses the user identity taken
+// by the last RefreshDosUser (searches and look-ups take it themselves).
 void MakeDosFindData(std::string dos_name, std::string host_name, const struct stat& entry,
                      const struct stat* target, DosFindData& data);
+
+// Takes up the process's user and groups again, for the read-only attribute.
+void RefreshDosUser();
