@@ -4,6 +4,8 @@
 //
 //   build/bench/dos_find [--quick]
 
+#include "platform/dos_find.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,7 +22,6 @@
 
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_drives.h"
-#include "platform/dos_find.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
 
   std::printf("plain readdir+fstatat: %.1f ms for %zu entries\n", plain_ms, plain_count);
   std::printf("DOS find first/next:   %.1f ms for %zu entries\n", dos_ms, dos_count);
-  std::printf("files=%d plain_ms=%.1f find_ms=%.1f ratio=%.2f target_ratio=2.5\n", files,
-              plain_ms, dos_ms, dos_ms / plain_ms);
+  std::printf("files=%d plain_ms=%.1f find_ms=%.1f ratio=%.2f target_ratio=2.5\n", files, plain_ms,
+              dos_ms, dos_ms / plain_ms);
   return dos_count == plain_count ? 0 : 1;
 }

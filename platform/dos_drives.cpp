@@ -120,13 +120,13 @@ int MapDosDrive(char drive, std::string_view host_root) {
   return 0;
 }
 
-int MapDosDrives(std::string_view spec) {
+int MapDosDrives(std::string_view mappings) {
   int result = 0;
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t end = spec.find(';', start);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view entry = spec.substr(start, end - start);
+  while (start <= mappings.size()) {
+    size_t end = mappings.find(';', start);
+    if (end == std::string_view::npos) end = mappings.size();
+    std::string_view entry = mappings.substr(start, end - start);
     start = end + 1;
     if (entry.empty()) continue;
     if (entry.size() < 2 || entry[1] != '=' || DriveIndex(entry[0]) < 0 ||

@@ -18,7 +18,7 @@ void ResetDosDrives();
 // Adds or replaces mappings given as "D=/srv/data;E=/media/usb" (the form of QIM_DRIVES).
 // A mapped drive starts at its root; "D=" removes D:. Entries that are not a letter, '='
 // and an absolute path are skipped, and the result is then EINVAL; the others still apply.
-int MapDosDrives(std::string_view spec);
+int MapDosDrives(std::string_view mappings);
 
 // Maps one drive to a host directory (absolute); an empty root removes the drive.
 int MapDosDrive(char drive, std::string_view host_root);
