@@ -51,7 +51,7 @@ std::string DosNameFromHost(std::string_view host_name) {
 
 std::string HostNameFromDos(std::string_view dos_name) {
   if (IsAscii(dos_name) || IsUtf8OutsideCp437(dos_name)) return std::string(dos_name);
-  return Cp437ToUtf8(dos_name);
+  return Cp437NameToUtf8(dos_name);
 }
 
 std::string DosTextFromUtf8(std::string_view text) {

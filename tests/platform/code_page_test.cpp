@@ -25,7 +25,7 @@ std::string LibraryCp437(unsigned char byte) {
 TEST(CodePageTest, HighHalfAgreesWithTheSystemConverterBothWays) {
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     std::string one(1, static_cast<char>(byte));
-    EXPECT_EQ(Cp437ToUtf8(one), LibraryCp437(static_cast<unsigned char>(byte))) << byte;
+    EXPECT_EQ(Cp437NameToUtf8(one), LibraryCp437(static_cast<unsigned char>(byte))) << byte;
     EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(byte))), byte);
   }
 }
@@ -35,7 +35,8 @@ TEST(CodePageTest, LowBytesShowAsTheirGlyphs) {
   EXPECT_EQ(Cp437ToUnicode(0x1F), U'\u25BC');
   EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
   EXPECT_EQ(Cp437ToUnicode('A'), U'A');
-  EXPECT_EQ(UnicodeToCp437(U'\u263A'), -1);  // a glyph, not a character of names
+  std::string out;
+  EXPECT_FALSE(Utf8ToCp437("\xE2\x98\xBA", out));  // a glyph, not a character of names
 }
 
 TEST(CodePageTest, Utf8ToCp437) {
@@ -64,6 +65,7 @@ TEST(CodePageTest, Utf8ToCp437) {
 
 TEST(CodePageTest, TellsNamesThatKeepTheirBytes) {
   EXPECT_TRUE(IsUtf8OutsideCp437("\xE6\x97\xA5"));
+  EXPECT_TRUE(IsUtf8OutsideCp437("\xE2\x98\xBA"));  // a control byte's picture
   EXPECT_FALSE(IsUtf8OutsideCp437("caf\xC3\xA9"));
   EXPECT_FALSE(IsUtf8OutsideCp437("\xFF\xFE"));  // not UTF-8 at all
   EXPECT_FALSE(IsUtf8OutsideCp437("ascii"));
