@@ -19,16 +19,14 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// The inherited environment with each "NAME=value" of set_env added or replacing.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set_env) {
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text(*entry);
     bool replaced = false;
-    for (const auto& assignment : set_env) {
-      auto name_end = assignment.find('=');
-      if (text.substr(0, name_end + 1) == std::string_view(assignment).substr(0, name_end + 1))
-        replaced = true;
-    }
+    for (const auto& assignment : set_env) replaced |= name_of(assignment) == name_of(text);
     if (!replaced) env.emplace_back(text);
   }
   env.insert(env.end(), set_env.begin(), set_env.end());
@@ -101,14 +99,10 @@ ChildResult RunChild(const ChildRun& run) {
   if (pid == 0)
     ExecChild(run, path, argv.data(), envp.data(), out_pipe[1], err_pipe[1], status_pipe[1]);
   int start_errno = errno;
-  CloseIfOpen(out_pipe[1]);
-  CloseIfOpen(err_pipe[1]);
-  CloseIfOpen(status_pipe[1]);
+  for (int* fd : {&out_pipe[1], &err_pipe[1], &status_pipe[1]}) CloseIfOpen(*fd);
   if (pid < 0) {
     result.start_error = path + ": " + std::strerror(start_errno);
-    CloseIfOpen(out_pipe[0]);
-    CloseIfOpen(err_pipe[0]);
-    CloseIfOpen(status_pipe[0]);
+    for (int* fd : {&out_pipe[0], &err_pipe[0], &status_pipe[0]}) CloseIfOpen(*fd);
     return result;
   }
 

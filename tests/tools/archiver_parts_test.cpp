@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "archive_rows.h"
 #include "tools/archive_reader.h"
 #include "tools/archiver_command.h"
+#include "tools/child_process.h"
 #include "tools/dos_args.h"
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
@@ -286,6 +289,35 @@ TEST(FormatListing, EveryRowReadsBackWithItsColumns) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A program of the working directory is never run, whatever PATH holds.
+TEST(FindProgramOnPath, SkipsEmptyAndRelativeElements) {
+  namespace fs = std::filesystem;
+  std::string top = (fs::temp_directory_path() / "qim-path-XXXXXX").string();
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  fs::create_directory(top + "/bin");
+  for (const char* dir : {"", "/bin"}) {
+    std::ofstream(top + dir + "/qim-probe") << "#!/bin/sh\n";
+    fs::permissions(top + dir + "/qim-probe", fs::perms::owner_all);
+  }
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const fs::path saved_cwd = fs::current_path();
+  fs::current_path(top);
+
+  setenv("PATH", ":.:bin", 1);
+  EXPECT_EQ(FindProgramOnPath("qim-probe"), "");
+  setenv("PATH", (":.:" + top + "/bin").c_str(), 1);
+  EXPECT_EQ(FindProgramOnPath("qim-probe"), top + "/bin/qim-probe");
+  EXPECT_EQ(FindProgramOnPath("./qim-probe"), "./qim-probe");  // a path is taken as given
+
+  setenv("PATH", saved_path.c_str(), 1);
+  fs::current_path(saved_cwd);
+  fs::remove_all(top);
 }
 
 }  // namespace
