@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "archive_rows.h"
+#include "support/dos_test_drive.h"
+#include "support/temp_tree.h"
 #include "tools/archive_reader.h"
 #include "tools/archiver_command.h"
 #include "tools/child_process.h"
@@ -17,27 +19,27 @@
 
 namespace {
 
-TEST(HostPathForArgument, MapsDrivesAndSeparators) {
-  setenv("QIM_DRIVES", "D=/srv/data;e=/media/usb/", 1);
+TEST(HostPathForArgument, ResolvesThroughTheDosView) {
+  TempTree tree;
+  tree.File("ARC/Foo.zip");
+  tree.File("arc/foo.zip");  // collides in upper case: gets an alias
+  tree.File("Caf\xC3\xA9/a b.lzh");
+  ScopedDosDrive drive('D', tree.root());
   struct Case {
     const char* text;
-    const char* host;
+    std::string host;
   } cases[] = {
       {"/home/u/a b.zip", "/home/u/a b.zip"},
-      {"C:\\ARC\\FOO.ZIP", "/ARC/FOO.ZIP"},
-      {"c:/arc/foo.zip", "/arc/foo.zip"},
-      {"D:\\X\\Y.ARJ", "/srv/data/X/Y.ARJ"},
-      {"E:\\T.LZH", "/media/usb/T.LZH"},
-      {"D:\\", "/srv/data"},
-      {"D:", "/srv/data"},
-      {"F:\\T.ZIP", ""},  // maps nowhere
-      {"SUB\\T.ZOO", "SUB/T.ZOO"},
-      {"t.zip", "t.zip"},
+      {"D:\\ARC\\FOO.ZIP", tree.Path("ARC/Foo.zip")},
+      {"d:/arc/foo.zip", tree.Path("ARC/Foo.zip")},
+      {"D:\\ARC~1\\FOO.ZIP", tree.Path("arc/foo.zip")},
+      {"D:\\CAF\x82\\A B.LZH", tree.Path("Caf\xC3\xA9/a b.lzh")},
+      {"D:\\ARC\\NEW.ZIP", tree.Path("ARC/NEW.ZIP")},  // a new entry keeps its typed name
+      {"D:\\NOWHERE\\T.ZIP", ""},                      // a missing directory on the way
+      {"Q:\\T.ZIP", ""},                               // a drive that maps nowhere
+      {"ARC\\FOO.ZIP", tree.Path("ARC/Foo.zip")},      // the current drive's directory
   };
   for (const auto& c : cases) EXPECT_EQ(HostPathForArgument(c.text), c.host) << c.text;
-  setenv("QIM_DRIVES", "C=/mnt/c", 1);
-  EXPECT_EQ(HostPathForArgument("C:\\X"), "/mnt/c/X");
-  unsetenv("QIM_DRIVES");
 }
 
 TEST(ArchiverKindFromProgramName, TakesTheLastComponentInAnyCase) {
