@@ -11,16 +11,14 @@
 
 #include <string_view>
 
+#include "platform/handle_recycling.h"
+
 extern char** environ;
 
 namespace {
 
-bool (*spawn_recycler)() = nullptr;
-
 // After a handle shortage, frees one cached handle; false when retrying cannot help.
-bool RecycledAfter(int error) {
-  return (error == EMFILE || error == ENFILE) && spawn_recycler != nullptr && spawn_recycler();
-}
+bool RecycledAfter(int error) { return (error == EMFILE || error == ENFILE) && RecycleHandle(); }
 
 std::string SearchList() {
   if (const char* path = ::getenv("PATH")) return path;
@@ -228,10 +226,6 @@ int PrependToPath(const std::string& dir) {
   std::string rest = SearchList();
   if (!rest.empty()) value += ':' + rest;
   return ::setenv("PATH", value.c_str(), 1) == 0 ? 0 : errno;
-}
-
-void SetSpawnHandleRecycler(bool (*recycle)()) {
-  spawn_recycler = recycle;
 }
 
 SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOptions& options) {

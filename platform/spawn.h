@@ -64,8 +64,5 @@ int FindProgramOnPath(const std::string& name, std::string* path);
 // containing ':', or the errno of setenv.
 int PrependToPath(const std::string& dir);
 
-// Installs the function a spawn calls when the process has no free handle (EMFILE,
-// ENFILE): it closes one cached handle and returns true, or returns false when it
-// has nothing more to close. The spawn retries as long as it frees something.
-// Null removes it.
-void SetSpawnHandleRecycler(bool (*recycle)());
+// A spawn that finds no free handle (EMFILE, ENFILE) recycles cached ones through
+// the recycler of platform/handle_recycling.h and retries while it frees something.

@@ -1,3 +1,4 @@
+#include "platform/handle_recycling.h"
 #include "platform/spawn.h"
 
 #include <fcntl.h>
@@ -426,12 +427,12 @@ TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
     options.output_path = out;
     const std::vector<std::string> argv = {"sh", "-c", "echo ran; exit 3"};
 
-    SetSpawnHandleRecycler(nullptr);
+    SetHandleRecycler(nullptr);
     CHILD_CHECK(Describe(SpawnAndWait(argv, options)) == "not started " + std::to_string(EMFILE));
 
-    SetSpawnHandleRecycler(CloseOneHeldHandle);
+    SetHandleRecycler(CloseOneHeldHandle);
     SpawnResult result = SpawnAndWait(argv, options);
-    SetSpawnHandleRecycler(nullptr);
+    SetHandleRecycler(nullptr);
     CHILD_CHECK(Describe(result) == "exited 3");
     CHILD_CHECK(recycled >= 1);
     CHILD_CHECK(!held_handles.empty());  // only what was needed was closed
