@@ -436,6 +436,7 @@ TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
     CHILD_CHECK(Describe(result) == "exited 3");
     CHILD_CHECK(recycled >= 1);
     CHILD_CHECK(!held_handles.empty());  // only what was needed was closed
+    for (int held : held_handles) ::close(held);  // room to read the output back
     CHILD_CHECK(Read(out) == "ran\n");
     return 0;
   });
