@@ -3,6 +3,7 @@
 #include "core/heap.h"
 #include "core/item.h"
 #include "core/package.h"
+#include "files/archive_type.h"
 
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
@@ -20,5 +21,6 @@ struct ProgramPackages {
   // tool package, the static unordered tool, the hash package, the rectangle
   // package, the LRU heap, the cache-entry package, the list package, the pane
   // package, the FileDir registry, the temporary-directory and temporary-file
-  // packages, the archive-type table.
+  // packages.
+  ArchiveTypeTable archive_types;
 };

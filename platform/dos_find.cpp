@@ -66,6 +66,7 @@ void MakeDosFindData(std::string dos_name, std::string host_name, const struct s
   data.attributes = attributes;
   data.is_symlink = S_ISLNK(entry.st_mode);
   data.mtime = shown.st_mtim;
+  data.ctime = shown.st_ctim;
   DosDateTime packed = PackDosDateTime(shown.st_mtim.tv_sec);
   data.date = packed.date;
   data.time = packed.time;

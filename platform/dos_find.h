@@ -26,6 +26,7 @@ struct DosFindData {
   uint16_t time = 0;
   uint64_t size = 0;  // 0 for anything but a regular file
   timespec mtime{};   // the full modification time
+  timespec ctime{};   // the status change time
   bool is_symlink = false;
   uint64_t device = 0;
   uint64_t inode = 0;

@@ -1,0 +1,73 @@
+#include "files/archive_type.h"
+
+#include <ostream>
+
+#include "core/errors.h"
+#include "paths/path_name.h"
+#include "platform/dos_names.h"
+
+const ArchiveTypeRow kArchiveTypeRows[kArchiveTypeCount] = {
+    {".ARC", "PKUNPAK.EXE -v", "Length", "------", 1, 2, 6, 3, 1, 2, 7, 0, 1, "------",
+     "PKUNPAK.EXE -r", " @", 0},
+    {".ARJ", "ARJ.EXE v", "Rev Ho", "-----------", 2, 4, 7, 1, 2, 3, 8, 10, 1, "-----------",
+     "ARJ.EXE e -y --", " !", 1},
+    {".LZH", "LHA.EXE v", "Name  ", "-----------", 2, 2, 5, 1, 2, 3, 6, 7, 1, "-----------",
+     "LHA.EXE e /p", " @", 0},
+    {".ZIP", "PKUNZIP.EXE -v", "Length", "------", 1, 1, 5, 3, 1, 2, 6, 8, 9, "------",
+     "PKUNZIP.EXE -e -o", " @", 0},
+    {".ZOO", "ZOO.EXE l", "Length", "--------", 1, 1, 0, 6, 5, 4, 7, 0, 8, "--------",
+     "ZOO.EXE x:OS", nullptr, 0},
+};
+
+namespace {
+ArchiveTypeTable* program_table = nullptr;
+
+int RowIndex(std::string_view tag) {
+  for (int i = 0; i < kArchiveTypeCount; ++i) {
+    if (tag == kArchiveTypeRows[i].extension) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+bool IsArchiveExtension(std::string_view tag) {
+  return RowIndex(tag) >= 0;
+}
+
+void ArchiveType::MOutToV(std::ostream* out) {
+  if (out != nullptr) *out << row_.extension;
+}
+
+ArchiveTypeTable::ArchiveTypeTable() {
+  for (int i = 0; i < kArchiveTypeCount; ++i) rows_[i] = new ArchiveType(kArchiveTypeRows[i]);
+  program_table = this;
+}
+
+ArchiveTypeTable::~ArchiveTypeTable() {
+  if (program_table == this) program_table = nullptr;
+  for (ArchiveType* row : rows_) row->MDropV();
+}
+
+ArchiveTypeTable& ArchiveTypeTable::Program() {
+  if (program_table == nullptr) FatalError("Package not ready!\n");
+  return *program_table;
+}
+
+ArchiveType* MFindPArchiveType(std::string_view tag) {
+  int i = RowIndex(tag);
+  return i >= 0 ? ArchiveTypeTable::Program().RowP(i) : nullptr;
+}
+
+int MFindArchiveI(PathName* path, PathName** archive, std::string* member) {
+  std::string below;
+  for (PathName* p = path; p != nullptr; p = p->parent()) {
+    if (IsArchiveExtension(p->tag_text())) {
+      if (archive != nullptr) *archive = p;
+      if (member != nullptr) *member = UpperAscii(below);
+      return 1;
+    }
+    std::string name(p->name_text());
+    below = below.empty() ? name : name + "\\" + below;
+  }
+  return 0;
+}

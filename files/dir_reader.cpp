@@ -1,0 +1,132 @@
+#include "files/dir_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/hash_package.h"
+#include "core/list.h"
+#include "files/archive_type.h"
+#include "listing/file_entry.h"
+#include "paths/ordered_list.h"
+#include "paths/path_name.h"
+#include "platform/dos_find.h"
+
+namespace {
+constexpr std::uint8_t kFindAttributes = kDosHidden | kDosSystem | kDosDirectory;
+
+bool Before(std::int64_t sec, std::int64_t nsec, std::int64_t limit_sec, std::int64_t limit_nsec) {
+  return sec < limit_sec || (sec == limit_sec && nsec < limit_nsec);
+}
+
+// Looks the directory up before it is read, so that a change during the read shows as a
+// later time. Its times must lie a clock tick before now to be settled: file systems
+// stamp changes from a coarse clock, and a change in the same tick would keep them.
+int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& stamp) {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  int error = DosLookUp(dos_text, data);
+  if (error != 0) return error;
+  stamp.taken = true;
+  stamp.device = data.device;
+  stamp.inode = data.inode;
+  stamp.mtime_sec = data.mtime.tv_sec;
+  stamp.mtime_nsec = data.mtime.tv_nsec;
+  stamp.ctime_sec = data.ctime.tv_sec;
+  stamp.ctime_nsec = data.ctime.tv_nsec;
+  bool coarse = stamp.mtime_nsec == 0 && stamp.ctime_nsec == 0;
+  std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+  std::int64_t limit_ns = now_ns - (coarse ? 2000000000LL : 20000000LL);
+  std::int64_t limit_sec = limit_ns / 1000000000LL;
+  std::int64_t limit_nsec = limit_ns % 1000000000LL;
+  stamp.settled = Before(stamp.mtime_sec, stamp.mtime_nsec, limit_sec, limit_nsec) &&
+                  Before(stamp.ctime_sec, stamp.ctime_nsec, limit_sec, limit_nsec);
+  return 0;
+}
+
+bool IsDotOrDotDot(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+// A directory that exists but cannot be listed is unreadable, except a root.
+HashItem* Unreadable(PathName* path) {
+  return path->parent() != nullptr ? EmptyUHashItem() : List::EmptyU();
+}
+
+}  // namespace
+
+HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
+                            DirectoryStamp& stamp) {
+  stamp = DirectoryStamp{};
+  if (path->IsMissingI() != 0) return List::EmptyU();
+  if (MFindArchiveI(path, nullptr, nullptr) != 0) {
+    // FIXME: paths inside archives are read from the archiver's listing, which the
+    // archive reader brings; until then they read as unreadable.
+    return EmptyUHashItem();
+  }
+
+  std::string directory = path->DosText();
+  DosFindData data;
+  if (TakeStamp(directory, data, stamp) != 0 || (data.attributes & kDosDirectory) == 0) {
+    stamp = DirectoryStamp{};
+    return Unreadable(path);
+  }
+  DosFind find;
+  if (find.Start(directory, mask, kFindAttributes) != 0) return Unreadable(path);
+
+  Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
+  // Sorted by name, each name next to its entry so that comparing costs no indirection.
+  struct Named {
+    const char* name;
+    HashItem* entry;
+  };
+  std::vector<Named> found;
+  while (find.Next(data)) {
+    bool is_directory = (data.attributes & kDosDirectory) != 0;
+    if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name)) continue;
+    FileVersion* version =
+        FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
+                           data.attributes, one_path.NewRef());
+    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
+    found.push_back({entry->name(), entry});
+  }
+  if (find.error() != 0) {
+    for (Named& n : found) n.entry->MDropV();
+    return Unreadable(path);
+  }
+  std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
+    return FileEntry::CompareNamesI(a.name, b.name) < 0;
+  });
+  // At most one entry per name.
+  std::vector<HashItem*> entries;
+  entries.reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (i > 0 && FileEntry::CompareNamesI(found[i - 1].name, found[i].name) == 0) {
+      found[i].entry->MDropV();
+    } else {
+      entries.push_back(found[i].entry);
+    }
+  }
+  return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
+}
+
+HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask) {
+  DirectoryStamp stamp;
+  return MReadEntriesUList(path, directories_only, mask, stamp);
+}
+
+HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask) {
+  return MReadEntriesUList(path, directories_only,
+                           std::string_view(mask->text(), static_cast<size_t>(mask->length())));
+}
+
+bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp) {
+  if (!stamp.taken) return true;
+  if (!stamp.settled) return false;
+  DosFindData data;
+  DirectoryStamp now;
+  if (TakeStamp(path->DosText(), data, now) != 0) return false;
+  return now.device == stamp.device && now.inode == stamp.inode &&
+         now.mtime_sec == stamp.mtime_sec && now.mtime_nsec == stamp.mtime_nsec &&
+         now.ctime_sec == stamp.ctime_sec && now.ctime_nsec == stamp.ctime_nsec;
+}

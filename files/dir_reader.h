@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/item.h"
+#include "core/string_item.h"
+
+class PathName;
+
+// The times a directory had when it was read. A listing made from it stays good while
+// the directory keeps them. A stamp taken so soon after a change that a further change
+// could carry the same times is not settled, and counts as changed.
+struct DirectoryStamp {
+  bool taken = false;
+  bool settled = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t mtime_sec = 0, mtime_nsec = 0;
+  std::int64_t ctime_sec = 0, ctime_nsec = 0;
+};
+
+// Reads one directory: the kind-2 FileEntries of the names the mask selects, in FileEntry
+// order, each with one FileVersion whose path set is just the path; only directories with
+// the directories-only flag. "." and ".." never appear. A path that is missing, or lies
+// below a missing path, reads as the empty list without touching the disk. The empty
+// item when the directory cannot be read (it does not exist, or listing it fails); a
+// root always reads as a list.
+HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask);
+HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask);
+
+// The same, also giving the stamp of the directory read (not taken when the disk was not
+// touched).
+HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
+                            DirectoryStamp& stamp);
+
+// True while the directory of a path still has the stamp it was read with. A stamp not
+// taken always holds.
+bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp);

@@ -1,0 +1,160 @@
+#include "listing/file_entry.h"
+
+#include <cstring>
+#include <ostream>
+
+#include "core/hash_package.h"
+#include "core/heap.h"
+
+FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                         std::uint8_t attribute, List* paths)
+    : date_(date), time_(time), attribute_(attribute), size_(size), paths_(AdoptRef(paths)) {}
+
+FileVersion::~FileVersion() {
+  ForgetInternedV(this);
+}
+
+FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                std::uint8_t attribute, List* paths) {
+  return new FileVersion(date, time, size, attribute, paths);
+}
+
+FileVersion* FileVersion::WithPathsU(List* paths) const {
+  return new FileVersion(date_, time_, size_, attribute_, paths);
+}
+
+UnequalFn FileVersion::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+int FileVersion::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<FileVersion*>(a);
+  auto* y = static_cast<FileVersion*>(b);
+  return x->size_ != y->size_ || x->date_ != y->date_ || x->time_ != y->time_ ||
+         x->paths_ != y->paths_ || x->attribute_ != y->attribute_;
+}
+
+namespace {
+// Newest first. Packed words compare as unsigned numbers: the later date, time or larger
+// size goes first. (A 16-bit signed difference would put times from 16:00 on, and dates
+// more than 64 years apart, the wrong way round.)
+int Placed(unsigned a, unsigned b) {
+  return a > b ? -1 : 1;
+}
+
+int CompareVersions(const FileVersion* a, const FileVersion* b, unsigned time_shift,
+                    std::uint8_t attribute_mask) {
+  if (a->IsPlaceholder() || b->IsPlaceholder()) return 0;
+  if (a->date() != b->date()) return Placed(a->date(), b->date());
+  unsigned ta = a->time() >> time_shift;
+  unsigned tb = b->time() >> time_shift;
+  if (ta != tb) return Placed(ta, tb);
+  if (a->size() != b->size()) return a->size() > b->size() ? -1 : 1;
+  if ((a->attribute() & attribute_mask) != (b->attribute() & attribute_mask)) return 1;
+  return 0;
+}
+}  // namespace
+
+int FileVersion::ExactOrderI(Item* a, Item* b) {
+  return CompareVersions(static_cast<FileVersion*>(a), static_cast<FileVersion*>(b), 0, 0xFF);
+}
+
+int FileVersion::LooseOrderI(Item* a, Item* b) {
+  // Seconds are the low five bits of the time; the archive bit is 0x20.
+  return CompareVersions(static_cast<FileVersion*>(a), static_cast<FileVersion*>(b), 5,
+                         static_cast<std::uint8_t>(~0x20));
+}
+
+FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+                     List* versions)
+    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(AdoptRef(versions)) {
+  if (name != nullptr) {
+    name_ = static_cast<char*>(HeapAllocRounded(length + 1));
+    std::memcpy(name_, name, length);
+    name_[length] = '\0';
+  }
+}
+
+FileEntry::~FileEntry() {
+  ForgetInternedV(this);
+  HeapFreeNull(name_);
+}
+
+FileEntry* FileEntry::MakeU(std::uint8_t attribute, std::string_view name, List* versions) {
+  return new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), versions);
+}
+
+FileEntry* FileEntry::InternU(FileEntry* candidate) {
+  std::uint16_t name_hash = candidate->name_ != nullptr ? HashText(candidate->name_) : 0;
+  std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
+                      (std::uint64_t{HashKeyItem(candidate->versions())} << 10) ^
+                      (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
+  return ::InternU(candidate, HashValue(key));
+}
+
+FileEntry* FileEntry::ParentU() {
+  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU()));
+}
+
+FileEntry* FileEntry::PresentPathU() {
+  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU()));
+}
+
+FileEntry* FileEntry::SearchKeyU(std::string_view name) {
+  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), List::EmptyU()));
+}
+
+FileEntry* FileEntry::WithVersionsU(List* versions) const {
+  return new FileEntry(kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0,
+                       versions);
+}
+
+UnequalFn FileEntry::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+OrderFn FileEntry::MGetOrderPFI() {
+  return EntryOrderI;
+}
+
+void FileEntry::MOutToV(std::ostream* out) {
+  if (out == nullptr) return;
+  switch (kind_) {
+    case EntryKind::kParent:
+      *out << "{ Parent }";
+      break;
+    case EntryKind::kPresentPath:
+      *out << "{ Pick-Present-PATH }";
+      break;
+    case EntryKind::kFound:
+      *out << name_;
+      break;
+  }
+}
+
+int FileEntry::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<FileEntry*>(a);
+  auto* y = static_cast<FileEntry*>(b);
+  if (x->kind_ != y->kind_ || x->attribute_ != y->attribute_) return 1;
+  if ((x->name_ == nullptr) != (y->name_ == nullptr)) return 1;
+  if (x->name_ != nullptr && std::strcmp(x->name_, y->name_) != 0) return 1;
+  return x->versions_ != y->versions_ && List::UnequalI(x->versions(), y->versions()) != 0;
+}
+
+int FileEntry::EntryOrderI(Item* a, Item* b) {
+  auto* x = static_cast<FileEntry*>(a);
+  auto* y = static_cast<FileEntry*>(b);
+  if (x->kind_ != y->kind_) return static_cast<int>(x->kind_) - static_cast<int>(y->kind_);
+  if (x->kind_ != EntryKind::kFound) return 0;
+  return CompareNamesI(x->name_, y->name_);
+}
+
+OrderFn EntryTool::MGetElementOrderPFI() {
+  return FileEntry::EntryOrderI;
+}
+
+Tool* EntryTool::MCloneUTool() {
+  auto* copy = new EntryTool;
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}

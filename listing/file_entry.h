@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/item.h"
+#include "core/list.h"
+#include "core/ref.h"
+#include "core/tool.h"
+
+// One distinct version of a name: DOS date, time, size and attribute byte, with the set
+// of paths (in path order) that hold exactly this version. Not interned; compared by value.
+class FileVersion : public HashItem {
+ public:
+  // The size of the placeholder versions that stand for a deleted file.
+  static constexpr std::int64_t kPlaceholderSize = -1;
+
+  // The path set is taken over.
+  static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                            std::uint8_t attribute, List* paths);
+  // The same version with another path set (taken over).
+  FileVersion* WithPathsU(List* paths) const;
+
+  ~FileVersion() override;
+  UnequalFn MGetUnequalPFI() override;
+
+  std::uint16_t date() const { return date_; }
+  std::uint16_t time() const { return time_; }
+  std::int64_t size() const { return size_; }
+  std::uint8_t attribute() const { return attribute_; }
+  List* paths() const { return paths_.get(); }
+  bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
+
+  static int UnequalI(Item* a, Item* b);
+  // Version order, newest first, for a version being placed (a) against another (b):
+  // negative when a goes first, 0 when they are the same version. By date, time, size
+  // (larger first); equal in those but with other attributes, a goes after. A placeholder
+  // is the same as any version. The loose order compares the time to the minute and
+  // ignores the archive bit.
+  static int ExactOrderI(Item* a, Item* b);
+  static int LooseOrderI(Item* a, Item* b);
+
+ private:
+  FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size, std::uint8_t attribute,
+              List* paths);
+
+  std::uint16_t date_;
+  std::uint16_t time_;
+  std::uint8_t attribute_;
+  std::int64_t size_;
+  Ref<List> paths_;
+};
+
+// The three kinds of entries of a listing.
+enum class EntryKind : std::uint8_t {
+  kParent = 0,       // "{ Parent }", standing for ".."
+  kPresentPath = 1,  // "{ Pick-Present-PATH }", in the path picker
+  kFound = 2,        // a file or directory found on disk
+};
+
+// One distinct name of a listing with its versions in version order. The pseudo entries
+// have no name and no versions. Compared by value; only search keys and the pseudo
+// entries are interned.
+class FileEntry : public HashItem {
+ public:
+  // A found entry; the name is copied, the versions are taken over.
+  static FileEntry* MakeU(std::uint8_t attribute, std::string_view name, List* versions);
+  // The interned pseudo entries.
+  static FileEntry* ParentU();
+  static FileEntry* PresentPathU();
+  // The interned search key for a name: attribute 255, no versions; in FileEntry order it
+  // stands just before the first entry whose name is the name or sorts after it.
+  static FileEntry* SearchKeyU(std::string_view name);
+  // The same name and attribute with other versions (taken over).
+  FileEntry* WithVersionsU(List* versions) const;
+
+  ~FileEntry() override;
+  UnequalFn MGetUnequalPFI() override;
+  OrderFn MGetOrderPFI() override;
+  // The name, or the pseudo entry's text.
+  void MOutToV(std::ostream* out) override;
+
+  EntryKind kind() const { return kind_; }
+  std::uint8_t attribute() const { return attribute_; }
+  // The name, or null for a pseudo entry.
+  const char* name() const { return name_; }
+  List* versions() const { return versions_.get(); }
+  bool IsDirectory() const { return (attribute_ & 0x10) != 0; }
+
+  static int UnequalI(Item* a, Item* b);
+  // FileEntry order: by kind, then found entries by name, byte by byte as signed
+  // characters, a name that ends first sorting first.
+  static int EntryOrderI(Item* a, Item* b);
+  // The name comparison of that order.
+  static int CompareNamesI(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+      if (*a == '\0' || *b == '\0') return (*a != '\0') - (*b != '\0');
+      if (*a != *b) return static_cast<signed char>(*a) - static_cast<signed char>(*b);
+    }
+  }
+
+ private:
+  FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+            List* versions);
+  static FileEntry* InternU(FileEntry* candidate);
+
+  EntryKind kind_;
+  std::uint8_t attribute_;
+  char* name_;
+  Ref<List> versions_;
+};
+
+// A tool that orders FileEntries in FileEntry order.
+class EntryTool : public Tool {
+ public:
+  OrderFn MGetElementOrderPFI() override;
+  Tool* MCloneUTool() override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+class PathName;
+
+// The messages path lists and listings show. They need the confirmation and notice panes;
+// until those are wired in here, a Continue message goes to the diagnostic stream and
+// counts as continued, and the reading notice shows nothing.
+
+// Shows a Continue message: 1 when the user abandoned it (Esc), else 0.
+using ContinueMessageFn = int (*)(const char* text);
+// Replaces how Continue messages are shown; null restores the default.
+void SetContinueMessage(ContinueMessageFn show);
+
+// "Attempting to create duplicate path.\n\nDuplicate will be removed." 1 when abandoned.
+int ConfirmDuplicatePathI();
+
+// "Path " + display text + " is unreadable." Its answer is not used.
+void ReportUnreadablePathV(PathName* path);
+
+// "Reading and sorting directory." on the screen while a directory is read.
+class ReadingDirectoryNotice {
+ public:
+  ReadingDirectoryNotice();
+  ~ReadingDirectoryNotice();
+  ReadingDirectoryNotice(const ReadingDirectoryNotice&) = delete;
+  ReadingDirectoryNotice& operator=(const ReadingDirectoryNotice&) = delete;
+};

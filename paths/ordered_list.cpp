@@ -1,0 +1,32 @@
+#include "paths/ordered_list.h"
+
+std::int32_t LowerBoundI(const List* list, Item* key, OrderFn order) {
+  std::int32_t base = 0;
+  std::int32_t found = list->count();
+  const List* node = list;
+  while (!node->empty()) {
+    std::int32_t here = base + node->left()->count();
+    if (order(node->element(), key) < 0) {
+      base = here + 1;
+      node = node->right();
+    } else {
+      found = here;
+      node = node->left();
+    }
+  }
+  return found;
+}
+
+std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order) {
+  std::int32_t i = LowerBoundI(list, key, order);
+  if (i < list->count() && order(list->ElementAtP(i), key) == 0) return i;
+  return -1;
+}
+
+List* BuildListU(HashItem* const* elements, std::int32_t count) {
+  if (count == 0) return List::EmptyU();
+  std::int32_t middle = count / 2;
+  List* left = BuildListU(elements, middle);
+  List* right = BuildListU(elements + middle + 1, count - middle - 1);
+  return List::MakeU(left, elements[middle], right);
+}

@@ -1,0 +1,121 @@
+#include "paths/path_row.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "core/hash_package.h"
+
+PathRow::PathRow(PathName* path, std::int64_t files, std::int64_t bytes,
+                 const DirectoryStamp& stamp)
+    : path_(AdoptRef(path)), files_(files), bytes_(bytes), stamp_(stamp) {}
+
+PathRow::~PathRow() = default;
+
+PathRow* PathRow::MakeU(PathName* path, std::int64_t files, std::int64_t bytes,
+                        const DirectoryStamp& stamp) {
+  return new PathRow(path, files, bytes, stamp);
+}
+
+PathRow* PathRow::MAdjustedU(std::int64_t files_step, std::int64_t bytes_step) const {
+  return new PathRow(path_.NewRef(), files_ + files_step, bytes_ + bytes_step, stamp_);
+}
+
+OrderFn PathRow::MGetOrderPFI() {
+  return RowOrderI;
+}
+
+int PathRow::RowOrderI(Item* a, Item* b) {
+  return PathName::PathOrderI(static_cast<PathRow*>(a)->path(), static_cast<PathRow*>(b)->path());
+}
+
+char PathKeyChar(std::int32_t index) {
+  if (index < 9) return static_cast<char>('1' + index);
+  std::int32_t c = 'A' + (index - 9);
+  return static_cast<char>(c < 255 ? c : 255);
+}
+
+List* MakeKeyPairU(StringItem* key, PathRow* row) {
+  return List::AppendU(List::OneU(key), row);
+}
+
+std::string PathListHeadingText() {
+  return "KEY -----BYTES -FILES PATH FILE-MASK";
+}
+
+namespace {
+std::string RowPart(PathRow* row, StringItem* mask) {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "%10lld %6lld ", static_cast<long long>(row->bytes()),
+                static_cast<long long>(row->files()));
+  std::string text = numbers + row->path()->DisplayText();
+  if (row->path()->IsMissingI() != 0) text += " [DOES NOT EXIST]";
+  text += ' ';
+  text.append(mask->text(), static_cast<size_t>(mask->length()));
+  return text;
+}
+}  // namespace
+
+std::string PathRowText(PathRow* row, StringItem* mask) {
+  return RowPart(row, mask);
+}
+
+std::string KeyListLineText(List* pair, StringItem* mask) {
+  auto* key = static_cast<StringItem*>(pair->ElementAtP(0));
+  auto* row = static_cast<PathRow*>(pair->ElementAtP(1));
+  std::string text = "  ";
+  text.append(key->text(), static_cast<size_t>(key->length()));
+  text += ' ';
+  return text + RowPart(row, mask);
+}
+
+PathRowTool::PathRowTool(StringItem* mask) : mask_(AdoptRef(mask)) {
+  set_show_empty(1);
+}
+
+PathRowTool::~PathRowTool() = default;
+
+OrderFn PathRowTool::MGetElementOrderPFI() {
+  return PathRow::RowOrderI;
+}
+
+void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
+  if (out == nullptr) return;
+  if (IsEmptyItem(element)) {
+    *out << "-----BYTES -FILES PATH FILE-MASK";
+  } else {
+    *out << PathRowText(static_cast<PathRow*>(element), mask_.get());
+  }
+}
+
+Tool* PathRowTool::MCloneUTool() {
+  auto* copy = new PathRowTool(mask_.NewRef());
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+KeyListTool::KeyListTool(PathRowTool* row_tool) : row_tool_(AdoptRef(row_tool)) {
+  set_show_empty(1);
+}
+
+KeyListTool::~KeyListTool() = default;
+
+void KeyListTool::MPrintV(HashItem* element, std::ostream* out) {
+  if (out == nullptr) return;
+  if (IsEmptyItem(element)) {
+    *out << "KEY ";
+    row_tool_->MPrintV(element, out);
+    return;
+  }
+  auto* pair = static_cast<List*>(element);
+  auto* key = static_cast<StringItem*>(pair->ElementAtP(0));
+  *out << "  ";
+  out->write(key->text(), key->length());
+  *out << ' ';
+  row_tool_->MPrintV(pair->ElementAtP(1), out);
+}
+
+Tool* KeyListTool::MCloneUTool() {
+  auto* copy = new KeyListTool(static_cast<PathRowTool*>(row_tool_->MCloneUTool()));
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}

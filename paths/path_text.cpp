@@ -1,0 +1,106 @@
+#include "paths/path_text.h"
+
+#include <vector>
+
+#include "files/archive_type.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+
+std::string JoinPathText(std::string_view b, std::string_view a) {
+  std::string out(b);
+  if (!a.empty() && !b.empty() && b.back() != '\\') out += '\\';
+  if (!a.empty() && a.front() == '\\') a.remove_prefix(1);
+  out += a;
+  return out;
+}
+
+std::string NormalisePathText(std::string_view text) {
+  // The drive stays; the rest is a run of components, each after a backslash. "." goes,
+  // ".." takes the component before it along, and nothing climbs into the drive.
+  size_t keep = text.size() < 2 ? text.size() : 2;
+  std::string_view rest = text.substr(keep);
+  std::vector<std::string_view> components;
+  bool first_bare = !rest.empty() && rest.front() != '\\';  // "C:X": no backslash yet
+  size_t start = first_bare ? 0 : 1;
+  while (start <= rest.size() && !rest.empty()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (part != ".") {
+      components.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out(text.substr(0, keep));
+  for (std::string_view part : components) {
+    out += '\\';
+    out += part;
+  }
+  return UpperAscii(out);
+}
+
+std::string JoinPathTextNormalised(std::string_view b, std::string_view a) {
+  return NormalisePathText(JoinPathText(b, a));
+}
+
+std::string AbsolutePathText(std::string_view typed) {
+  std::string text;
+  if (!typed.empty() && typed.front() == '/') {
+    // A host path: its DOS text on the drive that holds it.
+    if (HostPathToDosText(typed, text) != 0) text = std::string(typed);
+  } else {
+    text = std::string(typed);
+  }
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+
+  std::string_view rest = text;
+  char drive;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = rest[0];
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    rest.remove_prefix(2);
+  } else {
+    drive = DosCurrentDrive();
+  }
+  std::string base;
+  if (!rest.empty()) {
+    if (rest.front() == '\\') {
+      rest.remove_prefix(1);
+    } else if (DosGetCurrentDirectory(drive, base) != 0) {
+      base.clear();
+    }
+  }
+  std::string start{drive, ':'};
+  return NormalisePathText(JoinPathText(JoinPathText(start, base), rest));
+}
+
+std::string_view DefaultTag(std::string_view name) {
+  size_t dot = name.find('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool IsKnownTag(std::string_view tag) {
+  return tag.empty() || tag == "TEXT" || tag == "DATA" || IsArchiveExtension(tag);
+}
+
+ComponentParts SplitComponent(std::string_view component) {
+  ComponentParts parts{component, {}, false};
+  size_t open = component.rfind('[');
+  if (open == std::string_view::npos) return parts;
+  std::string_view inside = component.substr(open + 1);
+  size_t close = inside.find(']');
+  if (close != std::string_view::npos) {
+    if (close + 1 != inside.size()) return parts;
+    inside = inside.substr(0, close);
+  }
+  if (!IsKnownTag(inside)) return parts;
+  parts.name = component.substr(0, open);
+  parts.tag = inside;
+  parts.has_tag = true;
+  return parts;
+}

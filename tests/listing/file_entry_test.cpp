@@ -1,0 +1,88 @@
+#include "listing/file_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "core/hash_package.h"
+#include "core/ref.h"
+
+namespace {
+
+constexpr std::uint16_t Date(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr std::uint16_t Time(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+Ref<FileVersion> Version(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                         std::uint8_t attribute = 0x20) {
+  return AdoptRef(FileVersion::MakeU(date, time, size, attribute, List::EmptyU()));
+}
+
+int Sign(int c) {
+  return (c > 0) - (c < 0);
+}
+
+TEST(FileVersionTest, ExactAndLooseOrders) {
+  struct Case {
+    Ref<FileVersion> placed, other;
+    int exact, loose;  // -1: placed goes first (newer), 0 same version, 1 after
+  } cases[] = {
+      {Version(Date(1994, 1, 1), Time(9, 0, 0), 1), Version(Date(1993, 12, 31), Time(9, 0, 0), 1),
+       -1, -1},
+      {Version(Date(1993, 1, 1), Time(17, 0, 0), 1), Version(Date(1993, 1, 1), Time(1, 0, 0), 1),
+       -1, -1},  // times from 16:00 on are later, not "negative"
+      {Version(Date(2050, 1, 1), 0, 1), Version(Date(1980, 1, 1), 0, 1), -1, -1},
+      {Version(Date(1993, 1, 1), Time(9, 0, 0), 5), Version(Date(1993, 1, 1), Time(9, 0, 0), 9), 1,
+       1},
+      {Version(Date(1993, 1, 1), Time(9, 0, 10), 5), Version(Date(1993, 1, 1), Time(9, 0, 2), 5),
+       -1, 0},  // seconds count only in the exact order
+      {Version(Date(1993, 1, 1), Time(9, 1, 0), 5), Version(Date(1993, 1, 1), Time(9, 0, 58), 5),
+       -1, -1},
+      {Version(Date(1993, 1, 1), 0, 5, 0x20), Version(Date(1993, 1, 1), 0, 5, 0x00), 1, 0},
+      {Version(Date(1993, 1, 1), 0, 5, 0x00), Version(Date(1993, 1, 1), 0, 5, 0x20), 1, 0},
+      {Version(Date(1993, 1, 1), 0, 5, 0x21), Version(Date(1993, 1, 1), 0, 5, 0x20), 1, 1},
+      {Version(Date(1993, 1, 1), 0, 5, 0x21), Version(Date(1993, 1, 1), 0, 5, 0x21), 0, 0},
+      {Version(0, 0, FileVersion::kPlaceholderSize), Version(Date(1999, 1, 1), 7, 3), 0, 0},
+      {Version(Date(1999, 1, 1), 7, 3), Version(0, 0, FileVersion::kPlaceholderSize), 0, 0},
+      {Version(Date(1999, 1, 1), 0, std::int64_t{5} << 32), Version(Date(1999, 1, 1), 0, 1), -1,
+       -1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Case& c = cases[i];
+    EXPECT_EQ(Sign(FileVersion::ExactOrderI(c.placed.get(), c.other.get())), c.exact) << i;
+    EXPECT_EQ(Sign(FileVersion::LooseOrderI(c.placed.get(), c.other.get())), c.loose) << i;
+  }
+}
+
+TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
+  Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
+  Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
+  auto found = [](const char* name) {
+    return AdoptRef(FileEntry::MakeU(0x20, name, List::EmptyU()));
+  };
+  Ref<FileEntry> ordered[] = {parent,         present,     found("\x82T\x82"), found("A"),
+                              found("A\x82"), found("AB"), found("B"),         found("a")};
+  for (size_t i = 0; i < std::size(ordered); ++i) {
+    for (size_t j = 0; j < std::size(ordered); ++j) {
+      int c = FileEntry::EntryOrderI(ordered[i].get(), ordered[j].get());
+      EXPECT_EQ(Sign(c), i < j ? -1 : i > j ? 1 : 0) << i << " " << j;
+    }
+  }
+  // Equal names are one entry whatever the attributes.
+  Ref<FileEntry> dir = AdoptRef(FileEntry::MakeU(0x10, "AB", List::EmptyU()));
+  EXPECT_EQ(FileEntry::EntryOrderI(dir.get(), ordered[5].get()), 0);
+}
+
+TEST(FileEntryTest, PseudoEntriesAndSearchKeysAreShared) {
+  EXPECT_EQ(AdoptRef(FileEntry::ParentU()), AdoptRef(FileEntry::ParentU()));
+  EXPECT_NE(AdoptRef(FileEntry::ParentU()), AdoptRef(FileEntry::PresentPathU()));
+  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU("READ"));
+  EXPECT_EQ(key, AdoptRef(FileEntry::SearchKeyU("READ")));
+  EXPECT_EQ(key->attribute(), 255);
+  EXPECT_STREQ(key->name(), "READ");
+  EXPECT_TRUE(key->versions()->empty());
+  EXPECT_EQ(AdoptRef(FileEntry::ParentU())->name(), nullptr);
+}
+
+}  // namespace
