@@ -4,6 +4,7 @@
 #include "core/item.h"
 #include "core/package.h"
 #include "files/archive_type.h"
+#include "listing/file_dir_registry.h"
 
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
@@ -20,7 +21,8 @@ struct ProgramPackages {
   // FIXME: the remaining packages join here in this order as they are built: the
   // tool package, the static unordered tool, the hash package, the rectangle
   // package, the LRU heap, the cache-entry package, the list package, the pane
-  // package, the FileDir registry, the temporary-directory and temporary-file
-  // packages.
+  // package.
+  FileDirRegistry file_dirs;
+  // The temporary-directory and temporary-file packages join here.
   ArchiveTypeTable archive_types;
 };

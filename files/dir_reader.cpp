@@ -48,31 +48,29 @@ bool IsDotOrDotDot(const std::string& name) {
   return name == "." || name == "..";
 }
 
-// A directory that exists but cannot be listed is unreadable, except a root.
-HashItem* Unreadable(PathName* path) {
-  return path->parent() != nullptr ? EmptyUHashItem() : List::EmptyU();
-}
-
 }  // namespace
 
-HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
-                            DirectoryStamp& stamp) {
+int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
+                 std::vector<HashItem*>& entries) {
   stamp = DirectoryStamp{};
-  if (path->IsMissingI() != 0) return List::EmptyU();
+  entries.clear();
+  if (path->IsMissingI() != 0) return 0;
   if (MFindArchiveI(path, nullptr, nullptr) != 0) {
     // FIXME: paths inside archives are read from the archiver's listing, which the
     // archive reader brings; until then they read as unreadable.
-    return EmptyUHashItem();
+    return 1;
   }
 
+  // A directory that exists but cannot be listed is unreadable, except a root.
+  const int unreadable = path->parent() != nullptr ? 1 : 0;
   std::string directory = path->DosText();
   DosFindData data;
   if (TakeStamp(directory, data, stamp) != 0 || (data.attributes & kDosDirectory) == 0) {
     stamp = DirectoryStamp{};
-    return Unreadable(path);
+    return unreadable;
   }
   DosFind find;
-  if (find.Start(directory, mask, kFindAttributes) != 0) return Unreadable(path);
+  if (find.Start(directory, mask, kFindAttributes) != 0) return unreadable;
 
   Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
   // Sorted by name, each name next to its entry so that comparing costs no indirection.
@@ -92,13 +90,12 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
   }
   if (find.error() != 0) {
     for (Named& n : found) n.entry->MDropV();
-    return Unreadable(path);
+    return unreadable;
   }
   std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
     return FileEntry::CompareNamesI(a.name, b.name) < 0;
   });
   // At most one entry per name.
-  std::vector<HashItem*> entries;
   entries.reserve(found.size());
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && FileEntry::CompareNamesI(found[i - 1].name, found[i].name) == 0) {
@@ -107,6 +104,13 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
       entries.push_back(found[i].entry);
     }
   }
+  return 0;
+}
+
+HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
+                            DirectoryStamp& stamp) {
+  std::vector<HashItem*> entries;
+  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0) return EmptyUHashItem();
   return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
 }
 

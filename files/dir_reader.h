@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/item.h"
 #include "core/string_item.h"
@@ -33,6 +34,11 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* ma
 // touched).
 HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
                             DirectoryStamp& stamp);
+
+// The same into a vector of entries (new references) in FileEntry order: 0, or 1 when the
+// directory cannot be read. Spares building the list when the entries are merged at once.
+int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
+                 std::vector<HashItem*>& entries);
 
 // True while the directory of a path still has the stamp it was read with. A stamp not
 // taken always holds.

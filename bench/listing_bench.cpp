@@ -1,0 +1,124 @@
+// Building the merged listing of three directories against `ls -l` of the same three.
+// Each directory holds 20,000 empty files: names 1 to 13,333 are in all three with equal size
+// and time, the rest are unique to their directory. Targets: the build through MTryUFileDir
+// (cache emptied between runs) costs at most 2.0 times `LC_ALL=C ls -l A B C`, and the arena
+// holds at most 400 bytes per merged name after the build (measured as the arena carved since
+// before the first build, which also counts blocks freed and waiting for reuse).
+//
+//   build/bench/listing_bench [--quick]
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program_packages.h"
+#include "core/heap.h"
+#include "core/list.h"
+#include "listing/file_dir.h"
+#include "platform/dos_drives.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool MakeFile(const std::string& path, const timespec& when) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  timespec times[2] = {when, when};
+  bool ok = futimens(fd, times) == 0;
+  close(fd);
+  return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const int per_directory = 20000;
+  const int shared = 13333;
+  const int rounds = quick ? 5 : 9;
+
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/var/tmp") + "/qim-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const std::string root = pattern;
+  const timespec when{946684800, 0};  // 2000-01-01
+  for (const char* dir : {"A", "B", "C"}) {
+    std::string path = root + "/" + dir;
+    mkdir(path.c_str(), 0755);
+    for (int i = 1; i <= per_directory; ++i) {
+      std::string name = i <= shared ? "file_" + std::to_string(i) + ".txt"
+                                     : std::string(dir) + "_only_" + std::to_string(i) + ".txt";
+      if (!MakeFile(path + "/" + name, when)) {
+        perror("create");
+        return 1;
+      }
+    }
+  }
+  // Let the directories' times settle, so that a built listing counts as current.
+  usleep(100 * 1000);
+
+  std::string ls = "cd '" + root + "' && LC_ALL=C ls -l A B C >/dev/null";
+  std::vector<double> build_ms, ls_ms;
+  std::int32_t names = 0;
+  double bytes_per_entry = 0;
+  {
+    ProgramPackages packages;
+    ResetDosDrives();
+    MapDosDrive('B', root);
+    List* paths = List::EmptyU();
+    for (const char* dir : {"B:\\A", "B:\\B", "B:\\C"}) {
+      paths = List::AppendU(paths, PathName::FromTextU(dir));
+    }
+    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+    std::size_t arena_before = HeapPackage::Allocator().arena_used();
+    // Warm up both: kernel caches, the DOS names, the programs.
+    Ref<FileDir>(AdoptRef(MTryUFileDir(spec.get(), nullptr, 0)));
+    MTryUFileDir(spec.get(), nullptr, 2);
+    if (std::system(ls.c_str()) != 0) return 1;
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = Clock::now();
+      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+      auto t1 = Clock::now();
+      if (std::system(ls.c_str()) != 0) return 1;
+      auto t2 = Clock::now();
+      build_ms.push_back(Milliseconds(t1 - t0));
+      ls_ms.push_back(Milliseconds(t2 - t1));
+      if (!fd) return 1;
+      // Every entry but "{ Parent }".
+      names = fd->entries()->count() - 1;
+      bytes_per_entry =
+          static_cast<double>(HeapPackage::Allocator().arena_used() - arena_before) / names;
+      fd.Reset();
+      MTryUFileDir(spec.get(), nullptr, 2);
+    }
+  }
+  std::filesystem::remove_all(root);
+
+  double build = Median(build_ms), listing = Median(ls_ms);
+  std::printf("MTryUFileDir of three directories: %.1f ms for %d merged names\n", build, names);
+  std::printf("LC_ALL=C ls -l A B C:              %.1f ms\n", listing);
+  std::printf("names=%d build_ms=%.1f ls_ms=%.1f ratio_vs_ls=%.2f bytes_per_entry=%.0f\n", names,
+              build, listing, build / listing, bytes_per_entry);
+  int expected = shared + 3 * (per_directory - shared);
+  return names == expected ? 0 : 1;
+}

@@ -1,0 +1,352 @@
+#include "listing/file_dir.h"
+
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hash_package.h"
+#include "core/memo.h"
+#include "files/dir_reader.h"
+#include "listing/file_dir_registry.h"
+#include "paths/notices.h"
+#include "paths/ordered_list.h"
+
+namespace {
+// The FileDir cache: ListSpec -> FileDir.
+const MemoTable& FileDirTable() {
+  static const MemoTable table;
+  return table;
+}
+
+template <typename T>
+T* Shared(T* object) {
+  object->MAddRefV();
+  return object;
+}
+
+// A row against a path, for searching the rows by path.
+int RowAgainstPath(Item* row, Item* path) {
+  return PathName::PathOrderI(static_cast<PathRow*>(row)->path(), path);
+}
+
+std::string_view MaskText(ListSpec* spec) {
+  return {spec->mask()->text(), static_cast<size_t>(spec->mask()->length())};
+}
+
+// The union of two path sets in path order (interned). Entries of one directory mostly
+// share their path sets, so the last union is remembered.
+class PathSetUnion {
+ public:
+  // A new reference.
+  List* UnionU(List* old_set, List* new_set) {
+    if (old_set == last_old_ && new_set == last_new_) return Shared(last_result_.get());
+    List* result = Shared(old_set);
+    ListWalk walk(new_set);
+    while (HashItem* p = walk.NextP()) result = InsertPathU(result, static_cast<PathName*>(p));
+    last_old_ = old_set;
+    last_new_ = new_set;
+    last_result_ = ShareRef(result);
+    return result;
+  }
+
+ private:
+  List* last_old_ = nullptr;  // compared by identity only, while last_result_ holds
+  List* last_new_ = nullptr;
+  Ref<List> last_result_;
+};
+}  // namespace
+
+FileDir::FileDir(ListSpec* spec)
+    : spec_(AdoptRef(ListSpec::MakeU(nullptr, spec->picker(), Shared(spec->mask())))),
+      entries_(AdoptRef(List::EmptyU())),
+      path_rows_(AdoptRef(List::EmptyU())),
+      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(Shared(spec->mask()))))),
+      entry_tool_(AdoptRef<Tool>(new EntryTool)),
+      key_list_(AdoptRef(List::EmptyU())),
+      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
+  FileDirRegistry::Program().MLinkV(this);
+}
+
+FileDir::FileDir(const FileDir& other)
+    : HashItem(),
+      spec_(other.spec_),
+      entries_(other.entries_),
+      path_rows_(other.path_rows_),
+      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(Shared(other.spec_->mask()))))),
+      entry_tool_(other.entry_tool_),
+      key_list_(other.key_list_),
+      file_line_tool_(AdoptRef(new FileLineTool(other.key_list_.NewRef(), this))) {
+  FileDirRegistry::Program().MLinkV(this);
+}
+
+FileDir::~FileDir() {
+  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MUnlinkV(this);
+  key_list_tool_.Reset();
+  file_line_tool_.Reset();
+  entry_tool_.Reset();
+  key_list_.Reset();
+  path_rows_.Reset();
+  spec_.Reset();
+  entries_.Reset();
+}
+
+PathRow* FileDir::RowP(PathName* path) const {
+  std::int32_t i = FindInOrderI(path_rows_.get(), path, RowAgainstPath);
+  return i >= 0 ? static_cast<PathRow*>(path_rows_->ElementAtP(i)) : nullptr;
+}
+
+bool FileDir::IsCurrent() const {
+  ListWalk walk(path_rows_.get());
+  while (HashItem* element = walk.NextP()) {
+    auto* row = static_cast<PathRow*>(element);
+    if (!DirectoryUnchangedI(row->path(), row->stamp())) return false;
+  }
+  return true;
+}
+
+void FileDir::MRekeyV() {
+  std::vector<HashItem*> pairs;
+  pairs.reserve(static_cast<size_t>(path_rows_->count()));
+  ListWalk walk(path_rows_.get());
+  while (HashItem* row = walk.NextP()) {
+    char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
+    pairs.push_back(
+        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), Shared(static_cast<PathRow*>(row))));
+  }
+  key_list_.Reset(BuildListU(pairs.data(), static_cast<std::int32_t>(pairs.size())));
+  file_line_tool_.Reset(file_line_tool_->WithKeyListU(key_list_.NewRef()));
+}
+
+void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step) {
+  std::int32_t i = FindInOrderI(path_rows_.get(), path, RowAgainstPath);
+  if (i < 0) return;
+  auto* row = static_cast<PathRow*>(path_rows_->ElementAtP(i));
+  PathRow* changed = row->MAdjustedU(files_step, bytes_step);
+  List* rows = List::DeleteAtU(path_rows_.NewRef(), i);
+  path_rows_.Reset(List::InsertAtU(changed, rows, i));
+  // The key list shows the rows: give it the changed one.
+  MRekeyV();
+}
+
+void FileDir::MAdjustRowV(FileVersion* version, PathName* path, int step) {
+  MAdjustTotalsV(path, step, step * version->size());
+}
+
+namespace {
+// Combines a read entry (b) with the entry of the same name (a): versions that are the
+// same (in the order given) merge their path sets, others join in their place. The
+// totals of the paths that join a version are added up. A new reference.
+FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUnion& unions,
+                           std::int64_t& files, std::int64_t& bytes) {
+  if (b->versions()->empty() && a->versions()->empty()) return Shared(b);
+  std::vector<HashItem*> versions;
+  ListWalk old_walk(a->versions());
+  while (HashItem* v = old_walk.NextP()) versions.push_back(Shared(v));
+  ListWalk new_walk(b->versions());
+  while (HashItem* element = new_walk.NextP()) {
+    auto* v = static_cast<FileVersion*>(element);
+    size_t place = versions.size();
+    bool same = false;
+    for (size_t i = 0; i < versions.size(); ++i) {
+      int c = order(v, versions[i]);
+      if (c == 0) {
+        place = i;
+        same = true;
+        break;
+      }
+      if (c < 0 && place == versions.size()) place = i;
+    }
+    if (same) {
+      auto* old = static_cast<FileVersion*>(versions[place]);
+      List* merged = unions.UnionU(old->paths(), v->paths());
+      std::int64_t joined = merged->count() - old->paths()->count();
+      files += joined;
+      bytes += joined * old->size();
+      versions[place] = old->WithPathsU(merged);
+      old->MDropV();
+    } else {
+      files += v->paths()->count();
+      bytes += v->paths()->count() * v->size();
+      versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(place), Shared(v));
+    }
+  }
+  return b->WithVersionsU(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size())));
+}
+}  // namespace
+
+void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
+  OrderFn order = file_line_tool_->VersionOrderPFI();
+  PathSetUnion unions;
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  // The old entries leave their tree first, and every entry combined away goes at once,
+  // so that the new entries and the new tree take the blocks they free.
+  std::vector<HashItem*> old;
+  old.reserve(static_cast<size_t>(entries_->count()));
+  ListWalk walk(entries_.get());
+  while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
+  entries_.Reset(List::EmptyU());
+  std::vector<HashItem*> merged;
+  merged.reserve(old.size() + read.size());
+  size_t i = 0;
+  size_t j = 0;
+  while (i < old.size() || j < read.size()) {
+    int c = i == old.size() ? 1 : j == read.size() ? -1 : FileEntry::EntryOrderI(old[i], read[j]);
+    if (c < 0) {
+      merged.push_back(old[i++]);
+    } else if (c > 0) {
+      // A name new to the listing: the read entry as it is.
+      ListWalk versions(static_cast<FileEntry*>(read[j])->versions());
+      while (HashItem* v = versions.NextP()) {
+        ++files;
+        bytes += static_cast<FileVersion*>(v)->size();
+      }
+      merged.push_back(read[j++]);
+    } else {
+      merged.push_back(CombineEntriesU(static_cast<FileEntry*>(old[i]),
+                                       static_cast<FileEntry*>(read[j]), order, unions, files,
+                                       bytes));
+      old[i++]->MDropV();
+      read[j++]->MDropV();
+    }
+  }
+  read.clear();
+  entries_.Reset(BuildListU(merged.data(), static_cast<std::int32_t>(merged.size())));
+  if (files != 0 || bytes != 0) MAdjustTotalsV(path, files, bytes);
+}
+
+int FileDir::MReadPathI(PathName* path) {
+  // A path listed already would count twice.
+  if (FindPathI(spec_->paths(), path) >= 0) return 0;
+  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(spec_.get(), nullptr, path));
+  if (!target) return 1;
+  ReadingDirectoryNotice notice;
+  DirectoryStamp stamp;
+  std::vector<HashItem*> read;
+  if (ReadEntriesI(path, spec_->picker(), MaskText(spec_.get()), stamp, read) != 0) {
+    ReportUnreadablePathV(path);
+    return 1;
+  }
+  std::vector<HashItem*> pseudo;
+  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU());
+  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU());
+  read.insert(read.begin(), pseudo.begin(), pseudo.end());
+  spec_ = std::move(target);
+  PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
+  std::int32_t at = LowerBoundI(path_rows_.get(), path, RowAgainstPath);
+  path_rows_.Reset(List::InsertAtU(row, path_rows_.NewRef(), at));
+  MRekeyV();
+  MergeEntriesV(read, path);
+  return 0;
+}
+
+void FileDir::RemoveFileV(const char* name, PathName* directory) {
+  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  std::int32_t at = FindInOrderI(entries_.get(), key.get(), FileEntry::EntryOrderI);
+  if (at < 0) return;
+  auto* entry = static_cast<FileEntry*>(entries_->ElementAtP(at));
+  std::vector<HashItem*> kept;
+  bool changed = false;
+  std::int64_t bytes = 0;
+  std::int64_t files = 0;
+  ListWalk walk(entry->versions());
+  while (HashItem* element = walk.NextP()) {
+    auto* v = static_cast<FileVersion*>(element);
+    if (FindPathI(v->paths(), directory) < 0) {
+      kept.push_back(Shared(v));
+      continue;
+    }
+    changed = true;
+    ++files;
+    bytes += v->size();
+    List* rest = RemovePathU(Shared(v->paths()), directory);
+    if (rest->empty()) {
+      rest->MDropV();
+    } else {
+      kept.push_back(v->WithPathsU(rest));
+    }
+  }
+  if (!changed) {
+    for (HashItem* v : kept) v->MDropV();
+    return;
+  }
+  List* entries = List::DeleteAtU(entries_.NewRef(), at);
+  if (!kept.empty()) {
+    FileEntry* replaced =
+        entry->WithVersionsU(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size())));
+    entries = List::InsertAtU(replaced, entries, at);
+  }
+  entries_.Reset(entries);
+  MAdjustTotalsV(directory, -files, -bytes);
+}
+
+FileDir* MTryUFileDir(ListSpec* spec, FileDir* fd, int mode) {
+  if (mode == 1 && fd != nullptr) FatalError("FileDir::MTryUFileDir(), testing with new value");
+  MemoHandle handle(FileDirTable(), Shared(spec));
+  if (mode == 2) {
+    handle.MStoreV(fd);
+    if (fd == nullptr) return nullptr;
+    return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+  }
+  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(mode == 1 ? MemoHandle::kNoTouch : 0));
+  if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
+    return static_cast<FileDir*>(cached.Release());
+  }
+  // A directory it read has changed since: build it again.
+  if (cached) handle.MStoreV(nullptr);
+  if (mode == 1) return nullptr;
+  FileDir* built = MBuildUFileDir(spec);
+  if (built == nullptr) return nullptr;
+  handle.MStoreV(built);
+  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+}
+
+FileDir* MBuildUFileDir(ListSpec* spec) {
+  Ref<FileDir> fd = AdoptRef(new FileDir(spec));
+  ListWalk walk(spec->paths());
+  while (HashItem* path = walk.NextP()) {
+    if (fd->MReadPathI(static_cast<PathName*>(path)) != 0) return nullptr;
+  }
+  return fd.Release();
+}
+
+FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
+  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(fd->spec(), old, add));
+  if (!target) return nullptr;
+  // Nothing to change (the path added is there already): the same listing.
+  if (target.get() == fd->spec()) return Shared(fd);
+  if (FileDir* cached = MTryUFileDir(target.get(), nullptr, 1)) return cached;
+  FileDir* result = nullptr;
+  if (old != nullptr || add == nullptr) {
+    result = MBuildUFileDir(target.get());
+  } else {
+    Ref<FileDir> copy = AdoptRef(new FileDir(*fd));
+    copy->MRekeyV();
+    if (copy->MReadPathI(add) == 0) result = copy.Release();
+  }
+  if (result == nullptr) return nullptr;
+  FileDir* stored = MTryUFileDir(target.get(), result, 2);
+  return stored;
+}
+
+FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
+  Ref<ListSpec> spec =
+      AdoptRef(ListSpec::MakeU(Shared(fd->spec()->paths()), fd->spec()->picker(), Shared(mask)));
+  return MTryUFileDir(spec.get(), nullptr, 0);
+}
+
+FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
+  Ref<ListSpec> spec =
+      AdoptRef(ListSpec::MakeU(paths, fd->spec()->picker(), Shared(fd->spec()->mask())));
+  return MTryUFileDir(spec.get(), nullptr, 0);
+}
+
+void ForgetAllFileDirsV() {
+  FileDirRegistry* registry = FileDirRegistry::ProgramP();
+  if (registry == nullptr) return;
+  Ref<FileDir> current = ShareRef(registry->first());
+  while (current) {
+    MTryUFileDir(current->spec(), nullptr, 2);
+    Ref<FileDir> next = ShareRef(current->next_live());
+    current = std::move(next);
+  }
+}

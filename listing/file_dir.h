@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/item.h"
+#include "core/list.h"
+#include "core/ref.h"
+#include "core/string_item.h"
+#include "listing/file_entry.h"
+#include "listing/file_line_tool.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "paths/path_row.h"
+
+// The merged listing of every path of a ListSpec: one path row per path, and one
+// FileEntry per distinct name found in any of them, holding the name's distinct versions
+// and, per version, the paths that hold it. Built once, then only shared: every change
+// makes a new FileDir that shares what it can. Live FileDirs are chained in the registry.
+class FileDir : public HashItem {
+ public:
+  ~FileDir() override;
+
+  ListSpec* spec() const { return spec_.get(); }
+  // FileEntries in FileEntry order.
+  List* entries() const { return entries_.get(); }
+  // PathRows in path order.
+  List* path_rows() const { return path_rows_.get(); }
+  // Pairs (key string, PathRow) in path order.
+  List* key_list() const { return key_list_.get(); }
+  KeyListTool* key_list_tool() const { return key_list_tool_.get(); }
+  Tool* entry_tool() const { return entry_tool_.get(); }
+  FileLineTool* file_line_tool() const { return file_line_tool_.get(); }
+
+  // The row of a path (borrowed), or null.
+  PathRow* RowP(PathName* path) const;
+  // True while every directory read for it keeps the times it had.
+  bool IsCurrent() const;
+
+  // Reads one more path into a FileDir under construction: 0, or nonzero when the path is
+  // unreadable (reported) or the change of ListSpec was refused.
+  int MReadPathI(PathName* path);
+  // Gives the rows their keys, "1" to "9", then "A" onwards.
+  void MRekeyV();
+  // Counts a version in or out of a path's totals (step +1 or -1).
+  void MAdjustRowV(FileVersion* version, PathName* path, int step);
+
+  // The registry's chain.
+  FileDir* next_live() const { return static_cast<FileDir*>(bucket_link()); }
+
+ private:
+  friend FileDir* MBuildUFileDir(ListSpec* spec);
+  friend FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
+  friend class FileDirRegistry;
+
+  // An empty FileDir for the spec's picker flag and mask.
+  explicit FileDir(ListSpec* spec);
+  // The incremental copy of another.
+  explicit FileDir(const FileDir& other);
+
+  void MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step);
+  // Merges entries read for a path (in FileEntry order, taken over) into the entries;
+  // every version counts for the path.
+  void MergeEntriesV(std::vector<HashItem*>& read, PathName* path);
+  // Takes a path out of every version of the entry with the name; versions and entries
+  // left without paths go.
+  void RemoveFileV(const char* name, PathName* directory);
+
+  Ref<ListSpec> spec_;
+  Ref<List> entries_;
+  Ref<List> path_rows_;
+  Ref<KeyListTool> key_list_tool_;
+  Ref<Tool> entry_tool_;
+  Ref<List> key_list_;
+  Ref<FileLineTool> file_line_tool_;
+};
+
+// The cached FileDir of a ListSpec. Mode 0: the cached one while its directories are
+// unchanged, else built (MBuildUFileDir), stored and returned. Mode 1: look only; giving a
+// FileDir is a fatal error. Mode 2: store the given FileDir (taken over; null forgets).
+// A new reference, or null.
+FileDir* MTryUFileDir(ListSpec* spec, FileDir* fd, int mode);
+// Reads every path of the spec; null when one is unreadable.
+FileDir* MBuildUFileDir(ListSpec* spec);
+// The FileDir of fd's ListSpec with old removed and add added: from the cache, else by a
+// full rebuild when a path is removed, or by reading only the new path.
+FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
+// The FileDir of the same paths and picker flag with another mask (looked at).
+FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask);
+// The FileDir of other paths (taken over) with the same picker flag and mask.
+FileDir* MWithPathsUFileDir(FileDir* fd, List* paths);
+
+// Forgets every cached FileDir.
+void ForgetAllFileDirsV();

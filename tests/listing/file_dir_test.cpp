@@ -1,0 +1,396 @@
+#include "listing/file_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/hash_package.h"
+#include "core/ref.h"
+#include "listing/file_dir_registry.h"
+#include "paths/notices.h"
+#include "platform/dos_file.h"
+#include "platform/fault_injection.h"
+#include "support/dos_test_drive.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+Ref<PathName> Path(std::string_view text) {
+  return AdoptRef(PathName::FromTextU(text));
+}
+
+Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* mask = nullptr) {
+  List* paths = List::EmptyU();
+  for (const std::string& text : texts) paths = List::AppendU(paths, PathName::FromTextU(text));
+  return AdoptRef(
+      ListSpec::MakeU(paths, picker, mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
+}
+
+Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
+  return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+}
+
+// "NAME" per entry, "{ Parent }" and "{ Pick-Present-PATH }" for the pseudo entries.
+std::string Names(FileDir* fd) {
+  std::string out;
+  ListWalk walk(fd->entries());
+  while (HashItem* e = walk.NextP()) {
+    if (!out.empty()) out += ' ';
+    auto* entry = static_cast<FileEntry*>(e);
+    if (entry->kind() == EntryKind::kParent) {
+      out += "{ Parent }";
+    } else if (entry->kind() == EntryKind::kPresentPath) {
+      out += "{ Pick-Present-PATH }";
+    } else {
+      out += entry->name();
+    }
+  }
+  return out;
+}
+
+FileEntry* Entry(FileDir* fd, const char* name) {
+  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  ListWalk walk(fd->entries());
+  while (HashItem* e = walk.NextP()) {
+    if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
+  }
+  return nullptr;
+}
+
+FileVersion* VersionAt(FileEntry* entry, int i) {
+  return static_cast<FileVersion*>(entry->versions()->ElementAtP(i));
+}
+
+// The display texts of a version's paths.
+std::string Holders(FileVersion* v) {
+  std::string out;
+  ListWalk walk(v->paths());
+  while (HashItem* p = walk.NextP()) {
+    if (!out.empty()) out += ' ';
+    out += static_cast<PathName*>(p)->DisplayText();
+  }
+  return out;
+}
+
+// "path:files:bytes" per row.
+std::string Rows(FileDir* fd) {
+  std::string out;
+  ListWalk walk(fd->path_rows());
+  while (HashItem* r = walk.NextP()) {
+    auto* row = static_cast<PathRow*>(r);
+    if (!out.empty()) out += ' ';
+    out += row->path()->DisplayText() + ":" + std::to_string(row->files()) + ":" +
+           std::to_string(row->bytes());
+  }
+  return out;
+}
+
+struct Messages {
+  static inline std::vector<std::string> shown;
+  static inline int answer = 0;
+  static int Show(const char* text) {
+    shown.emplace_back(text);
+    return answer;
+  }
+};
+
+// Directory times within a clock tick of a read do not vouch for the listing; tests that
+// rely on a cached listing wait past that.
+void WaitPastClockTick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+class FileDirTest : public testing::Test {
+ protected:
+  FileDirTest() : drive_('T', tree_.root()) {
+    ForgetAllFileDirsV();
+    Messages::shown.clear();
+    Messages::answer = 0;
+    SetContinueMessage(Messages::Show);
+  }
+  ~FileDirTest() override {
+    ForgetAllFileDirsV();
+    SetContinueMessage(nullptr);
+  }
+
+  TempTree tree_;
+  ScopedDosDrive drive_;
+};
+
+TEST_F(FileDirTest, SameVersionInTwoTreesIsOneVersionHoldingBoth) {
+  time_t noon = LocalTime(1993, 12, 31, 12, 0, 0);
+  for (const char* tree : {"a", "b"}) {
+    std::string file = std::string(tree) + "/same.txt";
+    tree_.File(file, "12345");
+    tree_.SetMtime(file, noon);
+  }
+  tree_.File("a/diff.txt", "1");
+  tree_.File("b/diff.txt", "22");
+  tree_.SetMtime("a/diff.txt", noon);
+  tree_.SetMtime("b/diff.txt", noon + 3600);
+  tree_.File("b/only.txt", "333");
+  Ref<FileDir> fd = Listing(Spec({"T:\\A", "T:\\B"}));
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Names(fd.get()), "{ Parent } DIFF.TXT ONLY.TXT SAME.TXT");
+  FileEntry* same = Entry(fd.get(), "SAME.TXT");
+  ASSERT_EQ(same->versions()->count(), 1);
+  EXPECT_EQ(Holders(VersionAt(same, 0)), "T:\\A T:\\B");
+  FileEntry* diff = Entry(fd.get(), "DIFF.TXT");
+  ASSERT_EQ(diff->versions()->count(), 2);
+  EXPECT_EQ(Holders(VersionAt(diff, 0)), "T:\\B");  // the newer first
+  EXPECT_EQ(VersionAt(diff, 0)->size(), 2);
+  EXPECT_EQ(Holders(VersionAt(diff, 1)), "T:\\A");
+  // Every (version, path) pair counts in its path's row.
+  EXPECT_EQ(Rows(fd.get()), "T:\\A:2:6 T:\\B:3:10");
+  // The key list pairs the keys with the rows as they are now.
+  ASSERT_EQ(fd->key_list()->count(), 2);
+  EXPECT_EQ(KeyListLineText(static_cast<List*>(fd->key_list()->ElementAtP(1)), fd->spec()->mask()),
+            "  2         10      3 T:\\B *.*");
+  EXPECT_EQ(fd->spec(), Spec({"T:\\A", "T:\\B"}).get());
+}
+
+TEST_F(FileDirTest, DirectoriesCountAsFilesOfSizeZeroAndTotalsAre64Bit) {
+  tree_.Dir("a/sub");
+  tree_.SparseFile("a/big", (uint64_t{5} << 30) + 1);
+  Ref<FileDir> fd = Listing(Spec({"T:\\A"}));
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Rows(fd.get()), "T:\\A:2:" + std::to_string((uint64_t{5} << 30) + 1));
+}
+
+TEST_F(FileDirTest, MaskFiltersDirectoriesByTheirOwnNames) {
+  tree_.File("a/read.txt");
+  tree_.File("a/make.doc");
+  tree_.Dir("a/docs.txt");
+  tree_.Dir("a/src");
+  Ref<FileDir> all = Listing(Spec({"T:\\A"}));
+  ASSERT_TRUE(all);
+  EXPECT_EQ(Names(all.get()), "{ Parent } DOCS.TXT MAKE.DOC READ.TXT SRC");
+  Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
+  Ref<FileDir> txt = AdoptRef(MWithMaskUFileDir(all.get(), mask.get()));
+  ASSERT_TRUE(txt);
+  EXPECT_EQ(Names(txt.get()), "{ Parent } DOCS.TXT READ.TXT");
+  EXPECT_EQ(txt->spec()->mask(), mask.get());
+  EXPECT_EQ(txt->spec()->paths(), all->spec()->paths());
+}
+
+TEST_F(FileDirTest, PickerModeListsDirectoriesAndThePseudoEntries) {
+  tree_.File("a/file.txt");
+  tree_.Dir("a/zeta");
+  tree_.Dir("a/alpha");
+  Ref<FileDir> fd = Listing(Spec({"T:\\A"}, 1));
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Names(fd.get()), "{ Parent } { Pick-Present-PATH } ALPHA ZETA");
+  // A root has no parent entry.
+  Ref<FileDir> root = Listing(Spec({"T:\\"}, 1));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Names(root.get()), "{ Pick-Present-PATH } A");
+}
+
+TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
+  tree_.Dir("empty");
+  Ref<FileDir> empty = Listing(Spec({"T:\\EMPTY"}));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(Names(empty.get()), "{ Parent }");
+  EXPECT_EQ(Rows(empty.get()), "T:\\EMPTY:0:0");
+  EXPECT_TRUE(Messages::shown.empty());
+
+  EXPECT_FALSE(Listing(Spec({"T:\\EMPTY", "T:\\NONE"})));
+  ASSERT_EQ(Messages::shown.size(), 1u);
+  EXPECT_EQ(Messages::shown[0], "Path T:\\NONE is unreadable.");
+  EXPECT_EQ(MTryUFileDir(Spec({"T:\\EMPTY", "T:\\NONE"}).get(), nullptr, 1), nullptr);
+
+  // Marked missing, it reads as empty and stays out of the totals.
+  Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
+  List* paths = List::AppendU(List::OneU(PathName::FromTextU("T:\\EMPTY")), missing.NewRef());
+  Ref<FileDir> fd = Listing(AdoptRef(ListSpec::MakeU(paths, 0, nullptr)));
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Names(fd.get()), "{ Parent }");
+  EXPECT_EQ(KeyListLineText(static_cast<List*>(fd->key_list()->ElementAtP(1)), fd->spec()->mask()),
+            "  2          0      0 T:\\NONE [DOES NOT EXIST] *.*");
+  EXPECT_EQ(Messages::shown.size(), 1u);
+}
+
+TEST_F(FileDirTest, TheThreeModesOfTheCache) {
+  tree_.File("a/x");
+  WaitPastClockTick();
+  Ref<ListSpec> spec = Spec({"T:\\A"});
+  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 1), nullptr);
+  Ref<FileDir> built = Listing(spec);
+  ASSERT_TRUE(built);
+  {
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    EXPECT_EQ(Listing(spec), built);
+    EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), nullptr, 1)), built);
+    EXPECT_EQ(count.calls(), 0);
+  }
+  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 2), nullptr);
+  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), built.NewRef(), 2)), built);
+  EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), nullptr, 1)), built);
+  EXPECT_EXIT(MTryUFileDir(spec.get(), built.NewRef(), 1), testing::ExitedWithCode(3),
+              "FileDir::MTryUFileDir\\(\\), testing with new value");
+}
+
+TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
+  tree_.File("a/x.txt", "a");
+  tree_.File("b/x.txt", "bb");
+  tree_.File("c/x.txt", "ccc");
+  tree_.File("c/y.txt", "y");
+  WaitPastClockTick();
+  Ref<FileDir> ab = Listing(Spec({"T:\\A", "T:\\B"}));
+  ASSERT_TRUE(ab);
+  Ref<FileDir> abc;
+  {
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    abc = AdoptRef(MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get()));
+    EXPECT_EQ(count.calls(), 1);
+  }
+  ASSERT_TRUE(abc);
+  EXPECT_EQ(Names(abc.get()), "{ Parent } X.TXT Y.TXT");
+  EXPECT_EQ(Rows(abc.get()), "T:\\A:1:1 T:\\B:1:2 T:\\C:2:4");
+  EXPECT_EQ(abc->spec(), Spec({"T:\\A", "T:\\B", "T:\\C"}).get());
+  EXPECT_EQ(abc->entry_tool(), ab->entry_tool());    // shared by the incremental copy
+  EXPECT_EQ(Rows(ab.get()), "T:\\A:1:1 T:\\B:1:2");  // the first listing is unchanged
+  EXPECT_EQ(AdoptRef(MTryUFileDir(abc->spec(), nullptr, 1)), abc);
+  Ref<FileDir> bc;
+  {
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    bc = AdoptRef(MAddPathUFileDir(abc.get(), Path("T:\\A").get(), nullptr));
+    EXPECT_EQ(count.calls(), 2);
+  }
+  ASSERT_TRUE(bc);
+  EXPECT_EQ(Rows(bc.get()), "T:\\B:1:2 T:\\C:2:4");
+  // Known by now: the cache answers without a read.
+  {
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    EXPECT_EQ(AdoptRef(MAddPathUFileDir(bc.get(), nullptr, Path("T:\\A").get())), abc);
+    EXPECT_EQ(count.calls(), 0);
+  }
+  Ref<PathRow> c = ShareRef(abc->RowP(Path("T:\\C").get()));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->files(), 2);
+}
+
+TEST_F(FileDirTest, AddingAPathAlreadyThereAsksAndCountsItOnce) {
+  tree_.File("a/x.txt", "a");
+  Ref<FileDir> fd = Listing(Spec({"T:\\A"}));
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(AdoptRef(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A\\.").get())), fd);
+  EXPECT_EQ(Rows(fd.get()), "T:\\A:1:1");
+  Messages::answer = 1;
+  EXPECT_EQ(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A").get()), nullptr);
+  EXPECT_EQ(Messages::shown.size(), 2u);
+}
+
+TEST_F(FileDirTest, ADirectoryChangedByAnotherProgramIsReadAgain) {
+  tree_.File("a/x.txt");
+  WaitPastClockTick();
+  Ref<ListSpec> spec = Spec({"T:\\A"});
+  Ref<FileDir> before = Listing(spec);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(Listing(spec), before);
+  tree_.File("a/new.txt");
+  Ref<FileDir> after = Listing(spec);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(Names(after.get()), "{ Parent } NEW.TXT X.TXT");
+  // Gone from the disk: the next look-up finds it unreadable.
+  WaitPastClockTick();
+  Ref<FileDir> again = Listing(spec);
+  std::filesystem::remove_all(tree_.Path("a"));
+  EXPECT_FALSE(Listing(spec));
+}
+
+TEST_F(FileDirTest, NoteFileTakesADeletedFileOutOfEveryLiveListing) {
+  time_t noon = LocalTime(2001, 5, 5, 12, 0, 0);
+  for (const char* file : {"a/x.txt", "b/x.txt"}) {
+    tree_.File(file, "1234");
+    tree_.SetMtime(file, noon);
+  }
+  tree_.File("a/solo.txt", "55555");
+  Ref<FileDir> ab = Listing(Spec({"T:\\A", "T:\\B"}));
+  Ref<FileDir> a = Listing(Spec({"T:\\A"}));
+  ASSERT_TRUE(ab && a);
+  ASSERT_EQ(DosDelete("T:\\A\\X.TXT"), 0);
+  FileDirRegistry::Program().MNoteFileV(Path("T:\\A\\X.TXT").get());
+  EXPECT_EQ(Holders(VersionAt(Entry(ab.get(), "X.TXT"), 0)), "T:\\B");
+  EXPECT_EQ(Rows(ab.get()), "T:\\A:1:5 T:\\B:1:4");
+  EXPECT_EQ(Names(a.get()), "{ Parent } SOLO.TXT");
+  EXPECT_EQ(Rows(a.get()), "T:\\A:1:5");
+  ASSERT_EQ(DosDelete("T:\\A\\SOLO.TXT"), 0);
+  FileDirRegistry::Program().MNoteFileV(Path("T:\\A\\SOLO.TXT").get());
+  EXPECT_EQ(Names(ab.get()), "{ Parent } X.TXT");
+  EXPECT_EQ(Rows(ab.get()), "T:\\A:0:0 T:\\B:1:4");
+  EXPECT_EQ(KeyListLineText(static_cast<List*>(ab->key_list()->ElementAtP(0)), ab->spec()->mask()),
+            "  1          0      0 T:\\A *.*");
+}
+
+TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
+  tree_.Dir("a/sub");
+  tree_.Dir("b");
+  tree_.Dir("ab");
+  Ref<ListSpec> at = Spec({"T:\\A"});
+  Ref<ListSpec> under = Spec({"T:\\A\\SUB", "T:\\B"});
+  Ref<ListSpec> beside = Spec({"T:\\AB", "T:\\B"});
+  Ref<ListSpec> above = Spec({"T:\\"});
+  for (const Ref<ListSpec>& spec : {at, under, beside, above}) ASSERT_TRUE(Listing(spec));
+  FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
+  EXPECT_EQ(MTryUFileDir(at.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MTryUFileDir(under.get(), nullptr, 1), nullptr);
+  WaitPastClockTick();  // the others stay while their directories do
+  for (const Ref<ListSpec>& spec : {beside, above}) ASSERT_TRUE(Listing(spec));
+  FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
+  EXPECT_TRUE(AdoptRef(MTryUFileDir(beside.get(), nullptr, 1)));
+  EXPECT_TRUE(AdoptRef(MTryUFileDir(above.get(), nullptr, 1)));
+}
+
+TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", i);
+    tree_.Dir(name);
+    texts.push_back(std::string("T:\\") + name);
+  }
+  Ref<FileDir> fd = Listing(Spec(texts));
+  ASSERT_TRUE(fd);
+  std::string keys;
+  ListWalk walk(fd->key_list());
+  int i = 0;
+  while (HashItem* pair = walk.NextP()) {
+    auto* list = static_cast<List*>(pair);
+    keys += static_cast<StringItem*>(list->ElementAtP(0))->text();
+    EXPECT_EQ(static_cast<PathRow*>(list->ElementAtP(1))->path()->DisplayText(), texts[i++]);
+  }
+  EXPECT_EQ(keys, "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_");
+}
+
+TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
+  auto key_list = [](std::vector<const char*> texts) {
+    std::vector<HashItem*> pairs;
+    for (const char* text : texts) {
+      char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
+      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
+                                   PathRow::MakeU(PathName::FromTextU(text))));
+    }
+    List* list = List::EmptyU();
+    for (HashItem* pair : pairs) list = List::AppendU(list, pair);
+    return list;
+  };
+  Ref<FileLineTool> one = AdoptRef(new FileLineTool(key_list({"T:\\X.ZIP"}), nullptr));
+  EXPECT_EQ(one->regular_tool()->archive_mode(), 0);
+  EXPECT_EQ(one->VersionOrderPFI(), &FileVersion::ExactOrderI);
+  Ref<FileLineTool> two = AdoptRef(one->WithKeyListU(key_list({"T:\\A", "T:\\X.ZIP\\D"})));
+  EXPECT_EQ(two->regular_tool()->archive_mode(), 1);
+  EXPECT_EQ(two->directory_tool()->archive_mode(), 1);
+  EXPECT_EQ(two->directory_tool()->directory_flag(), 1);
+  EXPECT_EQ(two->VersionOrderPFI(), &FileVersion::LooseOrderI);
+  Ref<FileLineTool> plain = AdoptRef(two->WithKeyListU(key_list({"T:\\A", "T:\\B"})));
+  EXPECT_EQ(plain->regular_tool()->archive_mode(), 0);
+}
+
+}  // namespace
