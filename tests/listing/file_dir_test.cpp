@@ -202,6 +202,13 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   ASSERT_EQ(Messages::shown.size(), 1u);
   EXPECT_EQ(Messages::shown[0], "Path T:\\NONE is unreadable.");
   EXPECT_EQ(MTryUFileDir(Spec({"T:\\EMPTY", "T:\\NONE"}).get(), nullptr, 1), nullptr);
+  // A failure to list a directory that exists reaches the caller the same way.
+  {
+    ScopedFault fault(PlatformCall::kOpendir, EIO, 1, true);
+    EXPECT_FALSE(Listing(Spec({"T:\\EMPTY"}, 0, "*.X")));
+  }
+  ASSERT_EQ(Messages::shown.size(), 2u);
+  EXPECT_EQ(Messages::shown[1], "Path T:\\EMPTY is unreadable.");
 
   // Marked missing, it reads as empty and stays out of the totals.
   Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
@@ -211,7 +218,7 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   EXPECT_EQ(Names(fd.get()), "{ Parent }");
   EXPECT_EQ(KeyListLineText(static_cast<List*>(fd->key_list()->ElementAtP(1)), fd->spec()->mask()),
             "  2          0      0 T:\\NONE [DOES NOT EXIST] *.*");
-  EXPECT_EQ(Messages::shown.size(), 1u);
+  EXPECT_EQ(Messages::shown.size(), 2u);
 }
 
 TEST_F(FileDirTest, TheThreeModesOfTheCache) {
