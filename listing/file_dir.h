@@ -53,7 +53,7 @@ class FileDir : public HashItem {
   friend FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
   friend class FileDirRegistry;
 
-  // An empty FileDir for the spec's picker flag and mask.
+  // An empty FileDir with the ListSpec's picker flag and mask.
   explicit FileDir(ListSpec* spec);
   // The incremental copy of another.
   explicit FileDir(const FileDir& other);
