@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/hash_package.h"
 #include "core/heap.h"
 #include "core/item.h"
+#include "core/list.h"
+#include "core/lru_heap.h"
+#include "core/memo.h"
 #include "core/package.h"
+#include "core/tool.h"
 #include "files/archive_type.h"
 #include "listing/file_dir_registry.h"
 
@@ -18,11 +23,15 @@ struct ProgramPackages {
   Package program;   // the program's own readiness word
   HeapPackage heap;  // the block allocator
   ItemPackage items;
-  // FIXME: the remaining packages join here in this order as they are built: the
-  // tool package, the static unordered tool, the hash package, the rectangle
-  // package, the LRU heap, the cache-entry package, the list package, the pane
-  // package.
+  ToolPackage tools;
+  StaticUnorderedTool unordered_tool;
+  HashPackage hash{true};
+  // The rectangle package joins here.
+  LRUHeap lru{true};
+  CacheEntryPackage cache_entries;
+  ListPackage lists;  // its tear-down empties the LRU heap
+  // FIXME: the pane package joins here.
   FileDirRegistry file_dirs;
-  // The temporary-directory and temporary-file packages join here.
+  // FIXME: the temporary-directory and temporary-file packages join here.
   ArchiveTypeTable archive_types;
 };

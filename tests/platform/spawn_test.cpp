@@ -1,4 +1,3 @@
-#include "platform/handle_recycling.h"
 #include "platform/spawn.h"
 
 #include <fcntl.h>
@@ -17,47 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_recycling.h"
 #include "support/child_process.h"
+#include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Inside RunInChild: a failed check ends the child with its line as the status.
-#define CHILD_CHECK(cond)                                                     \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
-      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      return __LINE__ % 250 + 1;                                              \
-    }                                                                         \
-  } while (0)
-
-// A scratch directory removed with its contents at the end of the test.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "qim-spawn-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-  const std::string& root() const { return root_; }
-
-  // A file with the content; a script when mode has execute bits.
-  std::string Write(const std::string& relative, const std::string& content, mode_t mode = 0644) {
-    std::string path = Path(relative);
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    ::chmod(path.c_str(), mode);
-    return path;
-  }
-
- private:
-  std::string root_;
-};
+// A file with the content (a script when mode has execute bits); its host path.
+std::string WriteFile(TempTree& tree, const std::string& relative, const std::string& content,
+                      mode_t mode = 0644) {
+  tree.File(relative, content, mode);
+  return tree.Path(relative);
+}
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -81,7 +53,7 @@ std::string Describe(const SpawnResult& r) {
 // Runs argv with its output captured in a scratch file; returns what it wrote.
 std::string Captured(const std::vector<std::string>& argv, SpawnOptions options = {},
                      SpawnResult* result = nullptr) {
-  Scratch scratch;
+  TempTree scratch;
   options.output_path = scratch.Path("out");
   SpawnResult r = SpawnAndWait(argv, options);
   if (result != nullptr) *result = r;
@@ -94,14 +66,14 @@ bool SameFile(int fd, const struct stat& before) {
 }
 
 TEST(Spawn, CapturesOutputAndErrorInOrderByPathOrHandle) {
-  Scratch scratch;
+  TempTree scratch;
   struct stat out_before, err_before;
   ASSERT_EQ(::fstat(1, &out_before), 0);
   ASSERT_EQ(::fstat(2, &err_before), 0);
   const std::vector<std::string> argv = {"sh", "-c", "echo out; echo err >&2; echo out2; exit 1"};
 
   // By path: an existing longer file is truncated.
-  std::string path = scratch.Write("by-path", "old content, longer than the new one\n");
+  std::string path = WriteFile(scratch, "by-path", "old content, longer than the new one\n");
   SpawnOptions by_path;
   by_path.output_path = path;
   EXPECT_EQ(Describe(SpawnAndWait(argv, by_path)), "exited 1");
@@ -122,7 +94,7 @@ TEST(Spawn, CapturesOutputAndErrorInOrderByPathOrHandle) {
 }
 
 TEST(Spawn, CaptureFileThatCannotBeMadeStartsNothing) {
-  Scratch scratch;
+  TempTree scratch;
   SpawnOptions options;
   options.output_path = scratch.Path("missing-dir/out");
   std::string marker = scratch.Path("ran");
@@ -132,12 +104,12 @@ TEST(Spawn, CaptureFileThatCannotBeMadeStartsNothing) {
 }
 
 TEST(Spawn, TellsNotStartedFromExitAndSignal) {
-  Scratch scratch;
-  std::string plain = scratch.Write("plain", "#!/bin/sh\nexit 0\n", 0644);
-  std::string garbage = scratch.Write("garbage",
-                                      "\x7f"
-                                      "ELF not really",
-                                      0755);
+  TempTree scratch;
+  std::string plain = WriteFile(scratch, "plain", "#!/bin/sh\nexit 0\n", 0644);
+  std::string garbage = WriteFile(scratch, "garbage",
+                                  "\x7f"
+                                  "ELF not really",
+                                  0755);
   SpawnOptions bad_dir;
   bad_dir.working_dir = scratch.Path("no-such-dir");
   struct Case {
@@ -163,10 +135,10 @@ TEST(Spawn, TellsNotStartedFromExitAndSignal) {
 }
 
 TEST(Spawn, NeverSearchesTheCurrentDirectory) {
-  Scratch scratch;
+  TempTree scratch;
   std::string marker = scratch.Path("ran");
-  scratch.Write("probe", "#!/bin/sh\necho ran >'" + marker + "'\n", 0755);
-  scratch.Write("rel/probe", "#!/bin/sh\necho ran >'" + marker + "'\n", 0755);
+  WriteFile(scratch, "probe", "#!/bin/sh\necho ran >'" + marker + "'\n", 0755);
+  WriteFile(scratch, "rel/probe", "#!/bin/sh\necho ran >'" + marker + "'\n", 0755);
   std::string root = scratch.root();
   ChildResult r = RunInChild([&]() -> int {
     CHILD_CHECK(::chdir(root.c_str()) == 0);
@@ -190,14 +162,14 @@ TEST(Spawn, NeverSearchesTheCurrentDirectory) {
 }
 
 TEST(Spawn, FindsTheFirstExecutableOnPath) {
-  Scratch scratch;
+  TempTree scratch;
   std::string a = scratch.root() + "/a", b = scratch.root() + "/b", c = scratch.root() + "/c";
-  scratch.Write("a/tool", "", 0644);  // not executable
-  scratch.Write("b/tool", "", 0755);
-  scratch.Write("c/tool", "", 0755);
-  scratch.Write("a/only-plain", "", 0644);
+  WriteFile(scratch, "a/tool", "", 0644);  // not executable
+  WriteFile(scratch, "b/tool", "", 0755);
+  WriteFile(scratch, "c/tool", "", 0755);
+  WriteFile(scratch, "a/only-plain", "", 0644);
   fs::create_directories(scratch.Path("a/dir-named"));
-  scratch.Write("c/dir-named", "", 0755);
+  WriteFile(scratch, "c/dir-named", "", 0755);
   struct Case {
     std::string path_var;
     std::string name;
@@ -232,8 +204,9 @@ TEST(Spawn, FindsTheFirstExecutableOnPath) {
 }
 
 TEST(Spawn, PassesEveryArgumentWhole) {
-  Scratch scratch;
-  std::string program = scratch.Write("dir with blank/my prog", "#!/bin/sh\necho \"[$1]\"\n", 0755);
+  TempTree scratch;
+  std::string program =
+      WriteFile(scratch, "dir with blank/my prog", "#!/bin/sh\necho \"[$1]\"\n", 0755);
   EXPECT_EQ(Captured({"sh", "-c", "printf '[%s]' \"$@\"", "sh", "a b  c", "", "*", "x;y"}),
             "[a b  c][][*][x;y]");
   EXPECT_EQ(Captured({program, "one arg"}), "[one arg]\n");
@@ -262,7 +235,7 @@ TEST(Spawn, StandardInputIsAtItsEnd) {
 }
 
 TEST(Spawn, HonoursTheWorkingDirectory) {
-  Scratch scratch;
+  TempTree scratch;
   fs::create_directories(scratch.Path("work dir"));
   SpawnOptions options;
   options.working_dir = scratch.Path("work dir");
@@ -342,7 +315,7 @@ void CountInterrupt(int) {
 }
 
 TEST(Spawn, ShellRunIgnoresInterruptsWhileTheShellHasThem) {
-  Scratch scratch;
+  TempTree scratch;
   std::string dir = fs::canonical(scratch.root()).string();
   struct Case {
     std::string script;
@@ -356,7 +329,7 @@ TEST(Spawn, ShellRunIgnoresInterruptsWhileTheShellHasThem) {
       {"kill -QUIT $$\nexit 7\n", "signal " + std::to_string(SIGQUIT)},
   };
   for (const Case& c : cases) {
-    std::string shell = scratch.Write("shell", "#!/bin/sh\n" + c.script, 0755);
+    std::string shell = WriteFile(scratch, "shell", "#!/bin/sh\n" + c.script, 0755);
     ChildResult r = RunInChild([&]() -> int {
       struct sigaction handler = {};
       handler.sa_handler = CountInterrupt;
@@ -384,9 +357,9 @@ TEST(Spawn, ShellRunIgnoresInterruptsWhileTheShellHasThem) {
 }
 
 TEST(Spawn, PrependsADirectoryToPath) {
-  Scratch scratch;
-  scratch.Write("front/qim-probe", "#!/bin/sh\necho front\n", 0755);
-  scratch.Write("back/qim-probe", "#!/bin/sh\necho back\n", 0755);
+  TempTree scratch;
+  WriteFile(scratch, "front/qim-probe", "#!/bin/sh\necho front\n", 0755);
+  WriteFile(scratch, "back/qim-probe", "#!/bin/sh\necho back\n", 0755);
   std::string front = scratch.Path("front"), back = scratch.Path("back");
   ChildResult r = RunInChild([&]() -> int {
     ::setenv("PATH", (back + ":/usr/bin:/bin").c_str(), 1);
@@ -415,7 +388,7 @@ bool CloseOneHeldHandle() {
 }
 
 TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
-  Scratch scratch;
+  TempTree scratch;
   std::string out = scratch.Path("out");
   ChildResult r = RunInChild([&]() -> int {
     struct rlimit limit = {64, 64};
@@ -435,7 +408,7 @@ TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
     SetHandleRecycler(nullptr);
     CHILD_CHECK(Describe(result) == "exited 3");
     CHILD_CHECK(recycled >= 1);
-    CHILD_CHECK(!held_handles.empty());  // only what was needed was closed
+    CHILD_CHECK(!held_handles.empty());           // only what was needed was closed
     for (int held : held_handles) ::close(held);  // room to read the output back
     CHILD_CHECK(Read(out) == "ran\n");
     return 0;

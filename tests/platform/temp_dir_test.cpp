@@ -12,37 +12,11 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Inside RunInChild: a failed check ends the child with its line as the status.
-#define CHILD_CHECK(cond)                                                     \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
-      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      return __LINE__ % 250 + 1;                                              \
-    }                                                                         \
-  } while (0)
-
-// A scratch directory removed with its contents at the end of the test; it serves
-// as TMPDIR and as the outside world the removal must not touch.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "qim-tempdir-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& root() const { return root_; }
-
- private:
-  std::string root_;
-};
 
 void WriteFile(const fs::path& path, const char* content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -57,7 +31,7 @@ ChildResult InChildWithTmpdir(const char* tmpdir, const std::function<int()>& bo
 }
 
 TEST(RunTempDir, IsPrivateAndUnderTmpdirWhenUsable) {
-  Scratch scratch;
+  TempTree scratch;  // TMPDIR, and the outside world removal must not touch
   std::string tmpdir = scratch.root();
   struct Case {
     std::string tmpdir;  // "-": unset
@@ -95,7 +69,7 @@ TEST(RunTempDir, IsPrivateAndUnderTmpdirWhenUsable) {
 }
 
 TEST(RunTempDir, TwoRunsNeverShareOne) {
-  Scratch scratch;
+  TempTree scratch;  // TMPDIR, and the outside world removal must not touch
   std::string made[2];
   for (std::string& path : made) {
     // The child keeps its directory so that both exist at once.
@@ -113,7 +87,7 @@ TEST(RunTempDir, TwoRunsNeverShareOne) {
 }
 
 TEST(RunTempDir, BelongsToTheProcessThatMadeIt) {
-  Scratch scratch;
+  TempTree scratch;  // TMPDIR, and the outside world removal must not touch
   ChildResult r = InChildWithTmpdir(scratch.root().c_str(), []() -> int {
     CHILD_CHECK(MakeRunTempDir() == 0);
     std::string mine = RunTempDirPath();
@@ -137,7 +111,7 @@ TEST(RunTempDir, BelongsToTheProcessThatMadeIt) {
 }
 
 TEST(RunTempDir, RemovalTakesNestedContentButNeverFollowsLinks) {
-  Scratch scratch;
+  TempTree scratch;  // TMPDIR, and the outside world removal must not touch
   fs::path outside = fs::path(scratch.root()) / "outside";
   fs::create_directories(outside / "inner");
   WriteFile(outside / "keep.txt", "keep");
@@ -169,7 +143,7 @@ TEST(RunTempDir, RemovalTakesNestedContentButNeverFollowsLinks) {
 }
 
 TEST(RunTempDir, CreatesAndRemovesNamedFiles) {
-  Scratch scratch;
+  TempTree scratch;  // TMPDIR, and the outside world removal must not touch
   fs::path outside = fs::path(scratch.root()) / "outside.txt";
   ChildResult r = InChildWithTmpdir(scratch.root().c_str(), [&]() -> int {
     CHILD_CHECK(CreateRunTempFile("TMP1.$$$") == ENOENT);  // no directory yet
