@@ -3,6 +3,7 @@
 #include "core/heap.h"
 #include "core/item.h"
 #include "core/package.h"
+#include "ui/rect.h"
 
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
@@ -16,9 +17,11 @@ struct ProgramPackages {
   Package program;   // the program's own readiness word
   HeapPackage heap;  // the block allocator
   ItemPackage items;
+  // FIXME: the tool package, the static unordered tool and the hash package join
+  // here, before the rectangles.
+  RectanglePackage rectangles;
   // FIXME: the remaining packages join here in this order as they are built: the
-  // tool package, the static unordered tool, the hash package, the rectangle
-  // package, the LRU heap, the cache-entry package, the list package, the pane
-  // package, the FileDir registry, the temporary-directory and temporary-file
-  // packages, the archive-type table.
+  // LRU heap, the cache-entry package, the list package, the pane package, the
+  // FileDir registry, the temporary-directory and temporary-file packages, the
+  // archive-type table.
 };
