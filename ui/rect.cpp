@@ -18,9 +18,13 @@ std::ostream& operator<<(std::ostream& out, const Bounds& b) {
 }
 
 int SubtractBounds(const Bounds& a, const Bounds& b, Bounds out[4]) {
+  if (a.Empty()) return 0;
+  if (b.Empty() || !a.Intersects(b)) {
+    out[0] = a;
+    return 1;
+  }
   int n = 0;
-  // Each band is cut to a, so that a b lying wholly outside a leaves a whole and
-  // never adds cells a did not have.
+  // b meets a here, but may reach past it: each piece is cut to a.
   if (a.y1 < b.y1) out[n++] = Bounds::Of(a.x1, a.y1, a.x2, std::min<int>(a.y2, b.y1 - 1));
   if (b.y2 < a.y2) out[n++] = Bounds::Of(a.x1, std::max<int>(a.y1, b.y2 + 1), a.x2, a.y2);
   int top = std::max(a.y1, b.y1);

@@ -34,8 +34,9 @@ struct Bounds {
 std::ostream& operator<<(std::ostream& out, const Bounds& b);
 
 // The parts of a outside b: the band above b, the band below it, then the pieces
-// left and right of it on the rows they share, each cut to a. Returns how many
-// of the four slots it filled, in that order.
+// left and right of it on the rows they share, each cut to a (a b that misses a
+// leaves a whole; an empty a leaves nothing). Returns how many of the four slots
+// it filled, in that order.
 int SubtractBounds(const Bounds& a, const Bounds& b, Bounds out[4]);
 
 // A pooled, counted rectangle. Rects are the most frequently made objects of the
