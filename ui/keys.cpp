@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "core/string_item.h"
 #include "platform/console.h"
 
 namespace {
@@ -80,4 +81,8 @@ KeyName::KeyName(std::uint16_t key) {
 
 std::ostream& operator<<(std::ostream& out, const KeyName& name) {
   return out << name.text();
+}
+
+StringItem* KeyNameUStringItem(std::uint16_t key) {
+  return StringItem::MakeInternedU(KeyName(key).text());
 }
