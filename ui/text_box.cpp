@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/text_block.h"
+#include "ui/xy.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TextBoxBuffer::TextBoxBuffer(int width, int height, LayoutMode mode)
       columns_(height > 0 ? width_ + 1 : 0),
       rows_(height > 0 ? height : 0),
       cells_(static_cast<std::size_t>(columns_) * rows_, ' '),
-      used_width_(mode == LayoutMode::kDraw ? width_ : 0) {
+      used_width_(mode == kDrawLayout ? width_ : 0) {
   Place(0, 0);
   Push();
 }
@@ -195,4 +196,11 @@ TextBlock* TextBoxBuffer::FinishUTextBlock() {
 }
 
 TextBox::TextBox(int width, int height, LayoutMode mode)
-    : TextBoxBuffer(width, height, mode), std::ostream(static_cast<TextBoxBuffer*>(this)) {}
+    : TextBoxBuffer(width, height, mode), LayoutStream(static_cast<TextBoxBuffer*>(this)) {}
+
+TextBox::TextBox(const XY* size, LayoutMode mode) : TextBox(size->x(), size->y(), mode) {}
+
+XY* TextBox::UsedSizeUXY() {
+  Flush();
+  return XY::MakeU(UsedWidth(), UsedHeight());
+}

@@ -4,13 +4,15 @@
 #include <streambuf>
 #include <vector>
 
+#include "core/layout_lookup.h"
+#include "core/tool.h"
+
 class TextBlock;
 class XY;
 
-// How wide a finished layout is: as wide as its longest line (measure), or as
-// wide as the size it was laid out in (draw; needed to centre it and to paint
-// whole rows).
-enum class LayoutMode : int { kMeasure = 0, kDraw = 1 };
+// The layout mode (LayoutMode) decides how wide a finished block is: as wide as
+// its longest line (kMeasureLayout), or as wide as the size it was laid out in
+// (kDrawLayout: needed to centre it and to paint whole rows).
 
 // The character grid behind a TextBox, with the wrapping rules. Characters go
 // straight into the current row; the rules run only when the row is full or the
@@ -73,7 +75,7 @@ class TextBoxBuffer : public std::streambuf {
 // new row, trailing blanks do not count, and text that does not fit ends with
 // "!!! TEXT WILL NOT FIT !!!" on the last row. Items print into it with their
 // ordinary output operations.
-class TextBox : private TextBoxBuffer, public std::ostream {
+class TextBox : private TextBoxBuffer, public LayoutStream {
  public:
   TextBox(int width, int height, LayoutMode mode);
   TextBox(const XY* size, LayoutMode mode);
@@ -88,6 +90,8 @@ class TextBox : private TextBoxBuffer, public std::ostream {
   void MarkEnd() { TextBoxBuffer::MarkEnd(); }
   // Centres every used row within the used width.
   void Centre() { TextBoxBuffer::Centre(); }
+  void MMarkEndV() override { MarkEnd(); }
+  void MCentreV() override { Centre(); }
   int UsedWidth() { return TextBoxBuffer::UsedWidth(); }
   int UsedHeight() { return TextBoxBuffer::UsedHeight(); }
   XY* UsedSizeUXY();

@@ -18,7 +18,7 @@ std::vector<std::string> Rows(const TextBlock& block) {
 }
 
 Ref<TextBlock> LayOut(const std::string& text, int width, int height,
-                      LayoutMode mode = LayoutMode::kMeasure) {
+                      LayoutMode mode = kMeasureLayout) {
   TextBox box(width, height, mode);
   box << text;
   return AdoptRef(box.FinishUTextBlock());
@@ -64,7 +64,7 @@ TEST(TextBox, UsedSize) {
       {"", 10, 5, 0, 0},         {"a\n", 10, 5, 1, 1},    {"abc de fg", 6, 5, 6, 2},
   };
   for (const SizeCase& c : cases) {
-    TextBox box(c.width, c.height, LayoutMode::kMeasure);
+    TextBox box(c.width, c.height, kMeasureLayout);
     box << c.text;
     EXPECT_EQ(box.UsedWidth(), c.used_width) << '"' << c.text << '"';
     EXPECT_EQ(box.UsedHeight(), c.used_height) << '"' << c.text << '"';
@@ -72,13 +72,13 @@ TEST(TextBox, UsedSize) {
 }
 
 TEST(TextBox, DrawModeIsAsWideAsTheSize) {
-  Ref<TextBlock> block = LayOut("ab\ncd", 10, 5, LayoutMode::kDraw);
+  Ref<TextBlock> block = LayOut("ab\ncd", 10, 5, kDrawLayout);
   EXPECT_EQ(block->width(), 10);
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab        ", "cd        "}));
 }
 
 TEST(TextBox, OverflowMarkerReplacesTheLastRow) {
-  TextBox box(4, 2, LayoutMode::kMeasure);
+  TextBox box(4, 2, kMeasureLayout);
   box << "aaaa bbbb cccc";
   box << "more";  // refused
   EXPECT_EQ(box.UsedWidth(), 4);
@@ -99,19 +99,19 @@ TEST(TextBox, OverflowMarkerIsCutToTheWidth) {
 }
 
 TEST(TextBox, RefusedCharactersReportFailureToTheStream) {
-  TextBox box(3, 1, LayoutMode::kMeasure);
+  TextBox box(3, 1, kMeasureLayout);
   box << "abc def";
   EXPECT_TRUE(box.fail());
 }
 
 TEST(TextBox, ZeroHeightHoldsNothing) {
-  Ref<TextBlock> block = LayOut("abc", 10, 0, LayoutMode::kDraw);
+  Ref<TextBlock> block = LayOut("abc", 10, 0, kDrawLayout);
   EXPECT_EQ(block->width(), 0);
   EXPECT_EQ(block->height(), 0);
 }
 
 TEST(TextBox, CentresRowsWithinTheUsedWidth) {
-  TextBox box(10, 5, LayoutMode::kMeasure);
+  TextBox box(10, 5, kMeasureLayout);
   box << "ab\nabcd\nabc\n\nx";
   box.Centre();
   Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
@@ -120,7 +120,7 @@ TEST(TextBox, CentresRowsWithinTheUsedWidth) {
 }
 
 TEST(TextBox, CentringKeepsInnerBlanksAndMovesLeadingOnes) {
-  TextBox box(8, 2, LayoutMode::kDraw);
+  TextBox box(8, 2, kDrawLayout);
   box << "   a b";
   box.Centre();
   Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
@@ -128,7 +128,7 @@ TEST(TextBox, CentringKeepsInnerBlanksAndMovesLeadingOnes) {
 }
 
 TEST(TextBox, EndMarkMovesWithItsWord) {
-  TextBox box(6, 3, LayoutMode::kDraw);
+  TextBox box(6, 3, kDrawLayout);
   box << "ab cd";
   box.MarkEnd();  // inside the word cdef, after cd
   box << "ef gh";
@@ -139,7 +139,7 @@ TEST(TextBox, EndMarkMovesWithItsWord) {
 }
 
 TEST(TextBox, EndMarkBeforeTheMovedWordStays) {
-  TextBox box(6, 3, LayoutMode::kDraw);
+  TextBox box(6, 3, kDrawLayout);
   box << "ab";
   box.MarkEnd();
   box << " cdefg";
@@ -156,7 +156,7 @@ TEST(TextBox, UnmarkedEndIsTheOrigin) {
 }
 
 TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
-  TextBox box(10, 4, LayoutMode::kMeasure);
+  TextBox box(10, 4, kMeasureLayout);
   box << "x";
   box.MoveTo(3, 1);
   box << "ab cd ef gh";
@@ -165,7 +165,7 @@ TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
 }
 
 TEST(TextBox, MoveToOutsideTheGridRefusesText) {
-  TextBox box(5, 2, LayoutMode::kMeasure);
+  TextBox box(5, 2, kMeasureLayout);
   box << "ab";
   box.MoveTo(-1, 7);
   box << "cd";
@@ -177,7 +177,7 @@ TEST(TextBox, OtherSeparatorsNeverWidenTheRow) {
   // A tab or a code page 437 letter in the slack column moves on instead of
   // making the row one wider than the size.
   for (char separator : {'\t', '\x82'}) {
-    TextBox box(4, 3, LayoutMode::kMeasure);
+    TextBox box(4, 3, kMeasureLayout);
     box << "abcd" << separator << "ef";
     Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
     ASSERT_EQ(block->width(), 4) << int(separator);
