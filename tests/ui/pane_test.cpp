@@ -46,7 +46,9 @@ TEST_F(PaneTest, FillRepeatsThePatternFromEachPiece) {
   pane->MSetRectV(10, 5, 19, 9);
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 9, 4));
   pane->MSetColourV(ColourPair{14, 1});
+  console_.ResetCounts();
   pane->MFillV(new Rect(1, 1, 3, 2), "ab", region);
+  EXPECT_EQ(console_.WriteCalls(), 1);  // one block, not cell by cell
   EXPECT_EQ(Row(6, 11, 3), "aba");
   EXPECT_EQ(Row(7, 11, 3), "bab");
   EXPECT_EQ(console_.AttrAt(11, 6), 0x1E);
@@ -55,7 +57,9 @@ TEST_F(PaneTest, FillRepeatsThePatternFromEachPiece) {
   EXPECT_TRUE(RegionContains(region.get(), 0, 0));
 
   // Only what is still in the region is written; each piece starts the pattern.
+  console_.ResetCounts();
   pane->MFillV(new Rect(0, 0, 4, 2), "123", region);
+  EXPECT_EQ(console_.WriteCalls(), 3);  // one per piece
   EXPECT_EQ(Row(5, 10, 5), "12312");
   EXPECT_EQ(Row(6, 10, 5), "1aba1");  // the pieces left and right, 1 × 2 cells each
   EXPECT_EQ(Row(7, 10, 5), "2bab2");
