@@ -1,9 +1,22 @@
 #include "app/program.h"
 
+#include <iostream>
+
+#include "app/command_line.h"
 #include "app/program_packages.h"
 #include "core/heap.h"
 
 int RunProgram(int argc, char** argv) {
+  switch (ReadCommandLine(argc, argv)) {
+    case CommandLineAction::kHelp:
+      PrintUsage(std::cout);
+      return 0;
+    case CommandLineAction::kVersion:
+      PrintVersion(std::cout);
+      return 0;
+    case CommandLineAction::kRun:
+      break;
+  }
   int status;
   {
     ProgramPackages packages;

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/hash_package.h"
 #include "core/heap.h"
 #include "core/item.h"
+#include "core/list.h"
+#include "core/lru_heap.h"
+#include "core/memo.h"
 #include "core/package.h"
+#include "core/tool.h"
 #include "ui/rect.h"
+#include "ui/screen.h"
 
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
@@ -17,11 +23,15 @@ struct ProgramPackages {
   Package program;   // the program's own readiness word
   HeapPackage heap;  // the block allocator
   ItemPackage items;
-  // FIXME: the tool package, the static unordered tool and the hash package join
-  // here, before the rectangles.
+  ToolPackage tools;
+  StaticUnorderedTool unordered_tool;
+  HashPackage hash{true};
   RectanglePackage rectangles;
+  LRUHeap lru{true};
+  CacheEntryPackage cache_entries;
+  ListPackage lists;  // its tear-down empties the LRU heap
+  PanePackage panes;  // the colour pairs and the screen
   // FIXME: the remaining packages join here in this order as they are built: the
-  // LRU heap, the cache-entry package, the list package, the pane package, the
   // FileDir registry, the temporary-directory and temporary-file packages, the
   // archive-type table.
 };

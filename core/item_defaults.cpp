@@ -1,16 +1,19 @@
-#include "core/errors.h"
 #include "core/item.h"
+#include "core/number.h"
+#include "core/tool.h"
 
-// FIXME: the interned Number 0 and the default and element-wrapping tools arrive
-// with the value items and tools; until then these defaults are unavailable.
 HashItem* Item::MGetValueUHashItem() {
-  UndefinedVirtual();
+  return Number::MakeU(0);
 }
 
 Tool* Item::MGetPartPTool(HashItem*) {
-  UndefinedVirtual();
+  return DefaultPTool();
 }
 
-Tool* Item::MMakeToolUTool(Tool*) {
-  UndefinedVirtual();
+Tool* Item::MMakeToolUTool(Tool* tool) {
+  if (tool == nullptr) {
+    tool = DefaultPTool();
+    tool->MAddRefV();
+  }
+  return new ElementWrappingTool(tool);
 }

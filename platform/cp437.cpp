@@ -52,8 +52,8 @@ constexpr auto kReverse = [] {
   return table;
 }();
 
-// Decodes one UTF-8 character at text[pos]; advances pos. Returns -1 for an invalid,
-// overlong or truncated sequence, or a surrogate.
+}  // namespace
+
 long DecodeUtf8(std::string_view text, size_t& pos) {
   auto lead = static_cast<unsigned char>(text[pos++]);
   if (lead < 0x80) return lead;
@@ -79,8 +79,6 @@ long DecodeUtf8(std::string_view text, size_t& pos) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
   return static_cast<long>(cp);
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x20) return kLow[byte];
@@ -113,7 +111,7 @@ void AppendCp437AsUtf8(std::string& out, uint8_t byte) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
+std::string Cp437GlyphsToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (char c : cp437) AppendCp437AsUtf8(out, static_cast<uint8_t>(c));

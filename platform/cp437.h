@@ -21,8 +21,12 @@ int UnicodeToCp437(char32_t code_point);
 // Appends the UTF-8 form of a CP437 byte's glyph.
 void AppendCp437AsUtf8(std::string& out, uint8_t byte);
 
-// A CP437 text as UTF-8, every byte by its glyph.
-std::string Cp437ToUtf8(std::string_view cp437);
+// A CP437 text as UTF-8, every byte by its glyph (the screen's view).
+std::string Cp437GlyphsToUtf8(std::string_view cp437);
+
+// Decodes one UTF-8 character at text[pos] and advances pos; -1 for an invalid,
+// overlong or truncated sequence, or a surrogate.
+long DecodeUtf8(std::string_view text, size_t& pos);
 
 // A UTF-8 text as CP437; nullopt when it is not valid UTF-8 or holds a character
 // that CP437 lacks.

@@ -96,5 +96,5 @@ std::string HeadlessConsole::RowBytes(int y) const {
 }
 
 std::string HeadlessConsole::RowText(int y) const {
-  return Cp437ToUtf8(RowBytes(y));
+  return Cp437GlyphsToUtf8(RowBytes(y));
 }

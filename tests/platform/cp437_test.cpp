@@ -18,7 +18,7 @@ TEST(Cp437, EveryByteRoundTrips) {
 
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  std::optional<std::string> back = Utf8ToCp437(Cp437ToUtf8(all));
+  std::optional<std::string> back = Utf8ToCp437(Cp437GlyphsToUtf8(all));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, all);
 }
@@ -39,7 +39,7 @@ TEST(Cp437, KnownGlyphs) {
       {0xE1, "ß"}, {0xFF, "\u00A0"}, {'A', "A"},
   };
   for (auto [byte, utf8] : cases) {
-    EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(byte))), utf8) << int(byte);
+    EXPECT_EQ(Cp437GlyphsToUtf8(std::string(1, static_cast<char>(byte))), utf8) << int(byte);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -11,3 +12,12 @@ struct ChildResult {
 };
 
 ChildResult RunInChild(const std::function<int()>& body);
+
+// Inside RunInChild: a failed check ends the child with its line as the status.
+#define CHILD_CHECK(cond)                                                     \
+  do {                                                                        \
+    if (!(cond)) {                                                            \
+      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+      return __LINE__ % 250 + 1;                                              \
+    }                                                                         \
+  } while (0)

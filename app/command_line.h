@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+
+// What the command line asks for before the screen starts: the arguments are paths,
+// except `--help` and `--version` (a directory of that name stays reachable as
+// ./--help).
+enum class CommandLineAction { kRun, kHelp, kVersion };
+
+CommandLineAction ReadCommandLine(int argc, char** argv);
+
+void PrintUsage(std::ostream& out);
+void PrintVersion(std::ostream& out);

@@ -1,0 +1,354 @@
+#include "core/list.h"
+
+#include <ostream>
+
+#include "core/errors.h"
+#include "core/hash_package.h"
+#include "core/list_cursor.h"
+#include "core/list_tool.h"
+#include "core/lru_heap.h"
+#include "core/ref.h"
+#include "core/tool.h"
+
+namespace {
+
+ListPackage* program_lists = nullptr;
+
+// The sentinel is allocated like any object, not from the node pool, and stays
+// out of the interning table although its code is 0.
+class EmptyList final : public List {
+ public:
+  EmptyList() = default;
+  ~EmptyList() override { set_hash_code(kRemoved); }
+  static void* operator new(std::size_t size) { return Item::operator new(size); }
+  static void operator delete(void* storage) { Item::operator delete(storage); }
+};
+
+// A new reference to a borrowed object, for an operation that takes it over.
+template <typename T>
+T* Shared(T* object) {
+  object->MAddRefV();
+  return object;
+}
+
+// Weight balance with ratio 2: a side more than twice as heavy as the other (and
+// heavier) turns over by a single or a double rotation. All parts taken over.
+List* BalanceU(List* left, HashItem* element, List* right) {
+  const std::int32_t l = left->count();
+  const std::int32_t r = right->count();
+  if (r - l > 0 && r > 2 * l) {
+    Ref<List> heavy = AdoptRef(right);
+    List* rl = heavy->left();
+    if (heavy->right()->count() - rl->count() >= 0) {
+      return List::MakeU(List::MakeU(left, element, Shared(rl)), Shared(heavy->element()),
+                         Shared(heavy->right()));
+    }
+    return List::MakeU(
+        List::MakeU(left, element, Shared(rl->left())), Shared(rl->element()),
+        List::MakeU(Shared(rl->right()), Shared(heavy->element()), Shared(heavy->right())));
+  }
+  if (l - r > 0 && l > 2 * r) {
+    Ref<List> heavy = AdoptRef(left);
+    List* lr = heavy->right();
+    if (heavy->left()->count() - lr->count() >= 0) {
+      return List::MakeU(Shared(heavy->left()), Shared(heavy->element()),
+                         List::MakeU(Shared(lr), element, right));
+    }
+    return List::MakeU(
+        List::MakeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
+        Shared(lr->element()), List::MakeU(Shared(lr->right()), element, right));
+  }
+  return List::MakeU(left, element, right);
+}
+
+// The list (borrowed) with the item (taken over) inserted at the index.
+List* InsertIntoU(List* node, HashItem* item, std::int32_t index) {
+  if (node->empty()) return List::OneU(item);
+  if (node->count() == 1) {
+    if (index > 0) return List::MakeU(Shared(node), item, List::EmptyU());
+    return List::MakeU(List::EmptyU(), item, Shared(node));
+  }
+  const std::int32_t l = node->left()->count();
+  if (l < index) {
+    return BalanceU(Shared(node->left()), Shared(node->element()),
+                    InsertIntoU(node->right(), item, index - l - 1));
+  }
+  return BalanceU(InsertIntoU(node->left(), item, index), Shared(node->element()),
+                  Shared(node->right()));
+}
+
+// The list (borrowed, 0 <= index < count) without element number index.
+List* DeleteFromU(List* node, std::int32_t index) {
+  if (node->count() == 1) return List::EmptyU();
+  if (node->count() == 2) {
+    // The remaining element's one-element list; reuse the child leaf when it is one.
+    List* child = node->left()->empty() ? node->right() : node->left();
+    bool own_deleted = (index == node->left()->count());
+    if (own_deleted) return Shared(child);
+    return List::OneU(Shared(node->element()));
+  }
+  const std::int32_t l = node->left()->count();
+  if (index < l) {
+    return BalanceU(DeleteFromU(node->left(), index), Shared(node->element()),
+                    Shared(node->right()));
+  }
+  if (index > l) {
+    return BalanceU(Shared(node->left()), Shared(node->element()),
+                    DeleteFromU(node->right(), index - l - 1));
+  }
+  if (node->right()->empty()) return Shared(node->left());
+  if (node->left()->empty()) return Shared(node->right());
+  // The first element of the right side takes the deleted one's place.
+  HashItem* successor = Shared(node->right()->ElementAtP(0));
+  return BalanceU(Shared(node->left()), successor, DeleteFromU(node->right(), 0));
+}
+
+}  // namespace
+
+List::List() : count_(0), element_(this), left_(this), right_(this) {
+  set_hash_code(0);
+}
+
+List::List(List* left, HashItem* element, List* right)
+    : count_(left->count_ + right->count_ + 1), element_(element), left_(left), right_(right) {}
+
+List::~List() {
+  ForgetInternedV(this);
+  if (count_ > 0) {
+    element_->MDropV();
+    left_->MDropV();
+    right_->MDropV();
+  }
+}
+
+void* List::operator new(std::size_t) {
+  return ListPackage::Program().node_pool().Take();
+}
+
+void List::operator delete(void* storage) {
+  ListPackage::Program().node_pool().Give(storage);
+}
+
+List* List::EmptyU() {
+  return Shared(EmptyP());
+}
+
+List* List::EmptyP() {
+  return ListPackage::Program().empty_list();
+}
+
+List* List::OneU(HashItem* item) {
+  return MakeU(EmptyU(), item, EmptyU());
+}
+
+List* List::AsListU(HashItem* item) {
+  if (List* list = CastP(item)) return list;
+  return OneU(item);
+}
+
+List* List::CastP(HashItem* item) {
+  return dynamic_cast<List*>(item);
+}
+
+List* List::MakeU(List* left, HashItem* element, List* right) {
+  auto* node = new List(left, element, right);
+  if (element->hash_code() >= 0 && left->hash_code() >= 0 && right->hash_code() >= 0) {
+    // The sum of the element codes, whatever the tree's shape.
+    auto hash =
+        static_cast<std::uint16_t>(element->hash_code() + left->hash_code() + right->hash_code());
+    return InternU(node, hash);
+  }
+  return node;
+}
+
+List* List::InsertAtU(HashItem* item, List* list, std::int32_t index) {
+  Ref<List> old = AdoptRef(list);
+  return InsertIntoU(list, item, index);
+}
+
+List* List::PrependU(HashItem* item, List* list) {
+  return InsertAtU(item, list, 0);
+}
+
+List* List::AppendU(List* list, HashItem* item) {
+  return InsertAtU(item, list, list->count());
+}
+
+List* List::DeleteAtU(List* list, std::int32_t index) {
+  if (index < 0 || index >= list->count()) return list;
+  Ref<List> old = AdoptRef(list);
+  return DeleteFromU(list, index);
+}
+
+List* List::ConcatenateU(HashItem* a, HashItem* b) {
+  Ref<List> front = AdoptRef(AsListU(a));
+  ListCursor cursor(AsListU(b), Shared<Tool>(ListPackage::Program().unordered_tool()), 1);
+  cursor.MInsertAllV(front.get());
+  return static_cast<List*>(cursor.MWholeUHashItem());
+}
+
+List* List::ConcatenateU(HashItem* a, HashItem* b, HashItem* c) {
+  return ConcatenateU(a, ConcatenateU(b, c));
+}
+
+int List::ContainsI(HashItem* item, List* list) {
+  Ref<HashItem> dropped = AdoptRef(item);
+  ListWalk walk(list);
+  while (HashItem* element = walk.NextP()) {
+    if (element == item) return 1;
+  }
+  return 0;
+}
+
+HashItem* List::ElementAtP(std::int32_t index) const {
+  if (index < 0 || index >= count_) return nullptr;
+  const List* node = this;
+  for (;;) {
+    const std::int32_t l = node->left_->count_;
+    if (index == l) return node->element_;
+    if (index < l) {
+      node = node->left_;
+    } else {
+      index -= l + 1;
+      node = node->right_;
+    }
+  }
+}
+
+int List::HeightI() const {
+  if (count_ == 0) return 0;
+  int l = left_->HeightI();
+  int r = right_->HeightI();
+  return 1 + (l > r ? l : r);
+}
+
+HashItem* List::MCopyUHashItem() {
+  if (count_ == 0) return Shared(this);
+  auto* right = static_cast<List*>(right_->MCopyUHashItem());
+  HashItem* element = element_->MCopyUHashItem();
+  auto* left = static_cast<List*>(left_->MCopyUHashItem());
+  return new List(left, element, right);
+}
+
+UnequalFn List::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+OrderFn List::MGetOrderPFI() {
+  return OrderI;
+}
+
+int List::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<List*>(a);
+  auto* y = static_cast<List*>(b);
+  if (x->count_ != y->count_) return 1;
+  if (x->element_ == y->element_ && x->left_ == y->left_ && x->right_ == y->right_) return 0;
+  // The elements of interned lists are interned: equal values are the same object.
+  // (Comparing by order would merge lists whose elements merely sort alike.)
+  ListWalk wx(x);
+  ListWalk wy(y);
+  for (HashItem* e = wx.NextP(); e != nullptr; e = wx.NextP()) {
+    if (e != wy.NextP()) return 1;
+  }
+  return 0;
+}
+
+int List::OrderI(Item* a, Item* b) {
+  auto* x = static_cast<List*>(a);
+  auto* y = static_cast<List*>(b);
+  ListWalk wx(x);
+  ListWalk wy(y);
+  for (;;) {
+    HashItem* ex = wx.NextP();
+    HashItem* ey = wy.NextP();
+    if (ex == nullptr || ey == nullptr) break;
+    int c = MCompareI(ex, ey);
+    if (c != 0) return c;
+  }
+  return x->count_ - y->count_;
+}
+
+Tool* List::MMakeToolUTool(Tool* tool) {
+  if (tool == nullptr) {
+    ListPackage& lists = ListPackage::Program();
+    tool = hash_code() >= 0 ? static_cast<Tool*>(lists.shared_caching_tool())
+                            : lists.plain_element_tool();
+    tool->MAddRefV();
+  }
+  return ListTool::MakeU(tool);
+}
+
+HashItem* List::ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag) {
+  if (delete_flag != 0) {
+    if (item != nullptr) FatalError("List::ReplaceUHashItem() replace!!");
+    return DeleteAtU(Shared(this), index);
+  }
+  if (item == nullptr) FatalError("List::ReplaceUHashItem() no op!!");
+  return InsertAtU(item, Shared(this), index);
+}
+
+HashItem* List::MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool) {
+  if (tool == nullptr) tool = Shared<Tool>(ListPackage::Program().unordered_tool());
+  ListCursor cursor(Shared(this), tool, 1);
+  cursor.MReplaceI(old_item, new_item, 1);
+  return cursor.MWholeUHashItem();
+}
+
+void List::MOutToV(std::ostream* out) {
+  Ref<ListTool> tool = AdoptRef(ListTool::MakeU(nullptr));
+  tool->MPrintV(this, out);
+}
+
+ListWalk::ListWalk(const List* list) {
+  PushLeftV(list);
+}
+
+ListWalk::~ListWalk() {
+  if (stack_ != inline_stack_) HeapFree(stack_);
+}
+
+void ListWalk::PushLeftV(const List* node) {
+  while (!node->empty()) {
+    if (depth_ == capacity_) {
+      // Only trees built without balancing grow this deep.
+      auto** wider = static_cast<const List**>(HeapAllocRounded(2 * capacity_ * sizeof(List*)));
+      for (int i = 0; i < depth_; ++i) wider[i] = stack_[i];
+      if (stack_ != inline_stack_) HeapFree(stack_);
+      stack_ = wider;
+      capacity_ *= 2;
+    }
+    stack_[depth_++] = node;
+    node = node->left();
+  }
+}
+
+HashItem* ListWalk::NextP() {
+  if (depth_ == 0) return nullptr;
+  const List* node = stack_[--depth_];
+  PushLeftV(node->right());
+  return node->element();
+}
+
+ListPackage::ListPackage() : node_pool_(sizeof(List)) {
+  program_lists = this;
+  empty_ = new EmptyList;
+  plain_element_tool_ = new Tool;
+  unordered_tool_ = UnorderedPTool();
+  unordered_tool_->MAddRefV();
+  shared_caching_tool_ = CachingTool::SharedU();
+}
+
+ListPackage::~ListPackage() {
+  // Cached objects hold lists and tools: release them all first.
+  LRUHeap::Program().MDiscardAllV();
+  shared_caching_tool_->MDropV();
+  unordered_tool_->MDropV();
+  plain_element_tool_->MDropV();
+  empty_->MDropV();
+  program_lists = nullptr;
+}
+
+ListPackage& ListPackage::Program() {
+  if (program_lists == nullptr) FatalError("Package not ready!\n");
+  return *program_lists;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/tool.h"
+
+// The tool of lists: places are indexes from -1 (before the first element) to the
+// count (after the last); it searches ordered lists, inserts and removes, and
+// prints a list between an opening and a closing text with a separator. List
+// tools are interned. The texts are the caller's static texts, not copies.
+class ListTool : public ElementWrappingTool {
+ public:
+  static constexpr const char* kSeparator = ", ";
+  static constexpr const char* kOpening = "(";
+  static constexpr const char* kClosing = ")";
+
+  // The element tool is taken over (may be null: elements print through the
+  // shared caching tool). A null text takes its default.
+  static ListTool* MakeU(Tool* element_tool, const char* separator = nullptr,
+                         const char* opening = nullptr, const char* closing = nullptr,
+                         int nested = 0);
+  // Separator default " ", no opening or closing text.
+  static ListTool* MakePlainU(Tool* element_tool, const char* separator, int nested);
+
+  ~ListTool() override;
+
+  UnequalFn MGetUnequalPFI() override;
+  Tool* MCloneUTool() override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MSyncPlaceV(HashItem* place, std::int32_t& index) override;
+  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
+  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                  int direction) override;
+  int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
+                HashItem*& place, int direction) override;
+  HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                           std::int32_t& index, HashItem*& place) override;
+  HashItem* MGetWholeUHashItem() override;
+  int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) override;
+  void MPrintV(HashItem* element, std::ostream* out) override;
+  // Prints into the layout, then centres every line.
+  void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
+
+  Tool* print_tool() const { return print_tool_.get(); }
+  const char* separator() const { return separator_; }
+  const char* opening() const { return opening_; }
+  const char* closing() const { return closing_; }
+  int nested() const { return nested_; }
+
+  static int UnequalI(Item* a, Item* b);
+
+ private:
+  ListTool(Tool* element_tool, Tool* print_tool, const char* separator, const char* opening,
+           const char* closing, int nested);
+
+  // The ordered search: the leftmost matching element's index, else the index of
+  // the first element not smaller than the key; -1 when nothing matched.
+  static std::int32_t SearchI(List* list, HashItem* key, OrderFn order, std::int32_t* boundary);
+  // The cursor's place key at the index, when the element tool wants place keys.
+  void SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place);
+
+  Ref<Tool> print_tool_;
+  const char* separator_;
+  const char* opening_;
+  const char* closing_;
+  std::int16_t nested_;
+};

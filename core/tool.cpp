@@ -1,0 +1,248 @@
+#include "core/tool.h"
+
+#include <new>
+
+#include "core/errors.h"
+#include "core/hash_package.h"
+#include "core/memo.h"
+
+namespace {
+
+ToolPackage* program_tools = nullptr;
+StaticUnorderedTool* program_unordered_tool = nullptr;
+
+}  // namespace
+
+Tool::~Tool() = default;
+
+void Tool::CopyToolFieldsV(const Tool& from) {
+  show_empty_ = from.show_empty_;
+  back_ref_ = from.back_ref_;
+}
+
+Tool* Tool::MGetPartPTool(HashItem* place) {
+  if (place != nullptr) FatalError("Tool::MGetPartPTool, PlacePHashItem!=0");
+  return nullptr;
+}
+
+Tool* Tool::MCloneUTool() {
+  auto* copy = new Tool;
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+OrderFn Tool::MGetElementOrderPFI() {
+  return MCompareI;
+}
+
+OrderFn Tool::MGetKeyOrderPFI() {
+  return MGetElementOrderPFI();
+}
+
+Tool* Tool::MGetPlainToolUTool() {
+  return CachingTool::SharedU();
+}
+
+int Tool::MIsOrderedI() {
+  return 1;
+}
+
+void Tool::MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) {
+  whole->MStartPlaceV(index, place, direction);
+}
+
+void Tool::MSyncPlaceV(HashItem*, std::int32_t&) {}
+
+int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, HashItem*&) {
+  UndefinedVirtual();
+}
+
+HashItem* Tool::MGetPlaceValueUHashItem(HashItem* place) {
+  return place != nullptr ? place->MGetValueUHashItem() : nullptr;
+}
+
+HashItem* Tool::MSearchPlaceUHashItem(HashItem*, HashItem*, const char*, int) {
+  UndefinedVirtual();
+}
+
+int Tool::MWantsPlaceKeysI() {
+  return 0;
+}
+
+int Tool::MReplaceI(HashItem*&, std::int32_t&, HashItem*, int, HashItem*&, int) {
+  UndefinedVirtual();
+}
+
+HashItem* Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&, HashItem*&) {
+  UndefinedVirtual();
+}
+
+Tool* Tool::MSetPartToolUTool(Tool*, HashItem*) {
+  FatalError("Tool:MSetPartToolUTool()!!");
+}
+
+HashItem* Tool::MGetWholeUHashItem() {
+  FatalError("Tool::MGetWholeUHashItem()");
+}
+
+int Tool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) {
+  return whole->MFetchAtPlaceI(item, index, place);
+}
+
+HashItem* Tool::MMakeSearchUHashItem(const char*) {
+  FatalError("Tool::MMakeSearchUHashItem()");
+}
+
+HashItem* Tool::MItemCommandUHashItem(Pane*, HashItem*) {
+  return nullptr;
+}
+
+HashItem* Tool::MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction) {
+  MDropNullV(existing);
+  if (direction >= 0) return key;
+  MDropNullV(key);
+  return nullptr;
+}
+
+HashItem* Tool::MChooseUHashItem(HashItem* first, HashItem* second) {
+  if (second != nullptr) {
+    MDropNullV(first);
+    return second;
+  }
+  return first;
+}
+
+void Tool::MPrintV(HashItem* element, std::ostream* out) {
+  element->MOutToV(out);
+}
+
+void Tool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) {
+  MPrintV(element, layout);
+}
+
+Tool* UnorderedTool::MCloneUTool() {
+  auto* copy = new UnorderedTool;
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+int UnorderedTool::MIsOrderedI() {
+  return 0;
+}
+
+CachingTool::CachingTool() {
+  CacheEntryPackage::Program().MEnterV();
+}
+
+CachingTool::~CachingTool() {
+  ForgetInternedV(this);
+  CacheEntryPackage::Program().MLeaveV();
+}
+
+CachingTool* CachingTool::SharedU() {
+  auto* candidate = new CachingTool;
+  std::uint16_t hash = HashValue(reinterpret_cast<std::uintptr_t>(&AddressOrderI));
+  return InternU(candidate, hash);
+}
+
+UnequalFn CachingTool::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+Tool* CachingTool::MCloneUTool() {
+  auto* copy = new CachingTool;
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+int CachingTool::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<CachingTool*>(a);
+  auto* y = static_cast<CachingTool*>(b);
+  return x->show_empty() != y->show_empty() || x->back_ref() != y->back_ref();
+}
+
+ElementWrappingTool::~ElementWrappingTool() {
+  ForgetInternedV(this);
+}
+
+Tool* ElementWrappingTool::MGetPartPTool(HashItem*) {
+  return element_tool_.get();
+}
+
+UnequalFn ElementWrappingTool::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+int ElementWrappingTool::UnequalI(Item* a, Item* b) {
+  // The element tool counts too: two wrappers around different tools differ.
+  return CachingTool::UnequalI(a, b) != 0 ||
+         static_cast<ElementWrappingTool*>(a)->element_tool_.get() !=
+             static_cast<ElementWrappingTool*>(b)->element_tool_.get();
+}
+
+Tool* ElementWrappingTool::MCloneUTool() {
+  auto* copy = new ElementWrappingTool(element_tool_.NewRef());
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+Tool* ElementWrappingTool::MSetPartToolUTool(Tool* element_tool, HashItem*) {
+  auto* copy = static_cast<ElementWrappingTool*>(MCloneUTool());
+  copy->element_tool_.Reset(element_tool);
+  return copy;
+}
+
+ToolPackage::ToolPackage() : default_tool_(new Tool) {
+  program_tools = this;
+}
+
+ToolPackage::~ToolPackage() {
+  default_tool_->MDropV();
+  program_tools = nullptr;
+}
+
+ToolPackage& ToolPackage::Program() {
+  if (program_tools == nullptr) FatalError("Package not ready!\n");
+  return *program_tools;
+}
+
+Tool* DefaultPTool() {
+  return ToolPackage::Program().default_tool();
+}
+
+// Built in the package's own storage: a last drop must not hand it to the allocator.
+class StaticUnorderedTool::InPlace final : public UnorderedTool {
+ public:
+  void MDestroyV() override {}
+};
+
+StaticUnorderedTool::StaticUnorderedTool() {
+  static_assert(sizeof(InPlace) <= sizeof storage_);
+  tool_ = new (storage_) InPlace;
+  program_unordered_tool = this;
+}
+
+StaticUnorderedTool::~StaticUnorderedTool() {
+  program_unordered_tool = nullptr;
+  tool_->~UnorderedTool();
+}
+
+StaticUnorderedTool& StaticUnorderedTool::Program() {
+  if (program_unordered_tool == nullptr) FatalError("Package not ready!\n");
+  program_unordered_tool->MCheckReadyV();
+  return *program_unordered_tool;
+}
+
+UnorderedTool* UnorderedPTool() {
+  return StaticUnorderedTool::Program().tool();
+}
+
+void PrintGuardedV(Tool* tool, HashItem* element, std::ostream* out) {
+  if (tool->show_empty() == 0 && IsEmptyItem(element)) return;
+  tool->MPrintV(element, out);
+}
+
+void LayOutGuardedV(Tool* tool, LayoutStream* layout, HashItem* element, HashItem* decoration) {
+  if (tool->show_empty() == 0 && IsEmptyItem(element)) return;
+  tool->MLayOutItemV(layout, element, decoration);
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+#include "core/item.h"
+#include "core/package.h"
+#include "core/ref.h"
+
+class Pane;
+
+// What a tool lays an element out into: an output stream whose characters land in
+// a grid of text (the text box), which can mark the end position where the writer
+// stands and centre its rows.
+class LayoutStream : public std::ostream {
+ public:
+  explicit LayoutStream(std::streambuf* buffer) : std::ostream(buffer) {}
+  virtual void MMarkEndV() = 0;
+  virtual void MCentreV() = 0;
+};
+
+// A tool knows how to walk, order, search, edit, print and lay out one kind of
+// collection; the collection itself is a plain item. Its operations continue the
+// item's fixed order; the plain tool gives the defaults (it is ordered).
+class Tool : public HashItem {
+ public:
+  Tool() = default;
+  ~Tool() override;
+
+  // 7: the element tool at a place; a plain tool has none, and no places.
+  Tool* MGetPartPTool(HashItem* place) override;
+  // 15: a copy with new references to what the tool holds.
+  Tool* MCloneUTool() override;
+
+  // 17
+  virtual OrderFn MGetElementOrderPFI();
+  // 18: the order between a search key and an element.
+  virtual OrderFn MGetKeyOrderPFI();
+  // 19: the shared caching tool, counted.
+  virtual Tool* MGetPlainToolUTool();
+  // 20
+  virtual int MIsOrderedI();
+  // 21: index and place key of the first place for the direction. The place cell
+  // holds a counted reference or null; a tool that replaces it drops the old one.
+  virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction);
+  // 22
+  virtual void MSyncPlaceV(HashItem* place, std::int32_t& index);
+  // 23: moves by n places; non-zero when the collection ended.
+  virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place);
+  // 24
+  virtual HashItem* MGetPlaceValueUHashItem(HashItem* place);
+  // 25: the place key where the text is found, or null.
+  virtual HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                          int direction);
+  // 26
+  virtual int MWantsPlaceKeysI();
+  // 27: replaces the whole (its reference is dropped) by one with the item inserted
+  // at the index, or without the element at the index when the delete flag is set.
+  virtual int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
+                        HashItem*& place, int direction);
+  // 28: the element matching the key (counted) or null; the index is left at the
+  // match or next to the key's place.
+  virtual HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                                   std::int32_t& index, HashItem*& place);
+  // 29: a tool like this one whose element tool is the given one (taken over).
+  virtual Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place);
+  // 30: a new, empty whole.
+  virtual HashItem* MGetWholeUHashItem();
+  // 31: the element at the place (counted) or null; non-zero when the collection ended.
+  virtual int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place);
+  // 32
+  virtual HashItem* MMakeSearchUHashItem(const char* text);
+  // 33
+  virtual HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item);
+  // 34: combines a key element with the existing one (both taken over).
+  virtual HashItem* MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction);
+  // 35: both taken over.
+  virtual HashItem* MChooseUHashItem(HashItem* first, HashItem* second);
+  // 36
+  virtual void MPrintV(HashItem* element, std::ostream* out);
+  // 37: the decoration is usually the value of the element's place key.
+  virtual void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration);
+
+  int show_empty() const { return show_empty_; }
+  void set_show_empty(int flag) { show_empty_ = static_cast<std::int16_t>(flag); }
+  HashItem* back_ref() const { return back_ref_.get(); }
+  // Takes the item over.
+  void SetBackRefV(HashItem* item) { back_ref_.Reset(item); }
+
+ protected:
+  // The show-empty flag and a new reference to the back reference.
+  void CopyToolFieldsV(const Tool& from);
+
+ private:
+  std::int16_t show_empty_ = 0;
+  Ref<HashItem> back_ref_;
+};
+
+class UnorderedTool : public Tool {
+ public:
+  Tool* MCloneUTool() override;
+  int MIsOrderedI() override;
+};
+
+// Keeps the memo cache in use for its whole life.
+class CachingTool : public Tool {
+ public:
+  CachingTool();
+  ~CachingTool() override;
+
+  // The interned caching tool with no back reference, counted.
+  static CachingTool* SharedU();
+
+  UnequalFn MGetUnequalPFI() override;
+  Tool* MCloneUTool() override;
+
+  static int UnequalI(Item* a, Item* b);
+};
+
+// A caching tool with one element tool for every place.
+class ElementWrappingTool : public CachingTool {
+ public:
+  // Takes the element tool over.
+  explicit ElementWrappingTool(Tool* element_tool) : element_tool_(AdoptRef(element_tool)) {}
+  ~ElementWrappingTool() override;
+
+  Tool* MGetPartPTool(HashItem* place) override;
+  UnequalFn MGetUnequalPFI() override;
+  Tool* MCloneUTool() override;
+  Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place) override;
+
+  Tool* element_tool() const { return element_tool_.get(); }
+  // Takes the element tool over.
+  void SetElementToolV(Tool* tool) { element_tool_.Reset(tool); }
+
+  static int UnequalI(Item* a, Item* b);
+
+ private:
+  Ref<Tool> element_tool_;
+};
+
+// The tool package: the program's default tool. The null tool asks a collection
+// for its own default.
+class ToolPackage : public Package {
+ public:
+  ToolPackage();
+  ~ToolPackage();
+  static ToolPackage& Program();
+
+  Tool* default_tool() const { return default_tool_; }
+  static constexpr Tool* kNullTool = nullptr;
+
+ private:
+  Tool* default_tool_;
+};
+
+// The default tool, borrowed.
+Tool* DefaultPTool();
+
+// The unordered tool built in place at start-up: cursors that insert and remove
+// at their position use it. It lives exactly as long as its package.
+class StaticUnorderedTool : public Package {
+ public:
+  StaticUnorderedTool();
+  ~StaticUnorderedTool();
+  static StaticUnorderedTool& Program();
+
+  UnorderedTool* tool() { return tool_; }
+
+ private:
+  class InPlace;
+  alignas(UnorderedTool) unsigned char storage_[sizeof(UnorderedTool)];
+  UnorderedTool* tool_;
+};
+
+// The unordered tool, borrowed.
+UnorderedTool* UnorderedPTool();
+
+// Guarded output: the empty item prints as nothing unless the tool shows it.
+void PrintGuardedV(Tool* tool, HashItem* element, std::ostream* out);
+void LayOutGuardedV(Tool* tool, LayoutStream* layout, HashItem* element, HashItem* decoration);

@@ -1,0 +1,161 @@
+#include "platform/dos_find.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/mask.h"
+#include "platform/dos_dir_cache.h"
+#include "platform/dos_path.h"
+#include "platform/dos_time.h"
+
+namespace {
+// The user's identity for the read-only attribute.
+struct User {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
+User cached_user{static_cast<uid_t>(-1), static_cast<gid_t>(-1), {}};
+
+// Whether the user may write the entry by its permission bits. Root may write anything,
+// but an entry without any write bit still counts as read-only, as on DOS.
+bool UserMayWrite(const struct stat& st) {
+  const User& user = cached_user;
+  if (user.uid == 0) return (st.st_mode & 0222) != 0;
+  if (st.st_uid == user.uid) return (st.st_mode & S_IWUSR) != 0;
+  bool in_group = st.st_gid == user.gid;
+  for (gid_t g : user.groups) in_group = in_group || g == st.st_gid;
+  if (in_group) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+}  // namespace
+
+void RefreshDosUser() {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (uid == cached_user.uid && gid == cached_user.gid) return;
+  cached_user.uid = uid;
+  cached_user.gid = gid;
+  int count = ::getgroups(0, nullptr);
+  cached_user.groups.assign(count > 0 ? count : 0, 0);
+  if (count > 0) count = ::getgroups(count, cached_user.groups.data());
+  cached_user.groups.resize(count > 0 ? count : 0);
+}
+
+void MakeDosFindData(std::string dos_name, std::string host_name, const struct stat& entry,
+                     const struct stat* target, DosFindData& data) {
+  if (cached_user.uid == static_cast<uid_t>(-1)) RefreshDosUser();
+  const struct stat& shown = target != nullptr ? *target : entry;
+  uint8_t attributes = 0;
+  if (S_ISDIR(shown.st_mode)) {
+    attributes |= kDosDirectory;
+  } else if (S_ISREG(shown.st_mode)) {
+    attributes |= kDosArchive;
+  } else {
+    attributes |= kDosSystem;
+  }
+  if (!S_ISLNK(shown.st_mode) && !UserMayWrite(shown)) attributes |= kDosReadOnly;
+  if (!dos_name.empty() && dos_name[0] == '.') attributes |= kDosHidden;
+
+  data.name = std::move(dos_name);
+  data.host_name = std::move(host_name);
+  data.attributes = attributes;
+  data.is_symlink = S_ISLNK(entry.st_mode);
+  data.mtime = shown.st_mtim;
+  DosDateTime packed = PackDosDateTime(shown.st_mtim.tv_sec);
+  data.date = packed.date;
+  data.time = packed.time;
+  data.size = S_ISREG(shown.st_mode) ? static_cast<uint64_t>(shown.st_size) : 0;
+  data.device = shown.st_dev;
+  data.inode = shown.st_ino;
+  data.mode = shown.st_mode;
+}
+
+DosFind::~DosFind() {
+  Close();
+}
+
+DosFind::DosFind(DosFind&& other) noexcept {
+  *this = std::move(other);
+}
+
+DosFind& DosFind::operator=(DosFind&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+    attributes_ = other.attributes_;
+    next_ = other.next_;
+    candidates_ = std::move(other.candidates_);
+  }
+  return *this;
+}
+
+void DosFind::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  candidates_.clear();
+  next_ = 0;
+}
+
+int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t attributes) {
+  Close();
+  error_ = 0;
+  attributes_ = attributes;
+  RefreshDosUser();
+  ResolvedPath resolved;
+  if (int error = ResolveDosPath(directory, resolved)) return error;
+  if (!resolved.exists) return ENOENT;
+  fd_ = OpenHostDirectory(resolved.host);
+  if (fd_ < 0) return errno;
+  const DosNameMap* names = nullptr;
+  if (int error = GetDosNames(resolved.host, names, fd_)) {
+    Close();
+    return error;
+  }
+  MaskMatcher matcher(mask);
+  if (!matcher.complete()) return 0;
+  for (const auto& [dos, host] : names->entries()) {
+    if (matcher.Matches(dos)) candidates_.emplace_back(dos, host);
+  }
+  return 0;
+}
+
+bool DosFind::Next(DosFindData& data) {
+  constexpr uint8_t kSelective = kDosHidden | kDosSystem | kDosDirectory;
+  while (next_ < candidates_.size()) {
+    auto& [dos, host] = candidates_[next_++];
+    struct stat entry, target;
+    if (::fstatat(fd_, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone since the directory was read
+      error_ = errno;
+      Close();
+      return false;
+    }
+    bool resolves = S_ISLNK(entry.st_mode) && ::fstatat(fd_, host.c_str(), &target, 0) == 0;
+    MakeDosFindData(std::move(dos), std::move(host), entry, resolves ? &target : nullptr, data);
+    if ((data.attributes & kSelective & ~attributes_) != 0) continue;
+    return true;
+  }
+  Close();
+  return false;
+}
+
+int DosLookUp(std::string_view path, DosFindData& data) {
+  RefreshDosUser();
+  ResolvedPath resolved;
+  if (int error = ResolveDosPath(path, resolved)) return error;
+  if (!resolved.exists) return ENOENT;
+  struct stat entry, target;
+  if (::lstat(resolved.host.c_str(), &entry) != 0) return errno;
+  bool resolves = S_ISLNK(entry.st_mode) && ::stat(resolved.host.c_str(), &target) == 0;
+  std::string dos_name = resolved.is_root() ? std::string() : resolved.dos_name;
+  std::string host_name = resolved.is_root() ? std::string() : resolved.host_name;
+  MakeDosFindData(std::move(dos_name), std::move(host_name), entry, resolves ? &target : nullptr,
+                  data);
+  return 0;
+}

@@ -1,0 +1,277 @@
+#include "platform/spawn.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "platform/handle_recycling.h"
+
+extern char** environ;
+
+namespace {
+
+// After a handle shortage, frees one cached handle; false when retrying cannot help.
+bool RecycledAfter(int error) { return (error == EMFILE || error == ENFILE) && RecycleHandle(); }
+
+std::string SearchList() {
+  if (const char* path = ::getenv("PATH")) return path;
+  std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return {};
+  std::string fallback(size, '\0');
+  ::confstr(_CS_PATH, fallback.data(), size);
+  fallback.resize(size - 1);
+  return fallback;
+}
+
+std::string_view EnvName(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The parent's environment with the extra entries in place of same-named ones; the
+// pointers stay valid as long as environ and extra are unchanged.
+bool BuildEnvironment(const std::vector<std::string>& extra, std::vector<char*>* envp) {
+  for (const std::string& entry : extra) {
+    if (entry.find('=') == std::string::npos || entry.front() == '=') return false;
+  }
+  auto overridden = [&](std::string_view name, std::size_t from) {
+    for (std::size_t i = from; i < extra.size(); ++i) {
+      if (EnvName(extra[i]) == name) return true;
+    }
+    return false;
+  };
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!overridden(EnvName(*entry), 0)) envp->push_back(*entry);
+  }
+  for (std::size_t i = 0; i < extra.size(); ++i) {
+    // A later entry of the same name wins.
+    if (!overridden(EnvName(extra[i]), i + 1)) envp->push_back(const_cast<char*>(extra[i].c_str()));
+  }
+  envp->push_back(nullptr);
+  return true;
+}
+
+// An owned handle at 3 or above, so that placing it on 1 and 2 in the child never
+// collides with the slot it already holds.
+class CaptureHandle {
+ public:
+  CaptureHandle() = default;
+  ~CaptureHandle() {
+    if (owned_) ::close(fd_);
+  }
+  CaptureHandle(const CaptureHandle&) = delete;
+  CaptureHandle& operator=(const CaptureHandle&) = delete;
+
+  // 0, or the errno of the open.
+  int Open(const SpawnOptions& options) {
+    int fd = options.output_fd;
+    bool owned = false;
+    if (!options.output_path.empty()) {
+      while ((fd = ::open(options.output_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          0666)) < 0) {
+        if (!RecycledAfter(errno)) return errno;
+      }
+      owned = true;
+    }
+    if (fd >= 0 && fd < 3) {
+      int high;
+      while ((high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
+        if (!RecycledAfter(errno)) {
+          int error = errno;
+          if (owned) ::close(fd);
+          return error;
+        }
+      }
+      if (owned) ::close(fd);
+      fd = high;
+      owned = true;
+    }
+    fd_ = fd;
+    owned_ = owned;
+    return 0;
+  }
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+// Starts the child; 0 with its pid, or the errno of whatever kept it from starting
+// (a file action or the exec itself, which glibc reports to the parent).
+int StartChild(const std::string& program, char* const* argv, char* const* envp,
+               const SpawnOptions& options, int capture_fd, const sigset_t& child_mask,
+               pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  int error = ::posix_spawn_file_actions_init(&actions);
+  if (error != 0) return error;
+  error = ::posix_spawnattr_init(&attr);
+  if (error != 0) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
+  }
+  if (!options.interactive) {
+    error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (error == 0 && capture_fd >= 0) {
+    error = ::posix_spawn_file_actions_adddup2(&actions, capture_fd, 1);
+    if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, capture_fd, 2);
+  }
+  if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0 && !options.working_dir.empty()) {
+    error = ::posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  }
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (error == 0) error = ::posix_spawnattr_setsigmask(&attr, &child_mask);
+  if (error == 0 && options.interactive) {
+    // The parent ignores these while it waits; the child must get them back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    flags |= POSIX_SPAWN_SETSIGDEF;
+    error = ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  }
+  if (error == 0) error = ::posix_spawnattr_setflags(&attr, flags);
+  if (error == 0) error = ::posix_spawn(pid, program.c_str(), &actions, &attr, argv, envp);
+  ::posix_spawnattr_destroy(&attr);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// Ignores SIGINT and SIGQUIT (for a child that shares the terminal) and blocks
+// SIGCHLD for as long as it lives, then puts everything back.
+class WaitSignals {
+ public:
+  explicit WaitSignals(bool ignore_interrupts) : ignoring_(ignore_interrupts) {
+    if (ignoring_) {
+      struct sigaction ignore = {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGINT, &ignore, &old_int_);
+      ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    }
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &chld, &old_mask_);
+  }
+  ~WaitSignals() {
+    ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    if (ignoring_) {
+      ::sigaction(SIGINT, &old_int_, nullptr);
+      ::sigaction(SIGQUIT, &old_quit_, nullptr);
+    }
+  }
+  WaitSignals(const WaitSignals&) = delete;
+  WaitSignals& operator=(const WaitSignals&) = delete;
+
+  // The mask the child starts with: the parent's as it was before.
+  const sigset_t& old_mask() const { return old_mask_; }
+
+ private:
+  bool ignoring_;
+  struct sigaction old_int_ = {};
+  struct sigaction old_quit_ = {};
+  sigset_t old_mask_;
+};
+
+SpawnResult NotStarted(int error) {
+  return {SpawnResult::Outcome::kNotStarted, error};
+}
+
+}  // namespace
+
+int FindProgramOnPath(const std::string& name, std::string* path) {
+  if (name.empty()) return ENOENT;
+  if (name.find('/') != std::string::npos) {
+    *path = name;
+    return 0;
+  }
+  int error = ENOENT;
+  std::string list = SearchList();
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string_view dir(list.data() + start, end - start);
+    start = end + 1;
+    // Empty and relative elements would search the current directory.
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate(dir);
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::faccessat(AT_FDCWD, candidate.c_str(), X_OK, AT_EACCESS) == 0) {
+      *path = std::move(candidate);
+      return 0;
+    }
+    error = EACCES;
+  }
+  return error;
+}
+
+int PrependToPath(const std::string& dir) {
+  if (dir.empty() || dir.front() != '/' || dir.find(':') != std::string::npos) return EINVAL;
+  std::string value = dir;
+  std::string rest = SearchList();
+  if (!rest.empty()) value += ':' + rest;
+  return ::setenv("PATH", value.c_str(), 1) == 0 ? 0 : errno;
+}
+
+SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) return NotStarted(ENOENT);
+  std::string program;
+  if (int error = FindProgramOnPath(argv[0], &program); error != 0) return NotStarted(error);
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  if (!BuildEnvironment(options.extra_env, &envp)) return NotStarted(EINVAL);
+
+  CaptureHandle capture;
+  if (int error = capture.Open(options); error != 0) return NotStarted(error);
+
+  WaitSignals signals(options.interactive);
+  pid_t pid = 0;
+  int error;
+  while ((error = StartChild(program, args.data(), envp.data(), options, capture.fd(),
+                             signals.old_mask(), &pid)) != 0) {
+    if (!RecycledAfter(error)) return NotStarted(error);
+  }
+  int status = 0;
+  pid_t waited;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  // Without a status (SIGCHLD set to be ignored reaps the child) the run cannot be
+  // called a success.
+  if (waited < 0) return NotStarted(errno);
+  if (WIFSIGNALED(status)) return {SpawnResult::Outcome::kSignalled, WTERMSIG(status)};
+  return {SpawnResult::Outcome::kExited, WEXITSTATUS(status)};
+}
+
+std::string ShellProgram() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = ::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/bin/sh";
+}
+
+SpawnResult RunShell(const std::string& working_dir) {
+  SpawnOptions options;
+  options.working_dir = working_dir;
+  options.interactive = true;
+  return SpawnAndWait({ShellProgram()}, options);
+}

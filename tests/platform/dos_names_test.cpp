@@ -1,0 +1,87 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(DosNamesTest, HostNameToDosName) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"A Long Name With Blanks.tar.gz", "A LONG NAME WITH BLANKS.TAR.GZ"},
+      {"Caf\xC3\xA9", "CAF\x82"},  // é exists in code page 437 and keeps its case
+      {"\xC3\x89t\xC3\xA9", "\x90T\x82"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},  // bytes kept
+      {"\xFF"
+       "abc",
+       "\xFF"
+       "ABC"},
+      {"back\\slash", "BACK_SLASH"},
+      {".cache", ".CACHE"},
+      {"photo[1].jpg", "PHOTO[1].JPG"},
+      {"star*name", "STAR*NAME"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosNameFromHost(c.host), c.dos) << c.host;
+}
+
+TEST(DosNamesTest, DosNameToNewHostName) {
+  EXPECT_EQ(HostNameFromDos("NewDir"), "NewDir");
+  EXPECT_EQ(HostNameFromDos("Caf\x82"), "Caf\xC3\xA9");
+  EXPECT_EQ(HostNameFromDos("\xE6\x97\xA5.TXT"), "\xE6\x97\xA5.TXT");
+}
+
+TEST(DosNamesTest, ConvertsHostTextsPerComponent) {
+  EXPECT_EQ(DosTextFromUtf8("/home/Caf\xC3\xA9/\xE6\x97\xA5/x"), "/home/Caf\x82/\xE6\x97\xA5/x");
+  EXPECT_EQ(DosTextFromUtf8("a\\Caf\xC3\xA9"), "a\\Caf\x82");
+}
+
+TEST(DosNamesTest, CollidingNamesGetAliasesInNameOrder) {
+  DosNameMap map;
+  map.Build({"readme", "README", "notes.txt", "NOTES.TXT", "Notes.txt", "notes~1.txt", ".bashrc",
+             ".BASHRC", "other"});
+  const std::map<std::string, std::string> expected = {
+      {"README", "README"},           {"README~1", "readme"},       {"NOTES.TXT", "NOTES.TXT"},
+      {"NOTES~1.TXT", "notes~1.txt"}, {"NOTES~2.TXT", "Notes.txt"}, {"NOTES~3.TXT", "notes.txt"},
+      {".BASHRC", ".BASHRC"},         {".BASHRC~1", ".bashrc"},     {"OTHER", "other"},
+  };
+  EXPECT_EQ(map.size(), expected.size());
+  for (const auto& [dos, host] : expected) {
+    const std::string* found = map.FindHost(dos);
+    ASSERT_NE(found, nullptr) << dos;
+    EXPECT_EQ(*found, host);
+    ASSERT_NE(map.FindDos(host), nullptr);
+    EXPECT_EQ(*map.FindDos(host), dos);
+  }
+}
+
+// Adding and removing names one by one gives the same names as reading the directory anew.
+TEST(DosNamesTest, ChangesInStepMatchAFreshBuild) {
+  std::mt19937 random(12345);
+  const std::vector<std::string> pool = {"a",     "A", "a~1", "A~1", "b.txt", "B.TXT", "b~1.txt",
+                                         "B.txt", "c", ".c",  ".C",  "a~2",   "c~1",   "C"};
+  std::set<std::string> present;
+  DosNameMap map;
+  for (int step = 0; step < 2000; ++step) {
+    const std::string& name = pool[random() % pool.size()];
+    if (present.count(name)) {
+      map.Remove(name);
+      present.erase(name);
+    } else {
+      map.Add(name);
+      present.insert(name);
+    }
+    DosNameMap fresh;
+    fresh.Build(std::vector<std::string>(present.begin(), present.end()));
+    ASSERT_EQ(map.entries(), fresh.entries()) << "after step " << step << " (" << name << ")";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The five archiver programs run on real archives: .zip, .arj and .arc made by
+// zip, arj and arc, .lzh and .zoo by the tests' own writer.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive_rows.h"
+#include "archiver_fixture.h"
+
+namespace {
+
+const StoredMember kTop{"top.txt", "world\n", 1993, 12, 31, 12, 34, 56};
+const StoredMember kBlank{"dir/a b.txt", "hello\n", 2024, 2, 29, 8, 9, 10};
+const StoredMember kLong{"dir/" + std::string(192, 'x') + ".txt", "long\n", 2001, 1, 2, 3, 4, 6};
+const StoredMember kDir{"dir", "", 2024, 2, 29, 8, 9, 10, true};
+
+struct ExpectedEntry {
+  std::string name;
+  const StoredMember* member;
+  bool read_only = false;
+};
+
+// A member asked for the way QIM asks (upper case, backslashes) and the file
+// that extraction must write for it.
+struct Request {
+  std::string name;
+  std::string file;
+  const StoredMember* member;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string DosName(const std::string& path) {
+  std::string name = Upper(path);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+std::string Extension(const ArchiveRow& row) {
+  return std::string(".") + row.label;
+}
+
+class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInterface<ArchiveRow> {
+ protected:
+  const ArchiveRow& row() const { return GetParam(); }
+  std::string ArchiveName() const { return "T" + Extension(row()); }
+  std::string ArchivePath() const { return Path(ArchiveName()); }
+
+  void MakeTree(const std::vector<const StoredMember*>& files) {
+    for (const auto* m : files) {
+      WriteFile("src/" + m->path, m->data);
+      SetTime("src/" + m->path, *m);
+    }
+    SetTime("src/dir", kDir);
+    ASSERT_EQ(chmod(Path("src/top.txt").c_str(), 0444), 0);
+  }
+
+  void MakeToolArchive(const std::vector<std::string>& argv) {
+    ChildResult made = Run(argv, "src");
+    ASSERT_TRUE(made.started) << made.start_error;
+    ASSERT_EQ(made.exit_code, 0) << made.output << made.errors;
+  }
+
+  // Builds T.<ext> and gives what its listing must show.
+  std::vector<ExpectedEntry> MakeArchive() {
+    const std::string label = row().label;
+    if (label == "ZIP") {
+      MakeTree({&kTop, &kBlank, &kLong});
+      MakeToolArchive({"zip", "-r", "-q", "-0", "../" + ArchiveName(), "top.txt", "dir"});
+      return {{"top.txt", &kTop, true},
+              {"dir/", &kDir},
+              {"dir/a b.txt", &kBlank},
+              {kLong.path, &kLong}};
+    }
+    if (label == "ARJ") {
+      MakeTree({&kTop, &kBlank, &kLong});
+      MakeToolArchive({"arj", "a", "-r", "-m0", "-y", "../" + ArchiveName(), "top.txt", "dir"});
+      return {{"top.txt", &kTop, true}, {"dir/a b.txt", &kBlank}, {kLong.path, &kLong}};
+    }
+    if (label == "ARC") {  // member names are 12 characters at most, without directories
+      MakeTree({&kTop, &kBlank});
+      MakeToolArchive({"arc", "as", "../" + ArchiveName(), "top.txt", "dir/a b.txt"});
+      return {{"top.txt", &kTop}, {"a_b.txt", &kBlank}};
+    }
+    if (label == "LZH") {
+      WriteFile(ArchiveName(), LzhArchiveBytes({kTop, kDir, kBlank, kLong}));
+      return {{"top.txt", &kTop}, {"dir/", &kDir}, {"dir/a b.txt", &kBlank}, {kLong.path, &kLong}};
+    }
+    WriteFile(ArchiveName(), ZooArchiveBytes({kTop, kBlank, kLong}));
+    return {{"top.txt", &kTop}, {"dir/a b.txt", &kBlank}, {kLong.path, &kLong}};
+  }
+
+  std::vector<Request> Requests() const {
+    if (std::string(row().label) == "ARC") {
+      return {{"A_B.TXT", "a_b.txt", &kBlank}, {"TOP.TXT", "top.txt", &kTop}};
+    }
+    return {{DosName(kBlank.path), "a b.txt", &kBlank},
+            {"TOP.TXT", "top.txt", &kTop},
+            {DosName(kLong.path), std::string(192, 'x') + ".txt", &kLong}};
+  }
+
+  std::vector<std::string> ExtractCommand(const std::string& archive) const {
+    std::vector<std::string> argv = {Program(row().program)};
+    argv.insert(argv.end(), row().extract_args.begin(), row().extract_args.end());
+    argv.push_back(archive);
+    return argv;
+  }
+
+  void ExpectExtracted(const std::string& in, const std::vector<Request>& requests) {
+    for (const auto& request : requests) {
+      std::string file = Path(in + "/" + request.file);
+      EXPECT_EQ(ReadFile(file), request.member->data) << request.name;
+      EXPECT_EQ(ModificationTime(file), LocalTime(*request.member)) << request.name;
+      struct stat st;
+      ASSERT_EQ(lstat(file.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID | S_IXUSR), 0u) << request.name;
+    }
+  }
+};
+
+TEST_P(ArchiverProgramsTest, ListingHasTheShapeOfTheRow) {
+  std::vector<ExpectedEntry> expected = MakeArchive();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::string> argv = {Program(row().program)};
+  argv.insert(argv.end(), row().list_args.begin(), row().list_args.end());
+  argv.push_back("D:\\" + ArchiveName());  // a DOS path, through the drive table
+  ChildResult listed = Run(argv, "", {"QIM_DRIVES=D=" + dir_});
+  ASSERT_TRUE(listed.started) << listed.start_error;
+  ASSERT_EQ(listed.exit_code, 0) << listed.errors;
+
+  ReadListingResult read = ReadListing(row(), listed.output);
+  ASSERT_TRUE(read.table_found) << listed.output;
+  EXPECT_TRUE(read.ended) << listed.output;
+  EXPECT_TRUE(read.problems.empty()) << read.problems.front() << "\n" << listed.output;
+
+  auto by_name = [](const auto& a, const auto& b) { return a.name < b.name; };
+  std::sort(expected.begin(), expected.end(), by_name);
+  std::sort(read.entries.begin(), read.entries.end(), by_name);
+  ASSERT_EQ(read.entries.size(), expected.size()) << listed.output;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const ListedEntry& got = read.entries[i];
+    const StoredMember& want = *expected[i].member;
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(got.name, expected[i].name);
+    EXPECT_EQ(got.size, want.directory ? 0 : want.data.size());
+    EXPECT_EQ(got.year, want.year);
+    EXPECT_EQ(got.month, want.month);
+    EXPECT_EQ(got.day, want.day);
+    EXPECT_EQ(got.hour, want.hour);
+    EXPECT_EQ(got.minute, want.minute);
+    if (row().attr) {
+      EXPECT_EQ(got.attributes.find('R') != std::string::npos, expected[i].read_only);
+      EXPECT_EQ(got.attributes.find('D') != std::string::npos, want.directory);
+      EXPECT_EQ(got.attributes.find_first_of("HS"), std::string::npos);
+    }
+  }
+}
+
+TEST_P(ArchiverProgramsTest, ExtractsMembersNamedInAListFile) {
+  MakeArchive();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<Request> requests = Requests();
+  std::string list;
+  for (const auto& request : requests) list += request.name + "\r\n";
+  WriteFile("list.txt", list);
+  std::filesystem::create_directory(Path("out"));
+
+  std::vector<std::string> argv = ExtractCommand(ArchivePath());
+  if (!row().list_prefix) {  // ZOO.EXE takes "@..." as a member name
+    argv.push_back("@D:\\list.txt");
+    ChildResult run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.errors.find("@D:\\list.txt: no such member"), std::string::npos) << run.errors;
+    return;
+  }
+  argv.push_back(row().list_prefix + std::string("D:\\list.txt"));
+  ChildResult run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  ExpectExtracted("out", requests);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("out")), {}),
+            static_cast<long>(requests.size()));
+}
+
+TEST_P(ArchiverProgramsTest, ExtractsMembersNamedOnTheCommandLine) {
+  MakeArchive();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<Request> requests = Requests();
+  std::filesystem::create_directory(Path("out"));
+  std::vector<std::string> argv = ExtractCommand(ArchivePath());
+  for (const auto& request : requests) argv.push_back(request.name);
+  ChildResult run = Run(argv, "out");
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  ExpectExtracted("out", requests);
+}
+
+TEST_P(ArchiverProgramsTest, FailsOnAnUnknownMemberAndStillExtractsTheOthers) {
+  MakeArchive();
+  ASSERT_FALSE(HasFatalFailure());
+  std::filesystem::create_directory(Path("out"));
+  std::vector<std::string> argv = ExtractCommand(ArchivePath());
+  argv.insert(argv.end(), {"NO\\SUCH.TXT", "TOP.TXT"});
+  ChildResult run = Run(argv, "out");
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("NO\\SUCH.TXT: no such member"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
+}
+
+TEST_P(ArchiverProgramsTest, FailsOnATruncatedArchive) {
+  MakeArchive();
+  ASSERT_FALSE(HasFatalFailure());
+  // Cut inside the stored data of the member whose name has a blank.
+  std::string bytes = ReadFile(ArchivePath());
+  std::size_t cut = bytes.find(kBlank.data);
+  ASSERT_NE(cut, std::string::npos);
+  WriteFile(ArchiveName(), bytes.substr(0, cut + 2));
+  std::filesystem::create_directory(Path("out"));
+
+  std::vector<std::string> list = {Program(row().program)};
+  list.insert(list.end(), row().list_args.begin(), row().list_args.end());
+  list.push_back(ArchivePath());
+  std::vector<std::string> extract = ExtractCommand(ArchivePath());
+  for (const auto& request : Requests()) extract.push_back(request.name);
+  for (const auto& argv : {list, extract}) {
+    ChildResult run = Run(argv, "out");
+    EXPECT_NE(run.exit_code, 0) << argv[1] << "\n" << run.output;
+    EXPECT_NE(run.errors.find(row().program), std::string::npos) << run.errors;
+  }
+  // Nothing half-written is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".qim-extract"), std::string::npos) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ArchiverProgramsTest, testing::ValuesIn(ArchiveRows()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Shared extraction rules, shown through PKUNZIP.EXE.
+class ArchiverExtractionTest : public ArchiverTest {
+ protected:
+  void MakeZip() {
+    WriteFile("src/top.txt", kTop.data);
+    WriteFile("src/dir/a b.txt", kBlank.data);
+    ChildResult made = Run({"zip", "-r", "-q", "-0", "../T.ZIP", "top.txt", "dir"}, "src");
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    std::filesystem::create_directory(Path("out"));
+  }
+
+  ChildResult Extract(std::vector<std::string> names, std::vector<std::string> env = {}) {
+    std::vector<std::string> argv = {Program("PKUNZIP.EXE"), "-e", "-o", Path("T.ZIP")};
+    argv.insert(argv.end(), names.begin(), names.end());
+    return Run(argv, "out", std::move(env));
+  }
+};
+
+TEST_F(ArchiverExtractionTest, ReplacesARegularFileButNeverWritesThroughALink) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  WriteFile("out/top.txt", "old contents\n");
+  WriteFile("outside.txt", "keep\n");
+  ASSERT_EQ(symlink(Path("outside.txt").c_str(), Path("out/a b.txt").c_str()), 0);
+
+  ChildResult run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
+  EXPECT_EQ(ReadFile(Path("outside.txt")), "keep\n");
+  struct stat st;
+  ASSERT_EQ(lstat(Path("out/a b.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string bytes = ReadFile(Path("T.ZIP"));
+  std::size_t at = bytes.find("world");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'W';
+  WriteFile("T.ZIP", bytes);
+
+  ChildResult run = Extract({"TOP.TXT"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("top.txt: damaged data"), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
+TEST_F(ArchiverExtractionTest, ReportsFailures) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  WriteFile("junk.zip", "this is no archive\n");
+  const std::string pkunzip = Program("PKUNZIP.EXE");
+  struct Case {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::string message;
+    int exit_code;
+  } cases[] = {
+      {{pkunzip, "-v", Path("missing.zip")}, {}, "missing.zip: No such file or directory", 1},
+      {{pkunzip, "-v", Path("out")}, {}, "not a regular file", 1},
+      {{pkunzip, "-v", Path("junk.zip")}, {}, "junk.zip: not a known archive", 1},
+      {{pkunzip, "-v", "Q:\\T.ZIP"}, {}, "Q:\\T.ZIP: no such drive", 1},
+      {{pkunzip, "-e", Path("T.ZIP"), "@" + Path("nolist.txt")}, {}, "nolist.txt", 1},
+      {{pkunzip, "-v", Path("T.ZIP")}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{pkunzip, "-e", Path("T.ZIP"), "TOP.TXT"}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{pkunzip, "-x", Path("T.ZIP")}, {}, "unknown switch -x", 2},
+      {{Program("ARJ.EXE"), "q", Path("T.ZIP")}, {}, "unknown command q", 2},
+      {{Program("ZOO.EXE"), "l"}, {}, "no archive given", 2},
+      {{pkunzip, "-v", Path("T.ZIP"), "TOP.TXT"}, {}, "a listing takes no member names", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ChildResult run = Run(c.argv, "out", c.env);
+    ASSERT_TRUE(run.started) << run.start_error;
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
+// Member paths that climb out or start at the root are written only under
+// their last component, inside the working directory.
+TEST_F(ArchiverTest, HostileMemberPathsStayInsideTheWorkingDirectory) {
+  const std::string absolute = "/qim-tools-abs-" + std::to_string(getpid()) + ".txt";
+  std::vector<StoredMember> members = {
+      {"../up.txt", "up\n"}, {absolute, "abs\n"}, {"a/../../../deep.txt", "deep\n"}};
+  WriteFile("work/lzh/H.LZH", LzhArchiveBytes(members));
+  WriteFile("work/zoo/H.ZOO", ZooArchiveBytes(members));
+  struct Case {
+    std::string in;
+    std::vector<std::string> argv;
+  } cases[] = {{"work/lzh", {Program("LHA.EXE"), "e", "/p", "H.LZH"}},
+               {"work/zoo", {Program("ZOO.EXE"), "x:OS", "H.ZOO"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    ChildResult run = Run(c.argv, c.in);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path(c.in + "/up.txt")), "up\n");
+    EXPECT_EQ(ReadFile(Path(c.in + "/" + absolute.substr(1))), "abs\n");
+    EXPECT_EQ(ReadFile(Path(c.in + "/deep.txt")), "deep\n");
+    EXPECT_FALSE(std::filesystem::exists(absolute));
+    std::filesystem::remove(absolute);
+  }
+  for (const char* outside : {"work/up.txt", "up.txt", "deep.txt", "work/deep.txt"})
+    EXPECT_FALSE(std::filesystem::exists(Path(outside))) << outside;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/archive_reader.h"
+
+// The five archiver programs and the listings they print: each in the shape the
+// real program had, so the archive reader finds heading, rule, columns and end.
+
+enum class ArchiverKind { kArc, kArj, kLzh, kZip, kZoo };
+
+// The program named by argv[0]'s last component (PKUNPAK.EXE, ARJ.EXE, LHA.EXE,
+// PKUNZIP.EXE, ZOO.EXE; case-insensitive, ".EXE" optional).
+std::optional<ArchiverKind> ArchiverKindFromProgramName(std::string_view argv0);
+
+std::string_view ProgramName(ArchiverKind kind);
+
+// The member's path as the listing shows it, and as extraction requests must
+// name it: '/' between components; empty, "." and ".." components dropped;
+// control characters (and, in the .ARC listing, whose name is its first word,
+// blanks) shown as '_', and so is a run of hyphens as long as the program's end
+// rule; blanks trimmed at both ends; '/' after a directory.
+// Empty when nothing nameable is left (such members are neither listed nor
+// extracted).
+std::string ListedName(ArchiverKind kind, const ArchiveMember& member);
+
+// The name's last component: the file an extraction writes.
+std::string ListedFileName(const std::string& listed_name);
+
+// The whole listing as the program prints it for its list command.
+std::string FormatListing(ArchiverKind kind, const std::vector<ArchiveMember>& members);

@@ -1,0 +1,175 @@
+#include "tools/member_extraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+std::string SystemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// Moves the finished temporary file to `name`, replacing only a writable
+// regular file. rename() never follows a link at the destination.
+bool PlaceFile(const std::string& temp, const std::string& name, std::string* error) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      *error = name + ": exists and is not a regular file; not replaced";
+      return false;
+    }
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+      *error = name + ": read-only; not replaced";
+      return false;
+    }
+    if (rename(temp.c_str(), name.c_str()) != 0) {
+      *error = SystemError(name);
+      return false;
+    }
+    return true;
+  }
+  if (errno != ENOENT) {
+    *error = SystemError(name);
+    return false;
+  }
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    *error = SystemError(name);
+    return false;
+  }
+  // A file system without RENAME_NOREPLACE: link() also fails on any existing name.
+  if (link(temp.c_str(), name.c_str()) != 0) {
+    *error = SystemError(name);
+    return false;
+  }
+  unlink(temp.c_str());
+  return true;
+}
+
+void SetModificationTime(int fd, const LocalDateTime& t) {
+  struct tm local = {};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  time_t when = mktime(&local);
+  if (when == static_cast<time_t>(-1)) return;
+  struct timespec times[2] = {{0, UTIME_NOW}, {when, 0}};
+  futimens(fd, times);
+}
+
+bool ExtractOne(const std::string& archive, const ArchiveMember& member, const std::string& name,
+                std::string* error) {
+  std::string temp = ".qim-extract-XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+  if (fd < 0) {
+    *error = SystemError("cannot create a file in the working directory");
+    return false;
+  }
+  bool ok = WriteMemberData(archive, member, fd, error);
+  if (ok) {
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+      *error = SystemError(name);
+      ok = false;
+    }
+  }
+  if (ok && member.modified) SetModificationTime(fd, *member.modified);
+  if (close(fd) != 0 && ok) {
+    *error = SystemError(name);
+    ok = false;
+  }
+  if (ok) ok = PlaceFile(temp, name, error);
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+struct Chosen {
+  const ArchiveMember* member;
+  std::string listed_name;
+};
+
+}  // namespace
+
+std::string MemberKey(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (c == '\\') c = '/';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    key += c;
+  }
+  std::size_t start = key.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  key.erase(0, start);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '/')) key.pop_back();
+  return key;
+}
+
+std::vector<std::string> ListFileNames(std::string_view text) {
+  std::vector<std::string> names;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(' ') != std::string_view::npos) names.emplace_back(line);
+  }
+  return names;
+}
+
+ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
+                                const std::vector<ArchiveMember>& members,
+                                const std::vector<std::string>& requested) {
+  ExtractionResult result;
+  std::unordered_map<std::string, Chosen> files, directories;
+  std::vector<Chosen> chosen;
+  for (const auto& member : members) {
+    std::string listed = ListedName(kind, member);
+    if (listed.empty()) continue;
+    Chosen candidate{&member, listed};
+    // The first of several members with one name wins, as in the listing.
+    (member.directory ? directories : files).emplace(MemberKey(listed), candidate);
+    if (requested.empty() && !member.directory) chosen.push_back(candidate);
+  }
+  std::set<const ArchiveMember*> taken;
+  for (const auto& name : requested) {
+    std::string key = MemberKey(name);
+    if (auto it = files.find(key); it != files.end()) {
+      if (taken.insert(it->second.member).second) chosen.push_back(it->second);
+    } else if (directories.count(key)) {
+      result.errors.push_back(name + ": is a directory");
+    } else {
+      result.errors.push_back(name + ": no such member");
+    }
+  }
+
+  std::vector<const ArchiveMember*> to_test;
+  for (const auto& c : chosen) to_test.push_back(c.member);
+  std::map<long long, std::string> damaged = TestMembers(archive, to_test);
+  for (const auto& c : chosen) {
+    if (auto it = damaged.find(c.member->index); it != damaged.end()) {
+      result.errors.push_back(c.listed_name + ": " + it->second);
+      continue;
+    }
+    std::string file_name = ListedFileName(c.listed_name);
+    std::string error;
+    if (ExtractOne(archive, *c.member, file_name, &error)) {
+      result.extracted.push_back(file_name);
+    } else {
+      result.errors.push_back(c.listed_name + ": " + error);
+    }
+  }
+  return result;
+}

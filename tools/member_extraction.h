@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/archive_reader.h"
+#include "tools/listing_format.h"
+
+// Extraction into the working directory: each member is written under the last
+// component of its listed name only, so no member path can reach outside it.
+
+// The form in which requested and listed names are compared: ASCII letters in
+// upper case, '\' as '/', no blanks at either end, no '/' at the end.
+std::string MemberKey(std::string_view name);
+
+struct ExtractionResult {
+  std::vector<std::string> extracted;  // file names written
+  std::vector<std::string> errors;     // one message per failure
+};
+
+// Extracts the members named in `requested` (every file member when it is
+// empty); names are matched by MemberKey against the listed names. A member's
+// data is written to a private new file first and moved into place only when
+// complete; an existing regular file of that name is replaced (never a link,
+// a directory or a read-only file).
+ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
+                                const std::vector<ArchiveMember>& members,
+                                const std::vector<std::string>& requested);
+
+// The names in a list file's text: one per line, CR LF or LF, blank lines skipped.
+std::vector<std::string> ListFileNames(std::string_view text);
