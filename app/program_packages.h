@@ -10,6 +10,8 @@
 #include "core/tool.h"
 #include "files/archive_type.h"
 #include "listing/file_dir_registry.h"
+#include "ui/rect.h"
+#include "ui/screen.h"
 
 // The program-wide packages, one member each in start-up order: members are built
 // in declaration order and destroyed in reverse, which is the order the program
@@ -26,11 +28,11 @@ struct ProgramPackages {
   ToolPackage tools;
   StaticUnorderedTool unordered_tool;
   HashPackage hash{true};
-  // The rectangle package joins here.
+  RectanglePackage rectangles;
   LRUHeap lru{true};
   CacheEntryPackage cache_entries;
   ListPackage lists;  // its tear-down empties the LRU heap
-  // FIXME: the pane package joins here.
+  PanePackage panes;  // the colour pairs and the screen
   FileDirRegistry file_dirs;
   // FIXME: the temporary-directory and temporary-file packages join here.
   ArchiveTypeTable archive_types;

@@ -1,0 +1,177 @@
+// The job side of Pane: delivery, handing jobs to children, the modal loop and
+// follow-ups.
+#include "core/errors.h"
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "ui/keys.h"
+#include "ui/pane.h"
+#include "ui/region.h"
+
+namespace {
+
+constexpr char kLowOnStack[] = "Low on stack.\nPress [Esc] key several times to quit some dialogs.";
+// Bytes of stack a loop wants left before it handles a key.
+constexpr int kStackWanted = 1000;
+
+LoopNoticeFn loop_notice = nullptr;
+int loop_depth = 0;
+
+// Counts the loops on the stack.
+class LoopDepth {
+ public:
+  LoopDepth() { ++loop_depth; }
+  ~LoopDepth() { --loop_depth; }
+  LoopDepth(const LoopDepth&) = delete;
+  LoopDepth& operator=(const LoopDepth&) = delete;
+};
+
+// Shows the notice and waits for Esc, the only key it accepts. Returns Esc, or
+// key::kQuit when the program is asked to end meanwhile.
+std::uint16_t WaitForEscape() {
+  Pane* notice = loop_notice != nullptr ? loop_notice(kLowOnStack) : nullptr;
+  std::uint16_t key;
+  for (;;) {
+    key = WaitKeyI();
+    if (key == key::kEsc || key == key::kQuit) break;
+    if (key == key::kResize) ScreenResizedV();
+  }
+  delete notice;
+  return key;
+}
+
+void ShowRequestedCursor() {
+  const ScreenState& s = Screen();
+  if (s.cursor_shape == 0 || s.cursor_x < 0 || s.cursor_y < 0) return;
+  TheConsole().SetCursor(s.cursor_x, s.cursor_y,
+                         s.cursor_shape == 1 ? CursorShape::kUnderline : CursorShape::kBlock);
+}
+
+void HideCursor() {
+  ScreenState& s = Screen();
+  TheConsole().SetCursor(s.cursor_x < 0 ? 0 : s.cursor_x, s.cursor_y < 0 ? 0 : s.cursor_y,
+                         CursorShape::kNone);
+  s.cursor_x = s.cursor_y = -1;
+}
+
+}  // namespace
+
+void SetLoopNoticeV(LoopNoticeFn notice) {
+  loop_notice = notice;
+}
+
+void Pane::MSetJobV(Job* job) {
+  if (job == nullptr || job == job_.get()) return;
+  job_ = ShareRef(job);
+}
+
+int Pane::MDeliverI() {
+  if (!job_->pending()) return 0;
+  switch (job_->kind()) {
+    case JobKind::kDisplay:
+      return visible() ? MHandleJobI() : 0;
+    case JobKind::kKey:
+    case JobKind::kMenuListing:
+      return MHandleJobI();
+    default:
+      return 0;
+  }
+}
+
+int Pane::MRunJobI(Ref<Job>& job) {
+  Ref<Job> saved = job_;
+  job_ = job;
+  int result = MDeliverI();
+  job = job_;
+  job_ = std::move(saved);
+  return result;
+}
+
+int Pane::MPassToI(Pane* child) {
+  Ref<Job> saved = child->job_;
+  child->job_ = job_;
+  int result = 0;
+  if (job_->pending()) {
+    switch (job_->kind()) {
+      case JobKind::kKey:
+      case JobKind::kMenuListing:
+        if (child->active_ != 0) result = child->MDeliverI();
+        break;
+      case JobKind::kDisplay: {
+        if (!child->visible() || child->width() <= 0 || child->height() <= 0) break;
+        if (!ClipToChildI(child->job_, child->bounds())) break;
+        const int x = child->rect_->x1();
+        const int y = child->rect_->y1();
+        child->job_->region() = OffsetRegion(child->job_->region().get(), -x, -y);
+        result = child->MDeliverI();
+        child->job_->region() = OffsetRegion(child->job_->region().get(), x, y);
+        RestoreAfterChildV(child->job_);
+        break;
+      }
+      default:
+        result = child->MDeliverI();
+        break;
+    }
+  }
+  job_ = child->job_;
+  child->job_ = std::move(saved);
+  return result;
+}
+
+int Pane::MLoopI(int self_contained) {
+  LoopDepth depth;
+  int result = 0;
+  while (result == 0) {
+    ShowRequestedCursor();
+    std::uint16_t key = WaitKeyI();
+    if (key == key::kResize) {
+      HideCursor();
+      ScreenResizedV();
+      continue;
+    }
+    if (key == key::kQuit) {
+      // The program is asked to end: every loop backs out as if abandoned.
+      HideCursor();
+      return 2;
+    }
+    if (loop_depth > kMaxLoopDepth || !StackRoomI(kStackWanted)) {
+      key = WaitForEscape();
+      if (key == key::kQuit) {
+        HideCursor();
+        return 2;
+      }
+    }
+    Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
+    HideCursor();
+    result = MRunJobI(job);
+    if (result == 0) result = MFollowUpI(job, self_contained);
+  }
+  return result;
+}
+
+int Pane::MFollowUpI(Ref<Job>& job, int self_contained) {
+  int result = 0;
+  for (;;) {
+    Job* follow_up = job->follow_up();
+    if (follow_up == nullptr || follow_up->state() == Job::kConsumed) break;
+    if (follow_up->state() == Job::kPending) {
+      job = ShareRef(follow_up);
+      result = MRunJobI(job);
+      continue;
+    }
+    if (self_contained == 0) {
+      Job* outward = Job::WithStateU(ShareRef(follow_up).Release(), follow_up->state() - 1);
+      job_ = AdoptRef(Job::WithFollowUpU(job_.NewRef(), outward));
+    }
+    result = 3;
+    break;
+  }
+  return result;
+}
+
+int Pane::MRunI() {
+  MFitV();
+  MShowV();
+  int result = MLoopI(1);
+  MHideV();
+  return result;
+}

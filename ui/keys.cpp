@@ -1,0 +1,88 @@
+#include "ui/keys.h"
+
+#include <cstring>
+#include <ostream>
+
+#include "core/string_item.h"
+#include "platform/console.h"
+
+namespace {
+
+// A key read from the console but not yet taken.
+std::uint16_t pending_key = 0;
+
+struct NamedKey {
+  std::uint16_t code;
+  const char* name;
+};
+
+// Looked up in this order; the first match wins.
+constexpr NamedKey kKeyNames[] = {
+    {0x4700, "Home"},     {0x4F00, "End"},        {0x4900, "PgUp"},       {0x5100, "PgDn"},
+    {0x4800, "Arrow-Up"}, {0x5000, "Arrow-Down"}, {0x4B00, "Arrow-Left"}, {0x4D00, "Arrow-Right"},
+    {9, "Tab"},           {0x0F00, "Shift-Tab"},  {0x5300, "Del"},        {0x5200, "Ins"},
+    {8, "Backspace"},     {13, "Enter"},          {32, "Space"},          {27, "Esc"},
+    {0x3B00, "F1"},       {0x4100, "F7"},         {0x4200, "F8"},         {0x4300, "F9"},
+    {0x4400, "F10"},      {0x1E00, "Alt-A"},      {0x2E00, "Alt-C"},      {0x2000, "Alt-D"},
+    {0x1200, "Alt-E"},    {0x2100, "Alt-F"},      {0x1700, "Alt-I"},      {0x2400, "Alt-J"},
+    {0x2600, "Alt-L"},    {0x3200, "Alt-M"},      {0x3100, "Alt-N"},      {0x1800, "Alt-O"},
+    {0x1900, "Alt-P"},    {0x1300, "Alt-R"},      {0x1F00, "Alt-S"},      {0x2F00, "Alt-V"},
+    {0x2D00, "Alt-X"},    {0, nullptr},
+};
+static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 38, "37 names and the end row");
+
+}  // namespace
+
+std::uint16_t PollKeyI() {
+  return TheConsole().PollKey();
+}
+
+std::uint16_t LookKeyI() {
+  if (pending_key == 0) pending_key = PollKeyI();
+  return pending_key;
+}
+
+std::uint16_t TakeKeyI() {
+  std::uint16_t key = LookKeyI();
+  pending_key = 0;
+  return key;
+}
+
+std::uint16_t WaitKeyI() {
+  if (std::uint16_t key = TakeKeyI()) return key;
+  // The console's own wait sleeps until a key comes; polling here would spin.
+  return TheConsole().WaitKey();
+}
+
+void ClearPendingKeyV() {
+  pending_key = 0;
+}
+
+KeyName::KeyName(std::uint16_t key) {
+  if (key >= 0x21 && key <= 0x7E) {
+    text_[0] = static_cast<char>(key);
+    text_[1] = '\0';
+    return;
+  }
+  for (const NamedKey* k = kKeyNames; k->name != nullptr; ++k) {
+    if (k->code == key) {
+      std::strcpy(text_, k->name);
+      return;
+    }
+  }
+  if (key <= 0x1F) {
+    std::strcpy(text_, "Ctrl-");
+    text_[5] = static_cast<char>(key + 0x40);
+    text_[6] = '\0';
+    return;
+  }
+  std::strcpy(text_, "UNKNOWN-KEY");
+}
+
+std::ostream& operator<<(std::ostream& out, const KeyName& name) {
+  return out << name.text();
+}
+
+StringItem* KeyNameUStringItem(std::uint16_t key) {
+  return StringItem::MakeInternedU(KeyName(key).text());
+}

@@ -1,0 +1,61 @@
+#include "ui/layout.h"
+
+#include "core/tool.h"
+#include "ui/pane.h"
+#include "ui/region.h"
+#include "ui/text_block.h"
+#include "ui/text_box.h"
+#include "ui/xy.h"
+
+namespace {
+
+HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, int mode, HashItem* extra) {
+  TextBox box(static_cast<XY*>(size), mode == kDrawLayout ? kDrawLayout : kMeasureLayout);
+  LayOutGuardedV(tool, &box, item, extra);
+  return box.FinishUTextBlock();
+}
+
+}  // namespace
+
+void InstallLayoutComputerV() {
+  SetLayoutComputer(ComputeLayoutU);
+}
+
+TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XY* size, LayoutMode mode,
+                            HashItem* extra) {
+  if (tool == nullptr) tool = DefaultPTool();
+  return static_cast<TextBlock*>(
+      LookUpLayoutUHashItem(tool, item, const_cast<XY*>(size), mode, extra));
+}
+
+XY* BlockSizeUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kMeasureLayout, extra));
+  return XY::MakeU(block->width(), block->height());
+}
+
+int BlockHeightI(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  return block->height();
+}
+
+XY* EndPositionUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  return XY::MakeU(block->end_column(), block->end_row());
+}
+
+void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& region) {
+  const Bounds place = Bounds::Of(x, y, x + block->width() - 1, y + block->height() - 1);
+  Ref<List> inside = ClipRegion(region, place);
+  ForEachRect(inside.get(), [&](const Bounds& piece) {
+    for (int row = piece.y1; row <= piece.y2; ++row) {
+      pane->WriteTextV(block->Row(row - y) + (piece.x1 - x), piece.Width(), piece.x1, row);
+    }
+  });
+}
+
+void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, const XY* size,
+                Ref<List>& region, int centre, HashItem* extra) {
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  if (centre != 0) x += (size->x() - block->width()) / 2;
+  PutBlockV(block.get(), pane, x, y, region);
+}

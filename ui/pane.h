@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/item.h"
+#include "core/list.h"
+#include "core/ref.h"
+#include "ui/job.h"
+#include "ui/rect.h"
+#include "ui/screen.h"
+#include "ui/xy.h"
+
+// A rectangular area of the screen: every window, box, line, list and dialog is
+// built from panes. Panes form a tree under the screen pane. A pane draws only
+// when it handles a display job, only inside the job's region, and removes from
+// the region every cell it paints, so that what is left goes to the panes behind
+// it; painting runs front to back and writes each cell once.
+//
+// A pane is made with new (count 0) and destroyed with delete; a container
+// destroys its children. A top-level pane (made without a parent) goes to the
+// front of the screen and becomes the active pane.
+class Pane : public HashItem {
+ public:
+  static constexpr int kHidden = 1;
+  static constexpr int kVisible = 2;
+
+  explicit Pane(Pane* parent);
+  ~Pane() override;
+
+  // --- The pane protocol, in this order ---
+  // Stores the flag when it changes; a visible pane then refreshes.
+  virtual void MSetActiveV(int flag);
+  // Repaints the pane (MShowV).
+  virtual void MRefreshV();
+  // Places the pane in its parent's coordinates; nothing is redrawn.
+  virtual void MSetRectV(int x1, int y1, int x2, int y2);
+  // Sizes the pane within its parent and places it at the anchor.
+  virtual void MFitV();
+  // The size the pane would like within [minimum, maximum]; both are taken over.
+  virtual XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum);
+  // Handles the pane's current job; 0 goes on, anything else ends the loop.
+  virtual int MHandleJobI();
+  // Fits, shows, runs a self-contained modal loop and hides the pane.
+  virtual int MRunI();
+
+  // --- Place and state ---
+  Rect* rect() const { return rect_.get(); }
+  const Bounds& bounds() const { return rect_->bounds(); }
+  XY* size() const { return size_.get(); }
+  int width() const { return size_->x(); }
+  int height() const { return size_->y(); }
+  Pane* parent() const { return parent_; }
+  bool visible() const { return visibility_ == kVisible; }
+  int active() const { return active_; }
+  // Active, with every ancestor active too.
+  int MIsActiveI() const;
+  // The screen position of the pane's (0, 0).
+  void AbsoluteOriginV(int& x, int& y) const;
+  // (0, 0, width - 1, height - 1), new.
+  Rect* MGetWholeURect() const;
+  // Covers the whole parent (the main window covers the screen this way).
+  void MFillParentV();
+
+  // --- Colour ---
+  ColourPair colour() const { return colour_; }
+  void SetColourPairV(ColourPair pair) { colour_ = pair; }
+  // Makes the pair the colour the drawing primitives write with.
+  void MSetColourV(ColourPair pair);
+
+  // --- Drawing: only while handling a display job; the region is the job's,
+  // reduced by every cell written ---
+  // Fills the rectangle (taken over) with the pattern repeated from the top-left
+  // cell of each piece; a null or empty pattern shows "NULL STRING!".
+  void MFillV(Rect* rect, const char* pattern, Ref<List>& region);
+  void MFillCharV(Rect* rect, char ch, Ref<List>& region);
+  void MPutCharV(char ch, int x, int y, Ref<List>& region);
+  // Writes length characters on row y from column x, as they are.
+  void MPutTextV(const char* text, int length, Ref<List>& region, int x, int y);
+  // Moves what the screen shows in the area (taken over) by (dx, dy) where both
+  // cells are in the region, and removes the cells filled so from the region:
+  // what stays is the uncovered strip, for the caller to paint.
+  void MScrollV(Rect* area, int dx, int dy, Ref<List>& region);
+  // Asks for the text cursor at (x, y) with the shape (0 none, 1 underline, 2
+  // block); an inactive pane, or a cell outside the region, gets none.
+  void MSetCursorV(int x, int y, int shape, const List* region);
+  // For a display job: blanks in the pane's colour over the rest of the region.
+  void MPaintBackgroundV();
+  // Writes length characters at (x, y) in the current colour, without a region:
+  // for callers that clipped already.
+  void WriteTextV(const char* text, int length, int x, int y);
+
+  // --- Showing ---
+  // Paints the whole pane over whatever is on the screen; a pane never placed
+  // stays away.
+  void MShowV();
+  // The parent repaints what the pane covered.
+  void MHideV();
+  // Fits the pane again and has the parent repaint the old and new places.
+  void MRefitV();
+  // While a key job is handled by an active pane: the next popup opens next to
+  // the rectangle (the whole pane when null).
+  void MSetAnchorV(const Rect* rect);
+  // Places a pane of the size next to the anchor the pane was made with: below
+  // it, else above, else against the nearer edge; from its left column, else
+  // against the right edge.
+  void MPlaceAtAnchorV(const XY* size);
+  // Clears the screen and repaints every visible pane.
+  void MRepaintScreenV();
+
+  // --- Jobs ---
+  Job* job() const { return job_.get(); }
+  // Replaces the current job; null or the same job changes nothing.
+  void MSetJobV(Job* job);
+  // Hands the current job to MHandleJobI when its kind and state call for it.
+  int MDeliverI();
+  // Handles the job and gives back the processed one; the current job is saved
+  // before and restored after.
+  int MRunJobI(Ref<Job>& job);
+  // Hands the current job to a child and takes the processed job back: key and
+  // menu-listing jobs go to an active child, a display job to a visible child
+  // clipped to its rectangle and moved into its coordinates.
+  int MPassToI(Pane* child);
+  // The modal loop: keys become key jobs for this pane until a handler returns
+  // non-zero. Self-contained loops keep follow-ups addressed further out.
+  int MLoopI(int self_contained);
+  // Delivers the processed job's follow-ups; 3 when one is for a loop further out.
+  int MFollowUpI(Ref<Job>& job, int self_contained);
+
+ private:
+  friend class ContainerPane;
+  friend void StartScreenV();
+
+  // Writes the pane-relative bounds, filled with the pattern, in one block.
+  void FillBlockV(const Bounds& piece, const char* pattern, int length);
+
+  Ref<Rect> rect_;
+  Ref<XY> size_;
+  std::int16_t active_ = 0;
+  Ref<Job> job_;
+  ColourPair colour_;
+  std::int16_t visibility_ = kVisible;
+  Pane* parent_ = nullptr;
+  Bounds anchor_;
+};
+
+// What the modal loop shows when dialogs nest too deep: a pane made with the text
+// (or null), destroyed once the user has pressed Esc.
+using LoopNoticeFn = Pane* (*)(const char* text);
+void SetLoopNoticeV(LoopNoticeFn notice);
+
+// How many modal loops may nest before every key becomes Esc.
+inline constexpr int kMaxLoopDepth = 32;

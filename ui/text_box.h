@@ -1,0 +1,100 @@
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "core/layout_lookup.h"
+#include "core/tool.h"
+
+class TextBlock;
+class XY;
+
+// The layout mode (LayoutMode) decides how wide a finished block is: as wide as
+// its longest line (kMeasureLayout), or as wide as the size it was laid out in
+// (kDrawLayout: needed to centre it and to paint whole rows).
+
+// The character grid behind a TextBox, with the wrapping rules. Characters go
+// straight into the current row; the rules run only when the row is full or the
+// text is flushed.
+class TextBoxBuffer : public std::streambuf {
+ public:
+  TextBoxBuffer(int width, int height, LayoutMode mode);
+
+ protected:
+  int overflow(int c) override;
+  int sync() override { return 0; }
+
+  void Flush();
+  void MoveTo(int column, int row);
+  void MarkEnd();
+  void Centre();
+  int UsedWidth();
+  int UsedHeight();
+  TextBlock* FinishUTextBlock();
+
+ private:
+  // Runs the wrapping rules over what was written since the last run. With a
+  // character (c >= 0) the character is stored afterwards if there is room;
+  // without one the text has ended (a flush). Returns 0 when c was refused.
+  bool Wrap(int c);
+  // Moves the characters from the word start to the write position to the next
+  // row, finishing the current row before them.
+  void BreakLine();
+  void FinishRow(int p);
+  // Writes the overflow marker over the last row; every later character is refused.
+  void Overflow();
+  void Place(int column, int row);
+  // The put area holds the write position between runs of the rules.
+  void Pull();
+  void Push();
+  bool RowFull() const { return has_area_ && write_ == area_end_; }
+
+  int width_;    // the size's width; the grid has one more column of slack
+  int columns_;  // width_ + 1, or 0 for an empty grid
+  int rows_;
+  std::vector<char> cells_;
+  bool full_ = false;
+  int used_width_;
+  int used_height_ = 0;
+  int start_column_ = 0;
+  int row_ = 0;
+  // Cell indexes into cells_.
+  int row_start_ = 0;
+  int scan_ = 0;
+  int word_start_ = 0;
+  int write_ = 0;
+  int area_end_ = 0;
+  bool has_area_ = false;
+  int end_column_ = 0;
+  int end_row_ = 0;
+};
+
+// An output stream that lays text out into a grid of a given size: words wrap
+// whole to the next row, a word longer than a row is broken, a line feed starts a
+// new row, trailing blanks do not count, and text that does not fit ends with
+// "!!! TEXT WILL NOT FIT !!!" on the last row. Items print into it with their
+// ordinary output operations.
+class TextBox : private TextBoxBuffer, public LayoutStream {
+ public:
+  TextBox(int width, int height, LayoutMode mode);
+  TextBox(const XY* size, LayoutMode mode);
+  TextBox(const TextBox&) = delete;
+  TextBox& operator=(const TextBox&) = delete;
+
+  // Applies the wrapping rules to everything written so far.
+  void Flush() { TextBoxBuffer::Flush(); }
+  // Continues writing at (column, row); a negative coordinate keeps the current one.
+  void MoveTo(int column, int row) { TextBoxBuffer::MoveTo(column, row); }
+  // Records the current position as the block's end position.
+  void MarkEnd() { TextBoxBuffer::MarkEnd(); }
+  // Centres every used row within the used width.
+  void Centre() { TextBoxBuffer::Centre(); }
+  void MMarkEndV() override { MarkEnd(); }
+  void MCentreV() override { Centre(); }
+  int UsedWidth() { return TextBoxBuffer::UsedWidth(); }
+  int UsedHeight() { return TextBoxBuffer::UsedHeight(); }
+  XY* UsedSizeUXY();
+  // The used part of the grid as a new block.
+  TextBlock* FinishUTextBlock() { return TextBoxBuffer::FinishUTextBlock(); }
+};
