@@ -31,86 +31,104 @@ T* Shared(T* object) {
   return object;
 }
 
-// Weight balance with ratio 2: a side more than twice as heavy as the other (and
-// heavier) turns over by a single or a double rotation. All parts taken over.
-List* BalanceU(List* left, HashItem* element, List* right) {
-  const std::int32_t l = left->count();
-  const std::int32_t r = right->count();
-  if (r - l > 0 && r > 2 * l) {
-    Ref<List> heavy = AdoptRef(right);
-    List* rl = heavy->left();
-    if (heavy->right()->count() - rl->count() >= 0) {
-      return List::MakeU(List::MakeU(left, element, Shared(rl)), Shared(heavy->element()),
-                         Shared(heavy->right()));
-    }
-    return List::MakeU(
-        List::MakeU(left, element, Shared(rl->left())), Shared(rl->element()),
-        List::MakeU(Shared(rl->right()), Shared(heavy->element()), Shared(heavy->right())));
-  }
-  if (l - r > 0 && l > 2 * r) {
-    Ref<List> heavy = AdoptRef(left);
-    List* lr = heavy->right();
-    if (heavy->left()->count() - lr->count() >= 0) {
-      return List::MakeU(Shared(heavy->left()), Shared(heavy->element()),
-                         List::MakeU(Shared(lr), element, right));
-    }
-    return List::MakeU(
-        List::MakeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
-        Shared(lr->element()), List::MakeU(Shared(lr->right()), element, right));
-  }
-  return List::MakeU(left, element, right);
-}
-
-// The list (borrowed) with the item (taken over) inserted at the index.
-List* InsertIntoU(List* node, HashItem* item, std::int32_t index) {
-  if (node->empty()) return List::OneU(item);
-  if (node->count() == 1) {
-    if (index > 0) return List::MakeU(Shared(node), item, List::EmptyU());
-    return List::MakeU(List::EmptyU(), item, Shared(node));
-  }
-  const std::int32_t l = node->left()->count();
-  if (l < index) {
-    return BalanceU(Shared(node->left()), Shared(node->element()),
-                    InsertIntoU(node->right(), item, index - l - 1));
-  }
-  return BalanceU(InsertIntoU(node->left(), item, index), Shared(node->element()),
-                  Shared(node->right()));
-}
-
-// The list (borrowed, 0 <= index < count) without element number index.
-List* DeleteFromU(List* node, std::int32_t index) {
-  if (node->count() == 1) return List::EmptyU();
-  if (node->count() == 2) {
-    // The remaining element's one-element list; reuse the child leaf when it is one.
-    List* child = node->left()->empty() ? node->right() : node->left();
-    bool own_deleted = (index == node->left()->count());
-    if (own_deleted) return Shared(child);
-    return List::OneU(Shared(node->element()));
-  }
-  const std::int32_t l = node->left()->count();
-  if (index < l) {
-    return BalanceU(DeleteFromU(node->left(), index), Shared(node->element()),
-                    Shared(node->right()));
-  }
-  if (index > l) {
-    return BalanceU(Shared(node->left()), Shared(node->element()),
-                    DeleteFromU(node->right(), index - l - 1));
-  }
-  if (node->right()->empty()) return Shared(node->left());
-  if (node->left()->empty()) return Shared(node->right());
-  // The first element of the right side takes the deleted one's place.
-  HashItem* successor = Shared(node->right()->ElementAtP(0));
-  return BalanceU(Shared(node->left()), successor, DeleteFromU(node->right(), 0));
-}
-
 }  // namespace
 
-List::List() : count_(0), element_(this), left_(this), right_(this) {
+// The reshaping steps of insertion, deletion and balancing.
+class ListShaper {
+ public:
+  // Weight balance with ratio 2: a side more than twice as heavy as the other (and
+  // heavier) turns over by a single or a double rotation. All parts taken over.
+  static List* BalanceU(List* left, HashItem* element, List* right) {
+    const std::int32_t l = left->count();
+    const std::int32_t r = right->count();
+    if (r - l > 0 && r > 2 * l) {
+      Ref<List> heavy = AdoptRef(right);
+      List* rl = heavy->left();
+      if (heavy->right_count() - heavy->left_count() >= 0) {
+        return List::MakeU(List::MakeU(left, element, Shared(rl)), Shared(heavy->element()),
+                           Shared(heavy->right()));
+      }
+      return List::MakeU(
+          List::MakeU(left, element, Shared(rl->left())), Shared(rl->element()),
+          List::MakeU(Shared(rl->right()), Shared(heavy->element()), Shared(heavy->right())));
+    }
+    if (l - r > 0 && l > 2 * r) {
+      Ref<List> heavy = AdoptRef(left);
+      List* lr = heavy->right();
+      if (heavy->left_count() - heavy->right_count() >= 0) {
+        return List::MakeU(Shared(heavy->left()), Shared(heavy->element()),
+                           List::MakeU(Shared(lr), element, right));
+      }
+      return List::MakeU(
+          List::MakeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
+          Shared(lr->element()), List::MakeU(Shared(lr->right()), element, right));
+    }
+    return List::MakeU(left, element, right);
+  }
+
+  // The list (borrowed, of the given count) with the item (taken over) inserted at
+  // the index.
+  static List* InsertIntoU(List* node, std::int32_t count, HashItem* item, std::int32_t index) {
+    if (count == 0) return List::OneU(item);
+    if (count == 1) {
+      // A leaf, known as one from above: built on without reading it, which in a
+      // large list saves the last cache miss of the way down.
+      if (index > 0) return List::MakeCountedU(Shared(node), 1, item, List::EmptyU(), 0);
+      return List::MakeCountedU(List::EmptyU(), 0, item, Shared(node), 1);
+    }
+    // Both children are wanted: one is the way down, the other gets a reference on
+    // the way back up, as does the element. Fetching them all before the branch is
+    // decided lets their cache misses overlap in a large list.
+    __builtin_prefetch(node->left(), 1);
+    __builtin_prefetch(node->right(), 1);
+    __builtin_prefetch(node->element(), 1);
+    const std::int32_t l = node->left_count();
+    if (l < index) {
+      List* right = InsertIntoU(node->right(), count - l - 1, item, index - l - 1);
+      return BalanceU(Shared(node->left()), Shared(node->element()), right);
+    }
+    List* left = InsertIntoU(node->left(), l, item, index);
+    return BalanceU(left, Shared(node->element()), Shared(node->right()));
+  }
+
+  // The list (borrowed, 0 <= index < count) without element number index.
+  static List* DeleteFromU(List* node, std::int32_t index) {
+    if (node->count() == 1) return List::EmptyU();
+    if (node->count() == 2) {
+      // The remaining element's one-element list; reuse the child leaf when it is one.
+      List* child = node->left()->empty() ? node->right() : node->left();
+      bool own_deleted = (index == node->left_count());
+      if (own_deleted) return Shared(child);
+      return List::OneU(Shared(node->element()));
+    }
+    const std::int32_t l = node->left_count();
+    if (index < l) {
+      return BalanceU(DeleteFromU(node->left(), index), Shared(node->element()),
+                      Shared(node->right()));
+    }
+    if (index > l) {
+      return BalanceU(Shared(node->left()), Shared(node->element()),
+                      DeleteFromU(node->right(), index - l - 1));
+    }
+    if (node->right()->empty()) return Shared(node->left());
+    if (node->left()->empty()) return Shared(node->right());
+    // The first element of the right side takes the deleted one's place.
+    HashItem* successor = Shared(node->right()->ElementAtP(0));
+    return BalanceU(Shared(node->left()), successor, DeleteFromU(node->right(), 0));
+  }
+};
+
+List::List() : count_(0), left_count_(0), left_(this), right_(this), element_(this) {
   set_hash_code(0);
 }
 
-List::List(List* left, HashItem* element, List* right)
-    : count_(left->count_ + right->count_ + 1), element_(element), left_(left), right_(right) {}
+List::List(List* left, std::int32_t left_count, HashItem* element, List* right,
+           std::int32_t right_count)
+    : count_(left_count + right_count + 1),
+      left_count_(left_count),
+      left_(left),
+      right_(right),
+      element_(element) {}
 
 List::~List() {
   ForgetInternedV(this);
@@ -151,7 +169,12 @@ List* List::CastP(HashItem* item) {
 }
 
 List* List::MakeU(List* left, HashItem* element, List* right) {
-  auto* node = new List(left, element, right);
+  return MakeCountedU(left, left->count_, element, right, right->count_);
+}
+
+List* List::MakeCountedU(List* left, std::int32_t left_count, HashItem* element, List* right,
+                         std::int32_t right_count) {
+  auto* node = new List(left, left_count, element, right, right_count);
   if (element->hash_code() >= 0 && left->hash_code() >= 0 && right->hash_code() >= 0) {
     // The sum of the element codes, whatever the tree's shape.
     auto hash =
@@ -163,7 +186,7 @@ List* List::MakeU(List* left, HashItem* element, List* right) {
 
 List* List::InsertAtU(HashItem* item, List* list, std::int32_t index) {
   Ref<List> old = AdoptRef(list);
-  return InsertIntoU(list, item, index);
+  return ListShaper::InsertIntoU(list, list->count(), item, index);
 }
 
 List* List::PrependU(HashItem* item, List* list) {
@@ -177,7 +200,7 @@ List* List::AppendU(List* list, HashItem* item) {
 List* List::DeleteAtU(List* list, std::int32_t index) {
   if (index < 0 || index >= list->count()) return list;
   Ref<List> old = AdoptRef(list);
-  return DeleteFromU(list, index);
+  return ListShaper::DeleteFromU(list, index);
 }
 
 List* List::ConcatenateU(HashItem* a, HashItem* b) {
@@ -204,7 +227,7 @@ HashItem* List::ElementAtP(std::int32_t index) const {
   if (index < 0 || index >= count_) return nullptr;
   const List* node = this;
   for (;;) {
-    const std::int32_t l = node->left_->count_;
+    const std::int32_t l = node->left_count_;
     if (index == l) return node->element_;
     if (index < l) {
       node = node->left_;
@@ -227,7 +250,7 @@ HashItem* List::MCopyUHashItem() {
   auto* right = static_cast<List*>(right_->MCopyUHashItem());
   HashItem* element = element_->MCopyUHashItem();
   auto* left = static_cast<List*>(left_->MCopyUHashItem());
-  return new List(left, element, right);
+  return new List(left, left->count_, element, right, right->count_);
 }
 
 UnequalFn List::MGetUnequalPFI() {

@@ -47,6 +47,9 @@ class List : public HashItem {
   HashItem* ElementAtP(std::int32_t index) const;
   std::int32_t count() const { return count_; }
   bool empty() const { return count_ == 0; }
+  // The children's counts, known without touching the children.
+  std::int32_t left_count() const { return left_count_; }
+  std::int32_t right_count() const { return count_ - left_count_ - (count_ > 0 ? 1 : 0); }
   List* left() const { return left_; }
   List* right() const { return right_; }
   HashItem* element() const { return element_; }
@@ -79,12 +82,21 @@ class List : public HashItem {
   List();
 
  private:
-  List(List* left, HashItem* element, List* right);
+  friend class ListShaper;
+  // The children's counts are given, so that building on a child need not read it.
+  List(List* left, std::int32_t left_count, HashItem* element, List* right,
+       std::int32_t right_count);
+  static List* MakeCountedU(List* left, std::int32_t left_count, HashItem* element, List* right,
+                            std::int32_t right_count);
 
+  // What a walk down the tree reads comes first, so that it shares the node's
+  // first cache line with the count; the left count fills what would be padding,
+  // so the walk decides its way from the node it stands on.
   std::int32_t count_;
-  HashItem* element_;
+  std::int32_t left_count_;
   List* left_;
   List* right_;
+  HashItem* element_;
 };
 
 // Walks a list's elements in order, without a cursor.

@@ -119,7 +119,7 @@ std::int32_t ListTool::SearchI(List* list, HashItem* key, OrderFn order, std::in
   std::int32_t first_not_smaller = list->count();
   std::int32_t base = 0;  // index of the subtree's first element
   for (List* node = list; !node->empty();) {
-    std::int32_t at = base + node->left()->count();
+    std::int32_t at = base + node->left_count();
     int g = order(key, node->element());
     if (g == 0) match = at;
     if (g > 0) {
