@@ -31,28 +31,32 @@ List* BuildU(std::int32_t from, std::int32_t to) {
   return List::MakeU(BuildU(from, mid), Number::MakeU(mid), BuildU(mid + 1, to));
 }
 
-// Nanoseconds per key, the median of the rounds.
-double PerKey(std::int32_t items, int keys, int rounds) {
-  ListBrowser* browser = new ListBrowser(nullptr, new ListCursor(BuildU(0, items), nullptr, 1), 0);
+const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};
+
+// A browser over the numbers 0..items-1 covering the screen, its cursor on the
+// middle item.
+ListBrowser* OpenBrowser(std::int32_t items) {
+  auto* browser = new ListBrowser(nullptr, new ListCursor(BuildU(0, items), nullptr, 1), 0);
   Ref<HashItem> middle = AdoptRef<HashItem>(Number::MakeU(items / 2));
   browser->MGoToItemV(middle.get(), 1);
   browser->MFillParentV();
   browser->MShowV();
-  const std::uint16_t cycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};
-  std::vector<double> times;
-  for (int r = 0; r <= rounds; ++r) {
-    auto start = Clock::now();
-    for (int k = 0; k < keys; ++k) {
-      Ref<Job> job = AdoptRef(Job::MakeKeyU(cycle[k % 4]));
-      browser->MRunJobI(job);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    if (r > 0) times.push_back(ns / keys);  // the first round warms the caches
+  return browser;
+}
+
+// Nanoseconds per key for one round of keys.
+double Round(ListBrowser* browser, int keys) {
+  auto start = Clock::now();
+  for (int k = 0; k < keys; ++k) {
+    Ref<Job> job = AdoptRef(Job::MakeKeyU(kCycle[k % 4]));
+    browser->MRunJobI(job);
   }
-  if (browser->list_cursor()->index() != items / 2) std::printf("cursor drifted!\n");
-  delete browser;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / keys;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -62,16 +66,33 @@ int main(int argc, char** argv) {
   const int keys = 2000;
   const int rounds = quick ? 5 : 15;
   double small_ns, large_ns;
+  bool drifted = false;
   {
     ProgramPackages packages;
     HeadlessConsole console(80, 25);
     ScopedConsole scoped(console);
-    small_ns = PerKey(10000, keys, rounds);
-    large_ns = PerKey(1000000, keys, rounds);
+    ListBrowser* small = OpenBrowser(10000);
+    ListBrowser* large = OpenBrowser(1000000);
+    // Rounds alternate between the two lists so that both see the same machine
+    // load; the first round of each warms the caches.
+    std::vector<double> small_times, large_times;
+    for (int r = 0; r <= rounds; ++r) {
+      const double s = Round(small, keys);
+      const double l = Round(large, keys);
+      if (r == 0) continue;
+      small_times.push_back(s);
+      large_times.push_back(l);
+    }
+    drifted = small->list_cursor()->index() != 5000 || large->list_cursor()->index() != 500000;
+    delete large;
+    delete small;
+    small_ns = Median(small_times);
+    large_ns = Median(large_times);
   }
+  if (drifted) std::printf("the cursor did not come back to the middle\n");
   std::printf("10^4 items: %.0f ns per key\n", small_ns);
   std::printf("10^6 items: %.0f ns per key\n", large_ns);
   std::printf("keys=%d per_key_ns_1e4=%.0f per_key_ns_1e6=%.0f growth=%.2f\n", keys, small_ns,
               large_ns, large_ns / small_ns);
-  return 0;
+  return drifted ? 1 : 0;
 }

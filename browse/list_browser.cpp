@@ -386,10 +386,13 @@ void ListBrowser::GoToPlaceV(HashItem* target) {
     order = MCompareI(target, current.get());
     if (sum > 2 * screen) break;
   }
-  if (order != 0) {
-    // Not reached by stepping: jump, and let the block land at the edge.
-    cursor_->MSetPlaceV(target);
-    current_height_ = HeightAt(*cursor_);
+  // The target key itself: it may carry where the match ends inside the item.
+  cursor_->MSetPlaceV(target);
+  current_height_ = HeightAt(*cursor_);
+  if (order == 0) {
+    end_row_ = top_row_ + current_height_;
+  } else {
+    // Not reached by stepping: the block lands at the edge of the area.
     if (direction > 0) {
       top_row_ = area_->y2() + 1 + screen;
       end_row_ = top_row_ + current_height_;

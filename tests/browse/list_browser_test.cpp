@@ -273,6 +273,64 @@ TEST_F(ListBrowserTest, GoToItemWithTieDirection) {
   EXPECT_EQ(browser_->MGetCurrentPHashItem(), nullptr);
 }
 
+// Replaces the current item by "CHANGED" when F2 is pressed on it.
+class ReplacingTool : public StringTool {
+ public:
+  HashItem* MItemCommandUHashItem(Pane* pane, HashItem*) override {
+    Job* job = pane->job();
+    if (job->kind() != JobKind::kKey || !job->pending() || job->low() != key::kF1 + 1)
+      return nullptr;
+    Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job).Release(), Job::kConsumed));
+    pane->MSetJobV(taken.get());
+    return StringItem::MakeInternedU("CHANGED");
+  }
+};
+
+TEST_F(ListBrowserTest, TheItemCommandReplacesTheCurrentItem) {
+  browser_ = new ListBrowser(
+      nullptr, new ListCursor(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1), 0);
+  browser_->MFillParentV();
+  browser_->MShowV();
+  EXPECT_TRUE(Press(key::kDown));
+  EXPECT_TRUE(Press(key::kF1 + 1));
+  EXPECT_EQ(Index(), 1);
+  EXPECT_EQ(static_cast<StringItem*>(browser_->MGetCurrentPHashItem())->text(),
+            std::string("CHANGED"));
+  EXPECT_EQ(Row(1, 0, 7), "CHANGED");
+  EXPECT_EQ(console_.AttrAt(0, 1), kCursor);
+  EXPECT_EQ(Text(2, 1), "F");
+  EXPECT_EQ(List::CastP(browser_->list_cursor()->whole())->count(), 3);
+}
+
+TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
+  struct Case {
+    int items;
+    int width, height;
+  };
+  // The end marker is 21 wide; more items than fit take the whole width.
+  for (const Case& c : {Case{0, 21, 1}, Case{2, 21, 2}, Case{30, 40, 10}}) {
+    SCOPED_TRACE(c.items);
+    Open(Numbered(c.items, 1));
+    Ref<XY> best = AdoptRef(browser_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(40, 10)));
+    EXPECT_EQ(best->x(), c.width);
+    EXPECT_EQ(best->y(), c.height);
+    delete browser_;
+    browser_ = nullptr;
+  }
+}
+
+TEST_F(ListBrowserTest, CentredItemsStandInTheMiddle) {
+  browser_ =
+      new ListBrowser(nullptr, new ListCursor(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
+  browser_->MFillParentV();
+  browser_->MShowV();
+  EXPECT_EQ(Row(0, 39, 2), "ab");
+  EXPECT_EQ(Row(1, 38, 4), "cdef");
+  EXPECT_EQ(console_.AttrAt(39, 0), kCursor);
+  EXPECT_EQ(console_.AttrAt(38, 0), kBackground);
+  EXPECT_EQ(console_.AttrAt(38, 1), kList);
+}
+
 class SearchTest : public ListBrowserTest {
  protected:
   void Type(const char* text) {
@@ -305,6 +363,10 @@ TEST_F(SearchTest, TypedCharactersExtendTheStringAndTheTrail) {
   EXPECT_EQ(Search(), "APR");
   EXPECT_EQ(Index(), 1);
   EXPECT_EQ(TrailLength(), 4);
+  // The text cursor stands after the match.
+  EXPECT_EQ(Screen().cursor_shape, 1);
+  EXPECT_EQ(Screen().cursor_x, 3);
+  EXPECT_EQ(Screen().cursor_y, 1);
   EXPECT_TRUE(notices.empty());
 }
 
