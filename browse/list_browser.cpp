@@ -1,0 +1,467 @@
+#include "browse/list_browser.h"
+
+#include <algorithm>
+
+#include "core/hash_package.h"
+#include "core/heap.h"
+#include "core/string_item.h"
+#include "core/tool.h"
+#include "platform/key_decoder.h"
+#include "ui/keys.h"
+#include "ui/layout.h"
+#include "ui/region.h"
+#include "ui/screen.h"
+#include "ui/text_block.h"
+
+namespace {
+
+constexpr char kEndOfData[] = "  *** End of Data ***";
+constexpr std::uint16_t kAltM = 0x3200;
+
+int multicolor = 0;
+
+}  // namespace
+
+int MulticolorI() {
+  return multicolor;
+}
+
+void SetMulticolorV(int flag) {
+  multicolor = flag != 0 ? 1 : 0;
+}
+
+// --- Construction ---
+
+ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
+    : Pane(parent),
+      trail_(AdoptRef(List::EmptyU())),
+      centering_(static_cast<std::int16_t>(centering != 0)),
+      header_(AdoptRef(EmptyUHashItem())),
+      whole_(AdoptRef(new Rect(0, 0, -1, -1))),
+      whole_size_(AdoptRef(XY::MakeU(0, 0))),
+      area_(AdoptRef(new Rect(0, 0, -1, -1))),
+      area_size_(AdoptRef(XY::MakeU(0, 0))),
+      item_size_(AdoptRef(XY::MakeU(1, 1))),
+      end_marker_(AdoptRef<HashItem>(StringItem::MakeInternedU(kEndOfData))),
+      end_tool_(AdoptRef(new Tool)) {
+  MSetListCursorV(cursor);
+}
+
+ListBrowser::~ListBrowser() {
+  HeapFreeNull(search_);
+  delete cursor_;
+}
+
+// --- Operations for the owners ---
+
+void ListBrowser::MSetListCursorV(ListCursor* cursor) {
+  delete cursor_;
+  cursor_ = cursor;
+  MSettleOnItemV();
+  top_row_ = 0;
+  end_row_ = -1;
+  MSetSearchStringV(nullptr);
+}
+
+void ListBrowser::MSettleOnItemV() {
+  if (cursor_->MCurrentPHashItem() != nullptr) return;
+  cursor_->MStepI(-1);
+  if (cursor_->MCurrentPHashItem() != nullptr) return;
+  cursor_->MStepI(1);
+}
+
+HashItem* ListBrowser::MGetCurrentPHashItem() {
+  return cursor_->MCurrentPHashItem();
+}
+
+void ListBrowser::MGoToItemV(HashItem* item, int tie_direction) {
+  cursor_->MFindKeyPHashItem(item, tie_direction);
+  // A key before the first item leaves the cursor before it: the first item is
+  // the neighbour then.
+  MSettleOnItemV();
+  MSetSearchStringV(nullptr);
+}
+
+std::int32_t ListBrowser::MStepI(std::int32_t n) {
+  return cursor_->MStepI(n);
+}
+
+void ListBrowser::SetSearchTextV(const char* text, int length) {
+  char* copy = static_cast<char*>(HeapAllocRounded(static_cast<std::size_t>(length) + 1));
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    copy[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  copy[length] = '\0';
+  HeapFreeNull(search_);
+  search_ = copy;
+}
+
+void ListBrowser::MSetSearchStringV(const char* text) {
+  if (text != nullptr) {
+    int length = 0;
+    while (text[length] != '\0') ++length;
+    SetSearchTextV(text, length);
+    return;
+  }
+  trail_ = AdoptRef(List::OneU(cursor_->MPlaceKeyUHashItem()));
+  if (search_ != nullptr) SetSearchTextV("", 0);
+}
+
+// --- Blocks ---
+
+Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
+  const LayoutMode mode = centering_ != 0 ? kMeasureLayout : kDrawLayout;
+  HashItem* item = walker.MCurrentPHashItem();
+  if (item == nullptr) {
+    return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), ItemSizeP(), mode));
+  }
+  Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+  Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+  return AdoptRef(
+      LayOutUTextBlock(walker.MElementToolPTool(), item, ItemSizeP(), mode, decoration.get()));
+}
+
+int ListBrowser::HeightAt(ListCursor& walker) {
+  return BlockAt(walker)->height();
+}
+
+int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>& region) {
+  Ref<TextBlock> block = BlockAt(walker);
+  const ColourPairs& colours = Colours();
+  const bool highlighted = current && cursor_highlight_ != 0 && cursor_shown_;
+  const bool active = MIsActiveI() != 0;
+  ColourPair pair = colours.list;
+  if (highlighted) {
+    pair = active ? colours.active_selection : colours.inactive_selection;
+  } else if (multicolor != 0 && (walker.index() & 1) != 0) {
+    pair = colours.stripe;
+  }
+  int x = area_->x1();
+  if (centering_ != 0) x += (area_->bounds().Width() - block->width()) / 2;
+  const bool visible_cursor =
+      highlighted && active && search_ != nullptr &&
+      RegionContains(region.get(), x + block->end_column(), y + block->end_row());
+  MSetColourV(pair);
+  PutBlockV(block.get(), this, x, y, region);
+  if (visible_cursor) MSetCursorV(x + block->end_column(), y + block->end_row(), 1, nullptr);
+  return block->height();
+}
+
+// --- Layout ---
+
+void ListBrowser::MSetRectV(int x1, int y1, int x2, int y2) {
+  Pane::MSetRectV(x1, y1, x2, y2);
+  LayOutV(Bounds::Of(0, 0, x2 - x1, y2 - y1));
+}
+
+void ListBrowser::LayOutV(const Bounds& whole) {
+  whole_ = AdoptRef(MakeURect(whole));
+  whole_size_ = AdoptRef(XY::MakeU(whole.Width(), whole.Height()));
+  const int header_height =
+      BlockHeightI(cursor_->MElementToolPTool(), header_.get(), whole_size_.get());
+  const Bounds area = Bounds::Of(whole.x1, whole.y1 + header_height, whole.x2, whole.y2);
+  area_ = AdoptRef(MakeURect(area));
+  area_size_ = AdoptRef(XY::MakeU(area.Width(), area.Height()));
+  item_size_ = AdoptRef(XY::MakeU(std::max(1, area.Width()), std::max(1, area.Height())));
+
+  // Where the current block stands when the list is shown from its first item.
+  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  ListCursor walker(*cursor_);
+  walker.MRestartV(1);
+  int row = area.y1;
+  while (row <= area.y2 + 1 && walker.MStepI(1) != 0) {
+    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+    if (MCompareI(key.get(), current.get()) >= 0 || walker.MCurrentPHashItem() == nullptr) break;
+    row += HeightAt(walker);
+  }
+  top_row_ = row;
+  current_height_ = HeightAt(*cursor_);
+  end_row_ = top_row_ + current_height_;
+  // Otherwise the current item sits at the bottom, its top kept in the area.
+  if (end_row_ > area.y2 + 1) {
+    top_row_ = std::max(top_row_ - (end_row_ - (area.y2 + 1)), static_cast<int>(area.y1));
+    end_row_ = top_row_ + current_height_;
+  }
+  MSetSearchStringV(nullptr);
+}
+
+XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
+  Ref<XY> low = AdoptRef(minimum);
+  Ref<XY> high = AdoptRef(maximum);
+  Ref<XY> limit = AdoptRef(XY::MakeU(std::max(1, high->x()), std::max(1, high->y())));
+  Ref<TextBlock> marker =
+      AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit.get(), kMeasureLayout));
+  int width = std::max(low->x(), marker->width());
+  int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
+  Tool* elements = cursor_->MElementToolPTool();
+  ListCursor walker(*cursor_);
+  walker.MRestartV(1);
+  bool more = false;
+  while (walker.MStepI(1) != 0 && walker.MCurrentPHashItem() != nullptr) {
+    if (height >= high->y()) {
+      more = true;
+      break;
+    }
+    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+    Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(
+        elements, walker.MCurrentPHashItem(), limit.get(), kMeasureLayout, decoration.get()));
+    height += block->height();
+    width = std::max(width, static_cast<int>(block->width()));
+  }
+  if (more) width = high->x();
+  Ref<TextBlock> header =
+      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit.get(), kMeasureLayout));
+  height += header->height();
+  width = std::max(width, static_cast<int>(header->width()));
+  return XY::MakeU(std::min(width, static_cast<int>(high->x())),
+                   std::min(height, static_cast<int>(high->y())));
+}
+
+// --- Painting ---
+
+void ListBrowser::PaintV(Ref<List>& region) {
+  const Bounds area = area_->bounds();
+  Ref<List> inside = ClipRegion(region, area);
+  if (!area.Empty()) {
+    // From the current block downward; the place after the last item shows the
+    // end marker.
+    ListCursor down(*cursor_);
+    int row = top_row_;
+    bool current = true;
+    while (row <= area.y2 && !inside->empty()) {
+      row += DrawBlockAtI(down, row, current, inside);
+      current = false;
+      if (down.MCurrentPHashItem() == nullptr || down.MStepI(1) == 0) break;
+    }
+    // Then upward from the block above it.
+    ListCursor up(*cursor_);
+    row = top_row_;
+    while (row > area.y1 && !inside->empty()) {
+      if (up.MStepI(-1) == 0) break;
+      row -= HeightAt(up);
+      DrawBlockAtI(up, row, false, inside);
+      if (up.MCurrentPHashItem() == nullptr) break;
+    }
+  }
+  region = JoinRegions(inside, region);
+  MSetColourV(Colours().default_pair);
+  if (!region->empty()) {
+    DrawBlockV(cursor_->MElementToolPTool(), header_.get(), this, whole_->x1(), whole_->y1(),
+               whole_size_.get(), region, centering_);
+    MFillCharV(MakeURect(whole_->bounds()), ' ', region);
+  }
+}
+
+void ListBrowser::RedrawCurrentV(bool with_cursor) {
+  const Bounds block = Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1);
+  Ref<List> region = RegionOf(block.Intersection(area_->bounds()));
+  if (region->empty() || !visible()) return;
+  cursor_shown_ = with_cursor;
+  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  MRunJobI(job);
+  cursor_shown_ = true;
+}
+
+void ListBrowser::ScrollAndRepaintV(int dy) {
+  Ref<List> region = RegionOf(area_->bounds());
+  if (region->empty() || !visible()) return;
+  pending_scroll_ = dy;
+  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  MRunJobI(job);
+  pending_scroll_ = 0;
+}
+
+void ListBrowser::MRefreshV() {
+  RedrawCurrentV(true);
+}
+
+// --- Movement ---
+
+int ListBrowser::StepItemI(int direction) {
+  if (cursor_->MStepI(direction) == 0) return 0;
+  if (cursor_->MCurrentPHashItem() == nullptr) {
+    cursor_->MStepI(-direction);
+    return 0;
+  }
+  current_height_ = HeightAt(*cursor_);
+  if (direction > 0) {
+    top_row_ = end_row_;
+    end_row_ = top_row_ + current_height_;
+  } else {
+    end_row_ = top_row_;
+    top_row_ = end_row_ - current_height_;
+  }
+  return 1;
+}
+
+void ListBrowser::ScrollIntoViewV(int direction) {
+  last_direction_ = direction < 0 ? -1 : 1;
+  const Bounds area = area_->bounds();
+  int dy = 0;
+  if (end_row_ > area.y2 + 1) {
+    dy -= end_row_ - (area.y2 + 1);
+    end_row_ = area.y2 + 1;
+    top_row_ = end_row_ - current_height_;
+  }
+  if (top_row_ < area.y1) {
+    dy += area.y1 - top_row_;
+    top_row_ = area.y1;
+    end_row_ = top_row_ + current_height_;
+  }
+  if (dy != 0) {
+    ScrollAndRepaintV(dy);
+  } else {
+    RedrawCurrentV(true);
+  }
+}
+
+void ListBrowser::MoveV(std::int32_t n, MoveMode mode) {
+  RedrawCurrentV(false);
+  const int direction = n < 0 ? -1 : 1;
+  const int screen = area_size_->y();
+  bool stopped = false;
+  for (std::int32_t i = 0; i < (n < 0 ? -n : n) && !stopped; ++i) {
+    if (mode == MoveMode::kLine) {
+      stopped = StepItemI(direction) == 0;
+      continue;
+    }
+    int sum = 0;
+    for (int steps = 0;; ++steps) {
+      if (StepItemI(direction) == 0) {
+        stopped = true;
+        break;
+      }
+      sum += current_height_;
+      if (mode == MoveMode::kScreen && sum > screen) {
+        // The last item that still fits; a block taller than the screen is
+        // still reached, so paging never sticks in front of it.
+        if (steps > 0) StepItemI(-direction);
+        break;
+      }
+      if (mode == MoveMode::kEnd && sum > 2 * screen) {
+        // Far away: jump to the end place and step back onto the last item. Its
+        // rows lie beyond the area, so scrolling repaints the whole area.
+        cursor_->MRestartV(-direction);
+        cursor_->MStepI(-direction);
+        current_height_ = HeightAt(*cursor_);
+        if (direction > 0) {
+          top_row_ = area_->y2() + 1 + screen;
+          end_row_ = top_row_ + current_height_;
+        } else {
+          end_row_ = area_->y1() - screen;
+          top_row_ = end_row_ - current_height_;
+        }
+        stopped = true;
+        break;
+      }
+    }
+  }
+  ScrollIntoViewV(n);
+}
+
+void ListBrowser::MoveByKeyV(std::uint16_t key, int direction, MoveMode mode) {
+  std::int32_t n = direction;
+  if (mode != MoveMode::kEnd) {
+    while (LookKeyI() == key) {
+      TakeKeyI();
+      n += direction;
+    }
+  }
+  MoveV(n, mode);
+}
+
+void ListBrowser::GoToPlaceV(HashItem* target) {
+  RedrawCurrentV(false);
+  const int screen = area_size_->y();
+  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  int order = MCompareI(target, current.get());
+  const int direction = order < 0 ? -1 : 1;
+  int sum = 0;
+  while (order != 0) {
+    if (StepItemI(direction) == 0) break;
+    sum += current_height_;
+    current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+    order = MCompareI(target, current.get());
+    if (sum > 2 * screen) break;
+  }
+  // The target key itself: it may carry where the match ends inside the item.
+  cursor_->MSetPlaceV(target);
+  current_height_ = HeightAt(*cursor_);
+  if (order == 0) {
+    end_row_ = top_row_ + current_height_;
+  } else {
+    // Not reached by stepping: the block lands at the edge of the area.
+    if (direction > 0) {
+      top_row_ = area_->y2() + 1 + screen;
+      end_row_ = top_row_ + current_height_;
+    } else {
+      end_row_ = area_->y1() - screen;
+      top_row_ = end_row_ - current_height_;
+    }
+  }
+  ScrollIntoViewV(direction);
+}
+
+// --- Jobs ---
+
+int ListBrowser::OfferRangeI(int low, int high, const char*) {
+  Job* current = job();
+  if (!current->pending() || current->kind() != JobKind::kKey) return 0;
+  if (current->low() < low || current->high() > high || current->low() == Job::kNoKey) return 0;
+  const int result = current->low() == current->high() ? current->low() : -1;
+  Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(current).Release(), Job::kConsumed));
+  MSetJobV(taken.get());
+  return result;
+}
+
+void ListBrowser::OfferCommandsV() {
+  if (HashItem* item = cursor_->MCurrentPHashItem()) {
+    Ref<HashItem> held = ShareRef(item);
+    HashItem* replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
+    if (replacement != nullptr) {
+      cursor_->MReplaceI(held.get(), replacement, 1);
+      LayOutV(whole_->bounds());
+      MShowV();
+    }
+  }
+  // "Line Cursor Movement"
+  if (OfferI(key::kDown, "Forward")) MoveByKeyV(key::kDown, 1, MoveMode::kLine);
+  if (OfferI(key::kUp, "Backward")) MoveByKeyV(key::kUp, -1, MoveMode::kLine);
+  if (OfferI(key::kPgDn, "Forward screen")) MoveByKeyV(key::kPgDn, 1, MoveMode::kScreen);
+  if (OfferI(key::kPgUp, "Backward screen")) MoveByKeyV(key::kPgUp, -1, MoveMode::kScreen);
+  if (OfferI(key::kHome, "To Top")) MoveByKeyV(key::kHome, -1, MoveMode::kEnd);
+  if (OfferI(key::kEnd, "To Bottom")) MoveByKeyV(key::kEnd, 1, MoveMode::kEnd);
+  if (search_ != nullptr) OfferSearchCommandsV();
+  if (OfferI(kAltM, "toggle Multicolor lists")) {
+    SetMulticolorV(!multicolor);
+    MRepaintScreenV();
+  }
+}
+
+int ListBrowser::MHandleJobI() {
+  return HandleBrowserJobI();
+}
+
+int ListBrowser::HandleBrowserJobI() {
+  Job* current = job();
+  if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
+    OfferCommandsV();
+  } else if (current->kind() == JobKind::kDisplay) {
+    Ref<List>& region = job()->region();
+    if (pending_scroll_ != 0) {
+      MScrollV(MakeURect(area_->bounds()), 0, pending_scroll_, region);
+      // The current block may have moved with the rest: it gets its colours again.
+      const Bounds block = Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1)
+                               .Intersection(area_->bounds());
+      if (!block.Empty()) {
+        ClipRegion(region, block);
+        AppendToRegion(region, block);
+      }
+    }
+    PaintV(region);
+    MPaintBackgroundV();
+  }
+  return 0;
+}

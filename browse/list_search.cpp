@@ -1,0 +1,79 @@
+// The browser's incremental search: the search string grows by typed characters,
+// and the trail remembers where each of its prefixes matched.
+#include <string>
+
+#include "browse/list_browser.h"
+#include "core/heap.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+constexpr std::uint16_t kCtrlN = 14;
+constexpr std::uint16_t kCtrlP = 16;
+constexpr std::uint16_t kCtrlU = 21;
+
+SearchNoticeFn search_notice = nullptr;
+
+}  // namespace
+
+void SetSearchNoticeV(SearchNoticeFn notice) {
+  search_notice = notice;
+}
+
+void ListBrowser::PushTrailV(HashItem* key) {
+  trail_ = AdoptRef(List::PrependU(key, trail_.Release()));
+}
+
+int ListBrowser::SearchStepI(const char* text, int direction) {
+  Ref<HashItem> start = ShareRef(TrailTopP());
+  Ref<HashItem> found = AdoptRef(
+      cursor_->tool()->MSearchPlaceUHashItem(cursor_->whole(), start.get(), text, direction));
+  if (found) {
+    GoToPlaceV(found.get());
+    return 1;
+  }
+  GoToPlaceV(start.get());
+  if (search_notice != nullptr) {
+    const std::string message = std::string("Did not find string \"") + text + "\"";
+    search_notice(message.c_str());
+  }
+  return 0;
+}
+
+void ListBrowser::AddSearchCharacterV(int ch) {
+  if (ch < 0) ch = 'A';  // chosen from a menu
+  if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+  const std::string candidate = std::string(search_) + static_cast<char>(ch);
+  if (SearchStepI(candidate.c_str(), 1) == 0) return;
+  SetSearchTextV(candidate.c_str(), static_cast<int>(candidate.size()));
+  PushTrailV(cursor_->MPlaceKeyUHashItem());
+}
+
+void ListBrowser::FindAgainV(int direction) {
+  if (SearchStepI(search_, direction) == 0) return;
+  trail_ = AdoptRef(List::DeleteAtU(trail_.Release(), 0));
+  PushTrailV(cursor_->MPlaceKeyUHashItem());
+}
+
+void ListBrowser::RemoveSearchCharacterV() {
+  const std::string shorter(search_, std::char_traits<char>::length(search_) - 1);
+  trail_ = AdoptRef(List::DeleteAtU(trail_.Release(), 0));
+  GoToPlaceV(TrailTopP());
+  SetSearchTextV(shorter.c_str(), static_cast<int>(shorter.size()));
+}
+
+void ListBrowser::OfferSearchCommandsV() {
+  // FIXME: offer these inside the group "String Searching" once groups exist.
+  const bool typed = search_[0] != '\0';
+  Tool* elements = cursor_->MElementToolPTool();
+  if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
+    if (OfferI(kCtrlN, "Find Next")) FindAgainV(1);
+    if (OfferI(kCtrlP, "Find Previous")) FindAgainV(-1);
+  }
+  if (typed && OfferI(key::kBackspace, "Remove String Character")) RemoveSearchCharacterV();
+  if (OfferI(kCtrlU, "Reset Search")) {
+    MSetSearchStringV(nullptr);
+    MoveV(0, MoveMode::kLine);
+  }
+  if (int ch = OfferRangeI(32, 126, "Add String Character")) AddSearchCharacterV(ch);
+}
