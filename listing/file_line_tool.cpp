@@ -100,7 +100,7 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
   out.put(' ');
   std::uint8_t attribute = version->attribute();
   if (archive_mode_ != 0) {
-    // Archivers do not agree on the archive bit, so it is not shown.
+    // The loose version order ignores the archive bit, so the line does not show it.
     out.put(fill);
   } else {
     out.put((attribute & 0x20) != 0 ? 'A' : '-');
