@@ -12,12 +12,18 @@ class Pane;
 
 // What a tool lays an element out into: an output stream whose characters land in
 // a grid of text (the text box), which can mark the end position where the writer
-// stands and centre its rows.
+// stands, centre its rows, and tell and move the write position, so that a tool can
+// draw columns.
 class LayoutStream : public std::ostream {
  public:
   explicit LayoutStream(std::streambuf* buffer) : std::ostream(buffer) {}
   virtual void MMarkEndV() = 0;
   virtual void MCentreV() = 0;
+  // Continues writing at (column, row); a negative coordinate keeps the current one.
+  virtual void MMoveToV(int column, int row) = 0;
+  // The write position, after what was written so far has been placed.
+  virtual int MColumnI() = 0;
+  virtual int MRowI() = 0;
 };
 
 // A tool knows how to walk, order, search, edit, print and lay out one kind of

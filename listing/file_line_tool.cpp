@@ -1,10 +1,34 @@
 #include "listing/file_line_tool.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/hash_package.h"
+#include "core/number.h"
 #include "listing/file_entry.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
 
 namespace {
+
+// The name field is 13 columns; one blank separates it from the version columns.
+constexpr int kNameField = 13;
+
+void WriteRepeated(std::ostream& out, char c, int count) {
+  for (int i = 0; i < count; ++i) out.put(c);
+}
+
+// "YYYY-MM-DD HH:MM:SS" from the DOS packed date and time, or without the seconds.
+void WriteDateTime(std::ostream& out, std::uint16_t date, std::uint16_t time, bool seconds) {
+  char text[32];
+  int length = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", 1980u + (date >> 9),
+                             (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu);
+  if (seconds) {
+    length += std::snprintf(text + length, sizeof text - length, ":%02u", 2u * (time & 0x1Fu));
+  }
+  out.write(text, length);
+}
+
 // More than one path, and at least one of them inside an archive.
 int ArchiveMode(List* key_list) {
   if (key_list->count() < 2) return 0;
@@ -36,19 +60,84 @@ Tool* ColumnTool::MCloneUTool() {
   return copy;
 }
 
+void ColumnTool::MPrintV(HashItem* element, std::ostream* out) {
+  if (out == nullptr) return;
+  auto* version = dynamic_cast<FileVersion*>(element);
+  if (version == nullptr) {
+    Tool::MPrintV(element, out);
+    return;
+  }
+  DrawVersionV(*out, version, '-');
+}
+
+void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill) const {
+  if (key_list_->count() > 1) {
+    // Both the key list and the path set are in path order: walk them side by side.
+    ListWalk pairs(key_list_.get());
+    ListWalk holders(version->paths());
+    HashItem* holder = holders.NextP();
+    while (HashItem* pair = pairs.NextP()) {
+      auto* key = static_cast<StringItem*>(static_cast<List*>(pair)->ElementAtP(0));
+      auto* row = static_cast<PathRow*>(static_cast<List*>(pair)->ElementAtP(1));
+      while (holder != nullptr && PathName::PathOrderI(holder, row->path()) < 0) {
+        holder = holders.NextP();
+      }
+      out.put(holder == row->path() ? key->text()[0] : '-');
+    }
+    out.put(' ');
+  }
+  if (directory_flag_ != 0) {
+    out << "<+++DIR++> ";
+  } else {
+    char digits[24];
+    int d = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(version->size()));
+    WriteRepeated(out, fill, 9 - d);
+    out.put(' ');
+    out.write(digits, d);
+    out.put(' ');
+  }
+  WriteDateTime(out, version->date(), version->time(), archive_mode_ == 0);
+  out.put(' ');
+  std::uint8_t attribute = version->attribute();
+  if (archive_mode_ != 0) {
+    // The loose version order ignores the archive bit, so the line does not show it.
+    out.put(fill);
+  } else {
+    out.put((attribute & 0x20) != 0 ? 'A' : '-');
+  }
+  out.put((attribute & 0x04) != 0 ? 'S' : '-');
+  out.put((attribute & 0x02) != 0 ? 'H' : '-');
+  out.put((attribute & 0x01) != 0 ? 'R' : '-');
+}
+
+void ColumnTool::DrawHeadingV(std::ostream& out) const {
+  if (key_list_->count() > 1) {
+    WriteRepeated(out, '*', key_list_->count());
+    out.put(' ');
+  }
+  out << "------SIZE DATE------ TIME-";
+  if (archive_mode_ == 0) out << "---";
+  out << " ATTR";
+}
+
 ColumnTool* ColumnTool::WithKeyListU(List* key_list) const {
   auto* copy = new ColumnTool(key_list, directory_flag_, file_dir_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
+// The empty item lays out as the heading, so the tool shows it.
 FileLineTool::FileLineTool(List* key_list, FileDir* file_dir)
     : regular_(AdoptRef(new ColumnTool(key_list, 0, file_dir))),
       directory_(AdoptRef(new ColumnTool(ShareRef(key_list).Release(), 1, file_dir))),
-      file_dir_(file_dir) {}
+      file_dir_(file_dir) {
+  set_show_empty(1);
+}
 
 FileLineTool::FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir)
-    : regular_(AdoptRef(regular)), directory_(AdoptRef(directory)), file_dir_(file_dir) {}
+    : regular_(AdoptRef(regular)), directory_(AdoptRef(directory)), file_dir_(file_dir) {
+  set_show_empty(1);
+}
 
 FileLineTool::~FileLineTool() = default;
 
@@ -68,4 +157,71 @@ FileLineTool* FileLineTool::WithKeyListU(List* key_list) const {
                                 directory_->WithKeyListU(key_list), file_dir_);
   copy->CopyToolFieldsV(*this);
   return copy;
+}
+
+HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
+  auto* entry = dynamic_cast<FileEntry*>(whole);
+  if (entry == nullptr || entry->name() == nullptr || text == nullptr) return nullptr;
+  size_t length = std::strlen(text);
+  if (std::strncmp(entry->name(), text, length) != 0) return nullptr;
+  return Number::MakeU(static_cast<std::int32_t>(length));
+}
+
+HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
+  return FileEntry::SearchKeyU(text != nullptr ? text : "");
+}
+
+void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
+  if (layout == nullptr) return;
+  if (IsEmptyItem(element)) {
+    *layout << "FILE-NAME---- ";
+    regular_->DrawHeadingV(*layout);
+    return;
+  }
+  auto* entry = dynamic_cast<FileEntry*>(element);
+  if (entry == nullptr) {
+    Tool::MLayOutItemV(layout, element, decoration);
+    return;
+  }
+  auto* matched = dynamic_cast<Number*>(decoration);
+  DrawEntryV(*layout, entry, matched != nullptr ? matched->value() : 0);
+}
+
+void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t matched) const {
+  switch (entry->kind()) {
+    case EntryKind::kParent:
+      out << "{ Parent }";
+      return;
+    case EntryKind::kPresentPath:
+      out << "{ Pick-Present-PATH }";
+      return;
+    case EntryKind::kFound:
+      break;
+  }
+  const char* name = entry->name();
+  std::int32_t length = static_cast<std::int32_t>(std::strlen(name));
+  if (matched < 0) matched = 0;
+  if (matched > length) matched = length;
+  out.write(name, matched);
+  out.MMarkEndV();
+  out.write(name + matched, length - matched);
+  out.put(' ');
+  int column = out.MColumnI();
+  int row = out.MRowI();
+  if (row == 0 && column <= kNameField + 1) {
+    WriteRepeated(out, '-', kNameField - column);
+    out.put(' ');
+  } else {
+    // The name reaches into the columns: they start on the next row.
+    ++row;
+  }
+  ColumnTool* columns = entry->IsDirectory() ? directory_.get() : regular_.get();
+  char fill = '-';
+  ListWalk versions(entry->versions());
+  while (HashItem* version = versions.NextP()) {
+    out.MMoveToV(kColumnsStart, row);
+    columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
+    fill = ' ';
+    row = out.MRowI() + 1;
+  }
 }

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "core/list.h"
 #include "core/ref.h"
 #include "core/tool.h"
 
 class FileDir;
+class FileEntry;
+class FileVersion;
 
-// Orders and combines the versions of entries for one listing: the exact version order,
-// or the loose one in archive mode (more than one path, and one of them inside an archive,
-// where archivers give times to the minute). Holds the listing's key list.
+// Orders, combines and draws the versions of entries for one listing: the exact version
+// order, or the loose one in archive mode (more than one path, and one of them inside an
+// archive, where archivers give times to the minute). Holds the listing's key list.
+//
+// A version's columns: the presence map (with more than one path), the size or
+// "<+++DIR++> ", the date and time (to the minute in archive mode) and the attributes.
 class ColumnTool : public Tool {
  public:
   // The key list is taken over; archive mode follows from it.
@@ -19,8 +25,16 @@ class ColumnTool : public Tool {
 
   OrderFn MGetElementOrderPFI() override;
   Tool* MCloneUTool() override;
+  // A FileVersion's columns with "-" fill.
+  void MPrintV(HashItem* element, std::ostream* out) override;
   // A copy holding another key list (taken over), its archive mode recomputed.
   ColumnTool* WithKeyListU(List* key_list) const;
+
+  // The columns of a version. The fill pads the size and, in archive mode, stands for
+  // the archive attribute: "-" on an entry's first line, " " on the others.
+  void DrawVersionV(std::ostream& out, FileVersion* version, char fill) const;
+  // The heading over those columns.
+  void DrawHeadingV(std::ostream& out) const;
 
   List* key_list() const { return key_list_.get(); }
   Tool* path_order_tool() const { return path_order_tool_.get(); }
@@ -36,16 +50,31 @@ class ColumnTool : public Tool {
   std::int16_t archive_mode_;
 };
 
-// The tool of a listing's entries: FileEntry order, and the column tools that order the
-// versions of directories and of other entries.
+// The tool of a listing's entries: FileEntry order, searching by name prefix, and the
+// file lines. An entry takes one line per version, the name on the first one and the
+// version columns from column 14 on; the empty item lays out as the heading. A name that
+// reaches past the 13-column name field puts the columns on the rows after it, so
+// neither is cut.
 class FileLineTool : public Tool {
  public:
+  // The column where a line's version columns start.
+  static constexpr int kColumnsStart = 14;
+
   // A tool for the listing with the key list (taken over).
   FileLineTool(List* key_list, FileDir* file_dir);
   ~FileLineTool() override;
 
   OrderFn MGetElementOrderPFI() override;
   Tool* MCloneUTool() override;
+  // The number of matched characters (a Number) when the entry's name begins with the
+  // text, else null. Pseudo entries never match.
+  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                  int direction) override;
+  // The FileEntry search key for the text.
+  HashItem* MMakeSearchUHashItem(const char* text) override;
+  // An entry's lines or the heading. The decoration is the Number of matched search
+  // characters: the end is marked after that much of the name.
+  void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
   // A copy whose column tools hold another key list (taken over).
   FileLineTool* WithKeyListU(List* key_list) const;
 
@@ -57,6 +86,7 @@ class FileLineTool : public Tool {
 
  private:
   FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir);
+  void DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t matched) const;
 
   Ref<ColumnTool> regular_;
   Ref<ColumnTool> directory_;

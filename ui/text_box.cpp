@@ -180,6 +180,16 @@ void TextBoxBuffer::Centre() {
   }
 }
 
+int TextBoxBuffer::Column() {
+  Flush();
+  return write_ - row_start_;
+}
+
+int TextBoxBuffer::Row() {
+  Flush();
+  return row_;
+}
+
 int TextBoxBuffer::UsedWidth() {
   Flush();
   return used_width_;

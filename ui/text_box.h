@@ -29,6 +29,9 @@ class TextBoxBuffer : public std::streambuf {
   void MoveTo(int column, int row);
   void MarkEnd();
   void Centre();
+  // The write position after a flush.
+  int Column();
+  int Row();
   int UsedWidth();
   int UsedHeight();
   TextBlock* FinishUTextBlock();
@@ -92,6 +95,12 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   void Centre() { TextBoxBuffer::Centre(); }
   void MMarkEndV() override { MarkEnd(); }
   void MCentreV() override { Centre(); }
+  void MMoveToV(int column, int row) override { MoveTo(column, row); }
+  int MColumnI() override { return Column(); }
+  int MRowI() override { return Row(); }
+  // The write position, after the wrapping rules placed what was written.
+  int Column() { return TextBoxBuffer::Column(); }
+  int Row() { return TextBoxBuffer::Row(); }
   int UsedWidth() { return TextBoxBuffer::UsedWidth(); }
   int UsedHeight() { return TextBoxBuffer::UsedHeight(); }
   XY* UsedSizeUXY();

@@ -164,6 +164,24 @@ TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"x       ", "   ab cd", "   ef gh"}));
 }
 
+TEST(TextBox, WritePositionFollowsTheWrappedText) {
+  TextBox box(6, 4, kMeasureLayout);
+  LayoutStream& layout = box;
+  layout << "ab cdefg";
+  // cdefg does not fit behind ab and moved to the next row.
+  EXPECT_EQ(layout.MColumnI(), 5);
+  EXPECT_EQ(layout.MRowI(), 1);
+  layout.MMoveToV(2, -1);
+  EXPECT_EQ(layout.MColumnI(), 2);
+  EXPECT_EQ(layout.MRowI(), 1);
+  layout.MMoveToV(-1, 3);
+  EXPECT_EQ(layout.MColumnI(), 2);
+  EXPECT_EQ(layout.MRowI(), 3);
+  layout << "x";
+  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab   ", "cdefg", "     ", "  x  "}));
+}
+
 TEST(TextBox, MoveToOutsideTheGridRefusesText) {
   TextBox box(5, 2, kMeasureLayout);
   box << "ab";

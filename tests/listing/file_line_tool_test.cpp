@@ -1,0 +1,362 @@
+#include "listing/file_line_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/hash_package.h"
+#include "core/indexed_item.h"
+#include "core/list_tool.h"
+#include "core/number.h"
+#include "core/ref.h"
+#include "core/string_item.h"
+#include "listing/file_dir.h"
+#include "listing/file_entry.h"
+#include "paths/notices.h"
+#include "paths/path_name.h"
+#include "paths/path_row.h"
+#include "support/dos_test_drive.h"
+#include "support/temp_tree.h"
+#include "ui/layout.h"
+#include "ui/text_block.h"
+#include "ui/xy.h"
+
+namespace {
+
+std::uint16_t Date(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+std::uint16_t Time(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+PathName* PathU(const char* text) {
+  return PathName::FromTextU(text);
+}
+
+// A key list over the paths, keyed "1" onwards, as a listing of them has it.
+List* KeyListU(const std::vector<const char*>& paths) {
+  List* pairs = List::EmptyU();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
+    pairs = List::AppendU(
+        pairs, MakeKeyPairU(StringItem::MakeInternedU(key), PathRow::MakeU(PathU(paths[i]))));
+  }
+  return pairs;
+}
+
+// A version held by the paths (given in path order).
+FileVersion* VersionU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                      std::uint8_t attribute, const std::vector<const char*>& holders) {
+  List* paths = List::EmptyU();
+  for (const char* p : holders) paths = List::AppendU(paths, PathU(p));
+  return FileVersion::MakeU(date, time, size, attribute, paths);
+}
+
+FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVersion*> versions) {
+  List* list = List::EmptyU();
+  for (FileVersion* v : versions) list = List::AppendU(list, v);
+  return FileEntry::MakeU(attribute, name, list);
+}
+
+// The rows of the item's measure-mode layout, trailing blanks cut, one per line.
+std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
+  Ref<XY> size = AdoptRef(XY::MakeU(width, 10));
+  Ref<TextBlock> block =
+      AdoptRef(LayOutUTextBlock(tool, item, size.get(), kMeasureLayout, decoration));
+  std::string out;
+  for (int y = 0; y < block->height(); ++y) {
+    std::string row(block->Row(y), block->width());
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (y > 0) out += '\n';
+    out += row;
+  }
+  return out;
+}
+
+std::string Heading(Tool* tool) {
+  return Lines(tool, EmptyPHashItem());
+}
+
+const std::uint16_t kDate = Date(1993, 12, 31);
+const std::uint16_t kTime = Time(12, 34, 56);
+
+struct LineCase {
+  const char* name;
+  std::vector<const char*> paths;  // the listing's paths
+  Ref<FileEntry> entry;
+  const char* heading;
+  const char* lines;
+};
+
+TEST(FileLineTool, DrawsEntriesAsTheirLines) {
+  const std::vector<const char*> one = {"T:\\A"};
+  const std::vector<const char*> three = {"T:\\A", "T:\\B", "T:\\C"};
+  const std::vector<const char*> archive = {"T:\\A", "T:\\X.ZIP"};
+  const char* one_heading = "FILE-NAME---- ------SIZE DATE------ TIME---- ATTR";
+  const char* three_heading = "FILE-NAME---- *** ------SIZE DATE------ TIME---- ATTR";
+  const char* archive_heading = "FILE-NAME---- ** ------SIZE DATE------ TIME- ATTR";
+  std::vector<LineCase> cases;
+  cases.push_back(
+      {"one path", one,
+       AdoptRef(EntryU(0x20, "README.TXT", {VersionU(kDate, kTime, 12345, 0x20, {"T:\\A"})})),
+       one_heading, "README.TXT -- ---- 12345 1993-12-31 12:34:56 A---"});
+  cases.push_back({"three paths", three,
+                   AdoptRef(EntryU(0x20, "README.TXT",
+                                   {VersionU(kDate, kTime, 12345, 0x20, {"T:\\A", "T:\\B"})})),
+                   three_heading, "README.TXT -- 12- ---- 12345 1993-12-31 12:34:56 A---"});
+  cases.push_back(
+      {"directory", three,
+       AdoptRef(EntryU(0x12, "DOCS",
+                       {VersionU(Date(2001, 2, 3), Time(4, 5, 6), 0, 0x12, {"T:\\B", "T:\\C"})})),
+       three_heading, "DOCS -------- -23 <+++DIR++> 2001-02-03 04:05:06 --H-"});
+  cases.push_back({"two versions", three,
+                   AdoptRef(EntryU(0x20, "NOTES.TXT",
+                                   {VersionU(Date(1994, 1, 2), Time(3, 4, 6), 7, 0x20, {"T:\\A"}),
+                                    VersionU(Date(1990, 5, 6), Time(7, 8, 10), 4567, 0x25,
+                                             {"T:\\B", "T:\\C"})})),
+                   three_heading,
+                   "NOTES.TXT --- 1-- -------- 7 1994-01-02 03:04:06 A---\n"
+                   "              -23       4567 1990-05-06 07:08:10 AS-R"});
+  cases.push_back(
+      {"archive mode", archive,
+       AdoptRef(EntryU(0x20, "A.TXT",
+                       {VersionU(kDate, kTime, 5, 0x20, {"T:\\A", "T:\\X.ZIP"}),
+                        VersionU(Date(1993, 1, 1), Time(9, 0, 0), 5, 0x01, {"T:\\X.ZIP"})})),
+       archive_heading,
+       "A.TXT ------- 12 -------- 5 1993-12-31 12:34 ----\n"
+       "              -2          5 1993-01-01 09:00  --R"});
+  cases.push_back(
+      {"name of 12", one,
+       AdoptRef(EntryU(0x20, "ABCDEFGH.TXT", {VersionU(kDate, kTime, 1, 0x00, {"T:\\A"})})),
+       one_heading, "ABCDEFGH.TXT  -------- 1 1993-12-31 12:34:56 ----"});
+  cases.push_back({"name of 1", one,
+                   AdoptRef(EntryU(0x20, "X", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})})),
+                   one_heading, "X ----------- -------- 1 1993-12-31 12:34:56 A---"});
+  cases.push_back(
+      {"name of 13", one,
+       AdoptRef(EntryU(0x20, "ABCDEFGHI.TXT", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})})),
+       one_heading, "ABCDEFGHI.TXT -------- 1 1993-12-31 12:34:56 A---"});
+  cases.push_back(
+      {"name of 14", one,
+       AdoptRef(EntryU(0x20, "ABCDEFGHIJ.TXT", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})})),
+       one_heading,
+       "ABCDEFGHIJ.TXT\n"
+       "              -------- 1 1993-12-31 12:34:56 A---"});
+  cases.push_back({"name of 30 with two versions", three,
+                   AdoptRef(EntryU(0x20, "A-RATHER-LONG-FILE-NAME-30.TXT",
+                                   {VersionU(kDate, kTime, 22, 0x20, {"T:\\A"}),
+                                    VersionU(Date(1993, 1, 1), kTime, 333, 0x20, {"T:\\C"})})),
+                   three_heading,
+                   "A-RATHER-LONG-FILE-NAME-30.TXT\n"
+                   "              1-- ------- 22 1993-12-31 12:34:56 A---\n"
+                   "              --3        333 1993-01-01 12:34:56 A---"});
+  cases.push_back(
+      {"9-digit size", one,
+       AdoptRef(EntryU(0x20, "NINE", {VersionU(kDate, kTime, 123456789, 0x20, {"T:\\A"})})),
+       one_heading, "NINE --------  123456789 1993-12-31 12:34:56 A---"});
+  cases.push_back(
+      {"10-digit size", one,
+       AdoptRef(EntryU(0x20, "TEN", {VersionU(kDate, kTime, 1234567890, 0x20, {"T:\\A"})})),
+       one_heading, "TEN ---------  1234567890 1993-12-31 12:34:56 A---"});
+  cases.push_back(
+      {"size above 4 GiB", one,
+       AdoptRef(
+           EntryU(0x20, "HUGE.ISO",
+                  {VersionU(kDate, kTime, (std::int64_t{1} << 32) + 5, 0x20, {"T:\\A"}),
+                   VersionU(Date(1993, 1, 1), kTime, std::int64_t{12345678901}, 0x20, {"T:\\A"})})),
+       one_heading,
+       "HUGE.ISO ----  4294967301 1993-12-31 12:34:56 A---\n"
+       "               12345678901 1993-01-01 12:34:56 A---"});
+  cases.push_back({"parent", three, AdoptRef(FileEntry::ParentU()), three_heading, "{ Parent }"});
+  cases.push_back({"present path", one, AdoptRef(FileEntry::PresentPathU()), one_heading,
+                   "{ Pick-Present-PATH }"});
+  for (const LineCase& c : cases) {
+    Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU(c.paths), nullptr));
+    EXPECT_EQ(Heading(tool.get()), c.heading) << c.name;
+    EXPECT_EQ(Lines(tool.get(), c.entry.get()), c.lines) << c.name;
+  }
+}
+
+TEST(FileLineTool, DatesAndTimesAtTheEndsOfTheirRanges) {
+  Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
+  Ref<FileEntry> early =
+      AdoptRef(EntryU(0x20, "E", {VersionU(Date(1980, 1, 1), Time(0, 0, 0), 0, 0x20, {"T:\\A"})}));
+  EXPECT_EQ(Lines(tool.get(), early.get()), "E ----------- -------- 0 1980-01-01 00:00:00 A---");
+  Ref<FileEntry> late = AdoptRef(
+      EntryU(0x20, "L", {VersionU(Date(2107, 12, 31), Time(23, 59, 58), 0, 0x27, {"T:\\A"})}));
+  EXPECT_EQ(Lines(tool.get(), late.get()), "L ----------- -------- 0 2107-12-31 23:59:58 ASHR");
+}
+
+TEST(FileLineTool, MarksTheEndAfterTheMatchedCharacters) {
+  Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
+  Ref<FileEntry> entry =
+      AdoptRef(EntryU(0x20, "README.TXT", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
+  Ref<XY> size = AdoptRef(XY::MakeU(80, 3));
+  struct {
+    std::int32_t matched;
+    int column;
+  } cases[] = {{0, 0}, {3, 3}, {10, 10}, {99, 10}, {-4, 0}};
+  for (const auto& c : cases) {
+    Ref<HashItem> n = AdoptRef<HashItem>(Number::MakeU(c.matched));
+    Ref<XY> end = AdoptRef(EndPositionUXY(tool.get(), entry.get(), size.get(), n.get()));
+    EXPECT_EQ(end->x(), c.column) << c.matched;
+    EXPECT_EQ(end->y(), 0) << c.matched;
+    // The mark does not change the text.
+    EXPECT_EQ(Lines(tool.get(), entry.get(), n.get()), Lines(tool.get(), entry.get()));
+  }
+}
+
+TEST(FileLineTool, PlainStreamsGetTheNameAndTheColumnsWithoutLayout) {
+  Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A", "T:\\B"}), nullptr));
+  Ref<FileVersion> version = AdoptRef(VersionU(kDate, kTime, 42, 0x21, {"T:\\B"}));
+  std::ostringstream columns;
+  tool->regular_tool()->MPrintV(version.get(), &columns);
+  EXPECT_EQ(columns.str(), "-2 ------- 42 1993-12-31 12:34:56 A--R");
+  tool->regular_tool()->MPrintV(version.get(), nullptr);  // a null stream takes nothing
+}
+
+// The names of a sorted listing's entries and the search through its list tool.
+class FileLineSearchTest : public testing::Test {
+ protected:
+  FileLineSearchTest() {
+    List* entries = List::OneU(FileEntry::ParentU());
+    for (const char* name : {"ALPHA", "BETA", "BETTER", "GAMMA"}) {
+      entries =
+          List::AppendU(entries, EntryU(0x20, name, {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
+    }
+    entries_ = AdoptRef(entries);
+  }
+
+  Ref<FileLineTool> tool_ = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
+  Ref<List> entries_;
+};
+
+TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
+  Ref<ListTool> list_tool = AdoptRef(ListTool::MakeU(tool_.NewRef()));
+  struct {
+    const char* text;
+    std::int32_t index;  // -1: not found
+    std::int32_t matched;
+  } cases[] = {{"BE", 2, 2},      {"BET", 2, 3},     {"BETT", 3, 4},  {"BETTER", 3, 6},
+               {"A", 1, 1},       {"", 1, 0},        {"GAMMA", 4, 5}, {"C", -1, 0},
+               {"ALPHAX", -1, 0}, {"GAMMAS", -1, 0}, {"beta", -1, 0}};
+  for (const auto& c : cases) {
+    Ref<HashItem> found =
+        AdoptRef(list_tool->MSearchPlaceUHashItem(entries_.get(), nullptr, c.text, 1));
+    if (c.index < 0) {
+      EXPECT_FALSE(found) << c.text;
+      continue;
+    }
+    auto* place = dynamic_cast<IndexedItem*>(found.get());
+    ASSERT_NE(place, nullptr) << c.text;
+    EXPECT_EQ(place->index(), c.index) << c.text;
+    auto* n = dynamic_cast<Number*>(place->item());
+    ASSERT_NE(n, nullptr) << c.text;
+    EXPECT_EQ(n->value(), c.matched) << c.text;
+  }
+}
+
+TEST_F(FileLineSearchTest, PseudoEntriesNeverMatch) {
+  Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
+  Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
+  EXPECT_EQ(tool_->MSearchPlaceUHashItem(parent.get(), nullptr, "", 1), nullptr);
+  EXPECT_EQ(tool_->MSearchPlaceUHashItem(present.get(), nullptr, "", 1), nullptr);
+}
+
+TEST_F(FileLineSearchTest, SearchKeyIsTheEntrySearchKey) {
+  Ref<HashItem> key = AdoptRef(tool_->MMakeSearchUHashItem("BET"));
+  Ref<FileEntry> expected = AdoptRef(FileEntry::SearchKeyU("BET"));
+  EXPECT_EQ(key.get(), expected.get());
+  auto* entry = static_cast<FileEntry*>(key.get());
+  EXPECT_EQ(entry->attribute(), 255);
+  EXPECT_EQ(entry->versions()->count(), 0);
+  // In FileEntry order it stands between ALPHA and BETA, the first name after it.
+  EXPECT_GT(FileEntry::EntryOrderI(key.get(), entries_->ElementAtP(1)), 0);
+  EXPECT_LT(FileEntry::EntryOrderI(key.get(), entries_->ElementAtP(2)), 0);
+}
+
+class FileLinesOnDiskTest : public testing::Test {
+ protected:
+  FileLinesOnDiskTest() : drive_('T', tree_.root()) {
+    ForgetAllFileDirsV();
+    SetContinueMessage([](const char*) { return 0; });
+  }
+  ~FileLinesOnDiskTest() override {
+    ForgetAllFileDirsV();
+    SetContinueMessage(nullptr);
+  }
+
+  Ref<FileDir> Listing(std::vector<const char*> texts) {
+    List* paths = List::EmptyU();
+    for (const char* text : texts) paths = List::AppendU(paths, PathU(text));
+    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+    return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  }
+
+  // Every line of the listing, the heading first.
+  std::vector<std::string> AllLines(FileDir* fd) {
+    std::vector<std::string> lines = {Heading(fd->file_line_tool())};
+    ListWalk walk(fd->entries());
+    while (HashItem* e = walk.NextP()) lines.push_back(Lines(fd->file_line_tool(), e));
+    return lines;
+  }
+
+  TempTree tree_;
+  ScopedDosDrive drive_;
+};
+
+TEST_F(FileLinesOnDiskTest, ThreeTreesShowTheirPresenceMaps) {
+  time_t noon = LocalTime(1993, 12, 31, 12, 0, 0);
+  for (const char* tree : {"a", "b"}) {
+    tree_.File(std::string(tree) + "/same.txt", "12345");
+    tree_.SetMtime(std::string(tree) + "/same.txt", noon);
+  }
+  tree_.File("c/same.txt", "123");
+  tree_.SetMtime("c/same.txt", noon + 62);
+  tree_.Dir("b/docs");
+  tree_.SetMtime("b/docs", LocalTime(2001, 2, 3, 4, 5, 6));
+  tree_.File("c/ro.dat", "x", 0444);
+  tree_.SetMtime("c/ro.dat", noon);
+  tree_.SparseFile("a/big.iso", (std::uint64_t{5} << 30) + 1);
+  tree_.SetMtime("a/big.iso", noon);
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B", "T:\\C"});
+  ASSERT_TRUE(fd);
+  std::vector<std::string> expected = {
+      "FILE-NAME---- *** ------SIZE DATE------ TIME---- ATTR",
+      "{ Parent }",
+      "BIG.ISO ----- 1--  5368709121 1993-12-31 12:00:00 A---",
+      "DOCS -------- -2- <+++DIR++> 2001-02-03 04:05:06 ----",
+      "RO.DAT ------ --3 -------- 1 1993-12-31 12:00:00 A--R",
+      "SAME.TXT ---- --3 -------- 3 1993-12-31 12:01:02 A---\n"
+      "              12-          5 1993-12-31 12:00:00 A---",
+  };
+  EXPECT_EQ(AllLines(fd.get()), expected);
+}
+
+TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
+  tree_.File("a/one.txt", "12345");
+  tree_.Dir("b");
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B"});
+  ASSERT_TRUE(fd);
+  Tool* keys = fd->key_list_tool();
+  EXPECT_EQ(Lines(keys, EmptyPHashItem()), "KEY -----BYTES -FILES PATH FILE-MASK");
+  ASSERT_EQ(fd->key_list()->count(), 2);
+  EXPECT_EQ(Lines(keys, fd->key_list()->ElementAtP(0)), "  1          5      1 T:\\A *.*");
+  EXPECT_EQ(Lines(keys, fd->key_list()->ElementAtP(1)), "  2          0      0 T:\\B *.*");
+  // The row tool alone draws the row part; its heading is the heading's row part.
+  PathRowTool* rows = static_cast<KeyListTool*>(keys)->row_tool();
+  EXPECT_EQ(Lines(rows, EmptyPHashItem()), "-----BYTES -FILES PATH FILE-MASK");
+  EXPECT_EQ(Lines(rows, fd->path_rows()->ElementAtP(0)), "         5      1 T:\\A *.*");
+  // A missing path shows so.
+  Ref<PathName> gone = AdoptRef(PathU("T:\\GONE"));
+  Ref<PathName> missing = AdoptRef(gone->WithMissingU());
+  Ref<PathRow> row = AdoptRef(PathRow::MakeU(missing.NewRef(), 0, 0));
+  EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
+}
+
+}  // namespace
