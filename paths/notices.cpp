@@ -4,20 +4,24 @@
 
 #include "paths/path_name.h"
 #include "platform/diagnostic.h"
+#include "ui/confirm_pane.h"
+#include "ui/notice_pane.h"
+#include "ui/screen.h"
 
 namespace {
-int DiagnosticContinue(const char* text) {
+int ShowContinue(const char* text) {
+  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
   std::string line(text);
   line += '\n';
   WriteDiagnostic(line);
   return 0;
 }
 
-ContinueMessageFn continue_message = DiagnosticContinue;
+ContinueMessageFn continue_message = ShowContinue;
 }  // namespace
 
 void SetContinueMessage(ContinueMessageFn show) {
-  continue_message = show != nullptr ? show : DiagnosticContinue;
+  continue_message = show != nullptr ? show : ShowContinue;
 }
 
 int ConfirmDuplicatePathI() {
@@ -29,6 +33,10 @@ void ReportUnreadablePathV(PathName* path) {
   continue_message(text.c_str());
 }
 
-// FIXME: show the notice pane once notices exist.
-ReadingDirectoryNotice::ReadingDirectoryNotice() = default;
-ReadingDirectoryNotice::~ReadingDirectoryNotice() = default;
+ReadingDirectoryNotice::ReadingDirectoryNotice() {
+  if (ScreenPaneP() != nullptr) notice_ = new NoticePane(nullptr, "Reading and sorting directory.");
+}
+
+ReadingDirectoryNotice::~ReadingDirectoryNotice() {
+  delete notice_;
+}

@@ -1,10 +1,11 @@
 #pragma once
 
+class Pane;
 class PathName;
 
-// The messages path lists and listings show. They need the confirmation and notice panes;
-// until those are wired in here, a Continue message goes to the diagnostic stream and
-// counts as continued, and the reading notice shows nothing.
+// The messages path lists and listings show: Continue messages and a notice. While the
+// screen is down a Continue message goes to the diagnostic stream and counts as
+// continued, and the reading notice shows nothing.
 
 // Shows a Continue message: 1 when the user abandoned it (Esc), else 0.
 using ContinueMessageFn = int (*)(const char* text);
@@ -24,4 +25,7 @@ class ReadingDirectoryNotice {
   ~ReadingDirectoryNotice();
   ReadingDirectoryNotice(const ReadingDirectoryNotice&) = delete;
   ReadingDirectoryNotice& operator=(const ReadingDirectoryNotice&) = delete;
+
+ private:
+  Pane* notice_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "ui/keys.h"
+#include "ui/notice_pane.h"
 #include "ui/pane.h"
 #include "ui/region.h"
 
@@ -13,7 +14,11 @@ constexpr char kLowOnStack[] = "Low on stack.\nPress [Esc] key several times to 
 // Bytes of stack a loop wants left before it handles a key.
 constexpr int kStackWanted = 1000;
 
-LoopNoticeFn loop_notice = nullptr;
+Pane* DefaultLoopNotice(const char* text) {
+  return new NoticePane(nullptr, text);
+}
+
+LoopNoticeFn loop_notice = DefaultLoopNotice;
 int loop_depth = 0;
 
 // Counts the loops on the stack.
@@ -28,7 +33,7 @@ class LoopDepth {
 // Shows the notice and waits for Esc, the only key it accepts. Returns Esc, or
 // key::kQuit when the program is asked to end meanwhile.
 std::uint16_t WaitForEscape() {
-  Pane* notice = loop_notice != nullptr ? loop_notice(kLowOnStack) : nullptr;
+  Pane* notice = loop_notice(kLowOnStack);
   std::uint16_t key;
   for (;;) {
     key = WaitKeyI();
@@ -56,7 +61,7 @@ void HideCursor() {
 }  // namespace
 
 void SetLoopNoticeV(LoopNoticeFn notice) {
-  loop_notice = notice;
+  loop_notice = notice != nullptr ? notice : DefaultLoopNotice;
 }
 
 void Pane::MSetJobV(Job* job) {

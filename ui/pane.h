@@ -126,6 +126,23 @@ class Pane : public HashItem {
   // Delivers the processed job's follow-ups; 3 when one is for a loop further out.
   int MFollowUpI(Ref<Job>& job, int self_contained);
 
+  // --- Offers (ui/offers.cpp): a handler names every command it can carry out
+  // now. With a pending key job the first offer whose keys hold the key takes
+  // it and the job becomes consumed; with a menu-listing job the command is
+  // recorded and nothing is taken. Any other job: 0 at once. ---
+  // The key, or -1 when the job held a range or no key (chosen from a menu);
+  // 0 when not taken. A null label is the empty one.
+  int MOfferI(int key, const char* label);
+  // The label (a string item or a List of them) is taken over.
+  int MOfferLabelI(int key, HashItem* label);
+  int MOfferRangeI(int low, int high, HashItem* label);
+  // The condition of a loop whose body holds a group's offers: 1 when it opens
+  // the group, 0 when it closes it, so the body runs once. The identity tells
+  // the two evaluations of one loop apart from the loops of nested handlers:
+  // the caller's frame, the same for both evaluations in one activation.
+  int MGroupI(const char* label, std::uintptr_t identity =
+                                     reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+
  private:
   friend class ContainerPane;
   friend void StartScreenV();
@@ -144,7 +161,8 @@ class Pane : public HashItem {
 };
 
 // What the modal loop shows when dialogs nest too deep: a pane made with the text
-// (or null), destroyed once the user has pressed Esc.
+// (or null), destroyed once the user has pressed Esc. Null restores the default,
+// a notice.
 using LoopNoticeFn = Pane* (*)(const char* text);
 void SetLoopNoticeV(LoopNoticeFn notice);
 

@@ -1,6 +1,7 @@
 #include "ui/screen.h"
 
 #include "core/errors.h"
+#include "ui/confirm_pane.h"
 #include "ui/container_pane.h"
 #include "ui/job.h"
 #include "ui/keys.h"
@@ -13,9 +14,11 @@ PanePackage* pane_package = nullptr;
 PanePackage::PanePackage() {
   pane_package = this;
   InstallLayoutComputerV();
+  InstallErrorNoticeV();
 }
 
 PanePackage::~PanePackage() {
+  SetErrorNotice(nullptr);
   pane_package = nullptr;
 }
 

@@ -1,0 +1,6 @@
+#include "ui/blank_pane.h"
+
+int BlankPane::MHandleJobI() {
+  MPaintBackgroundV();
+  return 0;
+}

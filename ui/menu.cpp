@@ -1,0 +1,98 @@
+#include "ui/menu.h"
+
+#include "core/string_item.h"
+#include "platform/key_decoder.h"
+#include "ui/box_pane.h"
+#include "ui/job.h"
+#include "ui/menu_list_pane.h"
+#include "ui/pane.h"
+#include "ui/text_pane.h"
+
+namespace {
+
+// Shows a menu over the entries (looked at) until it closes; the pane that
+// opened it takes the menu's processed job, which carries a chosen command.
+int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
+  auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
+  // FIXME: a BoxedListBrowser once the list browser lands.
+  auto* menu = new MenuListPane(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
+  menu->MFitV();
+  menu->MShowV();
+  const int result = menu->MLoopI(0);
+  menu->MHideV();
+  opener->MSetJobV(menu->job());
+  delete menu;
+  return result;
+}
+
+HashItem* TextU(const char* text) {
+  return StringItem::MakeInternedU(text);
+}
+
+}  // namespace
+
+MenuTool::MenuTool(Pane* content, List* path, int depth)
+    : content_(content),
+      path_(AdoptRef(path != nullptr ? path : List::EmptyU())),
+      depth_(static_cast<std::int16_t>(depth)) {}
+
+MenuTool::~MenuTool() = default;
+
+UnequalFn MenuTool::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+int MenuTool::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<MenuTool*>(a);
+  auto* y = static_cast<MenuTool*>(b);
+  return x->content_ != y->content_ || x->path_.get() != y->path_.get() || x->depth_ != y->depth_;
+}
+
+Tool* MenuTool::MCloneUTool() {
+  auto* copy = new MenuTool(content_, path_.NewRef(), depth_);
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+void MenuTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) {
+  if (element != nullptr) element->MOutToV(layout);
+}
+
+HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
+  auto* entry = dynamic_cast<Job*>(item);
+  if (entry == nullptr) return nullptr;
+  if (entry->kind() == JobKind::kKey) {
+    List* label =
+        List::ConcatenateU(TextU("Execute->"), path_.NewRef(), ShareRef(entry->name()).Release());
+    if (pane->MOfferLabelI(key::kEnter, label) != 0) {
+      // One more than the menus open outside this one: each loop passes it
+      // out one step lower, and the last delivers it like a pressed key.
+      Job* chosen = Job::WithStateU(ShareRef(entry).Release(), depth_ + 1);
+      Ref<Job> with = AdoptRef(Job::WithFollowUpU(ShareRef(pane->job()).Release(), chosen));
+      pane->MSetJobV(with.get());
+    }
+  } else if (entry->kind() == JobKind::kGroup) {
+    List* label =
+        List::ConcatenateU(TextU("Submenu"), path_.NewRef(), ShareRef(entry->name()).Release());
+    if (pane->MOfferLabelI(key::kEnter, label) != 0) {
+      Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(entry->number()));
+      content_->MRunJobI(listing);
+      Ref<List> title = AdoptRef(List::AppendU(path_.NewRef(), ShareRef(entry->name()).Release()));
+      auto* tool = new MenuTool(content_, title.NewRef(), depth_ + 1);
+      RunMenuI(pane, tool, listing->entries(), title.get());
+    }
+  }
+  return nullptr;
+}
+
+int MOpenMenuI(BoxPane* box) {
+  box->MSetAnchorV(box->hint_line()->rect());
+  Pane* content = box->content();
+  Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(0));
+  content->MSetJobV(listing.get());
+  content->MDeliverI();
+  Ref<Job> collected = ShareRef(content->job());
+  auto* tool = new MenuTool(
+      content, box->heading() != nullptr ? ShareRef(box->heading()).Release() : nullptr, 0);
+  return RunMenuI(box, tool, collected->entries(), box->heading());
+}

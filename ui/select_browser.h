@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/menu_list_pane.h"
+
+// A boxed list from which the user picks one item with Enter. Run it with
+// MRunI; when that returns 1 and selected() is set, the pick is the current item.
+// FIXME: derives from the boxed list browser once it lands.
+class SelectBrowser : public MenuListPane {
+ public:
+  // The cursor is taken over; one that stands before the first item moves
+  // onto it.
+  SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, int box_style);
+
+  int MHandleJobI() override;
+
+  int selected() const { return selected_; }
+
+ private:
+  std::int16_t selected_ = 0;
+};
