@@ -9,6 +9,7 @@
 #include "core/package.h"
 #include "core/tool.h"
 #include "files/archive_type.h"
+#include "files/temp_files.h"
 #include "listing/file_dir_registry.h"
 
 // The program-wide packages, one member each in start-up order: members are built
@@ -32,6 +33,7 @@ struct ProgramPackages {
   ListPackage lists;  // its tear-down empties the LRU heap
   // FIXME: the pane package joins here.
   FileDirRegistry file_dirs;
-  // FIXME: the temporary-directory and temporary-file packages join here.
+  TempDirPackage temp_dir;
+  TempFilePackage temp_files;
   ArchiveTypeTable archive_types;
 };
