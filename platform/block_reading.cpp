@@ -88,8 +88,8 @@ int DosReadAt(int handle, int64_t offset, void* buffer, size_t size, size_t& don
       w->handle = -1;
       w = WindowFor(handle, at, fresh, error);
       if (w == nullptr) return error;
-      if (inside >= w->length) break;
     }
+    if (inside >= w->length) break;
     size_t take = std::min(size - done, w->length - inside);
     std::memcpy(out + done, w->data.get() + inside, take);
     done += take;

@@ -136,6 +136,7 @@ TEST_F(OpenFileTest, RunningOutOfHandlesRecyclesCachedFiles) {
   constexpr int kFiles = 40;
   for (int i = 0; i < kFiles; ++i) tree_.File("f" + std::to_string(i), std::to_string(i));
   ChildResult result = RunInChild([&]() -> int {
+    LRUHeap::Program().MDiscardAllV();
     int probe = ::dup(0);
     CHILD_CHECK(probe >= 0);
     ::close(probe);
