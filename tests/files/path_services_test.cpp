@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/list.h"
 #include "files/runner_notices.h"
 #include "files_fixture.h"
+#include "listing/file_dir.h"
+#include "paths/list_spec.h"
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
 
@@ -106,6 +109,16 @@ TEST_F(DestDirTest, MissingDirectoriesAreCreatedAfterAskingForEach) {
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\B\\C\\D").get()), 0);
   EXPECT_EQ(MMakeDestDirI(Path("T:\\").get()), 0);
   EXPECT_EQ(dest_messages.size(), 2u);
+}
+
+TEST_F(DestDirTest, TheParentsListingIsReadAgain) {
+  Ref<ListSpec> spec = AdoptRef(
+      ListSpec::MakeU(List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A")), 0, nullptr));
+  Ref<FileDir> before = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->ExtraRefs(), 1);  // ours and the cache's
+  EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\NEW").get()), 0);
+  EXPECT_EQ(before->ExtraRefs(), 0);  // the cache let it go
 }
 
 TEST_F(DestDirTest, AbandoningTheFirstQuestionCreatesNothing) {

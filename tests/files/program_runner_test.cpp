@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/lru_heap.h"
 #include "files/local_file.h"
 #include "files/path_services.h"
+#include "files/program_paths.h"
 #include "files/runner_notices.h"
 #include "files/temp_files.h"
 #include "files_fixture.h"
@@ -156,6 +158,22 @@ TEST_F(ProgramRunnerTest, TheWorkingDirectoryIsUsedAndTheDefaultsComeBack) {
   ASSERT_EQ(ReportRecorder::reports().size(), 1u);
   EXPECT_EQ(ReportRecorder::reports()[0].message, "setting default directory to T:\\MISSING");
   EXPECT_EQ(DosCurrentDrive(), 'C');
+}
+
+// The archivers built with QIM take up the DOS view from their environment: a DOS path
+// that leads nowhere fails there, with its message captured.
+TEST_F(ProgramRunnerTest, AnArchiverThatFailsShowsItsMessage) {
+  std::string build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+  std::string archivers = ArchiverDirectoryFor(build);
+  if (archivers.empty()) GTEST_SKIP() << "the archivers are not built";
+  ScopedEnv path("PATH", (archivers + ":/usr/bin:/bin").c_str());
+  std::vector<std::string> command = {"PKUNZIP.EXE", "-v", "T:\\X.ZIP"};
+  EXPECT_EQ(MRunShowI(&command, output_.get(), nullptr, 0), kRunStarted);
+  ASSERT_EQ(shown_outputs.size(), 1u);
+  EXPECT_EQ(shown_outputs[0].heading,
+            "PKUNZIP.EXE -v T:\\X.ZIP\nproduced exit error code 1 and\n"
+            "the following output to stdout:\n ");
+  EXPECT_NE(shown_outputs[0].text.find("X.ZIP"), std::string::npos) << shown_outputs[0].text;
 }
 
 TEST_F(ProgramRunnerTest, WithoutAViewerTheOutputGoesToTheDiagnosticStream) {
