@@ -165,7 +165,7 @@ TEST_F(ProgramRunnerTest, TheWorkingDirectoryIsUsedAndTheDefaultsComeBack) {
 TEST_F(ProgramRunnerTest, AnArchiverThatFailsShowsItsMessage) {
   std::string build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
   std::string archivers = ArchiverDirectoryFor(build);
-  if (archivers.empty()) GTEST_SKIP() << "the archivers are not built";
+  ASSERT_TRUE(std::filesystem::exists(archivers + "/PKUNZIP.EXE")) << archivers;
   ScopedEnv path("PATH", (archivers + ":/usr/bin:/bin").c_str());
   std::vector<std::string> command = {"PKUNZIP.EXE", "-v", "T:\\X.ZIP"};
   EXPECT_EQ(MRunShowI(&command, output_.get(), nullptr, 0), kRunStarted);
