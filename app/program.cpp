@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/program_packages.h"
 #include "core/heap.h"
+#include "files/program_paths.h"
 
 int RunProgram(int argc, char** argv) {
   switch (ReadCommandLine(argc, argv)) {
@@ -17,6 +18,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kRun:
       break;
   }
+  // The archivers that ship with QIM come before any of the same name.
+  PutArchiversOnPathI();
   int status;
   {
     ProgramPackages packages;

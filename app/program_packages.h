@@ -9,6 +9,7 @@
 #include "core/package.h"
 #include "core/tool.h"
 #include "files/archive_type.h"
+#include "files/temp_files.h"
 #include "listing/file_dir_registry.h"
 #include "ui/rect.h"
 #include "ui/screen.h"
@@ -34,6 +35,7 @@ struct ProgramPackages {
   ListPackage lists;  // its tear-down empties the LRU heap
   PanePackage panes;  // the colour pairs and the screen
   FileDirRegistry file_dirs;
-  // FIXME: the temporary-directory and temporary-file packages join here.
+  TempDirPackage temp_dir;
+  TempFilePackage temp_files;
   ArchiveTypeTable archive_types;
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/block_reading.h"
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_find.h"
 #include "platform/dos_path.h"
@@ -177,6 +178,8 @@ int DosSeek(int handle, int64_t offset, DosSeekFrom from, int64_t& position) {
 }
 
 int DosClose(int handle) {
+  // The number may come back for another file.
+  DosForgetReadAhead(handle);
   return ::close(handle) == 0 ? 0 : errno;
 }
 

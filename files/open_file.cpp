@@ -1,0 +1,86 @@
+#include "files/open_file.h"
+
+#include "core/errors.h"
+#include "core/memo.h"
+#include "paths/path_name.h"
+#include "platform/dos_file.h"
+#include "platform/handle_recycling.h"
+
+namespace {
+
+// The cache path -> OpenFile.
+const MemoTable& OpenFileTable() {
+  static const MemoTable table;
+  return table;
+}
+
+// True while the file on disk is the one opened, with the size and times it had. A file
+// stamped within a clock tick of a change may change again unseen: it counts as changed.
+bool StillCurrent(OpenFile* open) {
+  if (!open->stamp().settled) return false;
+  DosFileStamp now;
+  if (DosGetFileStamp(open->file()->path_text(), now) != 0) return false;
+  return now.SameAs(open->stamp());
+}
+
+}  // namespace
+
+OpenFile::OpenFile(int handle, std::int64_t size, LocalFile* file, const DosFileStamp& stamp)
+    : handle_(handle), size_(size), file_(ShareRef(file)), stamp_(stamp) {}
+
+OpenFile::~OpenFile() {
+  DosClose(handle_);
+}
+
+int OpenFile::MWriteI(const void* bytes, std::size_t size) {
+  std::size_t done = 0;
+  return DosWrite(handle_, bytes, size, done);
+}
+
+OpenFile* OpenLocalUOpenFile(LocalFile* file, int create) {
+  const char* path = file->path_text();
+  // The stamp comes first, so that a change while the file is opened shows as a later one.
+  DosFileStamp stamp;
+  if (create != 0 || DosGetFileStamp(path, stamp) != 0) stamp.settled = false;
+  int handle = -1;
+  // The platform recycles cached handles (discarding cache entries) for as long as that
+  // frees one; a shortage left over means the cache has nothing more to give.
+  int error = create != 0 ? DosCreate(path, DosCreateMode::kTruncate, 0666, handle)
+                          : DosOpen(path, DosOpenMode::kRead, handle);
+  if (error != 0) {
+    MReportErrorI(IsHandleShortage(error) ? "open() handle recycling" : "open()", error);
+    return nullptr;
+  }
+  std::int64_t size = 0;
+  if (create == 0 && DosSeek(handle, 0, DosSeekFrom::kEnd, size) != 0) size = 0;
+  return new OpenFile(handle, size, file, stamp);
+}
+
+OpenFile* MOpenUOpenFile(PathName* path, int refresh) {
+  path->MAddRefV();
+  MemoHandle handle(OpenFileTable(), path);
+  if (refresh != 0) {
+    handle.MStoreV(nullptr);
+    MRealizeULocalFile(path, 1);
+    return nullptr;
+  }
+  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem());
+  if (cached) {
+    if (StillCurrent(static_cast<OpenFile*>(cached.get()))) {
+      return static_cast<OpenFile*>(cached.Release());
+    }
+    // Changed on disk: its blocks are stale too. They stay with the old OpenFile, which
+    // nothing will ask for again.
+    handle.MStoreV(nullptr);
+  }
+  Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(path, 0));
+  if (!local) return nullptr;
+  OpenFile* opened = OpenLocalUOpenFile(local.get(), 0);
+  if (opened == nullptr) return nullptr;
+  handle.MStoreV(opened);
+  return static_cast<OpenFile*>(handle.MGetAndTouchUHashItem());
+}
+
+OpenFile* MCreateUOpenFile(LocalFile* file) {
+  return OpenLocalUOpenFile(file, 1);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/item.h"
+#include "core/ref.h"
+#include "files/local_file.h"
+#include "platform/block_reading.h"
+
+class PathName;
+
+// An open handle on a LocalFile, with the file's size taken when it was opened. Cached
+// per path, so that a file stays open across many reads; destroying it closes the handle.
+// FIXME: as a collection its tool is the viewer's line tool, which joins with the viewer.
+class OpenFile : public HashItem {
+ public:
+  ~OpenFile() override;
+
+  int handle() const { return handle_; }
+  std::int64_t size() const { return size_; }
+  LocalFile* file() const { return file_.get(); }
+  // The file as it was when opened.
+  const DosFileStamp& stamp() const { return stamp_; }
+
+  // Writes all the bytes at the handle's position: 0, or an errno.
+  int MWriteI(const void* bytes, std::size_t size);
+
+ private:
+  friend OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
+  OpenFile(int handle, std::int64_t size, LocalFile* file, const DosFileStamp& stamp);
+
+  int handle_;
+  std::int64_t size_;
+  Ref<LocalFile> file_;
+  DosFileStamp stamp_;
+};
+
+// With refresh 0: the cached open file of the path while the file on disk is unchanged;
+// otherwise the path is realised, opened read-only and cached. With refresh 1: the cached
+// open file and the cached realised file of the path are forgotten, so that the next
+// request realises the path again; the result is then null. A new reference, or null
+// after a report ("open()", or "open() handle recycling" when no handle can be freed).
+OpenFile* MOpenUOpenFile(PathName* path, int refresh);
+
+// Creates (or empties) the file and opens it for reading and writing; its size is 0.
+// Not cached. A new reference, or null after a report.
+OpenFile* MCreateUOpenFile(LocalFile* file);
+
+// Opens a LocalFile read-only (create 0) or creates it (create 1), recycling cached
+// handles when the process has none left. Not cached. A new reference, or null after a
+// report.
+OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
