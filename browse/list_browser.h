@@ -104,10 +104,6 @@ class ListBrowser : public Pane {
   void PaintV(Ref<List>& region);
 
   // --- Commands ---
-  // FIXME: switch to the offer operations once they exist; until then a key job
-  // whose key lies in low..high is taken here, and menus list nothing.
-  int OfferRangeI(int low, int high, const char* label);
-  int OfferI(int key, const char* label) { return OfferRangeI(key, key, label); }
   void OfferCommandsV();
   void OfferSearchCommandsV();
 

@@ -4,6 +4,7 @@
 
 #include "browse/list_browser.h"
 #include "core/heap.h"
+#include "core/string_item.h"
 #include "platform/key_decoder.h"
 
 namespace {
@@ -63,17 +64,22 @@ void ListBrowser::RemoveSearchCharacterV() {
 }
 
 void ListBrowser::OfferSearchCommandsV() {
-  // FIXME: offer these inside the group "String Searching" once groups exist.
   const bool typed = search_[0] != '\0';
   Tool* elements = cursor_->MElementToolPTool();
-  if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
-    if (OfferI(kCtrlN, "Find Next")) FindAgainV(1);
-    if (OfferI(kCtrlP, "Find Previous")) FindAgainV(-1);
+  while (MGroupI("String Searching")) {
+    if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
+      if (MOfferI(kCtrlN, "Find Next")) FindAgainV(1);
+      if (MOfferI(kCtrlP, "Find Previous")) FindAgainV(-1);
+    }
+    if (typed && MOfferI(key::kBackspace, "Remove String Character")) {
+      RemoveSearchCharacterV();
+    }
+    if (MOfferI(kCtrlU, "Reset Search")) {
+      MSetSearchStringV(nullptr);
+      MoveV(0, MoveMode::kLine);
+    }
+    if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
+      AddSearchCharacterV(ch);
+    }
   }
-  if (typed && OfferI(key::kBackspace, "Remove String Character")) RemoveSearchCharacterV();
-  if (OfferI(kCtrlU, "Reset Search")) {
-    MSetSearchStringV(nullptr);
-    MoveV(0, MoveMode::kLine);
-  }
-  if (int ch = OfferRangeI(32, 126, "Add String Character")) AddSearchCharacterV(ch);
 }
