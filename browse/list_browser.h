@@ -17,7 +17,8 @@ class TextBlock;
 int MulticolorI();
 void SetMulticolorV(int flag);
 
-// Shows "Did not find string ..." when a search fails; the default shows nothing.
+// Shows "Did not find string ..." when a search fails. Null restores the
+// default, a Continue message.
 using SearchNoticeFn = void (*)(const char* message);
 void SetSearchNoticeV(SearchNoticeFn notice);
 

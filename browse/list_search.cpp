@@ -6,6 +6,7 @@
 #include "core/heap.h"
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
+#include "ui/confirm_pane.h"
 
 namespace {
 
@@ -13,12 +14,17 @@ constexpr std::uint16_t kCtrlN = 14;
 constexpr std::uint16_t kCtrlP = 16;
 constexpr std::uint16_t kCtrlU = 21;
 
-SearchNoticeFn search_notice = nullptr;
+// A Continue message: the user sees why the cursor went back before typing on.
+void ShowSearchNotice(const char* message) {
+  ConfirmContinueI(nullptr, message);
+}
+
+SearchNoticeFn search_notice = ShowSearchNotice;
 
 }  // namespace
 
 void SetSearchNoticeV(SearchNoticeFn notice) {
-  search_notice = notice;
+  search_notice = notice != nullptr ? notice : ShowSearchNotice;
 }
 
 void ListBrowser::PushTrailV(HashItem* key) {
@@ -34,10 +40,8 @@ int ListBrowser::SearchStepI(const char* text, int direction) {
     return 1;
   }
   GoToPlaceV(start.get());
-  if (search_notice != nullptr) {
-    const std::string message = std::string("Did not find string \"") + text + "\"";
-    search_notice(message.c_str());
-  }
+  const std::string message = std::string("Did not find string \"") + text + "\"";
+  search_notice(message.c_str());
   return 0;
 }
 

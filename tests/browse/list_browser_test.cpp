@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../ui/command_window.h"
 #include "../ui/ui_test_support.h"
 #include "core/list.h"
 #include "core/list_cursor.h"
@@ -415,6 +416,27 @@ TEST_F(SearchTest, MovementDoesNotTouchTheTrail) {
   EXPECT_EQ(Search(), "L0095");
   EXPECT_EQ(TrailLength(), 6);
   EXPECT_EQ(console_.AttrAt(0, browser_->current_top_row()), kCursor);
+}
+
+TEST_F(SearchTest, TheDefaultNoticeShowsTheMessageUntilEnter) {
+  SetSearchNoticeV(nullptr);
+  Open({"ALPHA", "APPLE", "BANANA"}, true);
+  Type("ap");
+  bool shown = false;
+  KeySteps keys(console_);
+  keys.Then(key::kEnter, [&] {
+    for (int y = 0; y < 25 && !shown; ++y) {
+      shown = Row(y).find("Did not find string \"APX\"") != std::string::npos;
+    }
+  });
+  Type("x");
+  EXPECT_TRUE(shown) << "the notice was not on the screen while it waited";
+  EXPECT_EQ(keys.used(), 1u);
+  EXPECT_EQ(Search(), "AP");
+  EXPECT_EQ(Index(), 1);
+  // The notice is gone again: the list shows where it stood.
+  EXPECT_EQ(Text(0, 5), "ALPHA");
+  EXPECT_EQ(Text(1, 5), "APPLE");
 }
 
 class BrowserMenuTest : public SearchTest {
