@@ -432,7 +432,9 @@ void ListBrowser::OfferCommandsV() {
 }
 
 int ListBrowser::MHandleJobI() {
-  return HandleBrowserJobI();
+  HandleBrowserJobI();
+  if (job()->kind() == JobKind::kDisplay) MPaintBackgroundV();
+  return 0;
 }
 
 int ListBrowser::HandleBrowserJobI() {
@@ -452,7 +454,6 @@ int ListBrowser::HandleBrowserJobI() {
       }
     }
     PaintV(region);
-    MPaintBackgroundV();
   }
   return 0;
 }

@@ -73,7 +73,8 @@ class ListBrowser : public Pane {
  protected:
   // Lays the browser out in the given local rectangle.
   void LayOutV(const Bounds& whole);
-  // The browser's own command handling and painting, without clipping.
+  // The browser's own command handling and painting, leaving the rest of a
+  // display job's region to the caller.
   int HandleBrowserJobI();
 
  private:
