@@ -406,16 +406,6 @@ void ListBrowser::GoToPlaceV(HashItem* target) {
 
 // --- Jobs ---
 
-int ListBrowser::OfferRangeI(int low, int high, const char*) {
-  Job* current = job();
-  if (!current->pending() || current->kind() != JobKind::kKey) return 0;
-  if (current->low() < low || current->high() > high || current->low() == Job::kNoKey) return 0;
-  const int result = current->low() == current->high() ? current->low() : -1;
-  Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(current).Release(), Job::kConsumed));
-  MSetJobV(taken.get());
-  return result;
-}
-
 void ListBrowser::OfferCommandsV() {
   if (HashItem* item = cursor_->MCurrentPHashItem()) {
     Ref<HashItem> held = ShareRef(item);
@@ -426,22 +416,25 @@ void ListBrowser::OfferCommandsV() {
       MShowV();
     }
   }
-  // "Line Cursor Movement"
-  if (OfferI(key::kDown, "Forward")) MoveByKeyV(key::kDown, 1, MoveMode::kLine);
-  if (OfferI(key::kUp, "Backward")) MoveByKeyV(key::kUp, -1, MoveMode::kLine);
-  if (OfferI(key::kPgDn, "Forward screen")) MoveByKeyV(key::kPgDn, 1, MoveMode::kScreen);
-  if (OfferI(key::kPgUp, "Backward screen")) MoveByKeyV(key::kPgUp, -1, MoveMode::kScreen);
-  if (OfferI(key::kHome, "To Top")) MoveByKeyV(key::kHome, -1, MoveMode::kEnd);
-  if (OfferI(key::kEnd, "To Bottom")) MoveByKeyV(key::kEnd, 1, MoveMode::kEnd);
+  while (MGroupI("Line Cursor Movement")) {
+    if (MOfferI(key::kDown, "Forward")) MoveByKeyV(key::kDown, 1, MoveMode::kLine);
+    if (MOfferI(key::kUp, "Backward")) MoveByKeyV(key::kUp, -1, MoveMode::kLine);
+    if (MOfferI(key::kPgDn, "Forward screen")) MoveByKeyV(key::kPgDn, 1, MoveMode::kScreen);
+    if (MOfferI(key::kPgUp, "Backward screen")) MoveByKeyV(key::kPgUp, -1, MoveMode::kScreen);
+    if (MOfferI(key::kHome, "To Top")) MoveByKeyV(key::kHome, -1, MoveMode::kEnd);
+    if (MOfferI(key::kEnd, "To Bottom")) MoveByKeyV(key::kEnd, 1, MoveMode::kEnd);
+  }
   if (search_ != nullptr) OfferSearchCommandsV();
-  if (OfferI(kAltM, "toggle Multicolor lists")) {
+  if (MOfferI(kAltM, "toggle Multicolor lists")) {
     SetMulticolorV(!multicolor);
     MRepaintScreenV();
   }
 }
 
 int ListBrowser::MHandleJobI() {
-  return HandleBrowserJobI();
+  HandleBrowserJobI();
+  if (job()->kind() == JobKind::kDisplay) MPaintBackgroundV();
+  return 0;
 }
 
 int ListBrowser::HandleBrowserJobI() {
@@ -461,7 +454,6 @@ int ListBrowser::HandleBrowserJobI() {
       }
     }
     PaintV(region);
-    MPaintBackgroundV();
   }
   return 0;
 }

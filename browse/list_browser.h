@@ -17,7 +17,8 @@ class TextBlock;
 int MulticolorI();
 void SetMulticolorV(int flag);
 
-// Shows "Did not find string ..." when a search fails; the default shows nothing.
+// Shows "Did not find string ..." when a search fails. Null restores the
+// default, a Continue message.
 using SearchNoticeFn = void (*)(const char* message);
 void SetSearchNoticeV(SearchNoticeFn notice);
 
@@ -72,7 +73,8 @@ class ListBrowser : public Pane {
  protected:
   // Lays the browser out in the given local rectangle.
   void LayOutV(const Bounds& whole);
-  // The browser's own command handling and painting, without clipping.
+  // The browser's own command handling and painting, leaving the rest of a
+  // display job's region to the caller.
   int HandleBrowserJobI();
 
  private:
@@ -104,10 +106,6 @@ class ListBrowser : public Pane {
   void PaintV(Ref<List>& region);
 
   // --- Commands ---
-  // FIXME: switch to the offer operations once they exist; until then a key job
-  // whose key lies in low..high is taken here, and menus list nothing.
-  int OfferRangeI(int low, int high, const char* label);
-  int OfferI(int key, const char* label) { return OfferRangeI(key, key, label); }
   void OfferCommandsV();
   void OfferSearchCommandsV();
 

@@ -4,7 +4,9 @@
 
 #include "browse/list_browser.h"
 #include "core/heap.h"
+#include "core/string_item.h"
 #include "platform/key_decoder.h"
+#include "ui/confirm_pane.h"
 
 namespace {
 
@@ -12,12 +14,17 @@ constexpr std::uint16_t kCtrlN = 14;
 constexpr std::uint16_t kCtrlP = 16;
 constexpr std::uint16_t kCtrlU = 21;
 
-SearchNoticeFn search_notice = nullptr;
+// A Continue message: the user sees why the cursor went back before typing on.
+void ShowSearchNotice(const char* message) {
+  ConfirmContinueI(nullptr, message);
+}
+
+SearchNoticeFn search_notice = ShowSearchNotice;
 
 }  // namespace
 
 void SetSearchNoticeV(SearchNoticeFn notice) {
-  search_notice = notice;
+  search_notice = notice != nullptr ? notice : ShowSearchNotice;
 }
 
 void ListBrowser::PushTrailV(HashItem* key) {
@@ -33,10 +40,8 @@ int ListBrowser::SearchStepI(const char* text, int direction) {
     return 1;
   }
   GoToPlaceV(start.get());
-  if (search_notice != nullptr) {
-    const std::string message = std::string("Did not find string \"") + text + "\"";
-    search_notice(message.c_str());
-  }
+  const std::string message = std::string("Did not find string \"") + text + "\"";
+  search_notice(message.c_str());
   return 0;
 }
 
@@ -63,17 +68,22 @@ void ListBrowser::RemoveSearchCharacterV() {
 }
 
 void ListBrowser::OfferSearchCommandsV() {
-  // FIXME: offer these inside the group "String Searching" once groups exist.
   const bool typed = search_[0] != '\0';
   Tool* elements = cursor_->MElementToolPTool();
-  if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
-    if (OfferI(kCtrlN, "Find Next")) FindAgainV(1);
-    if (OfferI(kCtrlP, "Find Previous")) FindAgainV(-1);
+  while (MGroupI("String Searching")) {
+    if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
+      if (MOfferI(kCtrlN, "Find Next")) FindAgainV(1);
+      if (MOfferI(kCtrlP, "Find Previous")) FindAgainV(-1);
+    }
+    if (typed && MOfferI(key::kBackspace, "Remove String Character")) {
+      RemoveSearchCharacterV();
+    }
+    if (MOfferI(kCtrlU, "Reset Search")) {
+      MSetSearchStringV(nullptr);
+      MoveV(0, MoveMode::kLine);
+    }
+    if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
+      AddSearchCharacterV(ch);
+    }
   }
-  if (typed && OfferI(key::kBackspace, "Remove String Character")) RemoveSearchCharacterV();
-  if (OfferI(kCtrlU, "Reset Search")) {
-    MSetSearchStringV(nullptr);
-    MoveV(0, MoveMode::kLine);
-  }
-  if (int ch = OfferRangeI(32, 126, "Add String Character")) AddSearchCharacterV(ch);
 }

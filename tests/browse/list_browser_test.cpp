@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../ui/command_window.h"
 #include "../ui/ui_test_support.h"
 #include "core/list.h"
 #include "core/list_cursor.h"
@@ -414,6 +416,90 @@ TEST_F(SearchTest, MovementDoesNotTouchTheTrail) {
   EXPECT_EQ(Search(), "L0095");
   EXPECT_EQ(TrailLength(), 6);
   EXPECT_EQ(console_.AttrAt(0, browser_->current_top_row()), kCursor);
+}
+
+TEST_F(SearchTest, TheDefaultNoticeShowsTheMessageUntilEnter) {
+  SetSearchNoticeV(nullptr);
+  Open({"ALPHA", "APPLE", "BANANA"}, true);
+  Type("ap");
+  bool shown = false;
+  KeySteps keys(console_);
+  keys.Then(key::kEnter, [&] {
+    for (int y = 0; y < 25 && !shown; ++y) {
+      shown = Row(y).find("Did not find string \"APX\"") != std::string::npos;
+    }
+  });
+  Type("x");
+  EXPECT_TRUE(shown) << "the notice was not on the screen while it waited";
+  EXPECT_EQ(keys.used(), 1u);
+  EXPECT_EQ(Search(), "AP");
+  EXPECT_EQ(Index(), 1);
+  // The notice is gone again: the list shows where it stood.
+  EXPECT_EQ(Text(0, 5), "ALPHA");
+  EXPECT_EQ(Text(1, 5), "APPLE");
+}
+
+class BrowserMenuTest : public SearchTest {
+ protected:
+  // The entries a menu listing of the group records, as a menu shows them.
+  std::vector<std::string> Listed(int group) {
+    Ref<Job> job = AdoptRef(Job::MakeMenuListingU(group));
+    browser_->MRunJobI(job);
+    listing_ = job;
+    std::vector<std::string> shown;
+    ListWalk walk(job->entries());
+    while (HashItem* entry = walk.NextP()) {
+      std::ostringstream out;
+      entry->MOutToV(&out);
+      shown.push_back(out.str());
+    }
+    return shown;
+  }
+  int GroupNumber(int entry) {
+    auto* group = static_cast<Job*>(listing_->entries()->ElementAtP(entry));
+    EXPECT_EQ(group->kind(), JobKind::kGroup);
+    return group->number();
+  }
+  Ref<Job> listing_;
+};
+
+TEST_F(BrowserMenuTest, MenuListingShowsTheGroupsAndTheirCommands) {
+  Open({"ALPHA", "APPLE"});
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Line Cursor Movement...",
+                                                 "<Alt-M> toggle Multicolor lists"}));
+  EXPECT_EQ(Listed(GroupNumber(0)),
+            (std::vector<std::string>{"<Arrow-Down> Forward", "<Arrow-Up> Backward",
+                                      "<PgDn> Forward screen", "<PgUp> Backward screen",
+                                      "<Home> To Top", "<End> To Bottom"}));
+  EXPECT_EQ(Index(), 0) << "a listing carries nothing out";
+}
+
+TEST_F(BrowserMenuTest, SearchCommandsFollowTheSearchState) {
+  Open({"ALPHA", "APPLE", "BANANA"}, true);
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Line Cursor Movement...", "String Searching...",
+                                                 "<Alt-M> toggle Multicolor lists"}));
+  // Empty string: nothing to remove; the range has no single key to show.
+  EXPECT_EQ(Listed(GroupNumber(1)),
+            (std::vector<std::string>{"<Ctrl-U> Reset Search", "Add String Character"}));
+  Type("b");
+  Listed(0);
+  EXPECT_EQ(Listed(GroupNumber(1)),
+            (std::vector<std::string>{"<Backspace> Remove String Character",
+                                      "<Ctrl-U> Reset Search", "Add String Character"}));
+}
+
+TEST_F(BrowserMenuTest, AddStringCharacterChosenFromAMenuSearchesForA) {
+  Open({"APPLE", "BANANA", "CHERRY"}, true);
+  Type("c");
+  ASSERT_EQ(Index(), 2);
+  EXPECT_TRUE(Press(21));  // Ctrl-U
+  Ref<Job> chosen =
+      AdoptRef(Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character")));
+  browser_->MRunJobI(chosen);
+  EXPECT_FALSE(chosen->pending());
+  EXPECT_EQ(Search(), "A");
+  EXPECT_EQ(Index(), 0);
+  EXPECT_EQ(TrailLength(), 2);
 }
 
 }  // namespace
