@@ -27,4 +27,6 @@ void PrintUsage(std::ostream& out) {
          "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n";
 }
 
-void PrintVersion(std::ostream& out) { out << "qim " << QIM_VERSION << "\n"; }
+void PrintVersion(std::ostream& out) {
+  out << "qim " << QIM_VERSION << "\n";
+}

@@ -18,7 +18,9 @@ extern char** environ;
 namespace {
 
 // After a handle shortage, frees one cached handle; false when retrying cannot help.
-bool RecycledAfter(int error) { return (error == EMFILE || error == ENFILE) && RecycleHandle(); }
+bool RecycledAfter(int error) {
+  return (error == EMFILE || error == ENFILE) && RecycleHandle();
+}
 
 std::string SearchList() {
   if (const char* path = ::getenv("PATH")) return path;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/program.h"
+
+#include <gtest/gtest.h>
 
 TEST(Program, EntryRoutineReturnsZero) {
   char arg0[] = "qim";
