@@ -80,7 +80,7 @@ class FileDir : public HashItem {
 // FileDir is a fatal error. Mode 2: store the given FileDir (taken over; null forgets).
 // A new reference, or null.
 FileDir* MTryUFileDir(ListSpec* spec, FileDir* fd, int mode);
-// Reads every path of the spec; null when one is unreadable.
+// Reads every path of the list spec; null when one is unreadable.
 FileDir* MBuildUFileDir(ListSpec* spec);
 // The FileDir of fd's ListSpec with old removed and add added: from the cache, else by a
 // full rebuild when a path is removed, or by reading only the new path.

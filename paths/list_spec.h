@@ -37,7 +37,7 @@ class ListSpec : public HashItem {
   Ref<StringItem> mask_;
 };
 
-// The spec (looked at) with old removed and add inserted in path order (either may be
+// The list spec (looked at) with old removed and add inserted in path order (either may be
 // null). Adding a path already there shows the duplicate message: continued, the list
 // keeps its one copy; abandoned, the change fails and gives null.
 ListSpec* MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add);
