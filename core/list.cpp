@@ -39,14 +39,21 @@ class ListShaper {
   // Weight balance with ratio 2: a side more than twice as heavy as the other (and
   // heavier) turns over by a single or a double rotation. All parts taken over.
   static List* BalanceU(List* left, HashItem* element, List* right) {
-    const std::int32_t l = left->count();
-    const std::int32_t r = right->count();
+    return BalanceCountedU(left, left->count(), element, right, right->count());
+  }
+
+  // The same with the children's counts known, so that an untouched side need
+  // not be read to decide.
+  static List* BalanceCountedU(List* left, std::int32_t l, HashItem* element, List* right,
+                               std::int32_t r) {
     if (r - l > 0 && r > 2 * l) {
       Ref<List> heavy = AdoptRef(right);
       List* rl = heavy->left();
       if (heavy->right_count() - heavy->left_count() >= 0) {
-        return List::MakeU(List::MakeU(left, element, Shared(rl)), Shared(heavy->element()),
-                           Shared(heavy->right()));
+        const std::int32_t inner = l + heavy->left_count() + 1;
+        return List::MakeCountedU(
+            List::MakeCountedU(left, l, element, Shared(rl), heavy->left_count()), inner,
+            Shared(heavy->element()), Shared(heavy->right()), heavy->right_count());
       }
       return List::MakeU(
           List::MakeU(left, element, Shared(rl->left())), Shared(rl->element()),
@@ -56,14 +63,16 @@ class ListShaper {
       Ref<List> heavy = AdoptRef(left);
       List* lr = heavy->right();
       if (heavy->left_count() - heavy->right_count() >= 0) {
-        return List::MakeU(Shared(heavy->left()), Shared(heavy->element()),
-                           List::MakeU(Shared(lr), element, right));
+        const std::int32_t inner = heavy->right_count() + r + 1;
+        return List::MakeCountedU(
+            Shared(heavy->left()), heavy->left_count(), Shared(heavy->element()),
+            List::MakeCountedU(Shared(lr), heavy->right_count(), element, right, r), inner);
       }
       return List::MakeU(
           List::MakeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
           Shared(lr->element()), List::MakeU(Shared(lr->right()), element, right));
     }
-    return List::MakeU(left, element, right);
+    return List::MakeCountedU(left, l, element, right, r);
   }
 
   // The list (borrowed, of the given count) with the item (taken over) inserted at
@@ -83,12 +92,13 @@ class ListShaper {
     __builtin_prefetch(node->right(), 1);
     __builtin_prefetch(node->element(), 1);
     const std::int32_t l = node->left_count();
+    const std::int32_t r = count - l - 1;
     if (l < index) {
-      List* right = InsertIntoU(node->right(), count - l - 1, item, index - l - 1);
-      return BalanceU(Shared(node->left()), Shared(node->element()), right);
+      List* right = InsertIntoU(node->right(), r, item, index - l - 1);
+      return BalanceCountedU(Shared(node->left()), l, Shared(node->element()), right, r + 1);
     }
     List* left = InsertIntoU(node->left(), l, item, index);
-    return BalanceU(left, Shared(node->element()), Shared(node->right()));
+    return BalanceCountedU(left, l + 1, Shared(node->element()), Shared(node->right()), r);
   }
 
   // The list (borrowed, 0 <= index < count) without element number index.
