@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/program_packages.h"
+#include "bench/bench_support.h"
 #include "browse/list_browser.h"
 #include "core/list.h"
 #include "core/list_cursor.h"
@@ -54,10 +55,7 @@ double Round(ListBrowser* browser, int keys) {
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / keys;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 }  // namespace
 

@@ -20,34 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_drives.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The plain loop: every name and its status.
-size_t PlainLoop(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = fdopendir(fd);
-  size_t count = 0;
-  uint64_t bytes = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
-      continue;
-    struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      bytes += st.st_size;
-      ++count;
-    }
-  }
-  closedir(d);
-  return count + (bytes & 0);
-}
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 size_t DosLoop() {
   ClearDosNameCache();
@@ -65,12 +45,8 @@ int main(int argc, char** argv) {
   const int files = quick ? 20000 : 100000;
   const int rounds = quick ? 5 : 7;
 
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/var/tmp") + "/qim-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
+  const std::string pattern = bench::MakeScratchDirectory();
+  if (pattern.empty()) return 1;
   const std::string dir = pattern;
   for (int i = 0; i < files; ++i) {
     // Mixed case and a few colliding names, as real trees have.
@@ -84,10 +60,10 @@ int main(int argc, char** argv) {
 
   std::vector<double> plain, dos;
   size_t plain_count = 0, dos_count = 0;
-  PlainLoop(dir);  // warm the kernel's caches
+  bench::PlainDirectoryLoop(dir);  // warm the kernel's caches
   for (int r = 0; r < rounds; ++r) {
     auto t0 = Clock::now();
-    plain_count = PlainLoop(dir);
+    plain_count = bench::PlainDirectoryLoop(dir);
     auto t1 = Clock::now();
     dos_count = DosLoop();
     auto t2 = Clock::now();

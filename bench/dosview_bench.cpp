@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/program_packages.h"
+#include "bench/bench_support.h"
 #include "core/hash_package.h"
 #include "core/list.h"
 #include "files/dir_reader.h"
@@ -26,35 +27,14 @@
 #include "platform/dos_drives.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The plain loop: every name and its status.
-size_t PlainLoop(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = fdopendir(fd);
-  size_t count = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
-      continue;
-    struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++count;
-  }
-  closedir(d);
-  return count;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 size_t Count(HashItem* read) {
   return IsEmptyItem(read) ? 0 : static_cast<size_t>(static_cast<List*>(read)->count());
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +42,8 @@ int main(int argc, char** argv) {
   const int files = 100000;
   const int rounds = quick ? 5 : 9;
 
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/var/tmp") + "/qim-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
+  const std::string pattern = bench::MakeScratchDirectory();
+  if (pattern.empty()) return 1;
   const std::string dir = pattern;
   for (int i = 0; i < files; ++i) {
     std::string name = dir + "/File_" + std::to_string(i) + (i % 3 ? ".txt" : ".Dat");
@@ -82,11 +58,11 @@ int main(int argc, char** argv) {
     ResetDosDrives();
     MapDosDrive('B', dir);
     Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\"));
-    PlainLoop(dir);  // warm the kernel's caches and the DOS names
+    bench::PlainDirectoryLoop(dir);  // warm the kernel's caches and the DOS names
     AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
-      plain_count = PlainLoop(dir);
+      plain_count = bench::PlainDirectoryLoop(dir);
       auto t1 = Clock::now();
       Ref<HashItem> read = AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
       auto t2 = Clock::now();

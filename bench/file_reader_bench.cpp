@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/program_packages.h"
+#include "bench/bench_support.h"
 #include "core/ref.h"
 #include "files/file_reader.h"
 #include "files/open_file.h"
@@ -27,16 +28,9 @@
 #include "platform/dos_drives.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 uint64_t PlainSum(const std::string& path, size_t chunk) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -57,12 +51,8 @@ int main(int argc, char** argv) {
   const size_t size = (quick ? 16u : 64u) << 20;
   const int rounds = quick ? 3 : 5;
 
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/var/tmp") + "/qim-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
+  const std::string pattern = bench::MakeScratchDirectory();
+  if (pattern.empty()) return 1;
   const std::string root = pattern;
   const std::string host = root + "/big.bin";
   {

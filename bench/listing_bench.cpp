@@ -21,22 +21,16 @@
 #include <vector>
 
 #include "app/program_packages.h"
+#include "bench/bench_support.h"
 #include "core/heap.h"
 #include "core/list.h"
 #include "listing/file_dir.h"
 #include "platform/dos_drives.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 bool MakeFile(const std::string& path, const timespec& when) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -54,12 +48,8 @@ int main(int argc, char** argv) {
   const int shared = 13333;
   const int rounds = quick ? 5 : 9;
 
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/var/tmp") + "/qim-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
+  const std::string pattern = bench::MakeScratchDirectory();
+  if (pattern.empty()) return 1;
   const std::string root = pattern;
   const timespec when{946684800, 0};  // 2000-01-01
   for (const char* dir : {"A", "B", "C"}) {
