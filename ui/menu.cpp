@@ -1,10 +1,10 @@
 #include "ui/menu.h"
 
+#include "browse/boxed_list_browser.h"
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
 #include "ui/job.h"
-#include "ui/menu_list_pane.h"
 #include "ui/pane.h"
 #include "ui/text_pane.h"
 
@@ -14,8 +14,7 @@ namespace {
 // opened it takes the menu's processed job, which carries a chosen command.
 int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
   auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
-  // FIXME: a BoxedListBrowser once the list browser lands.
-  auto* menu = new MenuListPane(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
+  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
   menu->MFitV();
   menu->MShowV();
   const int result = menu->MLoopI(0);

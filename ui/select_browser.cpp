@@ -2,6 +2,7 @@
 
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
+#include "ui/rect.h"
 
 namespace {
 
@@ -12,18 +13,21 @@ HashItem* TitleU(const char* title) {
 }  // namespace
 
 SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, int box_style)
-    : MenuListPane(parent, cursor, TitleU(title), box_style, 0) {
-  this->cursor()->MStepI(-1);
-  this->cursor()->MStepI(1);
+    : BoxedListBrowser(parent, cursor, TitleU(title), box_style, 0) {
+  list_cursor()->MStepI(-1);
+  list_cursor()->MStepI(1);
 }
 
 int SelectBrowser::MHandleJobI() {
   // Before every command of the list, so Enter selects.
   if (MGetCurrentPHashItem() != nullptr && MOfferI(key::kEnter, "Select") != 0) {
-    // FIXME: the current item's rows once the list browser keeps them.
-    MSetAnchorV(nullptr);
+    // A list opened from here pops up next to the chosen row.
+    const Bounds& area = list_area();
+    Ref<Rect> rows = AdoptRef(MakeURect(
+        Bounds::Of(area.x1, current_top_row(), area.x2, current_top_row() + current_height() - 1)));
+    MSetAnchorV(rows.get());
     selected_ = 1;
-    return 1 | MenuListPane::MHandleJobI();
+    return 1 | BoxedListBrowser::MHandleJobI();
   }
-  return MenuListPane::MHandleJobI();
+  return BoxedListBrowser::MHandleJobI();
 }

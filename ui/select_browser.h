@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
-#include "ui/menu_list_pane.h"
+#include "browse/boxed_list_browser.h"
 
 // A boxed list from which the user picks one item with Enter. Run it with
 // MRunI; when that returns 1 and selected() is set, the pick is the current item.
-// FIXME: derives from the boxed list browser once it lands.
-class SelectBrowser : public MenuListPane {
+class SelectBrowser : public BoxedListBrowser {
  public:
   // The cursor is taken over; one that stands before the first item moves
   // onto it.

@@ -165,6 +165,14 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
     for (std::uint16_t k : c.keys) console_.PushKey(k);
     EXPECT_EQ(browser->MRunI(), c.result);
     EXPECT_EQ(browser->selected(), c.selected);
+    if (c.selected != 0) {
+      // A list opened next is anchored on the chosen row, the second of the list.
+      int x = 0, y = 0;
+      browser->AbsoluteOriginV(x, y);
+      const Bounds anchor = Screen().anchor;
+      EXPECT_EQ(anchor.y1, y + browser->list_area().y1 + 1);
+      EXPECT_EQ(anchor.y2, anchor.y1);
+    }
     HashItem* current = browser->MGetCurrentPHashItem();
     if (c.current == nullptr) {
       EXPECT_EQ(current, nullptr);
