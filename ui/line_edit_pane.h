@@ -48,10 +48,6 @@ class LineEditPane : public TextPane {
   int cut_left() const { return cut_left_; }
   int cut_right() const { return cut_right_; }
 
-  // The keys a field types into its text: the blank and the code page 437
-  // characters but DEL.
-  static bool TypableI(int key) { return key >= 32 && key <= 255 && key != 127; }
-
  private:
   void OfferCommandsV();
   void ToggleOverstrikeV();
