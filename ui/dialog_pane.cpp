@@ -1,0 +1,127 @@
+#include "ui/dialog_pane.h"
+
+#include <algorithm>
+
+#include "platform/key_decoder.h"
+#include "ui/box_pane.h"
+#include "ui/line_edit_pane.h"
+#include "ui/xy.h"
+
+namespace {
+
+constexpr std::uint16_t kAltP = 0x1900;
+
+Pane* FieldAtP(const List* fields, std::int32_t i) {
+  return static_cast<Pane*>(fields->ElementAtP(i));
+}
+
+}  // namespace
+
+DialogPane::DialogPane(Pane* parent, const char* title, Pane* content)
+    : ContainerPane(parent), box_(new BoxPane(this, title, content, BoxPane::kWindow)) {}
+
+DialogPane::~DialogPane() {
+  delete box_;
+}
+
+void DialogPane::MAddFieldV(Pane* field) {
+  MAddChildV(field);
+  MFocusV(field);
+}
+
+void DialogPane::MFocusV(Pane* field) {
+  Ref<List> fields = ShareRef(children());
+  for (std::int32_t i = 0; i < fields->count(); ++i) FieldAtP(fields.get(), i)->MSetActiveV(0);
+  field->MSetActiveV(1);
+}
+
+Pane* DialogPane::FocusedFieldP() const {
+  const List* fields = children();
+  for (std::int32_t i = 0; i < fields->count(); ++i) {
+    if (FieldAtP(fields, i)->active() != 0) return FieldAtP(fields, i);
+  }
+  return nullptr;
+}
+
+void DialogPane::MMoveFocusV(int direction) {
+  Screen().cursor_shape = 0;
+  Ref<List> fields = ShareRef(children());
+  const std::int32_t n = fields->count();
+  if (n == 0) return;
+  std::int32_t from = -1;
+  for (std::int32_t i = 0; i < n && from < 0; ++i) {
+    if (FieldAtP(fields.get(), i)->active() != 0) from = i;
+  }
+  std::int32_t to;
+  if (from < 0) {
+    // Nothing has the focus: it enters from the end it moves away from.
+    to = direction > 0 ? 0 : n - 1;
+  } else {
+    FieldAtP(fields.get(), from)->MSetActiveV(0);
+    to = ((from + (direction > 0 ? 1 : -1)) % n + n) % n;
+  }
+  FieldAtP(fields.get(), to)->MSetActiveV(1);
+}
+
+XY* DialogPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
+  MDropNullV(minimum);
+  Ref<XY> most = AdoptRef(maximum);
+  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(most.get()));
+  const List* fields = children();
+  int w = 0;
+  int h = 0;
+  for (std::int32_t i = 0; i < fields->count(); ++i) {
+    Ref<XY> best =
+        AdoptRef(FieldAtP(fields, i)->MBestInRangeSizeUXY(XY::MakeU(0, 0), interior.NewRef()));
+    w = std::max(w, best->x());
+    h += best->y() + (i > 0 ? 1 : 0);
+  }
+  Ref<XY> least = AdoptRef(box_->MinimumInteriorWidthUXY(most.get()));
+  return XY::MakeU(std::max(w, least->x()) + BoxPane::kTotalInset, h + BoxPane::kTotalInset);
+}
+
+void DialogPane::MSetRectV(int x1, int y1, int x2, int y2) {
+  ContainerPane::MSetRectV(x1, y1, x2, y2);
+  box_->MSetRectV(0, 0, width() - 1, height() - 1);
+  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(size()));
+  Ref<List> fields = ShareRef(children());
+  int row = BoxPane::kInset;
+  for (std::int32_t i = 0; i < fields->count(); ++i) {
+    Pane* field = FieldAtP(fields.get(), i);
+    if (i > 0) ++row;
+    Ref<XY> best = AdoptRef(field->MBestInRangeSizeUXY(XY::MakeU(0, 0), interior.NewRef()));
+    field->MSetRectV(BoxPane::kInset, row, BoxPane::kInset + interior->x() - 1,
+                     row + best->y() - 1);
+    row += best->y();
+  }
+}
+
+int DialogPane::MHandleJobI() {
+  int result = ContainerPane::MHandleJobI();
+  if (MOfferI(key::kEnter, "Okay/Proceed") != 0) {
+    okay_ = 1;
+    result |= 1;
+  }
+  if (children()->count() > 1) {
+    while (MGroupI("Dialog gadjet cursor movement")) {
+      if (MOfferI(key::kTab, "Dialog cursor forward") != 0) MMoveFocusV(1);
+      if (MOfferI(key::kShiftTab, "Dialog cursor backward") != 0) MMoveFocusV(-1);
+    }
+  }
+  result |= MPassToI(box_);
+  MPaintBackgroundV();
+  return result;
+}
+
+int OfferPathPickerI(Pane* offerer, DialogPane* dialog, LineEditPane* line, PathPickerFn picker) {
+  if (line == nullptr || line->parent() != dialog || line->active() == 0) return 0;
+  if (offerer->MOfferI(kAltP, "Path Picker") == 0) return 0;
+  line->MSetAnchorV(nullptr);
+  std::string picked;
+  if (picker(line->edit_text(), picked) == 1) {
+    line->MSetTextV(picked.c_str());
+    line->MShowV();
+    dialog->MRefitV();
+  }
+  return 1;
+}

@@ -1,0 +1,198 @@
+#include "ui/line_edit_pane.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/heap.h"
+#include "core/string_item.h"
+#include "platform/key_decoder.h"
+#include "ui/xy.h"
+
+namespace {
+
+constexpr char kMore[] = "...";
+constexpr int kMoreLength = 3;
+// Shown for a character chosen from a menu rather than typed.
+constexpr char kMenuCharacter = 'A';
+
+bool Offerable(const Job* job) {
+  return job->pending() && (job->kind() == JobKind::kKey || job->kind() == JobKind::kMenuListing);
+}
+
+// A heap copy of length bytes of text, NUL-terminated.
+char* HeapCopy(const char* text, std::int32_t length) {
+  auto* copy = static_cast<char*>(HeapAllocRounded(static_cast<std::size_t>(length) + 1));
+  if (length > 0) std::memcpy(copy, text, static_cast<std::size_t>(length));
+  copy[length] = '\0';
+  return copy;
+}
+
+std::int32_t LengthOf(const char* text) {
+  return text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0;
+}
+
+}  // namespace
+
+LineEditPane::LineEditPane(Pane* parent, const char* text, const char* label)
+    : TextPane(parent, nullptr, nullptr) {
+  MSetTextV(text);
+  if (label != nullptr) {
+    label_length_ = LengthOf(label);
+    label_ = HeapCopy(label, label_length_);
+  }
+}
+
+LineEditPane::~LineEditPane() {
+  HeapFreeNull(text_);
+  HeapFreeNull(label_);
+}
+
+void LineEditPane::ReplaceTextV(char* text, std::int32_t length) {
+  HeapFreeNull(text_);
+  text_ = text;
+  length_ = length;
+  SetTextV(text_);
+}
+
+void LineEditPane::MSetTextV(const char* text) {
+  const std::int32_t length = LengthOf(text);
+  ReplaceTextV(HeapCopy(text != nullptr ? text : "", length), length);
+  index_ = length_;
+  AdjustScrollingV(0, true);
+}
+
+void LineEditPane::MEditV(std::int32_t move, int remove, int ch) {
+  if (edited_ == 0 && move >= 0 && (remove != 0 || ch != 0)) MSetTextV(nullptr);
+  const std::int32_t old_index = index_;
+  bool stopped = false;
+  if (move < -index_) {
+    // At the start already there is nothing to the left to take.
+    stopped = index_ == 0;
+    move = -index_;
+  } else {
+    move = std::min(move, length_ - index_);
+  }
+  index_ += move;
+  if (!stopped) {
+    const bool deleting = remove != 0 && index_ < length_;
+    if (deleting || ch != 0) {
+      const std::int32_t kept = index_;
+      const std::int32_t rest_from = kept + (deleting ? 1 : 0);
+      const std::int32_t length = kept + (ch != 0 ? 1 : 0) + (length_ - rest_from);
+      auto* text = static_cast<char*>(HeapAllocRounded(static_cast<std::size_t>(length) + 1));
+      std::memcpy(text, text_, static_cast<std::size_t>(kept));
+      std::int32_t at = kept;
+      if (ch != 0) {
+        text[at++] = ch == -1 ? kMenuCharacter : static_cast<char>(ch);
+        ++index_;
+      }
+      std::memcpy(text + at, text_ + rest_from, static_cast<std::size_t>(length_ - rest_from));
+      text[length] = '\0';
+      ReplaceTextV(text, length);
+    }
+  }
+  AdjustScrollingV(index_ - old_index, false);
+  MShowV();
+  edited_ = 1;
+}
+
+void LineEditPane::AdjustScrollingV(std::int32_t delta, bool reset) {
+  const std::int32_t w = width();
+  if (reset) {
+    cut_left_ = 0;
+    cut_right_ = 0;
+    column_ = 0;
+  }
+  // The "..." marks take three columns on a cut side; the cursor stays off them.
+  std::int32_t column = std::max(column_ + delta, cut_left_ != 0 ? kMoreLength : 0);
+  const std::int32_t last = std::max(cut_right_ != 0 ? w - kMoreLength - 1 : w - 1, 0);
+  column = std::min({column, last, index_});
+  const std::int32_t hidden = index_ - column;
+  if (hidden > 0) {
+    const std::int32_t room = w - (length_ - index_) - column - 1;
+    if (room > 0) column += std::min(hidden, room);
+  }
+  cut_left_ = column < index_ ? 1 : 0;
+  cut_right_ = w - column - 1 < length_ - index_ ? 1 : 0;
+  column_ = column;
+}
+
+void LineEditPane::MSetRectV(int x1, int y1, int x2, int y2) {
+  TextPane::MSetRectV(x1, y1, x2, y2);
+  AdjustScrollingV(0, true);
+}
+
+XY* LineEditPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
+  MDropNullV(minimum);
+  Ref<XY> most = AdoptRef(maximum);
+  std::int32_t w = length_ + 1;
+  std::int32_t h = 1;
+  if (label_ != nullptr) {
+    w = std::max(w, label_length_);
+    h = 2;
+  }
+  return XY::MakeU(std::min<std::int32_t>(w, most->x()), std::min<std::int32_t>(h, most->y()));
+}
+
+int LineEditPane::MHandleJobI() {
+  if (Offerable(job())) {
+    MSetAnchorV(nullptr);
+    OfferCommandsV();
+  }
+  if (job()->kind() == JobKind::kDisplay) PaintV();
+  return 0;
+}
+
+void LineEditPane::OfferCommandsV() {
+  while (MGroupI("Character Cursor Movement")) {
+    if (MOfferI(key::kLeft, "Left") != 0) MEditV(-1, 0, 0);
+    if (MOfferI(key::kRight, "Right") != 0) MEditV(1, 0, 0);
+    if (MOfferI(key::kHome, "Beginning of Line") != 0) MEditV(-index_, 0, 0);
+    if (MOfferI(key::kEnd, "End of Line") != 0) MEditV(length_ - index_, 0, 0);
+  }
+  while (MGroupI("Character Editting")) {
+    // Host names hold blanks and code page 437 letters, so the field types
+    // them all; DEL, which the keyboard sends as Backspace, is no character.
+    const Job* j = job();
+    const bool del_byte = j->kind() == JobKind::kKey && j->low() == 127;
+    if (!del_byte) {
+      const int ch = MOfferRangeI(32, 255, StringItem::MakeInternedU("Text Character"));
+      if (ch != 0) MEditV(0, overstrike_, ch);
+    }
+    if (MOfferI(key::kDel, "Delete") != 0) MEditV(0, 1, 0);
+    if (MOfferI(key::kBackspace, "Backspace and Delete") != 0) {
+      MEditV(-1, overstrike_ != 0 ? 0 : 1, 0);
+    }
+  }
+  if (MOfferI(key::kIns, "Character Insert/Overstrike") != 0) ToggleOverstrikeV();
+}
+
+void LineEditPane::ToggleOverstrikeV() {
+  overstrike_ = overstrike_ != 0 ? 0 : 1;
+  AdjustScrollingV(0, false);
+  MShowV();
+  edited_ = 1;
+}
+
+void LineEditPane::PaintV() {
+  const ColourPairs& colours = Colours();
+  const bool active = MIsActiveI() != 0;
+  Ref<List>& region = job()->region();
+  const int w = width();
+  const int row = label_ != nullptr ? 1 : 0;
+
+  MSetColourV(active ? colours.active_selection : colours.list);
+  MSetCursorV(column_, row, overstrike_ != 0 ? 2 : 1, region.get());
+  MPutCharV(index_ < length_ ? text_[index_] : ' ', column_, row, region);
+
+  MSetColourV(active ? colours.list : colours.inactive_selection);
+  if (cut_left_ != 0) MPutTextV(kMore, kMoreLength, region, 0, row);
+  if (cut_right_ != 0) MPutTextV(kMore, kMoreLength, region, w - kMoreLength, row);
+  const std::int32_t first = index_ - column_;
+  MPutTextV(text_ + first, std::min(length_ - first, w), region, 0, row);
+  MFillCharV(new Rect(0, row, w - 1, row), ' ', region);
+
+  MSetColourV(colours.default_pair);
+  if (label_ != nullptr) MPutTextV(label_, std::min(label_length_, w), region, 0, 0);
+  MFillCharV(MGetWholeURect(), ' ', region);
+}
