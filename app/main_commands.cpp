@@ -38,8 +38,9 @@ enum DialogCommand {
 constexpr char kAboutTitle[] = "About this program";
 constexpr char kAboutText[] =
     "QIM version " QIM_VERSION
-    "\n\nLooks at several directory trees at once: every file name once, each version"
-    " of it on a line, and which of the trees hold that version.";
+    "\n\nLooks at several directory trees at once:\n"
+    "every file name once, each of its versions on a line,\n"
+    "and which of the trees hold that version.";
 
 }  // namespace
 

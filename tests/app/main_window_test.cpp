@@ -334,6 +334,9 @@ TEST_F(MainWindowTest, ShellToDosReadsThePathsAgainAfterwards) {
     EXPECT_EQ(RowWith("NEW.TXT"), -1);
   });
   steps.Then(key::kEsc, [&] {
+    // The terminal was handed to the shell and taken back.
+    EXPECT_EQ(console_.Suspends(), 1);
+    EXPECT_EQ(console_.Resumes(), 1);
     EXPECT_TRUE(tree_.Exists("a/new.txt"));
     EXPECT_NE(RowWith("NEW.TXT"), -1);
     EXPECT_EQ(Inside(3), "  1          5      2 T:\\A *.*");
