@@ -36,11 +36,10 @@ enum DialogCommand {
 };
 
 constexpr char kAboutTitle[] = "About this program";
-constexpr char kAboutText[] =
-    "QIM version " QIM_VERSION
-    "\n\nLooks at several directory trees at once:\n"
-    "every file name once, each of its versions on a line,\n"
-    "and which of the trees hold that version.";
+constexpr char kAboutText[] = "QIM version " QIM_VERSION
+                              "\n\nLooks at several directory trees at once:\n"
+                              "every file name once, each of its versions on a line,\n"
+                              "and which of the trees hold that version.";
 
 }  // namespace
 

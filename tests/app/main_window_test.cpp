@@ -132,6 +132,15 @@ TEST_F(MainWindowTest, AbandonAsksBeforeTheProgramEnds) {
   }
 }
 
+// A terminal that goes away (or SIGTERM) ends the program without a question.
+TEST_F(MainWindowTest, QuitRequestEndsWithoutAsking) {
+  tree_.File("a/f.txt", "x");
+  console_.PushQuit();
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_FALSE(Shows(kQuitting));
+  EXPECT_EQ(console_.FallbacksUsed(), 0);
+}
+
 // A refused argument is reported; the arguments after it are never looked at,
 // and the window is drawn once, without the key loop.
 TEST_F(MainWindowTest, RefusedArgumentEndsTheProgramAfterItsMessage) {
