@@ -1,11 +1,37 @@
 #include "app/program.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/lists_viewer.h"
 #include "app/program_packages.h"
 #include "core/heap.h"
+#include "core/lru_heap.h"
 #include "files/program_paths.h"
+#include "files/runner_notices.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+// The terminal around the interactive shell: handed back in its normal modes with
+// the banner below what was there before QIM, then taken again; the window that
+// ran the shell repaints itself.
+void ShellConsole(int suspend, const char* banner) {
+  Console& console = TheConsole();
+  if (suspend == 0) {
+    console.Resume();
+    return;
+  }
+  console.Suspend();
+  if (banner != nullptr) {
+    std::fputs(banner, stdout);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
 
 int RunProgram(int argc, char** argv) {
   switch (ReadCommandLine(argc, argv)) {
@@ -28,13 +54,33 @@ int RunProgram(int argc, char** argv) {
   return status;
 }
 
-int MainEntryI(int, char**) {
+int MainEntryI(int argc, char** argv) {
   // Two text blocks taken and given back at once, the second first: the arena
   // exists before the first window is built.
   void* first = HeapAllocRounded(2000);
   void* second = HeapAllocRounded(2000);
   HeapFree(second);
   HeapFree(first);
-  // FIXME: the main window is built, shown and run here once it exists.
+  SetShellConsole(ShellConsole);
+  {
+    ListsViewer viewer(nullptr, ListsViewer::kViewer);
+    viewer.MFillParentV();
+    // The arguments in order up to the first one refused; none means ".".
+    int added = 1;
+    if (argc <= 1) {
+      added = viewer.MAddPathI(".");
+    } else {
+      for (int i = 1; i < argc && added != 0; ++i) {
+        added = viewer.MAddPathI(DosTextFromHostArgument(argv[i]).c_str());
+      }
+    }
+    viewer.MShowV();
+    // After a refused argument (its message has been shown) the window is drawn
+    // once and the program ends without the loop.
+    if (added != 0) viewer.MLoopI(1);
+  }
+  SetShellConsole(nullptr);
+  // Every cached listing and open file goes before the packages do.
+  LRUHeap::Program().MDiscardAllV();
   return 0;
 }

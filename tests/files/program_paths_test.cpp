@@ -33,4 +33,33 @@ TEST(ProgramPathsTest, TheBuildTreeComesBeforeTheInstalledPlace) {
   EXPECT_EQ(ArchiverDirectoryFor(""), "");
 }
 
+TEST(ProgramPathsTest, TheManualIsFoundBesideTheProgramOrUnderItsPrefix) {
+  TempTree tree;
+  tree.File("build/QIM.DOC", "manual");
+  tree.File("build/share/qim/QIM.DOC", "not this one");
+  tree.File("prefix/share/qim/QIM.DOC", "manual");
+  tree.Dir("prefix/bin");
+  tree.Dir("bare/bin");
+  tree.File("data/QIM.DOC", "manual");
+  tree.Dir("dironly/bin/QIM.DOC");  // not a file
+  struct Case {
+    const char* program_dir;
+    const char* data_dir;
+    const char* expected;  // below the tree; null: none
+  } cases[] = {
+      {"build", "data", "build/QIM.DOC"},
+      {"prefix/bin", "data", "prefix/share/qim/QIM.DOC"},
+      {"prefix/bin/", nullptr, "prefix/share/qim/QIM.DOC"},
+      {"bare/bin", "data", "data/QIM.DOC"},
+      {"bare/bin", nullptr, nullptr},
+      {"dironly/bin", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.expected != nullptr ? tree.Path(c.expected) : "";
+    std::string data = c.data_dir != nullptr ? tree.Path(c.data_dir) : "";
+    EXPECT_EQ(ManualPathFor(tree.Path(c.program_dir), data), expected) << c.program_dir;
+  }
+  EXPECT_EQ(ManualPathFor("", ""), "");
+}
+
 }  // namespace

@@ -1,0 +1,130 @@
+#include "app/lists_viewer.h"
+
+#include <algorithm>
+
+#include "browse/list_browser.h"
+#include "core/errors.h"
+#include "core/list_cursor.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "ui/box_pane.h"
+#include "ui/xy.h"
+
+namespace {
+
+constexpr char kViewerTitle[] = "File Lists Viewer";
+constexpr char kPickerTitle[] = "Path Picker";
+
+template <typename T>
+T* NewRefP(T* borrowed) {
+  borrowed->MAddRefV();
+  return borrowed;
+}
+
+// A cursor over a list of the FileDir, drawn by one of its tools.
+ListCursor* CursorOver(List* list, Tool* tool) {
+  return new ListCursor(NewRefP(list), NewRefP(tool), 1);
+}
+
+}  // namespace
+
+ListsViewer::ListsViewer(Pane* parent, int mode)
+    : BlankPane(parent), mode_(static_cast<std::int16_t>(mode != 0 ? kPicker : kViewer)) {
+  // The listing of no paths: no rows, no entries.
+  Ref<ListSpec> empty = AdoptRef(ListSpec::MakeU(List::EmptyU(), mode_, nullptr));
+  file_dir_ = AdoptRef(MTryUFileDir(empty.get(), nullptr, 0));
+  if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
+  box_ = new BoxPane(this, mode_ != kViewer ? kPickerTitle : kViewerTitle, this, BoxPane::kWindow);
+  file_browser_ =
+      new ListBrowser(this, CursorOver(file_dir_->entries(), file_dir_->file_line_tool()), 0);
+  file_browser_->MSetSearchStringV("");
+  file_browser_->MSetActiveV(1);
+  path_browser_ =
+      new ListBrowser(this, CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()), 0);
+  // The path list never holds the focus.
+  path_browser_->SetCursorHighlightV(0);
+}
+
+ListsViewer::~ListsViewer() {
+  if (active_dialog_ != nullptr) MCloseCommandDialogV();
+  delete file_browser_;
+  delete path_browser_;
+  file_dir_.Reset();
+  delete box_;
+}
+
+void ListsViewer::MRefreshV() {
+  file_browser_->MRefreshV();
+  box_->MShowV();
+  if (active_dialog_ != nullptr) active_dialog_->MRefreshV();
+}
+
+void ListsViewer::MSetRectV(int x1, int y1, int x2, int y2) {
+  Pane::MSetRectV(x1, y1, x2, y2);
+  box_->MSetRectV(0, 0, x2 - x1, y2 - y1);
+  MSplitPanesV();
+}
+
+XY* ListsViewer::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
+  MDropNullV(minimum);
+  Ref<XY> high = AdoptRef(maximum);
+  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(high.get()));
+  Ref<XY> least = AdoptRef(box_->MinimumInteriorWidthUXY(interior.get()));
+  Ref<XY> paths = AdoptRef(path_browser_->MBestInRangeSizeUXY(least.NewRef(), interior.NewRef()));
+  Ref<XY> files = AdoptRef(file_browser_->MBestInRangeSizeUXY(least.NewRef(), interior.NewRef()));
+  // The frame's insets and the separator row between the lists.
+  const int width = std::max(paths->x(), files->x()) + BoxPane::kTotalInset;
+  const int height = files->y() + paths->y() + BoxPane::kTotalInset + 1;
+  return XY::MakeU(std::min(width, high->x()), std::min(height, high->y()));
+}
+
+int ListsViewer::MAddPathI(const char* text) {
+  Ref<PathName> path = AdoptRef(PathName::FromTextU(text));
+  FileDir* added = MAddPathUFileDir(file_dir_.get(), nullptr, path.get());
+  const int shown = added != nullptr ? 1 : 0;
+  // Null puts the unchanged listing back, read again if it was forgotten.
+  MInstallFileDirI(added);
+  return shown;
+}
+
+int ListsViewer::MInstallFileDirI(FileDir* fd) {
+  Ref<FileDir> next = AdoptRef(fd);
+  if (!next) next = AdoptRef(MTryUFileDir(file_dir_->spec(), nullptr, 0));
+  if (!next) return 1;
+  Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
+  file_dir_ = std::move(next);
+  MAttachListsV();
+  if (current) {
+    // The same name, else its neighbour in the new list.
+    file_browser_->MGoToItemV(current.get(), 1);
+    file_browser_->MStepI(-1);
+    file_browser_->MStepI(1);
+  }
+  return 0;
+}
+
+void ListsViewer::MAttachListsV() {
+  file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), file_dir_->file_line_tool()));
+  path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
+  layout_stale_ = 1;
+}
+
+void ListsViewer::MSplitPanesV() {
+  const int outer_width = width();
+  const int inner_width = outer_width - BoxPane::kTotalInset;
+  const int inner_height = height() - BoxPane::kTotalInset;
+  if (inner_height > 0) {
+    Ref<XY> path_size = AdoptRef(path_browser_->MBestInRangeSizeUXY(
+        XY::MakeU(inner_width, 0), XY::MakeU(inner_width, inner_height)));
+    // The separator row and at least two file-list rows stay free.
+    const int p = std::max(0, std::min<int>(path_size->y(), inner_height - 3));
+    Ref<XY> file_size = AdoptRef(file_browser_->MBestInRangeSizeUXY(
+        XY::MakeU(inner_width, 0), XY::MakeU(outer_width - 2, inner_height - p - 1)));
+    const int f = file_size->y();
+    const int left = BoxPane::kInset;
+    const int right = outer_width - 1 - BoxPane::kInset;
+    path_browser_->MSetRectV(left, BoxPane::kInset, right, p + 1);
+    file_browser_->MSetRectV(left, p + 3, right, p + f + 2);
+  }
+  layout_stale_ = 0;
+}

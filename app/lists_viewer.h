@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/ref.h"
+#include "listing/file_dir.h"
+#include "ui/blank_pane.h"
+
+class BoxPane;
+class FileEntry;
+class ListBrowser;
+
+// The window the user works in: the path list above the merged file list, both
+// inside a framed box. The program's main window is one (mode kViewer, built in
+// the entry routine's frame); the path picker is another (mode kPicker, which
+// lists directories only and ends its loop with 1 when a path is picked).
+//
+// A viewer lives in storage its caller provides, or is made with new; either
+// way its destructor takes everything it built down again.
+class ListsViewer : public BlankPane {
+ public:
+  enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
+
+  // The slots of the open command dialog's lists and edit lines.
+  enum DialogElement {
+    kSelectedPathList = 0,
+    kSourceTemplateList,
+    kPathEditLine,
+    kMaskEditLine,
+    kNewNameEditLine,
+    kSpareElement,  // starts and stays null
+    kDialogElements
+  };
+
+  // Starts with the listing of no paths. A null parent makes a top-level pane.
+  ListsViewer(Pane* parent, int mode);
+  ~ListsViewer() override;
+
+  // Repaints the file list's current line and the frame, then the open dialog.
+  void MRefreshV() override;
+  // Places the viewer; the frame takes the whole of it and the lists are laid
+  // out again inside.
+  void MSetRectV(int x1, int y1, int x2, int y2) override;
+  // Both lists' best sizes inside the frame, with the frame and the separator
+  // row around them, cut down to the maximum.
+  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  // The main command set: 0 goes on, 1 a path was picked, 2 the program (or the
+  // picker) is to end.
+  int MHandleJobI() override;
+
+  // Adds the path a text names to the shown paths, reading it. Nonzero when the
+  // path is shown now (also when it was shown already and the user let the
+  // duplicate go), 0 when it was refused: unreadable, or the duplicate message
+  // abandoned.
+  int MAddPathI(const char* text);
+  // Shows the FileDir (taken over), keeping the file-list cursor on the same
+  // name or its nearest neighbour. Null reads the shown paths again (from the
+  // cache while nothing on disk changed). 0, or nonzero with nothing changed
+  // when no FileDir could be had.
+  int MInstallFileDirI(FileDir* fd);
+  // Gives both browsers fresh cursors over the shown FileDir's lists; the
+  // layout follows at the next job.
+  void MAttachListsV();
+  // Shares the interior between the path list (as many rows as it wants, up to
+  // all but three) and the file list below it, with one separator row between.
+  void MSplitPanesV();
+
+  int mode() const { return mode_; }
+  FileDir* file_dir() const { return file_dir_.get(); }
+  ListSpec* spec() const { return file_dir_->spec(); }
+  ListBrowser* file_browser() const { return file_browser_; }
+  ListBrowser* path_browser() const { return path_browser_; }
+  BoxPane* box() const { return box_; }
+  bool layout_stale() const { return layout_stale_ != 0; }
+  Pane* active_dialog() const { return active_dialog_; }
+  int active_command() const { return active_command_; }
+  Pane* dialog_element(DialogElement slot) const { return dialog_elements_[slot]; }
+
+ private:
+  // --- The command dialogs (command_dialogs.cpp) ---
+  // Opens the dialog of command 0 to 7 with the command's label as its title.
+  void MOpenCommandDialogV(int command, const char* title);
+  // The open dialog's handling of the current job: 0, or 2 when the program is
+  // to end. Closes the dialog when its command is done or abandoned.
+  int MHandleDialogJobI();
+  // Destroys the open dialog and its elements and gives the file list the focus
+  // again.
+  void MCloseCommandDialogV();
+
+  // --- Viewing an entry (view_selection.cpp) ---
+  // "View this" (choose_method 0) or "View with selectable method" (1) on the
+  // entry: a browse step of every path, or the text viewer. 0 when done or
+  // nothing to do, nonzero when the user abandoned a message.
+  int MViewEntryI(FileEntry* e, int choose_method);
+
+  // --- Commands (main_commands.cpp) ---
+  // The commands for the current entry and mode; 1 when a path was picked.
+  int MOfferCommandsI();
+  // Offers a dialog command and opens its dialog when it is chosen.
+  void MOfferDialogCommandV(int key, int command, const char* label);
+  // Runs the shell, then reads the shown paths again and repaints.
+  void MShellToDosV();
+
+  std::int16_t mode_;
+  Ref<FileDir> file_dir_;
+  ListBrowser* file_browser_ = nullptr;
+  ListBrowser* path_browser_ = nullptr;
+  std::int16_t layout_stale_ = 1;
+  BoxPane* box_ = nullptr;
+  Pane* active_dialog_ = nullptr;
+  std::int16_t active_command_ = -1;
+  Pane* dialog_elements_[kDialogElements] = {};
+};

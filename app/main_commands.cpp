@@ -1,0 +1,116 @@
+// The commands of the lists viewer: what the user can do in the main window and
+// in the path picker, and when the viewer's loop ends.
+#include "app/lists_viewer.h"
+#include "browse/list_browser.h"
+#include "files/program_runner.h"
+#include "listing/file_entry.h"
+#include "paths/list_spec.h"
+#include "platform/key_decoder.h"
+#include "ui/box_pane.h"
+#include "ui/confirm_pane.h"
+
+namespace {
+
+constexpr std::uint16_t kAltA = 0x1E00;
+constexpr std::uint16_t kAltC = 0x2E00;
+constexpr std::uint16_t kAltD = 0x2000;
+constexpr std::uint16_t kAltE = 0x1200;
+constexpr std::uint16_t kAltF = 0x2100;
+constexpr std::uint16_t kAltI = 0x1700;
+constexpr std::uint16_t kAltN = 0x3100;
+constexpr std::uint16_t kAltO = 0x1800;
+constexpr std::uint16_t kAltS = 0x1F00;
+constexpr std::uint16_t kAltV = 0x2F00;
+constexpr std::uint16_t kAltX = 0x2D00;
+
+// The command dialogs, by number.
+enum DialogCommand {
+  kIncludePath = 0,
+  kExcludePath = 1,
+  kSubstitutePath = 2,
+  kChangeFileMask = 3,
+  kDeleteFiles = 4,
+  kCopyFiles = 5,
+  kRenameFile = 6,
+  kExitToDirectory = 7,
+};
+
+constexpr char kAboutTitle[] = "About this program";
+constexpr char kAboutText[] = "QIM version " QIM_VERSION
+                              "\n\nLooks at several directory trees at once:\n"
+                              "every file name once, each of its versions on a line,\n"
+                              "and which of the trees hold that version.";
+
+}  // namespace
+
+int ListsViewer::MHandleJobI() {
+  if (layout_stale_ != 0) MSplitPanesV();
+  int result = 0;
+  if (active_dialog_ != nullptr) result = MHandleDialogJobI();
+  // The browser's own keys (movement, search) win over every command.
+  MPassToI(file_browser_);
+  const JobKind kind = job()->kind();
+  if (active_dialog_ == nullptr && (kind == JobKind::kKey || kind == JobKind::kMenuListing)) {
+    const int offered = MOfferCommandsI();
+    if (offered != 0) result = offered;
+  }
+  MPassToI(path_browser_);
+  if (result == 0) {
+    // Abandoning is the last resort of every key.
+    result = MPassToI(box_);
+    if (result == 2 && spec()->picker() == 0 &&
+        ConfirmContinueI(nullptr, "Quitting program.") != 0) {
+      result = 0;
+    }
+  }
+  if (result != 0) MSetActiveV(0);
+  BlankPane::MHandleJobI();
+  return result;
+}
+
+int ListsViewer::MOfferCommandsI() {
+  int result = 0;
+  // Held: viewing may install another listing, which lets the entry go.
+  Ref<FileEntry> e = ShareRef(static_cast<FileEntry*>(file_browser_->MGetCurrentPHashItem()));
+  if (MOfferI(kAltA, kAboutTitle) != 0) ConfirmContinueI(kAboutTitle, kAboutText);
+  if (e && e->kind() == EntryKind::kPresentPath) {
+    if (MOfferI(key::kEnter, "Pick present path") != 0) result = 1;
+  } else if (e) {
+    if (MOfferI(key::kEnter, "View this") != 0) MViewEntryI(e.get(), 0);
+  }
+  if (e && e->kind() == EntryKind::kFound && !e->IsDirectory()) {
+    if (MOfferI(kAltV, "View with selectable method") != 0) MViewEntryI(e.get(), 1);
+  }
+  if (mode_ == kViewer) {
+    const std::int32_t paths = spec()->paths()->count();
+    while (MGroupI("Lists Displayed")) {
+      MOfferDialogCommandV(kAltF, kChangeFileMask, "Change File Mask");
+      MOfferDialogCommandV(kAltI, kIncludePath, "Include Path");
+      if (paths > 0) {
+        MOfferDialogCommandV(kAltS, kSubstitutePath, "Substitute Path");
+        MOfferDialogCommandV(kAltE, kExcludePath, "Exclude Path");
+      }
+    }
+    if (paths > 0) {
+      while (MGroupI("File Operations")) {
+        MOfferDialogCommandV(kAltD, kDeleteFiles, "Delete regular or directory files");
+        MOfferDialogCommandV(kAltC, kCopyFiles, "Copy regular or directory files");
+        MOfferDialogCommandV(kAltN, kRenameFile, "reName a file");
+      }
+      MOfferDialogCommandV(kAltX, kExitToDirectory, "Exit to directory");
+    }
+  }
+  if (MOfferI(kAltO, "shell to dOs") != 0) MShellToDosV();
+  return result;
+}
+
+void ListsViewer::MOfferDialogCommandV(int key, int command, const char* label) {
+  if (MOfferI(key, label) != 0) MOpenCommandDialogV(command, label);
+}
+
+void ListsViewer::MShellToDosV() {
+  MShellToDosI();
+  // Anything on disk may have changed while the shell ran.
+  MInstallFileDirI(nullptr);
+  MShowV();
+}
