@@ -19,6 +19,31 @@ std::string ArchiverDirectoryFor(std::string_view program_dir) {
   return {};
 }
 
+namespace {
+
+// The host directory above `dir`, or empty for the root.
+std::string_view ParentOf(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  size_t slash = dir.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return dir.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+std::string HelpFileFor(std::string_view program_dir) {
+  constexpr std::string_view kManual = "QIM.DOC";
+  std::string beside = JoinHostPath(program_dir, kManual);
+  if (IsHostFile(beside)) return beside;
+  if (std::string_view parent = ParentOf(program_dir); !parent.empty()) {
+    std::string installed = JoinHostPath(JoinHostPath(parent, "share/qim"), kManual);
+    if (IsHostFile(installed)) return installed;
+  }
+  std::string configured = JoinHostPath(QIM_DATADIR, kManual);
+  if (IsHostFile(configured)) return configured;
+  return beside;
+}
+
 int PutArchiversOnPathI() {
   std::string dir = ArchiverDirectoryFor(ProgramHostDirectory());
   if (dir.empty()) return ENOENT;

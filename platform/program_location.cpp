@@ -19,3 +19,8 @@ bool IsHostDirectory(std::string_view path) {
   struct stat st;
   return ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool IsHostFile(std::string_view path) {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

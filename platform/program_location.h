@@ -10,3 +10,6 @@ std::string ProgramHostDirectory();
 
 // True when the host path names a directory (a link to one too).
 bool IsHostDirectory(std::string_view path);
+
+// True when the host path names a regular file (a link to one too).
+bool IsHostFile(std::string_view path);

@@ -33,4 +33,31 @@ TEST(ProgramPathsTest, TheBuildTreeComesBeforeTheInstalledPlace) {
   EXPECT_EQ(ArchiverDirectoryFor(""), "");
 }
 
+TEST(ProgramPathsTest, TheManualBesideTheProgramComesBeforeTheInstalledOne) {
+  TempTree tree;
+  tree.File("build/QIM.DOC", "built");
+  tree.Dir("prefix/bin");
+  tree.File("prefix/share/qim/QIM.DOC", "installed");
+  tree.File("both/bin/QIM.DOC", "beside");
+  tree.File("both/share/qim/QIM.DOC", "installed");
+  tree.Dir("bare/bin");
+  tree.Dir("dir/bin/QIM.DOC");  // not a file
+  tree.File("dir/share/qim/QIM.DOC", "installed");
+  struct Case {
+    const char* program_dir;
+    const char* expected;  // below the tree
+  } cases[] = {
+      {"build", "build/QIM.DOC"},
+      {"prefix/bin", "prefix/share/qim/QIM.DOC"},
+      {"prefix/bin/", "prefix/share/qim/QIM.DOC"},
+      {"both/bin", "both/bin/QIM.DOC"},
+      // None there: the place beside the program, for the message that names it.
+      {"bare/bin", "bare/bin/QIM.DOC"},
+      {"dir/bin", "dir/share/qim/QIM.DOC"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HelpFileFor(tree.Path(c.program_dir)), tree.Path(c.expected)) << c.program_dir;
+  }
+}
+
 }  // namespace
