@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "browse/chunk_reader.h"
 #include "core/hash_package.h"
 #include "core/memo.h"
 #include "core/number.h"
@@ -27,7 +28,8 @@ constexpr std::array<unsigned char, 256> kUpper = [] {
 }();
 
 // The position just after the first match at or after the reader's position, or -1.
-std::int64_t FindForwardI(FileReader& reader, const unsigned char* pattern, std::size_t length) {
+template <typename Reader>
+std::int64_t FindForwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
   const unsigned char first = pattern[0];
   for (;;) {
     int c = reader.MNextI();
@@ -47,7 +49,8 @@ std::int64_t FindForwardI(FileReader& reader, const unsigned char* pattern, std:
 
 // The end of the first match that ends at or before the reader's position, scanning
 // backward, or -1.
-std::int64_t FindBackwardI(FileReader& reader, const unsigned char* pattern, std::size_t length) {
+template <typename Reader>
+std::int64_t FindBackwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
   const unsigned char last = pattern[length - 1];
   for (;;) {
     int c = reader.MPreviousI();
@@ -66,7 +69,8 @@ std::int64_t FindBackwardI(FileReader& reader, const unsigned char* pattern, std
 }
 
 // The start of the line that holds the byte before `end`, or -1 after a failed read.
-std::int64_t LineStartBeforeI(FileReader& reader, std::int64_t end) {
+template <typename Reader>
+std::int64_t LineStartBeforeI(Reader& reader, std::int64_t end) {
   reader.MSeekV(end);
   int c;
   while ((c = reader.MPreviousI()) >= 0 && c != '\n') {
@@ -222,7 +226,7 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
   const auto* pattern = reinterpret_cast<const unsigned char*>(text);
   // Where the match the place stands on ends, or the line's start.
   const std::int64_t from = std::max<std::int64_t>(start->offset(), 0) + start->match();
-  FileReader reader(file_.get());
+  ChunkReader reader(file_.get());
   std::int64_t end;
   if (direction >= 0) {
     reader.MSeekV(std::max<std::int64_t>(from - static_cast<std::int64_t>(length - 1), 0));

@@ -162,19 +162,23 @@ TEST_F(LineToolTest, SearchFindsOverlappingMatchesBothWaysIgnoringCase) {
   }
 }
 
-TEST_F(LineToolTest, SearchCrossesBlocksInLargeFiles) {
-  // Matches straddling the 512-byte block boundaries, far from the start.
+TEST_F(LineToolTest, SearchFindsMatchesAcrossBlockAndChunkBoundaries) {
+  // Lines of 500 dots; matches straddle a 512-byte block boundary (line 10, column 498)
+  // and a 64 KiB boundary (line 261 starts at 130761; column 308 is offset 131069).
   std::string content;
-  for (int i = 0; i < 40; ++i) content += std::string(500, '.') + "\n";
-  const std::int64_t at = 10 * 501 + 498;  // "NEEDLE" from column 498 of line 10
-  content.replace(at, 6, "needle");
+  for (int i = 0; i < 300; ++i) content += std::string(500, '.') + "\n";
+  content.replace(10 * 501 + 498, 6, "needle");
+  content.replace(261 * 501 + 308, 6, "NeedlE");
   std::unique_ptr<ListCursor> cursor(CursorOver("big.txt", content));
   ASSERT_NE(cursor, nullptr);
   auto* tool = static_cast<LineTool*>(cursor->tool());
   using Place = std::optional<std::pair<std::int64_t, std::int64_t>>;
   EXPECT_EQ(Search(tool, 0, 0, "NEEDLE", 1), Place({10 * 501, 504}));
-  EXPECT_EQ(Search(tool, 39 * 501, 0, "NEEDLE", -1), Place({10 * 501, 504}));
-  EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", 1), std::nullopt);
+  EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", 1), Place({261 * 501, 314}));
+  EXPECT_EQ(Search(tool, 261 * 501, 314, "NEEDLE", 1), std::nullopt);
+  EXPECT_EQ(Search(tool, 299 * 501, 0, "NEEDLE", -1), Place({261 * 501, 314}));
+  EXPECT_EQ(Search(tool, 261 * 501, 314, "NEEDLE", -1), Place({10 * 501, 504}));
+  EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", -1), std::nullopt);
 }
 
 TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
