@@ -1,37 +1,16 @@
 #include "app/program.h"
 
-#include <cstdio>
 #include <iostream>
 
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
 #include "files/program_paths.h"
-#include "files/runner_notices.h"
-#include "platform/console.h"
 #include "platform/dos_path.h"
-
-namespace {
-
-// The terminal around the interactive shell: handed back in its normal modes with
-// the banner below what was there before QIM, then taken again; the window that
-// ran the shell repaints itself.
-void ShellConsole(int suspend, const char* banner) {
-  Console& console = TheConsole();
-  if (suspend == 0) {
-    console.Resume();
-    return;
-  }
-  console.Suspend();
-  if (banner != nullptr) {
-    std::fputs(banner, stdout);
-    std::fflush(stdout);
-  }
-}
-
-}  // namespace
+#include "ui/box_pane.h"
 
 int RunProgram(int argc, char** argv) {
   switch (ReadCommandLine(argc, argv)) {
@@ -61,7 +40,7 @@ int MainEntryI(int argc, char** argv) {
   void* second = HeapAllocRounded(2000);
   HeapFree(second);
   HeapFree(first);
-  SetShellConsole(ShellConsole);
+  SetHelpViewer(MViewHelpV);
   {
     ListsViewer viewer(nullptr, ListsViewer::kViewer);
     viewer.MFillParentV();
@@ -79,7 +58,7 @@ int MainEntryI(int argc, char** argv) {
     // once and the program ends without the loop.
     if (added != 0) viewer.MLoopI(1);
   }
-  SetShellConsole(nullptr);
+  SetHelpViewer(nullptr);
   // Every cached listing and open file goes before the packages do.
   LRUHeap::Program().MDiscardAllV();
   return 0;

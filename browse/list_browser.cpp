@@ -412,6 +412,10 @@ void ListBrowser::OfferCommandsV() {
     HashItem* replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
     if (replacement != nullptr) {
       cursor_->MReplaceI(held.get(), replacement, 1);
+      // The collection decides what its place now holds (the text viewer's lines take
+      // a new element tool this way), so the current item is fetched again.
+      Ref<HashItem> place = AdoptRef(cursor_->MPlaceKeyUHashItem());
+      cursor_->MSetPlaceV(place.get());
       LayOutV(whole_->bounds());
       MShowV();
     }

@@ -1,5 +1,7 @@
 #include "files/open_file.h"
 
+#include "browse/line_tool.h"
+#include "browse/text_line_tool.h"
 #include "core/errors.h"
 #include "core/memo.h"
 #include "paths/path_name.h"
@@ -30,6 +32,10 @@ OpenFile::OpenFile(int handle, std::int64_t size, LocalFile* file, const DosFile
 
 OpenFile::~OpenFile() {
   DosClose(handle_);
+}
+
+Tool* OpenFile::MMakeToolUTool(Tool* tool) {
+  return new LineTool(this, tool != nullptr ? tool : new TextLineTool("NO HEADING", 0));
 }
 
 int OpenFile::MWriteI(const void* bytes, std::size_t size) {

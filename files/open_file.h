@@ -12,10 +12,14 @@ class PathName;
 
 // An open handle on a LocalFile, with the file's size taken when it was opened. Cached
 // per path, so that a file stays open across many reads; destroying it closes the handle.
-// FIXME: as a collection its tool is the viewer's line tool, which joins with the viewer.
+// As a collection it is the sequence of its text lines.
 class OpenFile : public HashItem {
  public:
   ~OpenFile() override;
+
+  // The line tool over this file with the element tool (taken over); without one, a text
+  // line tool headed "NO HEADING".
+  Tool* MMakeToolUTool(Tool* tool) override;
 
   int handle() const { return handle_; }
   std::int64_t size() const { return size_; }

@@ -2,15 +2,29 @@
 
 #include <string>
 
+#include "browse/text_viewer.h"
 #include "core/ref.h"
 #include "files/file_reader.h"
 #include "files/open_file.h"
 #include "paths/path_name.h"
+#include "platform/console.h"
 #include "platform/diagnostic.h"
+#include "platform/terminal_output.h"
+#include "ui/confirm_pane.h"
+#include "ui/container_pane.h"
+#include "ui/notice_pane.h"
+#include "ui/screen.h"
 
 namespace {
 
-void NoRunningNotice(const char*) {}
+// The notice of the program running now, while the screen is up.
+NoticePane* running_pane = nullptr;
+
+void ShowRunningNotice(const char* text) {
+  delete running_pane;
+  running_pane = nullptr;
+  if (text != nullptr && ScreenPaneP() != nullptr) running_pane = new NoticePane(nullptr, text);
+}
 
 void OutputToDiagnostics(PathName* output, const char* title, const char* heading) {
   std::string text = std::string(title) + "\n" + heading;
@@ -23,22 +37,43 @@ void OutputToDiagnostics(PathName* output, const char* title, const char* headin
   WriteDiagnostic(text);
 }
 
-int DestDirToDiagnostics(const char* text) {
+void ViewOutput(PathName* output, const char* title, const char* heading) {
+  if (ScreenPaneP() != nullptr) {
+    MViewFileI(output, title, heading);
+  } else {
+    OutputToDiagnostics(output, title, heading);
+  }
+}
+
+int ShowDestDirMessage(const char* text) {
+  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
   WriteDiagnostic(std::string(text) + "\n");
   return 0;
 }
 
-void NoShellConsole(int, const char*) {}
+// The shell gets the terminal in its normal modes below the banner; afterwards every
+// cell is painted again, since the shell wrote over them.
+void ConsoleAroundShell(int suspend, const char* banner) {
+  ContainerPane* screen = ScreenPaneP();
+  if (screen == nullptr) return;
+  if (suspend != 0) {
+    TheConsole().Suspend();
+    if (banner != nullptr) WriteToTerminal(banner);
+    return;
+  }
+  TheConsole().Resume();
+  screen->MRepaintScreenV();
+}
 
-RunningNoticeFn running_notice = NoRunningNotice;
-ProgramOutputViewFn output_view = OutputToDiagnostics;
-DestDirMessageFn dest_dir_message = DestDirToDiagnostics;
-ShellConsoleFn shell_console = NoShellConsole;
+RunningNoticeFn running_notice = ShowRunningNotice;
+ProgramOutputViewFn output_view = ViewOutput;
+DestDirMessageFn dest_dir_message = ShowDestDirMessage;
+ShellConsoleFn shell_console = ConsoleAroundShell;
 
 }  // namespace
 
 void SetRunningNotice(RunningNoticeFn show) {
-  running_notice = show != nullptr ? show : NoRunningNotice;
+  running_notice = show != nullptr ? show : ShowRunningNotice;
 }
 
 void ShowRunningNoticeV(const char* text) {
@@ -46,7 +81,7 @@ void ShowRunningNoticeV(const char* text) {
 }
 
 void SetProgramOutputView(ProgramOutputViewFn view) {
-  output_view = view != nullptr ? view : OutputToDiagnostics;
+  output_view = view != nullptr ? view : ViewOutput;
 }
 
 void ViewProgramOutputV(PathName* output, const char* title, const char* heading) {
@@ -54,7 +89,7 @@ void ViewProgramOutputV(PathName* output, const char* title, const char* heading
 }
 
 void SetDestDirMessage(DestDirMessageFn show) {
-  dest_dir_message = show != nullptr ? show : DestDirToDiagnostics;
+  dest_dir_message = show != nullptr ? show : ShowDestDirMessage;
 }
 
 int ShowDestDirMessageI(const char* text) {
@@ -62,7 +97,7 @@ int ShowDestDirMessageI(const char* text) {
 }
 
 void SetShellConsole(ShellConsoleFn console) {
-  shell_console = console != nullptr ? console : NoShellConsole;
+  shell_console = console != nullptr ? console : ConsoleAroundShell;
 }
 
 void ShellConsoleV(int suspend, const char* banner) {

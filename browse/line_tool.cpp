@@ -1,0 +1,269 @@
+#include "browse/line_tool.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "browse/chunk_reader.h"
+#include "core/hash_package.h"
+#include "core/memo.h"
+#include "core/number.h"
+#include "files/file_reader.h"
+
+namespace {
+
+// Per (line place, file): the next line's place, the previous line's place, the line.
+constinit MemoTable next_line_starts;
+constinit MemoTable previous_line_starts;
+constinit MemoTable line_items;
+
+// Bytes as the search compares them: ASCII letters in upper case, every other byte as it is.
+constexpr std::array<unsigned char, 256> kUpper = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return table;
+}();
+
+// The position just after the first match at or after the reader's position, or -1.
+template <typename Reader>
+std::int64_t FindForwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
+  const unsigned char first = pattern[0];
+  for (;;) {
+    int c = reader.MNextI();
+    while (c >= 0 && kUpper[c] != first) c = reader.MNextI();
+    if (c < 0) return -1;
+    const std::int64_t after_first = reader.MPositionI();
+    std::size_t k = 1;
+    while (k < length) {
+      const int d = reader.MNextI();
+      if (d < 0 || kUpper[d] != pattern[k]) break;
+      ++k;
+    }
+    if (k == length) return reader.MPositionI();
+    reader.MSeekV(after_first);
+  }
+}
+
+// The end of the first match that ends at or before the reader's position, scanning
+// backward, or -1.
+template <typename Reader>
+std::int64_t FindBackwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
+  const unsigned char last = pattern[length - 1];
+  for (;;) {
+    int c = reader.MPreviousI();
+    while (c >= 0 && kUpper[c] != last) c = reader.MPreviousI();
+    if (c < 0) return -1;
+    const std::int64_t at = reader.MPositionI();
+    std::size_t k = length - 1;
+    while (k > 0) {
+      const int d = reader.MPreviousI();
+      if (d < 0 || kUpper[d] != pattern[k - 1]) break;
+      --k;
+    }
+    if (k == 0) return at + 1;
+    reader.MSeekV(at);
+  }
+}
+
+// The start of the line that holds the byte before `end`, or -1 after a failed read.
+template <typename Reader>
+std::int64_t LineStartBeforeI(Reader& reader, std::int64_t end) {
+  reader.MSeekV(end);
+  int c;
+  while ((c = reader.MPreviousI()) >= 0 && c != '\n') {
+  }
+  if (reader.failed()) return -1;
+  return c == '\n' ? reader.MPositionI() + 1 : reader.MPositionI();
+}
+
+// The memo entry of a line place of the file.
+MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* file) {
+  file->MAddRefV();
+  return MemoHandle(table, LinePlace::MakeU(offset), file);
+}
+
+}  // namespace
+
+// --- LinePlace ---
+
+LinePlace* LinePlace::MakeU(std::int64_t offset, std::int64_t match) {
+  const auto bits = static_cast<std::uint64_t>(offset) * 0x9E3779B97F4A7C15ull ^
+                    static_cast<std::uint64_t>(match);
+  return InternU(new LinePlace(offset, match), HashValue(bits));
+}
+
+LinePlace::~LinePlace() {
+  ForgetInternedV(this);
+}
+
+UnequalFn LinePlace::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+OrderFn LinePlace::MGetOrderPFI() {
+  return OrderI;
+}
+
+HashItem* LinePlace::MGetValueUHashItem() {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost)));
+}
+
+int LinePlace::UnequalI(Item* a, Item* b) {
+  auto* x = static_cast<LinePlace*>(a);
+  auto* y = static_cast<LinePlace*>(b);
+  return x->offset_ != y->offset_ || x->match_ != y->match_;
+}
+
+int LinePlace::OrderI(Item* a, Item* b) {
+  const std::int64_t x = static_cast<LinePlace*>(a)->offset_;
+  const std::int64_t y = static_cast<LinePlace*>(b)->offset_;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// --- LineItem ---
+
+LineItem::LineItem(OpenFile* file, std::int64_t start, std::int64_t end)
+    : file_(ShareRef(file)), start_(start), end_(end) {}
+
+LineItem::~LineItem() = default;
+
+// --- LineTool ---
+
+LineTool::LineTool(OpenFile* file, Tool* element_tool)
+    : ElementWrappingTool(element_tool), file_(ShareRef(file)) {}
+
+LineTool::~LineTool() = default;
+
+Tool* LineTool::MCloneUTool() {
+  Tool* elements = element_tool();
+  MAddRefNullV(elements);
+  auto* copy = new LineTool(file_.get(), elements);
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int direction) {
+  const bool start = direction >= 0;
+  index = start ? -1 : 1;
+  HashItem* fresh = LinePlace::MakeU(start ? -1 : file_->size());
+  MDropNullV(place);
+  place = fresh;
+}
+
+std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
+  if (offset < 0) return 0;
+  const std::int64_t size = file_->size();
+  if (offset >= size) return offset;
+  MemoHandle handle = LineHandle(next_line_starts, offset, file_.get());
+  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+    return static_cast<LinePlace*>(cached.get())->offset();
+  }
+  FileReader reader(file_.get(), offset);
+  int c;
+  while ((c = reader.MNextI()) >= 0 && c != '\n') {
+  }
+  // A line that cannot be read ends the file: what follows it cannot be reached.
+  const std::int64_t next = reader.failed() ? size : reader.MPositionI();
+  handle.MStoreV(LinePlace::MakeU(next));
+  LRUHeap::Program().MTouchV(handle.entry());
+  return next;
+}
+
+std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
+  if (offset <= 0) return offset;
+  MemoHandle handle = LineHandle(previous_line_starts, offset, file_.get());
+  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+    return static_cast<LinePlace*>(cached.get())->offset();
+  }
+  FileReader reader(file_.get());
+  reader.MSeekV(offset);
+  // The byte before the offset ends the previous line; that line starts after the line
+  // feed before it.
+  reader.MPreviousI();
+  std::int64_t previous = LineStartBeforeI(reader, reader.MPositionI());
+  if (previous < 0) previous = 0;
+  handle.MStoreV(LinePlace::MakeU(previous));
+  LRUHeap::Program().MTouchV(handle.entry());
+  return previous;
+}
+
+int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, HashItem*& place) {
+  auto* at = static_cast<LinePlace*>(place);
+  const std::int64_t from = at != nullptr ? at->offset() : -1;
+  std::int64_t offset = from;
+  const std::int32_t direction = n < 0 ? -1 : 1;
+  for (std::int32_t i = 0; i != n; i += direction) {
+    const std::int64_t next = n > 0 ? NextLineStartI(offset) : PreviousLineStartI(offset);
+    if (next == offset) break;
+    offset = next;
+    index += direction;
+  }
+  if (offset != from) {
+    HashItem* fresh = LinePlace::MakeU(offset);
+    MDropNullV(place);
+    place = fresh;
+  }
+  return 0;
+}
+
+int LineTool::MWantsPlaceKeysI() {
+  return 1;
+}
+
+HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, const char* text,
+                                          int direction) {
+  auto* start = dynamic_cast<LinePlace*>(start_place);
+  if (start == nullptr) return nullptr;
+  const std::size_t length = std::strlen(text);
+  if (length == 0) {
+    start->MAddRefV();
+    return start;
+  }
+  const auto* pattern = reinterpret_cast<const unsigned char*>(text);
+  // Where the match the place stands on ends, or the line's start.
+  const std::int64_t from = std::max<std::int64_t>(start->offset(), 0) + start->match();
+  ChunkReader reader(file_.get());
+  std::int64_t end;
+  if (direction >= 0) {
+    reader.MSeekV(std::max<std::int64_t>(from - static_cast<std::int64_t>(length - 1), 0));
+    end = FindForwardI(reader, pattern, length);
+  } else {
+    reader.MSeekV(from);
+    reader.MPreviousI();
+    end = FindBackwardI(reader, pattern, length);
+  }
+  if (end < 0) return nullptr;
+  const std::int64_t line = LineStartBeforeI(reader, end);
+  if (line < 0) return nullptr;
+  return LinePlace::MakeU(line, end - line);
+}
+
+int LineTool::MReplaceI(HashItem*&, std::int32_t&, HashItem* item, int delete_flag, HashItem*&,
+                        int) {
+  if (delete_flag != 0) return 0;
+  if (auto* tool = dynamic_cast<Tool*>(item)) {
+    SetElementToolV(tool);
+    return 1;
+  }
+  MDropNullV(item);
+  return 0;
+}
+
+int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place) {
+  MDropNullV(item);
+  item = nullptr;
+  auto* at = static_cast<LinePlace*>(place);
+  if (at == nullptr || at->offset() < 0 || at->offset() >= file_->size()) return 0;
+  MemoHandle handle = LineHandle(line_items, at->offset(), file_.get());
+  if (HashItem* cached = handle.MGetUHashItem()) {
+    item = cached;
+    return 0;
+  }
+  handle.MStoreV(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset())));
+  item = handle.MGetAndTouchUHashItem();
+  return 0;
+}

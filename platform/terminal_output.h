@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string_view>
+
+// Writes text to the terminal as it is, on the standard output. Only for while the
+// console is suspended (around the shell): while the screen is up, the console owns the
+// terminal.
+void WriteToTerminal(std::string_view text);

@@ -1,0 +1,198 @@
+#include "browse/line_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../files/files_fixture.h"
+#include "browse/text_line_tool.h"
+#include "core/list_cursor.h"
+#include "core/lru_heap.h"
+#include "core/number.h"
+
+namespace {
+
+// The bytes of a line item.
+std::string LineText(HashItem* item) {
+  auto* line = static_cast<LineItem*>(item);
+  FileReader reader(line->file(), line->start(), line->end());
+  return ReadForward(reader);
+}
+
+class LineToolTest : public FilesTest {
+ protected:
+  void TearDown() override { LRUHeap::Program().MDiscardAllV(); }
+
+  // A cursor over the file's lines, from the place before the first.
+  ListCursor* CursorOver(const std::string& name, const std::string& content) {
+    tree_.File(name, content);
+    Ref<OpenFile> file = Open("T:\\" + name);
+    EXPECT_TRUE(file);
+    if (!file) return nullptr;
+    return new ListCursor(file.Release(), nullptr, 1);
+  }
+};
+
+TEST_F(LineToolTest, LinesEndAfterTheirLineFeedAndAFinalLineFeedStartsNoLine) {
+  const std::string long_line = std::string(700, 'x') + "\n";  // crosses a block boundary
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"two.txt", "A\nB", {"A\n", "B"}},
+      {"twolf.txt", "A\nB\n", {"A\n", "B\n"}},
+      {"empty.txt", "", {}},
+      {"lf.txt", "\n", {"\n"}},
+      {"lflf.txt", "\n\n", {"\n", "\n"}},
+      {"crlf.txt", "A\r\n\nB", {"A\r\n", "\n", "B"}},
+      {"long.txt", long_line + "y", {long_line, "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ListCursor> cursor(CursorOver(c.name, c.content));
+    ASSERT_NE(cursor, nullptr);
+    // Forward from the place before the first line.
+    EXPECT_EQ(cursor->index(), -1);
+    EXPECT_EQ(cursor->MCurrentPHashItem(), nullptr);
+    std::vector<std::string> forward;
+    while (cursor->MStepI(1) == 1 && cursor->MCurrentPHashItem() != nullptr) {
+      forward.push_back(LineText(cursor->MCurrentPHashItem()));
+    }
+    EXPECT_EQ(forward, c.lines);
+    // At the end place nothing moves on.
+    EXPECT_EQ(cursor->MCurrentPHashItem(), nullptr);
+    EXPECT_EQ(cursor->MStepI(1), 0);
+    // Backward from the place after the last line.
+    cursor->MRestartV(-1);
+    std::vector<std::string> backward;
+    while (cursor->MStepI(-1) == -1)
+      backward.insert(backward.begin(), LineText(cursor->MCurrentPHashItem()));
+    EXPECT_EQ(backward, c.lines);
+  }
+}
+
+TEST_F(LineToolTest, MultiLineStepsStopAtTheEndsAndNeverStepBackBeforeTheFirstLine) {
+  std::unique_ptr<ListCursor> cursor(CursorOver("three.txt", "one\ntwo\nthree\n"));
+  ASSERT_NE(cursor, nullptr);
+  // Three lines and the end place.
+  EXPECT_EQ(cursor->MStepI(10), 4);
+  EXPECT_EQ(cursor->MCurrentPHashItem(), nullptr);
+  EXPECT_EQ(static_cast<LinePlace*>(cursor->place())->offset(), 14);
+  // Back to the first line, not to the place before it.
+  EXPECT_EQ(cursor->MStepI(-10), -3);
+  ASSERT_NE(cursor->MCurrentPHashItem(), nullptr);
+  EXPECT_EQ(LineText(cursor->MCurrentPHashItem()), "one\n");
+  EXPECT_EQ(cursor->MStepI(-1), 0);
+  EXPECT_EQ(cursor->MStepI(2), 2);
+  EXPECT_EQ(LineText(cursor->MCurrentPHashItem()), "three\n");
+  // Paging back and forth hands out the same cached line.
+  HashItem* third = cursor->MCurrentPHashItem();
+  cursor->MStepI(-2);
+  cursor->MStepI(2);
+  EXPECT_EQ(cursor->MCurrentPHashItem(), third);
+}
+
+TEST_F(LineToolTest, AnOpenFileWithoutAnElementToolHeadsItsLinesNoHeading) {
+  std::unique_ptr<ListCursor> cursor(CursorOver("plain.txt", "x\n"));
+  ASSERT_NE(cursor, nullptr);
+  auto* elements = dynamic_cast<TextLineTool*>(cursor->MElementToolPTool());
+  ASSERT_NE(elements, nullptr);
+  EXPECT_STREQ(elements->heading(), "NO HEADING");
+  EXPECT_EQ(elements->junk(), 0);
+  EXPECT_NE(dynamic_cast<LineTool*>(cursor->tool()), nullptr);
+}
+
+// A search from (line offset, match offset): the place found, or none.
+std::optional<std::pair<std::int64_t, std::int64_t>> Search(LineTool* tool, std::int64_t line,
+                                                            std::int64_t match, const char* text,
+                                                            int direction) {
+  Ref<LinePlace> start = AdoptRef(LinePlace::MakeU(line, match));
+  Ref<HashItem> found =
+      AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction));
+  if (!found) return std::nullopt;
+  auto* place = static_cast<LinePlace*>(found.get());
+  return std::make_pair(place->offset(), place->match());
+}
+
+TEST_F(LineToolTest, SearchFindsOverlappingMatchesBothWaysIgnoringCase) {
+  using Place = std::optional<std::pair<std::int64_t, std::int64_t>>;
+  const Place none;
+  struct Case {
+    const char* content;
+    std::int64_t line, match;
+    const char* text;
+    int direction;
+    Place expected;  // (line start, match end - line start)
+  } cases[] = {
+      // Typing A, then B re-tests at the first match's start; Find Next begins one byte
+      // after that match's start and finds the second occurrence on its line.
+      {"xab\nzz aB\n", 0, 0, "A", 1, Place({0, 2})},
+      {"xab\nzz aB\n", 0, 2, "AB", 1, Place({0, 3})},
+      {"xab\nzz aB\n", 0, 3, "AB", 1, Place({4, 5})},
+      {"xab\nzz aB\n", 4, 5, "AB", 1, none},
+      // Find Previous finds a match that ends before the last byte of the current one.
+      {"xab\nzz aB\n", 4, 5, "AB", -1, Place({0, 3})},
+      {"xab\nzz aB\n", 0, 3, "AB", -1, none},
+      // Overlaps.
+      {"aaa\n", 0, 0, "AA", 1, Place({0, 2})},
+      {"aaa\n", 0, 2, "AA", 1, Place({0, 3})},
+      {"aaa\n", 0, 3, "AA", -1, Place({0, 2})},
+      // Only ASCII letters fold: [ is not {.
+      {"{a}\n", 0, 0, "[A]", 1, none},
+      {"q\n[a]\n", 0, 0, "[A]", 1, Place({2, 3})},
+      // A match is never found across a line end, nor before the file's start.
+      {"xa\nb\n", 0, 0, "AB", 1, none},
+      {"ab\n", -1, 0, "AB", 1, Place({0, 2})},
+      {"ab\n", -1, 0, "AB", -1, none},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.content) + " " + c.text + " from " + std::to_string(c.line) + "," +
+                 std::to_string(c.match));
+    const std::string name = "s" + std::to_string(n++) + ".txt";
+    std::unique_ptr<ListCursor> cursor(CursorOver(name, c.content));
+    ASSERT_NE(cursor, nullptr);
+    auto* tool = static_cast<LineTool*>(cursor->tool());
+    EXPECT_EQ(Search(tool, c.line, c.match, c.text, c.direction), c.expected);
+  }
+}
+
+TEST_F(LineToolTest, SearchFindsMatchesAcrossBlockAndChunkBoundaries) {
+  // Lines of 500 dots; matches straddle a 512-byte block boundary (line 10, column 498)
+  // and a 64 KiB boundary (line 261 starts at 130761; column 308 is offset 131069).
+  std::string content;
+  for (int i = 0; i < 300; ++i) content += std::string(500, '.') + "\n";
+  content.replace(10 * 501 + 498, 6, "needle");
+  content.replace(261 * 501 + 308, 6, "NeedlE");
+  std::unique_ptr<ListCursor> cursor(CursorOver("big.txt", content));
+  ASSERT_NE(cursor, nullptr);
+  auto* tool = static_cast<LineTool*>(cursor->tool());
+  using Place = std::optional<std::pair<std::int64_t, std::int64_t>>;
+  EXPECT_EQ(Search(tool, 0, 0, "NEEDLE", 1), Place({10 * 501, 504}));
+  EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", 1), Place({261 * 501, 314}));
+  EXPECT_EQ(Search(tool, 261 * 501, 314, "NEEDLE", 1), std::nullopt);
+  EXPECT_EQ(Search(tool, 299 * 501, 0, "NEEDLE", -1), Place({261 * 501, 314}));
+  EXPECT_EQ(Search(tool, 261 * 501, 314, "NEEDLE", -1), Place({10 * 501, 504}));
+  EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", -1), std::nullopt);
+}
+
+TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
+  Ref<LinePlace> stepped = AdoptRef(LinePlace::MakeU(10));
+  Ref<LinePlace> matched = AdoptRef(LinePlace::MakeU(10, 4));
+  Ref<LinePlace> later = AdoptRef(LinePlace::MakeU(11));
+  EXPECT_NE(stepped.get(), matched.get());
+  EXPECT_EQ(MCompareI(stepped.get(), matched.get()), 0);
+  EXPECT_LT(MCompareI(matched.get(), later.get()), 0);
+  Ref<LinePlace> again = AdoptRef(LinePlace::MakeU(10, 4));
+  EXPECT_EQ(again.get(), matched.get());
+  Ref<HashItem> decoration = AdoptRef(matched->MGetValueUHashItem());
+  ASSERT_NE(dynamic_cast<Number*>(decoration.get()), nullptr);
+  EXPECT_EQ(static_cast<Number*>(decoration.get())->value(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "browse/text_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browse/help.h"
+#include "browse/text_line_tool.h"
+#include "ui/box_pane.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+constexpr std::uint16_t kAltJ = TextLineTool::kToggleJunkKey;
+constexpr std::uint16_t kCtrlN = 14;
+constexpr std::uint16_t kCtrlP = 16;
+constexpr char kEndMarker[] = "*** End of Data ***";
+
+// Where the list's rows start: inside the frame's left edge, below the heading.
+struct ListOrigin {
+  int x = -1;
+  int y = -1;
+};
+
+class TextViewerTest : public ViewerTest {
+ protected:
+  // Views the file on drive T: with the keys (Esc ends it).
+  int View(const std::string& name, std::vector<std::uint16_t> keys, const char* title = nullptr,
+           const char* heading = nullptr) {
+    Script(std::move(keys));
+    return MViewFileI(Path("T:\\" + name).get(), title, heading);
+  }
+
+  // The list's first row, below the heading row (a heading of one row).
+  static ListOrigin OriginIn(const Shot& shot, const std::string& heading) {
+    ListOrigin origin;
+    auto head = shot.Find(heading);
+    if (!head) return origin;
+    const size_t frame = shot.rows[head->second + 1].find('\xB3');
+    if (frame == std::string::npos) return origin;
+    origin.x = static_cast<int>(frame) + 2;
+    origin.y = head->second + 1;
+    return origin;
+  }
+
+  static std::string Text(const Shot& shot, int x, int y, size_t n) {
+    return shot.rows[y].substr(x, n);
+  }
+};
+
+TEST_F(TextViewerTest, AnEmptyFileShowsOnlyTheEndMarkerUnderItsHeading) {
+  tree_.File("empty.txt", "");
+  EXPECT_EQ(View("empty.txt", {}), 0);
+  ASSERT_EQ(shots_.size(), 1u);
+  const Shot& shot = LastShot();
+  EXPECT_TRUE(shot.Shows("File Viewer"));
+  ListOrigin origin = OriginIn(shot, "T:\\EMPTY.TXT");
+  ASSERT_GE(origin.y, 0);
+  EXPECT_EQ(Text(shot, origin.x, origin.y, 21), std::string("  ") + kEndMarker);
+}
+
+TEST_F(TextViewerTest, TheJunkFilterAndTabsShowAsExactText) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string filtered;
+    std::string unfiltered;
+  } cases[] = {
+      {"cr.txt", "a\rb\n", "ab", "a\rb"},
+      {"high.txt",
+       "a\x01\x7F\xE9"
+       "b",
+       "ab",
+       "a\x01\x7F\xE9"
+       "b"},
+      {"tab3.txt", "abc\tX\n", "abc     X", "abc\t    X"},
+      {"tab8.txt", "12345678\tY\n", "12345678        Y", "12345678\t       Y"},
+      {"tabs.txt", "\t\tZ\n", "                Z", "\t       \t       Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree_.File(c.name, c.content);
+    EXPECT_EQ(View(c.name, {kAltJ, kAltJ}), 0);
+    ASSERT_EQ(shots_.size(), 3u);
+    std::string heading = "T:\\" + std::string(c.name);
+    for (char& ch : heading) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ListOrigin origin = OriginIn(shots_[0], heading);
+    ASSERT_GE(origin.y, 0);
+    // The text is followed by blanks only: nothing else was written.
+    EXPECT_EQ(Text(shots_[0], origin.x, origin.y, c.filtered.size() + 2), c.filtered + "  ");
+    EXPECT_EQ(Text(shots_[1], origin.x, origin.y, c.unfiltered.size() + 2), c.unfiltered + "  ");
+    // Alt-J twice shows the same screen as at the start.
+    EXPECT_EQ(shots_[2].rows, shots_[0].rows);
+  }
+}
+
+TEST_F(TextViewerTest, TheHeadingIsCentredAboveTheLines) {
+  tree_.File("lines.txt", "first line of the file is rather long\nsecond\n");
+  EXPECT_EQ(View("lines.txt", {}, "Peek", "  Top  "), 0);
+  const Shot& shot = LastShot();
+  EXPECT_TRUE(shot.Shows("Peek"));
+  auto line = shot.Find("first line of the file is rather long");
+  auto top = shot.Find("Top");
+  ASSERT_TRUE(line && top);
+  EXPECT_EQ(top->second + 1, line->second);
+  // Centred over the 37-column line: 17 columns on the left, 17 on the right.
+  EXPECT_EQ(top->first, line->first + 17);
+  auto second = shot.Find("second");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->second, line->second + 1);
+  EXPECT_EQ(second->first, line->first);
+}
+
+TEST_F(TextViewerTest, SearchFindsOverlappingMatchesForwardAndBack) {
+  std::string content = "xab\n";
+  for (int i = 0; i < 5; ++i) content += "filler " + std::to_string(i) + "\n";
+  content += "zz aB\n";
+  tree_.File("find.txt", content);
+  EXPECT_EQ(View("find.txt", {'a', 'b', kCtrlN, kCtrlP}), 0);
+  ASSERT_EQ(shots_.size(), 5u);
+  ListOrigin origin = OriginIn(shots_[0], "T:\\FIND.TXT");
+  ASSERT_GE(origin.y, 0);
+  struct Expected {
+    int column, row;
+  } cursors[] = {
+      {0, 0},  // searching, nothing typed: the line's start
+      {2, 0},  // A: after the a of xab
+      {3, 0},  // AB: tested again at the same match's start
+      {5, 6},  // Find Next: the aB of line 7
+      {3, 0},  // Find Previous: back to xab
+  };
+  for (size_t i = 0; i < shots_.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shots_[i].cursor, CursorShape::kUnderline);
+    EXPECT_EQ(shots_[i].cursor_x, origin.x + cursors[i].column);
+    EXPECT_EQ(shots_[i].cursor_y, origin.y + cursors[i].row);
+  }
+  EXPECT_TRUE(reports_.reports().empty());
+}
+
+TEST_F(TextViewerTest, AFileThatCannotBeOpenedIsReportedThenNamed) {
+  tree_.Dir("dir");
+  tree_.Fifo("fifo");  // opening it must not block waiting for a writer
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* heading;
+    std::string first_line;
+    std::string second_line;
+  } cases[] = {
+      {"NOFILE.TXT", nullptr, nullptr, "File Viewer: can not open file for browsing.",
+       "T:\\NOFILE.TXT"},
+      {"DIR", "Peek", "the directory", "Peek: can not open file for browsing.", "the directory"},
+      {"FIFO", nullptr, nullptr, "File Viewer: can not open file for browsing.", "T:\\FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.reports().clear();
+    EXPECT_EQ(View(c.name, {}, c.title, c.heading), 1);
+    ASSERT_EQ(reports_.reports().size(), 1u);
+    EXPECT_EQ(reports_.reports()[0].message, "open()");
+    EXPECT_NE(reports_.reports()[0].code, 0);
+    ASSERT_EQ(shots_.size(), 1u);
+    auto first = LastShot().Find(c.first_line);
+    auto second = LastShot().Find(c.second_line);
+    ASSERT_TRUE(first && second);
+    // One empty line between them.
+    EXPECT_EQ(second->second, first->second + 2);
+  }
+  EXPECT_EQ(reports_.reports()[0].code, EOPNOTSUPP);
+}
+
+TEST_F(TextViewerTest, AFileChangedOnDiskIsShownChangedWhenViewedAgain) {
+  const time_t then = LocalTime(2020, 5, 6, 7, 8, 9);
+  tree_.File("c.txt", "old line\n");
+  tree_.SetMtime("c.txt", then);
+  // Old enough that the file counts as settled, so its cached blocks are used while it
+  // stays unchanged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(View("c.txt", {}), 0);
+  EXPECT_TRUE(LastShot().Shows("old line"));
+  // Same size and modification time: only the change time tells.
+  tree_.File("c.txt", "new LINE\n");
+  tree_.SetMtime("c.txt", then);
+  EXPECT_EQ(View("c.txt", {}), 0);
+  EXPECT_TRUE(LastShot().Shows("new LINE"));
+  EXPECT_FALSE(LastShot().Shows("old line"));
+}
+
+// --- Help ---
+
+std::string help_directory;
+void HelpInTree() {
+  ViewHelpForI(help_directory);
+}
+
+TEST_F(TextViewerTest, HelpShowsTheManualTitledAsHelp) {
+  tree_.File("prog/QIM.DOC", "QIM user manual\n\nKeys\n");
+  tree_.File("notes.txt", "some notes\n");
+  help_directory = tree_.Path("prog");
+  SetHelpViewer(HelpInTree);
+  // F1 in a viewer views the manual over it.
+  EXPECT_EQ(View("notes.txt", {key::kF1}), 0);
+  SetHelpViewer(nullptr);
+  ASSERT_EQ(shots_.size(), 3u);
+  EXPECT_TRUE(shots_[1].Shows("Help (View User Manual)"));
+  EXPECT_TRUE(shots_[1].Shows("QIM user manual"));
+  EXPECT_TRUE(shots_[1].Shows("QIM.DOC"));
+  EXPECT_FALSE(shots_[2].Shows("QIM user manual"));
+  EXPECT_TRUE(shots_[2].Shows("some notes"));
+  EXPECT_TRUE(reports_.reports().empty());
+}
+
+TEST_F(TextViewerTest, HelpWithTheManualMissingReportsItThenNamesThePath) {
+  tree_.Dir("prog");
+  Script({});
+  EXPECT_EQ(ViewHelpForI(tree_.Path("prog")), 1);
+  ASSERT_EQ(reports_.reports().size(), 1u);
+  EXPECT_EQ(reports_.reports()[0].message, "open()");
+  EXPECT_EQ(reports_.reports()[0].code, ENOENT);
+  ASSERT_EQ(shots_.size(), 1u);
+  auto first = LastShot().Find("Help (View User Manual): can not open file for browsing.");
+  auto path = LastShot().Find("\\PROG\\QIM.DOC");
+  ASSERT_TRUE(first && path);
+  EXPECT_EQ(path->second, first->second + 2);
+}
+
+}  // namespace
