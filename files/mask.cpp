@@ -26,6 +26,7 @@ void ReportMissingBracket() {
 }  // namespace
 
 bool CompiledPattern::Compile(std::string_view pattern) {
+  compiled_ = false;
   elements_.clear();
   ranges_.clear();
   size_t n = pattern.size();
@@ -87,6 +88,7 @@ bool CompiledPattern::Compile(std::string_view pattern) {
   }
   stamps_.assign(elements_.size() + 1, 0);
   generation_ = 0;
+  compiled_ = true;
   return true;
 }
 
@@ -99,6 +101,8 @@ bool CompiledPattern::InSet(const Element& element, unsigned char c) const {
 }
 
 bool CompiledPattern::Matches(std::string_view text) const {
+  // The position stamps exist only for a compiled pattern.
+  if (!compiled_) return false;
   const size_t end = elements_.size();
   uint32_t live[kMaxLive], next[kMaxLive];
   size_t live_count = 0, next_count = 0;

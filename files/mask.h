@@ -28,6 +28,7 @@ class CompiledPattern {
  public:
   // False when a "[" lacks its "]".
   bool Compile(std::string_view pattern);
+  // False for a pattern that is not compiled or failed to compile.
   bool Matches(std::string_view text) const;
 
  private:
@@ -44,6 +45,7 @@ class CompiledPattern {
   std::vector<std::pair<unsigned char, unsigned char>> ranges_;
   mutable std::vector<uint32_t> stamps_;
   mutable uint32_t generation_ = 0;
+  bool compiled_ = false;
 };
 
 // A mask made ready for matching many names with MMatchMaskI's rule. An incomplete mask

@@ -60,7 +60,8 @@ std::string AbsolutePathText(std::string_view typed) {
 
   std::string_view rest = text;
   char drive;
-  if (rest.size() >= 2 && rest[1] == ':') {
+  // A backslash before the colon is a separator, not a drive ("\\:" is the root's ":").
+  if (rest.size() >= 2 && rest[1] == ':' && rest[0] != '\\') {
     drive = rest[0];
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
     rest.remove_prefix(2);

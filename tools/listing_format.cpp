@@ -1,5 +1,6 @@
 #include "tools/listing_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -106,8 +107,9 @@ std::string StoredOr(const ArchiveMember& m, const char* stored) {
 // Space saved, in whole percent: "0%" for an empty or unpacked member.
 std::string SavedPercent(std::uint64_t size, std::uint64_t packed) {
   if (size == 0) return "0%";
-  long long saved =
-      100 - static_cast<long long>((static_cast<long double>(packed) * 100) / size + 0.5L);
+  // A damaged entry may claim any packed size: the percentage stays within range.
+  long double percent = std::min((static_cast<long double>(packed) * 100) / size, 1e15L);
+  long long saved = 100 - static_cast<long long>(percent + 0.5L);
   return std::to_string(saved) + "%";
 }
 

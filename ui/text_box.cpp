@@ -30,7 +30,9 @@ void TextBoxBuffer::Place(int column, int row) {
   start_column_ = column;
   row_ = row;
   row_start_ = row * columns_;
-  has_area_ = row >= 0 && row < rows_ && column >= 0 && column < columns_;
+  // Text may start only inside the width: the slack column holds a character just
+  // until the rules move it on, and a row starting there would be wider than the size.
+  has_area_ = row >= 0 && row < rows_ && column >= 0 && column < width_;
   write_ = row_start_ + column;
   area_end_ = row_start_ + columns_;
   word_start_ = scan_ = write_;
@@ -141,7 +143,11 @@ void TextBoxBuffer::Overflow() {
   if (rows_ >= 1) {
     Place(0, rows_ - 1);
     int n = std::min(static_cast<int>(sizeof kWillNotFit - 1), width_);
-    std::memcpy(cells_.data() + row_start_, kWillNotFit, n);
+    if (n > 0) std::memcpy(cells_.data() + row_start_, kWillNotFit, n);
+    // The rest of the row stays, but the rules will not run over it again: a line
+    // feed there is a blank.
+    auto row = cells_.begin() + row_start_;
+    std::replace(row, row + columns_, '\n', ' ');
     FinishRow(row_start_ + n);
   }
   full_ = true;

@@ -107,6 +107,23 @@ TEST_F(MissingBracketTest, PreparedMaskSaysItOnce) {
   EXPECT_EQ(Log(), "missing ]\n");
 }
 
+TEST_F(MissingBracketTest, UncompiledPatternMatchesNothing) {
+  // A failed compile leaves no position stamps behind; matching must not read them.
+  struct Case {
+    const char* pattern;  // null: never compiled
+    const char* text;
+  } cases[] = {{nullptr, ""}, {nullptr, "A"}, {"[A", "A"}, {"AB[C", "ABC"}, {"*[", ""}};
+  for (const Case& c : cases) {
+    CompiledPattern compiled;
+    if (c.pattern != nullptr) {
+      ASSERT_TRUE(compiled.Compile("*"));
+      EXPECT_FALSE(compiled.Compile(c.pattern));
+    }
+    EXPECT_FALSE(compiled.Matches(c.text))
+        << (c.pattern ? c.pattern : "(none)") << " vs " << c.text;
+  }
+}
+
 TEST(MaskTest, QuotedNameSelectsOnlyItself) {
   struct Case {
     const char* name;

@@ -127,6 +127,17 @@ TEST_F(PathNameTest, DriveAloneIsItsRootAndDriveWithNameUsesItsCurrentDirectory)
   EXPECT_EQ(Path("Q:\\A")->DosText(), "Q:\\A");
 }
 
+TEST_F(PathNameTest, BackslashBeforeColonIsNoDrive) {
+  // Only a character other than the separator names a drive; otherwise the chain would
+  // start with an empty drive whose display text reads back as another path.
+  for (const char* text : {"\\:", "\\:\\X"}) {
+    Ref<PathName> path = Path(text);
+    EXPECT_EQ(path->AncestorAtDepthP(1), Path("T:").get()) << text;
+    EXPECT_EQ(Path(path->DisplayText()), path) << text;
+  }
+  EXPECT_EQ(Path("\\:")->DisplayText(), "T:\\:");
+}
+
 TEST_F(PathNameTest, TagsDecideArchivesAndShowOnlyWhenNotTheDefault) {
   Ref<PathName> zip = Path("T:\\ARC\\FOO.ZIP");
   EXPECT_EQ(zip->tag_text(), ".ZIP");

@@ -293,6 +293,24 @@ TEST(FormatListing, EveryRowReadsBackWithItsColumns) {
   }
 }
 
+// A damaged archive may claim a packed size far beyond the member's size.
+TEST(FormatListing, AbsurdPackedSizesStillReadBack) {
+  std::vector<ArchiveMember> members = {Member("a.txt"), Member("b.txt")};
+  members[0].size = 1;
+  members[0].packed_size = ~std::uint64_t{0};
+  members[1].size = 3;
+  members[1].packed_size = std::uint64_t{1} << 62;
+  for (const auto& row : ArchiveRows()) {
+    SCOPED_TRACE(row.label);
+    std::string text = FormatListing(KindOf(row), members);
+    ReadListingResult read = ReadListing(row, text);
+    ASSERT_TRUE(read.problems.empty()) << read.problems.front() << "\n" << text;
+    ASSERT_EQ(read.entries.size(), 2u) << text;
+    EXPECT_EQ(read.entries[0].size, 1u);
+    EXPECT_EQ(read.entries[1].size, 3u);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -98,6 +98,12 @@ TEST(TextBox, OverflowMarkerIsCutToTheWidth) {
   EXPECT_EQ(Rows(*tall), (std::vector<std::string>{"a         ", "b         ", "!!! TEXT W"}));
 }
 
+TEST(TextBox, OverflowLeavesNoLineFeedInTheLastRow) {
+  // The line feed after the first one was never reached by the wrapping rules.
+  Ref<TextBlock> block = LayOut(std::string(26, 'x') + "\ny\nz", 30, 1, kDrawLayout);
+  EXPECT_EQ(Rows(*block), (std::vector<std::string>{"!!! TEXT WILL NOT FIT !!!x y z"}));
+}
+
 TEST(TextBox, RefusedCharactersReportFailureToTheStream) {
   TextBox box(3, 1, kMeasureLayout);
   box << "abc def";
@@ -108,6 +114,34 @@ TEST(TextBox, ZeroHeightHoldsNothing) {
   Ref<TextBlock> block = LayOut("abc", 10, 0, kDrawLayout);
   EXPECT_EQ(block->width(), 0);
   EXPECT_EQ(block->height(), 0);
+}
+
+TEST(TextBox, ZeroWidthHoldsNothing) {
+  // Text in a box without columns overflows at once; no row may grow wider than 0.
+  for (const char* text : {"a", "ab cd", "x\ny", " "}) {
+    for (LayoutMode mode : {kMeasureLayout, kDrawLayout}) {
+      TextBox box(0, 3, mode);
+      box << text;
+      EXPECT_TRUE(box.fail()) << text;
+      EXPECT_EQ(box.UsedWidth(), 0) << text;
+      Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+      EXPECT_EQ(block->width(), 0) << text;
+    }
+  }
+}
+
+TEST(TextBox, StartAtTheWidthHoldsNothing) {
+  // A row filled to the width leaves the write position on the slack column; keeping
+  // that column for a later row must not lay text out past the size.
+  TextBox box(2, 4, kMeasureLayout);
+  box << "ab";
+  ASSERT_EQ(box.Column(), 2);
+  box.MoveTo(-1, 2);
+  box << "c";
+  EXPECT_TRUE(box.fail());
+  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  EXPECT_LE(block->width(), 2);
+  EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab", "  ", "  ", "!!"}));
 }
 
 TEST(TextBox, CentresRowsWithinTheUsedWidth) {
