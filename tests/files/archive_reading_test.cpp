@@ -238,6 +238,23 @@ TEST_F(ArchiveReadingTest, AMemberIsExtractedOnceIntoATemporaryFile) {
   EXPECT_NE(AdoptRef(MLocalizeULocalFile(member.get(), 0)), again);
 }
 
+// A member named like one of QIM's temporary files must not replace that file.
+TEST_F(ArchiveReadingTest, AMemberCannotReplaceATemporaryFile) {
+  MakeArchive("ZIP");
+  ASSERT_FALSE(HasFatalFailure());
+  Ref<LocalFile> listing = AdoptRef(MLocalizeULocalFile(Path("T:\\X.ZIP").get(), 0));
+  ASSERT_TRUE(listing);
+  std::string text = listing->path_text();
+  std::string name = text.substr(text.rfind('\\') + 1);
+  tree_.File("src/" + name, "member\n");
+  Make("zip -q -0 ../X.ZIP '" + name + "'");
+  EXPECT_EQ(Contents("T:\\X.ZIP\\" + name), "member\n");
+  // The listing held from before the change is still there, unchanged.
+  std::string kept = Contents(text);
+  EXPECT_NE(kept.find("README"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find(name), std::string::npos) << kept;
+}
+
 TEST_F(ArchiveReadingTest, ASubdirectoryWithoutMembersIsAskedForAgain) {
   MakeArchive("ZIP");
   ASSERT_FALSE(HasFatalFailure());
@@ -248,6 +265,18 @@ TEST_F(ArchiveReadingTest, ASubdirectoryWithoutMembersIsAskedForAgain) {
   Make("zip -r -q -0 ../X.ZIP other");
   EXPECT_EQ(Names(Read("T:\\X.ZIP\\OTHER").get()), "F.TXT");
   EXPECT_EQ(Contents("T:\\X.ZIP\\OTHER\\F.TXT"), "new\n");
+}
+
+TEST_F(ArchiveReadingTest, AListingShowsTheArchiveAsItIsNow) {
+  MakeArchive("ZIP");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(FileDirNames("T:\\X.ZIP"), "DOCS README TOP.TXT");
+  EXPECT_EQ(Contents("T:\\X.ZIP\\TOP.TXT"), "top\n");
+  tree_.File("src/top.txt", "newer top\n");
+  tree_.File("src/added.txt", "added\n");
+  Make("zip -q -0 ../X.ZIP top.txt added.txt");
+  EXPECT_EQ(FileDirNames("T:\\X.ZIP"), "ADDED.TXT DOCS README TOP.TXT");
+  EXPECT_EQ(Contents("T:\\X.ZIP\\TOP.TXT"), "newer top\n");
 }
 
 TEST_F(ArchiveReadingTest, AnArchiveInsideAnArchiveIsExtractedFirst) {
