@@ -258,7 +258,14 @@ TEST_F(ArchiveReadingTest, AMemberCannotReplaceATemporaryFile) {
 TEST_F(ArchiveReadingTest, ASubdirectoryWithoutMembersIsAskedForAgain) {
   MakeArchive("ZIP");
   ASSERT_FALSE(HasFatalFailure());
+  Ref<PathName> archive = Path("T:\\X.ZIP");
+  Ref<LocalFile> before = AdoptRef(MLocalizeULocalFile(archive.get(), 0));
+  EXPECT_EQ(AdoptRef(MLocalizeULocalFile(archive.get(), 0)), before);
   EXPECT_EQ(Names(Read("T:\\X.ZIP\\OTHER").get()), "<unreadable>");
+  // The listing was dropped: the archiver lists the unchanged archive again.
+  Ref<LocalFile> after = AdoptRef(MLocalizeULocalFile(archive.get(), 0));
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
   // The archive changes; a listing kept from before would not show the new directory.
   StoredMember added{"other/f.txt", "new\n"};
   MakeSource({&added});
