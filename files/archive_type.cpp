@@ -3,20 +3,22 @@
 #include <ostream>
 
 #include "core/errors.h"
+#include "files/archive_localizer.h"
+#include "files/local_file.h"
 #include "paths/path_name.h"
 #include "platform/dos_names.h"
 
 const ArchiveTypeRow kArchiveTypeRows[kArchiveTypeCount] = {
     {".ARC", "PKUNPAK.EXE -v", "Length", "------", 1, 2, 6, 3, 1, 2, 7, 0, 1, "------",
-     "PKUNPAK.EXE -r", " @", 0},
+     "PKUNPAK.EXE -r", " @", 0, 0},
     {".ARJ", "ARJ.EXE v", "Rev Ho", "-----------", 2, 4, 7, 1, 2, 3, 8, 10, 1, "-----------",
-     "ARJ.EXE e -y --", " !", 1},
+     "ARJ.EXE e -y --", " !", 1, 1},
     {".LZH", "LHA.EXE v", "Name  ", "-----------", 2, 2, 5, 1, 2, 3, 6, 7, 1, "-----------",
-     "LHA.EXE e /p", " @", 0},
+     "LHA.EXE e /p", " @", 0, 1},
     {".ZIP", "PKUNZIP.EXE -v", "Length", "------", 1, 1, 5, 3, 1, 2, 6, 8, 9, "------",
-     "PKUNZIP.EXE -e -o", " @", 0},
+     "PKUNZIP.EXE -e -o", " @", 0, 1},
     {".ZOO", "ZOO.EXE l", "Length", "--------", 1, 1, 0, 6, 5, 4, 7, 0, 8, "--------",
-     "ZOO.EXE x:OS", nullptr, 0},
+     "ZOO.EXE x:OS", nullptr, 0, 1},
 };
 
 namespace {
@@ -41,10 +43,15 @@ void ArchiveType::MOutToV(std::ostream* out) {
 ArchiveTypeTable::ArchiveTypeTable() {
   for (int i = 0; i < kArchiveTypeCount; ++i) rows_[i] = new ArchiveType(kArchiveTypeRows[i]);
   program_table = this;
+  // From now on paths inside archives are realised through the archivers.
+  SetLocalizer(MLocalizeULocalFile);
 }
 
 ArchiveTypeTable::~ArchiveTypeTable() {
-  if (program_table == this) program_table = nullptr;
+  if (program_table == this) {
+    SetLocalizer(nullptr);
+    program_table = nullptr;
+  }
   for (ArchiveType* row : rows_) row->MDropV();
 }
 

@@ -30,6 +30,9 @@ struct ArchiveTypeRow {
   const char* extract_command;   // extracts into the current directory, without paths
   const char* list_file_prefix;  // null: member names go on the command line
   std::int16_t swap;             // 1: run through the swapping runner
+  // 1: the name column ends its line, so the name is the rest of that line and may hold
+  // blanks; 0: the name is one word (the .ARC listing shows blanks in names as '_').
+  std::int16_t name_ends_line;
 };
 
 // The five known archive types, in table order.

@@ -7,6 +7,7 @@
 
 #include "core/hash_package.h"
 #include "core/list.h"
+#include "files/archive_listing.h"
 #include "files/archive_type.h"
 #include "listing/file_entry.h"
 #include "paths/ordered_list.h"
@@ -44,6 +45,16 @@ int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& st
   return 0;
 }
 
+// The DOS text of what a path is read from on disk: the directory itself, or for a place
+// inside archives the outermost archive file, whose change changes all within it.
+std::string DiskText(PathName* path) {
+  PathName* outermost = nullptr;
+  for (PathName* p = path; p != nullptr; p = p->parent()) {
+    if (IsArchiveExtension(p->tag_text())) outermost = p;
+  }
+  return (outermost != nullptr ? outermost : path)->DosText();
+}
+
 bool IsDotOrDotDot(const std::string& name) {
   return name == "." || name == "..";
 }
@@ -56,9 +67,9 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   entries.clear();
   if (path->IsMissingI() != 0) return 0;
   if (MFindArchiveI(path, nullptr, nullptr) != 0) {
-    // FIXME: paths inside archives are read from the archiver's listing, which the
-    // archive reader brings; until then they read as unreadable.
-    return 1;
+    DosFindData data;
+    if (TakeStamp(DiskText(path), data, stamp) != 0) stamp = DirectoryStamp{};
+    return ReadArchiveEntriesI(path, directories_only, mask, entries);
   }
 
   // A directory that exists but cannot be listed is unreadable, except a root.
@@ -129,7 +140,7 @@ bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp) {
   if (!stamp.settled) return false;
   DosFindData data;
   DirectoryStamp now;
-  if (TakeStamp(path->DosText(), data, now) != 0) return false;
+  if (TakeStamp(DiskText(path), data, now) != 0) return false;
   return now.device == stamp.device && now.inode == stamp.inode &&
          now.mtime_sec == stamp.mtime_sec && now.mtime_nsec == stamp.mtime_nsec &&
          now.ctime_sec == stamp.ctime_sec && now.ctime_nsec == stamp.ctime_nsec;

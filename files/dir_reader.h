@@ -30,8 +30,8 @@ struct DirectoryStamp {
 HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask);
 HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask);
 
-// The same, also giving the stamp of the directory read (not taken when the disk was not
-// touched).
+// The same, also giving the stamp of the directory read, or of the outermost archive file
+// for a place inside archives (not taken when the disk was not touched).
 HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
                             DirectoryStamp& stamp);
 
@@ -40,6 +40,6 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
                  std::vector<HashItem*>& entries);
 
-// True while the directory of a path still has the stamp it was read with. A stamp not
-// taken always holds.
+// True while the directory of a path still has the stamp it was read with; for a place
+// inside archives, the outermost archive file. A stamp not taken always holds.
 bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp);

@@ -71,15 +71,17 @@ OpenFile* MOpenUOpenFile(PathName* path, int refresh) {
     return nullptr;
   }
   Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem());
+  // The path may now be realised as another file (an archive changed: a new listing).
+  Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(path, 0));
   if (cached) {
-    if (StillCurrent(static_cast<OpenFile*>(cached.get()))) {
+    auto* open = static_cast<OpenFile*>(cached.get());
+    if (open->file() == local.get() && StillCurrent(open)) {
       return static_cast<OpenFile*>(cached.Release());
     }
     // Changed on disk: its blocks are stale too. They stay with the old OpenFile, which
     // nothing will ask for again.
     handle.MStoreV(nullptr);
   }
-  Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(path, 0));
   if (!local) return nullptr;
   OpenFile* opened = OpenLocalUOpenFile(local.get(), 0);
   if (opened == nullptr) return nullptr;

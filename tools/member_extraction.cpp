@@ -11,6 +11,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/dos_names.h"
+
 namespace {
 
 std::string SystemError(const std::string& what) {
@@ -117,6 +119,18 @@ std::string MemberKey(std::string_view name) {
   return key;
 }
 
+std::string DosMemberName(std::string_view name) {
+  std::string dos;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = name.find_first_of("/\\", start);
+    dos += DosNameFromHost(name.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return dos;
+    dos += '/';
+    start = end + 1;
+  }
+}
+
 std::vector<std::string> ListFileNames(std::string_view text) {
   std::vector<std::string> names;
   while (!text.empty()) {
@@ -139,8 +153,11 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
     std::string listed = ListedName(kind, member);
     if (listed.empty()) continue;
     Chosen candidate{&member, listed};
-    // The first of several members with one name wins, as in the listing.
-    (member.directory ? directories : files).emplace(MemberKey(listed), candidate);
+    // The first of several members with one name wins, as in the listing. QIM asks for
+    // a member by its DOS name, a user by its host name: both find it.
+    auto& by_key = member.directory ? directories : files;
+    by_key.emplace(MemberKey(listed), candidate);
+    by_key.emplace(MemberKey(DosMemberName(listed)), candidate);
     if (requested.empty() && !member.directory) chosen.push_back(candidate);
   }
   std::set<const ArchiveMember*> taken;

@@ -14,13 +14,19 @@
 // upper case, '\' as '/', no blanks at either end, no '/' at the end.
 std::string MemberKey(std::string_view name);
 
+// The name as QIM's DOS view shows it: each '/'- or '\'-separated component as the
+// DOS name of a host entry of that name (upper case, code page 437 where it can be),
+// joined with '/'.
+std::string DosMemberName(std::string_view name);
+
 struct ExtractionResult {
   std::vector<std::string> extracted;  // file names written
   std::vector<std::string> errors;     // one message per failure
 };
 
 // Extracts the members named in `requested` (every file member when it is
-// empty); names are matched by MemberKey against the listed names. A member's
+// empty); names are matched by MemberKey against the listed names and their DOS
+// names. A member's
 // data is written to a private new file first and moved into place only when
 // complete; an existing regular file of that name is replaced (never a link,
 // a directory or a read-only file).

@@ -172,6 +172,19 @@ TEST(MemberKey, ComparesAsQimNamesMembers) {
   EXPECT_EQ(MemberKey("caf\xc3\xa9.txt"), "CAF\xc3\xa9.TXT");  // only ASCII letters change
 }
 
+TEST(DosMemberName, SpellsEachComponentAsTheDosViewDoes) {
+  struct Case {
+    const char* listed;
+    const char* dos;
+  } cases[] = {
+      {"dir/a b.txt", "DIR/A B.TXT"},
+      {"caf\xc3\xa9/men\xc3\xbc.txt", "CAF\x82/MEN\x81.TXT"},
+      {"\xe2\x82\xac.txt", "\xe2\x82\xac.TXT"},  // no code page 437 spelling: bytes kept
+      {"dir\\sub/", "DIR/SUB/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosMemberName(c.listed), c.dos) << c.listed;
+}
+
 TEST(ListFileNames, TakesOneNamePerLine) {
   EXPECT_EQ(ListFileNames("A\\B.TXT\r\nC D.TXT\n\n   \nE"),
             (std::vector<std::string>{"A\\B.TXT", "C D.TXT", "E"}));
