@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "files/program_paths.h"
 #include "files/program_runner.h"
 #include "files/runner_notices.h"
+#include "platform/fault_injection.h"
 #include "support/archive_writer.h"
 
 namespace {
@@ -121,6 +123,26 @@ TEST_F(ArchiveCopyTest, AnArchiverThatFailsFailsTheCopy) {
   EXPECT_NE(Extract("T:\\ARC.ZOO", {"NOPE.TXT"}, copied), 0);
   EXPECT_EQ(copied, 0);
   EXPECT_EQ(failed_outputs, std::vector<std::string>{"Error returned from program."});
+}
+
+TEST_F(ArchiveCopyTest, AListFileThatCannotBeWrittenStopsTheCopy) {
+  tree_.File("src/one.txt", "first");
+  int code = -1;
+  ASSERT_EQ(
+      MRunProgramI({"zip", "-q", tree_.Path("arc.zip"), "one.txt"}, nullptr, "T:\\SRC", 0, code),
+      kRunStarted);
+  ASSERT_EQ(code, 0);
+  int copied = 0;
+  {
+    ScopedFault fault(PlatformCall::kWrite, ENOSPC);
+    EXPECT_NE(Extract("T:\\ARC.ZIP", {"ONE.TXT"}, copied), 0);
+  }
+  EXPECT_EQ(copied, 0);
+  EXPECT_TRUE(runs.empty());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].message, "list file ofstream");
+  EXPECT_EQ(reports()[0].code, ENOSPC);
+  EXPECT_EQ(Snapshot("out"), "");
 }
 
 }  // namespace
