@@ -113,7 +113,13 @@ int MRunProgramI(const std::vector<std::string>& command, LocalFile* output,
 }
 
 int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
-              const char* working_directory, int /*swap*/) {
+              const char* working_directory, int swap) {
+  int code = 0;
+  return MRunShowI(command, output, working_directory, swap, code);
+}
+
+int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
+              const char* working_directory, int /*swap*/, int& code) {
   bool shell = command == nullptr;
   std::vector<std::string> argv = shell ? std::vector<std::string>{ShellProgram()} : *command;
   std::string line = CommandLineText(argv);
@@ -123,7 +129,7 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   } else {
     ShowRunningNoticeV(text.c_str());
   }
-  int code = 0;
+  code = 0;
   int status = RunI(argv, output, working_directory, shell, code);
   // The screen comes back before anything is shown on it.
   if (shell) ShellConsoleV(0, nullptr);

@@ -31,6 +31,9 @@ int MRunProgramI(const std::vector<std::string>& command, LocalFile* output,
 // console handed over around it) without notice or capture. Returns the status.
 int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
               const char* working_directory, int swap);
+// The same, also giving the exit code (or the errno when the program could not be run).
+int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
+              const char* working_directory, int swap, int& code);
 
 // Checks that n file handles can be had (n < 0: as many as possible, up to 64), discarding
 // cache entries to free them: the number that could be had. Failing short of a positive n

@@ -212,11 +212,13 @@ int DosGetFileModificationTime(int handle, timespec& mtime) {
 }
 
 int DosSetFileModificationTime(int handle, const timespec& mtime) {
+  if (Injected(PlatformCall::kSetAttributes)) return errno;
   timespec times[2] = {{0, UTIME_OMIT}, mtime};
   return ::futimens(handle, times) == 0 ? 0 : errno;
 }
 
 int DosSetFilePermissions(int handle, uint32_t mode) {
+  if (Injected(PlatformCall::kSetAttributes)) return errno;
   return ::fchmod(handle, static_cast<mode_t>(mode & 01777)) == 0 ? 0 : errno;
 }
 

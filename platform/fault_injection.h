@@ -4,7 +4,18 @@
 // errno, so tests can drive error paths that a real system rarely produces (an unreadable
 // directory when running as root, a disk that fills up, running out of handles).
 
-enum class PlatformCall { kOpen, kRead, kWrite, kRename, kMkdir, kRmdir, kUnlink, kOpendir };
+enum class PlatformCall {
+  kOpen,
+  kRead,
+  kWrite,
+  kRename,
+  kMkdir,
+  kRmdir,
+  kUnlink,
+  kOpendir,
+  kSymlink,
+  kSetAttributes,  // permission bits and times
+};
 
 // While alive, the `nth` call of `call` from now on (1 = the next one) fails with `error`;
 // with `always`, that call and every later one fail. Guards do not nest per call: a new

@@ -1,0 +1,164 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "files/file_ops.h"
+#include "files/file_tree.h"
+#include "files/mask.h"
+#include "listing/file_dir_registry.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+void ForgetPath(PathName* path) {
+  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(path);
+}
+
+void NoteFileGone(PathName* path) {
+  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MNoteFileV(path);
+}
+
+// The parent of a DOS text: "X:\\A\\B" -> "X:\\A", "X:\\A" -> "X:\\"; empty for a root.
+std::string ParentText(const std::string& text) {
+  size_t slash = text.rfind('\\');
+  if (slash == std::string::npos || slash + 1 == text.size()) return {};
+  return slash == 2 ? text.substr(0, 3) : text.substr(0, slash);
+}
+
+// True when a drive's current directory is the directory or lies inside it, by identity,
+// so that a second drive letter leading to the same place counts too.
+bool CurrentDirectoryWithin(const std::string& current_text, const DosIdentity& directory) {
+  DosDirectory current;
+  if (current.Open(current_text) != 0) return false;
+  std::vector<DosIdentity> chain;
+  if (current.IdentityChain(chain) != 0) return false;
+  return std::find(chain.begin(), chain.end(), directory) != chain.end();
+}
+
+// Makes the parent of every drive's current directory that is the directory or lies inside
+// it that drive's current directory, until it lies outside. The current drive stays.
+void MoveCurrentDirectoriesOut(const DosIdentity& directory) {
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    if (!DosDriveExists(drive)) continue;
+    std::string below;
+    if (DosGetCurrentDirectory(drive, below) != 0 || below.empty()) continue;
+    std::string current = std::string{drive, ':', '\\'} + below;
+    while (!ParentText(current).empty() && CurrentDirectoryWithin(current, directory)) {
+      current = ParentText(current);
+      if (DosChangeDirectory(current) != 0) break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string JoinDosText(std::string_view directory, std::string_view name) {
+  std::string text(directory);
+  if (text.empty() || text.back() != '\\') text += '\\';
+  text += name;
+  return text;
+}
+
+Ref<PathName> ChildPath(PathName* directory, std::string_view name) {
+  return AdoptRef(directory->ChildOrParentU(name));
+}
+
+void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry, int quiet,
+                  DeleteOutcome& outcome) {
+  Ref<PathName> path = ChildPath(directory, entry.data.name);
+  std::string text = JoinDosText(directory->DosText(), entry.data.name);
+  if (!entry.is_directory) {
+    // A file, a link (never what it leads to), or anything else that is not a directory.
+    if (int error = dir.RemoveFile(entry.data.host_name)) {
+      outcome.failed = true;
+      if (!quiet) {
+        MReportErrorPartsI(error, "deleting", text.c_str());
+        outcome.reported = true;
+      }
+      return;
+    }
+  } else {
+    ForgetPath(path.get());
+    std::optional<FileOpsNotice> notice;
+    if (!quiet) notice.emplace(("Deleting " + text).c_str());
+    DosDirectory child;
+    int error = child.OpenChild(dir, entry.data.host_name);
+    DosIdentity identity;
+    if (error == 0) error = child.Identity(identity);
+    if (error == 0) {
+      DeleteOutcome inner;
+      DeleteInV(child, path.get(), "*.*", quiet, inner);
+      outcome.deleted += inner.deleted;
+      if (inner.failed) {
+        outcome.failed = true;
+        outcome.reported = outcome.reported || inner.reported;
+        return;
+      }
+      child.Close();
+      MoveCurrentDirectoriesOut(identity);
+      error = dir.RemoveDirectory(entry.data.host_name);
+    }
+    if (error != 0) {
+      outcome.failed = true;
+      if (!quiet) {
+        MReportErrorPartsI(error, "removing directory", text.c_str());
+        outcome.reported = true;
+      }
+      return;
+    }
+  }
+  NoteFileGone(path.get());
+  ++outcome.deleted;
+}
+
+void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
+               DeleteOutcome& outcome) {
+  std::vector<DosTreeEntry> entries;
+  if (dir.List(mask, entries) != 0) {
+    outcome.failed = true;
+    return;
+  }
+  for (const DosTreeEntry& entry : entries) {
+    DeleteEntryV(dir, directory, entry, quiet, outcome);
+    if (outcome.failed) return;
+  }
+}
+
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
+  Ref<PathName> where = ShareRef(directory);
+  std::string selection;
+  std::string shown;
+  if (mask == nullptr) {
+    if (directory->parent() == nullptr) {
+      if (!quiet) {
+        std::string text = "Can't delete root directory: " + std::string(directory->name_text());
+        ShowFileOpsMessageI(text.c_str());
+      }
+      return 1;
+    }
+    // The name selects that one entry, whatever pattern characters it holds.
+    shown = directory->name_text();
+    selection = QuoteNameAsMask(shown);
+    where = ShareRef(directory->parent());
+  } else {
+    selection = shown = mask;
+  }
+
+  DeleteOutcome outcome;
+  DosDirectory dir;
+  if (dir.Open(where->DosText()) != 0) {
+    outcome.failed = true;
+  } else {
+    DeleteInV(dir, where.get(), selection, quiet, outcome);
+  }
+  if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;
+  // A failure already reported explains itself; "No files match" would mislead.
+  if (outcome.failed && !quiet && !outcome.reported) {
+    std::string text = "No files match: " + shown;
+    ShowFileOpsMessageI(text.c_str());
+  }
+  return outcome.failed ? 1 : 0;
+}

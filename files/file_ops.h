@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string_view>
+
+class Pane;
+class PathName;
+
+// Copying, deleting and renaming the entries of directories, and counting the entries a
+// mask selects. The commands ask their questions first; these operations report their
+// own failures and tell the directory listings what they changed. Directory trees are
+// walked through directory handles and never through a symbolic link: a delete removes
+// a link itself, a copy makes it again as a link.
+
+// Copies one file. The copy is written under a temporary name beside the destination and
+// takes the destination's name only when complete, with the source's permission bits
+// and modification time; an existing destination is replaced then, unless it is
+// read-only. 0, or -1 after a report.
+int CopyFileI(std::string_view source, std::string_view destination);
+
+// Copies the entries of a directory, or of a place inside an archive, that the mask
+// selects into the destination directory; directories with everything in them, each
+// replacing a destination directory of its name. 0 on success; non-zero after a failure,
+// when the mask is missing or blank, when the source does not exist, or when nothing was
+// copied with a mask other than "*.*". Quiet: no notices or messages.
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet);
+
+// Deletes the entries of a directory that the mask selects, directories with everything
+// in them. Without a mask the path itself goes (its name is the mask, its parent the
+// directory). 0 on success; non-zero when something could not be deleted, or when
+// nothing matched a mask other than "*.*".
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet);
+
+// Renames (or moves within a drive) the entry old_name of a directory to new_name, never
+// replacing an existing entry. 0, or non-zero after a report.
+int MRenameEntryI(PathName* directory, const char* old_name, const char* new_name);
+
+// The entries of a directory the mask selects, a directory counting 2 and anything else
+// 1. An empty or missing mask counts the path itself.
+int MCountMatchesI(PathName* directory, const char* mask);
+
+// How the messages and notices of these operations are shown. The defaults use the
+// confirmation and notice panes while the screen is up, and the diagnostic stream (for
+// messages) otherwise. Null restores a default.
+// A Continue message: 1 when the user abandoned it.
+using FileOpsMessageFn = int (*)(const char* text);
+void SetFileOpsMessage(FileOpsMessageFn show);
+int ShowFileOpsMessageI(const char* text);
+// Instead of the notice that stays up while a directory is copied or deleted: called
+// with its text, then with null when it goes.
+using FileOpsNoticeFn = void (*)(const char* text);
+void SetFileOpsNotice(FileOpsNoticeFn show);
+
+// Shows a progress notice for as long as it lives.
+class FileOpsNotice {
+ public:
+  explicit FileOpsNotice(const char* text);
+  ~FileOpsNotice();
+  FileOpsNotice(const FileOpsNotice&) = delete;
+  FileOpsNotice& operator=(const FileOpsNotice&) = delete;
+
+ private:
+  Pane* pane_ = nullptr;
+  bool hooked_ = false;
+};

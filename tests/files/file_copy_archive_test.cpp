@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ref.h"
+#include "file_ops_fixture.h"
+#include "files/file_copy.h"
+#include "files/program_paths.h"
+#include "files/program_runner.h"
+#include "files/runner_notices.h"
+#include "platform/fault_injection.h"
+#include "support/archive_writer.h"
+
+namespace {
+
+std::vector<std::string> runs;
+std::vector<std::string> failed_outputs;
+
+void RecordRun(const char* text) {
+  if (text != nullptr) runs.emplace_back(text);
+}
+
+void RecordOutput(PathName*, const char* title, const char*) {
+  failed_outputs.emplace_back(title);
+}
+
+// Members copied out of archives by the archiver programs built with QIM.
+class ArchiveCopyTest : public FileOpsTest {
+ protected:
+  ArchiveCopyTest() : path_("PATH", (ArchiverDirectoryFor(BuildDir()) + ":/usr/bin:/bin").c_str()) {
+    runs.clear();
+    failed_outputs.clear();
+    SetRunningNotice(RecordRun);
+    SetProgramOutputView(RecordOutput);
+    tree_.Dir("out");
+  }
+  ~ArchiveCopyTest() override {
+    SetRunningNotice(nullptr);
+    SetProgramOutputView(nullptr);
+  }
+
+  static std::string BuildDir() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+  }
+
+  int Extract(const char* source, std::vector<std::string> names, int& copied) {
+    copied = 0;
+    return ExtractMembersI(Path(source).get(), names, Path("T:\\OUT").get(), copied);
+  }
+
+  ScopedEnv path_;
+};
+
+TEST_F(ArchiveCopyTest, ZipMembersComeOutThroughOneListFile) {
+  tree_.File("src/one.txt", "first");
+  tree_.File("src/two.txt", "second");
+  tree_.File("src/dir/three.txt", "third");
+  int code = -1;
+  std::string archive = tree_.Path("arc.zip");
+  ASSERT_EQ(MRunProgramI({"zip", "-q", "-r", archive, "one.txt", "two.txt", "dir"}, nullptr,
+                         "T:\\SRC", 0, code),
+            kRunStarted);
+  ASSERT_EQ(code, 0);
+
+  int copied = 0;
+  EXPECT_EQ(Extract("T:\\ARC.ZIP", {"ONE.TXT", "TWO.TXT"}, copied), 0);
+  EXPECT_EQ(copied, 2);
+  EXPECT_EQ(Extract("T:\\ARC.ZIP\\DIR", {"THREE.TXT"}, copied), 0);
+  EXPECT_EQ(copied, 1);
+  // Straight into the destination, without the archive's directories.
+  EXPECT_EQ(Snapshot("out"), "/one.txt=first\n/three.txt=third\n/two.txt=second\n");
+  ASSERT_EQ(runs.size(), 2u);
+  std::string start = "Running:\nPKUNZIP.EXE -e -o T:\\ARC.ZIP @";
+  EXPECT_EQ(runs[0].substr(0, start.size()), start) << runs[0];
+  EXPECT_TRUE(failed_outputs.empty());
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(ArchiveCopyTest, ZooMembersGoOnOneCommandLineWhileTheyFit) {
+  WriteBytesToFile(
+      tree_.Path("arc.zoo"),
+      ZooArchiveBytes(
+          {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}, {"sub/d.txt", "delta"}}));
+  int copied = 0;
+  EXPECT_EQ(Extract("T:\\ARC.ZOO", {"A.TXT", "B.TXT", "C.TXT"}, copied), 0);
+  EXPECT_EQ(copied, 3);
+  EXPECT_EQ(runs, std::vector<std::string>{"Running:\nZOO.EXE x:OS T:\\ARC.ZOO A.TXT B.TXT C.TXT"});
+  EXPECT_EQ(Extract("T:\\ARC.ZOO\\SUB", {"D.TXT"}, copied), 0);
+  EXPECT_EQ(runs.back(), "Running:\nZOO.EXE x:OS T:\\ARC.ZOO SUB\\D.TXT");
+  EXPECT_EQ(Snapshot("out"), "/a.txt=alpha\n/b.txt=beta\n/c.txt=gamma\n/d.txt=delta\n");
+}
+
+// Members that do not fit on one command line start the next one; a member longer than
+// a whole line still goes, alone.
+TEST_F(ArchiveCopyTest, MembersThatDoNotFitStartTheNextCommandLine) {
+  WriteBytesToFile(tree_.Path("arc.zoo"), ZooArchiveBytes({{"a1.txt", "1"},
+                                                           {"b2.txt", "2"},
+                                                           {"c3.txt", "3"},
+                                                           {"d4.txt", "4"},
+                                                           {"long_name_of_a_member.txt", "5"}}));
+  int copied = 0;
+  // Each short name takes 7 bytes with its separator: two fit in 16.
+  EXPECT_EQ(ExtractMembersI(Path("T:\\ARC.ZOO").get(),
+                            {"A1.TXT", "B2.TXT", "C3.TXT", "D4.TXT", "LONG_NAME_OF_A_MEMBER.TXT"},
+                            Path("T:\\OUT").get(), copied, 16),
+            0);
+  EXPECT_EQ(copied, 5);
+  EXPECT_EQ(runs, (std::vector<std::string>{
+                      "Running:\nZOO.EXE x:OS T:\\ARC.ZOO A1.TXT B2.TXT",
+                      "Running:\nZOO.EXE x:OS T:\\ARC.ZOO C3.TXT D4.TXT",
+                      "Running:\nZOO.EXE x:OS T:\\ARC.ZOO LONG_NAME_OF_A_MEMBER.TXT",
+                  }));
+  EXPECT_EQ(Snapshot("out"),
+            "/a1.txt=1\n/b2.txt=2\n/c3.txt=3\n/d4.txt=4\n/long_name_of_a_member.txt=5\n");
+}
+
+TEST_F(ArchiveCopyTest, AnArchiverThatFailsFailsTheCopy) {
+  WriteBytesToFile(tree_.Path("arc.zoo"), ZooArchiveBytes({{"a.txt", "alpha"}}));
+  int copied = 0;
+  EXPECT_NE(Extract("T:\\ARC.ZOO", {"NOPE.TXT"}, copied), 0);
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(failed_outputs, std::vector<std::string>{"Error returned from program."});
+}
+
+TEST_F(ArchiveCopyTest, AListFileThatCannotBeWrittenStopsTheCopy) {
+  tree_.File("src/one.txt", "first");
+  int code = -1;
+  ASSERT_EQ(
+      MRunProgramI({"zip", "-q", tree_.Path("arc.zip"), "one.txt"}, nullptr, "T:\\SRC", 0, code),
+      kRunStarted);
+  ASSERT_EQ(code, 0);
+  int copied = 0;
+  {
+    ScopedFault fault(PlatformCall::kWrite, ENOSPC);
+    EXPECT_NE(Extract("T:\\ARC.ZIP", {"ONE.TXT"}, copied), 0);
+  }
+  EXPECT_EQ(copied, 0);
+  EXPECT_TRUE(runs.empty());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].message, "list file ofstream");
+  EXPECT_EQ(reports()[0].code, ENOSPC);
+  EXPECT_EQ(Snapshot("out"), "");
+}
+
+}  // namespace
