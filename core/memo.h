@@ -7,16 +7,13 @@
 #include "core/package.h"
 #include "core/ref.h"
 
-// A memo table: a program-wide object whose only role is its identity, the first
-// component of the key of every one of its entries.
+// A memo table: a program-wide object whose only role is its identity (its address),
+// the first component of the key of every one of its entries.
 class MemoTable {
  public:
   constexpr MemoTable() = default;
   MemoTable(const MemoTable&) = delete;
   MemoTable& operator=(const MemoTable&) = delete;
-
- private:
-  char identity_ = 0;
 };
 
 // A cached result under a key of one to four items. Entries are interned, so a
