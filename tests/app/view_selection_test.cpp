@@ -308,6 +308,25 @@ TEST_F(ViewSelectionTest, AnArchiveIsEnteredAndAMemberViewed) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// A file named like an archive that is none: the archiver's complaint, then the
+// path is reported unreadable and the listing stays as it was.
+TEST_F(ViewSelectionTest, AnArchiveThatCannotBeListedLeavesTheListing) {
+  tree_.File("a/bad.zip", "not an archive at all\n");
+  KeySteps steps(console_);
+  GoTo(steps, "BAD");
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("Error returned from program.")); });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Path T:\\A\\BAD.ZIP is unreadable.")); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_FALSE(Shows("unreadable"));
+    EXPECT_EQ(PathTexts(), std::vector<std::string>{"T:\\A"});
+    EXPECT_EQ(CurrentLine().substr(0, 8), "BAD.ZIP ");
+  });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // "View with selectable method" lists the text method and the archive types; the
 // text method shows an archive's raw bytes, an archive type reads any file as
 // that kind of archive, and leaving the list does nothing.
