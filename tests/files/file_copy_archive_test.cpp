@@ -156,6 +156,7 @@ TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
   tree_.File("src/a b.txt", "blank");
   tree_.File("src/dir/three.txt", "third");
   tree_.File("src/dir/four.h", "fourth");
+  tree_.File("src/dir/x[1].h", "bracketed");
   int code = -1;
   ASSERT_EQ(
       MRunProgramI({"zip", "-q", "-r", tree_.Path("arc.zip"), "one.txt", "two.c", "a b.txt", "dir"},
@@ -172,8 +173,10 @@ TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
   const std::vector<Case> cases = {
       {"T:\\ARC.ZIP", "*.*", 0, "/a b.txt=blank\n/one.txt=first\n/two.c=second\n", {}},
       {"T:\\ARC.ZIP", "*.TXT", 0, "/a b.txt=blank\n/one.txt=first\n", {}},
-      {"T:\\ARC.ZIP\\DIR", "*.H", 0, "/four.h=fourth\n", {}},
-      {"T:\\ARC.ZIP\\DIR", "*.*", 0, "/four.h=fourth\n/three.txt=third\n", {}},
+      {"T:\\ARC.ZIP\\DIR", "*.H", 0, "/four.h=fourth\n/x[1].h=bracketed\n", {}},
+      {"T:\\ARC.ZIP\\DIR", "*.*", 0, "/four.h=fourth\n/three.txt=third\n/x[1].h=bracketed\n", {}},
+      // A name made a mask, its pattern characters quoted, selects that one member.
+      {"T:\\ARC.ZIP\\DIR", "X\\[1\\].H", 0, "/x[1].h=bracketed\n", {}},
       // Nothing selected with a mask of its own copies nothing and says so.
       {"T:\\ARC.ZIP", "*.PAS", 1, "", {"No files to copy in T:\\OUT"}},
       {"T:\\ARC.ZIP\\NOPE", "*.*", 1, "", {}},
