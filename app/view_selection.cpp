@@ -44,8 +44,8 @@ bool EntryHoldsPath(FileEntry* e, PathName* p) {
 }
 
 // "Select view mode:": the text method, then every archive type in table order.
-// The chosen row's text, or false when the user left the list.
-bool ChooseViewModeB(std::string& chosen) {
+// 1 with the chosen row's text, 0 when the user left the list.
+int ChooseViewModeI(std::string& chosen) {
   Ref<List> rows = AdoptRef(List::OneU(StringItem::MakeInternedU(kTextMethod)));
   ArchiveTypeTable& table = ArchiveTypeTable::Program();
   for (int i = 0; i < table.count(); ++i) {
@@ -55,25 +55,25 @@ bool ChooseViewModeB(std::string& chosen) {
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
                                     "Select view mode:", BoxPane::kWindow);
   const int result = browser->MRunI();
-  bool picked = false;
+  int picked = 0;
   if (result == 1 && browser->selected() != 0) {
     if (auto* row = static_cast<StringItem*>(browser->MGetCurrentPHashItem())) {
       chosen.assign(row->text(), static_cast<size_t>(row->length()));
-      picked = true;
+      picked = 1;
     }
   }
   delete browser;
   return picked;
 }
 
-// Decides where the entry leads. False when there is nothing to do.
-bool TargetOfEntryB(FileEntry* e, int choose_method, ViewTarget& target) {
+// Decides where the entry leads: 1, or 0 when there is nothing to do.
+int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
   switch (e->kind()) {
     case EntryKind::kPresentPath:
-      return false;
+      return 0;
     case EntryKind::kParent:
       target.parent = true;
-      return true;
+      return 1;
     case EntryKind::kFound:
       break;
   }
@@ -81,17 +81,17 @@ bool TargetOfEntryB(FileEntry* e, int choose_method, ViewTarget& target) {
   if (e->IsDirectory()) {
     // A directory is browsed whatever its name looks like: "DIR.ZIP" too.
     target.tag.clear();
-    return true;
+    return 1;
   }
   if (choose_method != 0) {
-    if (!ChooseViewModeB(target.tag)) return false;
+    if (ChooseViewModeI(target.tag) == 0) return 0;
   } else {
     const std::string_view extension = DefaultTag(target.name);
     target.tag = !extension.empty() && IsArchiveExtension(extension) ? std::string(extension)
                                                                      : std::string(kTextMethod);
   }
   target.text = target.tag.empty() || target.tag[0] != '.';
-  return true;
+  return 1;
 }
 
 // "Alternative Files": the paths that hold the file, each viewed as often as
@@ -131,7 +131,7 @@ void ViewTextV(const std::vector<Ref<PathName>>& paths) {
 
 int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
   ViewTarget target;
-  if (e == nullptr || !TargetOfEntryB(e, choose_method, target)) return 0;
+  if (e == nullptr || TargetOfEntryI(e, choose_method, target) == 0) return 0;
 
   // Every path moves; the key of the entry to stand on afterwards goes with it.
   // Going down that is "{ Parent }"; going up, the directory just left. The keys
