@@ -1,8 +1,189 @@
 // "View this" and "View with selectable method": browsing every path into a
 // directory or archive (or up to the parents) in step, and viewing a file.
-#include "app/lists_viewer.h"
+#include <string>
+#include <vector>
 
-int ListsViewer::MViewEntryI(FileEntry*, int) {
-  // FIXME: view selection and multitree browse land here.
+#include "app/lists_viewer.h"
+#include "browse/list_browser.h"
+#include "browse/text_viewer.h"
+#include "core/errors.h"
+#include "core/list_cursor.h"
+#include "core/string_item.h"
+#include "files/archive_type.h"
+#include "listing/file_entry.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "paths/path_text.h"
+#include "ui/box_pane.h"
+#include "ui/confirm_pane.h"
+#include "ui/select_browser.h"
+
+namespace {
+
+constexpr char kTextMethod[] = "TEXT";
+constexpr char kNoParent[] = "A path has no Parent.\nThis path will not be changed";
+constexpr char kEndsDiffer[] =
+    "Paths ends are not identical.\n\nMultitree browse synchronization will be lost.";
+
+// Where a view step takes every path: up to the parents, or down to the child
+// with a name and tag; a child tagged as text is viewed, not browsed.
+struct ViewTarget {
+  bool parent = false;
+  std::string name;
+  std::string tag;
+  bool text = false;
+};
+
+// True when some version of the entry is held by the path.
+bool EntryHoldsPath(FileEntry* e, PathName* p) {
+  ListWalk versions(e->versions());
+  while (HashItem* v = versions.NextP()) {
+    if (FindPathI(static_cast<FileVersion*>(v)->paths(), p) >= 0) return true;
+  }
+  return false;
+}
+
+// "Select view mode:": the text method, then every archive type in table order.
+// 1 with the chosen row's text, 0 when the user left the list.
+int ChooseViewModeI(std::string& chosen) {
+  Ref<List> rows = AdoptRef(List::OneU(StringItem::MakeInternedU(kTextMethod)));
+  ArchiveTypeTable& table = ArchiveTypeTable::Program();
+  for (int i = 0; i < table.count(); ++i) {
+    rows.Reset(
+        List::AppendU(rows.Release(), StringItem::MakeInternedU(table.RowP(i)->extension())));
+  }
+  auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
+                                    "Select view mode:", BoxPane::kWindow);
+  const int result = browser->MRunI();
+  int picked = 0;
+  if (result == 1 && browser->selected() != 0) {
+    if (auto* row = static_cast<StringItem*>(browser->MGetCurrentPHashItem())) {
+      chosen.assign(row->text(), static_cast<size_t>(row->length()));
+      picked = 1;
+    }
+  }
+  delete browser;
+  return picked;
+}
+
+// Decides where the entry leads: 1, or 0 when there is nothing to do.
+int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
+  switch (e->kind()) {
+    case EntryKind::kPresentPath:
+      return 0;
+    case EntryKind::kParent:
+      target.parent = true;
+      return 1;
+    case EntryKind::kFound:
+      break;
+  }
+  target.name = e->name();
+  if (e->IsDirectory()) {
+    // A directory is browsed whatever its name looks like: "DIR.ZIP" too.
+    target.tag.clear();
+    return 1;
+  }
+  if (choose_method != 0) {
+    if (ChooseViewModeI(target.tag) == 0) return 0;
+  } else {
+    const std::string_view extension = DefaultTag(target.name);
+    target.tag = !extension.empty() && IsArchiveExtension(extension) ? std::string(extension)
+                                                                     : std::string(kTextMethod);
+  }
+  target.text = target.tag.empty() || target.tag[0] != '.';
+  return 1;
+}
+
+// "Alternative Files": the paths that hold the file, each viewed as often as
+// the user picks it, until the list is left.
+void ChooseAlternativeFileV(List* paths) {
+  auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths).Release(), nullptr, 1),
+                                    "Alternative Files", BoxPane::kWindow);
+  browser->MFitV();
+  browser->MShowV();
+  while (browser->MLoopI(1) == 1) {
+    if (browser->selected() == 0) continue;
+    if (auto* path = static_cast<PathName*>(browser->MGetCurrentPHashItem())) {
+      MViewFileI(path, nullptr, nullptr);
+    }
+  }
+  browser->MHideV();
+  delete browser;
+}
+
+// Views the file at the paths that are not missing: at once for one, through
+// "Alternative Files" for more.
+void ViewTextV(const std::vector<Ref<PathName>>& paths) {
+  Ref<List> present = AdoptRef(List::EmptyU());
+  for (const Ref<PathName>& p : paths) {
+    if (p->IsMissingI() == 0) present.Reset(List::AppendU(present.Release(), p.NewRef()));
+  }
+  if (present->count() == 0) {
+    MReportErrorI("No files!", 0);
+  } else if (present->count() == 1) {
+    MViewFileI(static_cast<PathName*>(present->ElementAtP(0)), nullptr, nullptr);
+  } else {
+    ChooseAlternativeFileV(present.get());
+  }
+}
+
+}  // namespace
+
+int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
+  ViewTarget target;
+  if (e == nullptr || TargetOfEntryI(e, choose_method, target) == 0) return 0;
+
+  // Every path moves; the key of the entry to stand on afterwards goes with it.
+  // Going down that is "{ Parent }"; going up, the directory just left. The keys
+  // of all paths should agree, or the trees no longer walk in step.
+  std::vector<Ref<PathName>> moved;
+  Ref<FileEntry> first_key;
+  ListWalk walk(spec()->paths());
+  while (HashItem* item = walk.NextP()) {
+    auto* p = static_cast<PathName*>(item);
+    Ref<PathName> next;
+    Ref<FileEntry> key;
+    if (target.parent) {
+      if (p->parent() == nullptr) {
+        if (ConfirmContinueI(nullptr, kNoParent) != 0) return 1;
+        next = ShareRef(p);
+      } else {
+        next = AdoptRef(p->ChildOrParentU(std::nullopt));
+      }
+      key = AdoptRef(FileEntry::SearchKeyU(p->name_text()));
+    } else {
+      next = AdoptRef(p->ChildOrParentU(target.name, target.tag));
+      if (!EntryHoldsPath(e, p)) next = AdoptRef(next->WithMissingU());
+      key = AdoptRef(FileEntry::ParentU());
+    }
+    if (!first_key) {
+      first_key = std::move(key);
+    } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0 &&
+               ConfirmContinueI(nullptr, kEndsDiffer) != 0) {
+      return 1;
+    }
+    moved.push_back(std::move(next));
+  }
+
+  if (target.text) {
+    ViewTextV(moved);
+    return 0;
+  }
+
+  Ref<List> paths = AdoptRef(List::EmptyU());
+  for (Ref<PathName>& p : moved) paths.Reset(List::AppendU(paths.Release(), p.Release()));
+  FileDir* next_dir = MWithPathsUFileDir(file_dir_.get(), paths.Release());
+  // An unreadable path has been reported; the listing stays as it was.
+  if (next_dir == nullptr) return 0;
+  if (MInstallFileDirI(next_dir) != 0) return 0;
+  if (first_key) {
+    file_browser_->MGoToItemV(first_key.get(), 1);
+    if (file_browser_->MGetCurrentPHashItem() == nullptr) file_browser_->MStepI(1);
+  }
+  if (mode_ == kViewer) {
+    MShowV();
+  } else {
+    MRefitV();
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/ref.h"
 #include "file_ops_fixture.h"
 #include "files/file_copy.h"
+#include "files/file_ops.h"
 #include "files/program_paths.h"
 #include "files/program_runner.h"
 #include "files/runner_notices.h"
@@ -146,3 +147,49 @@ TEST_F(ArchiveCopyTest, AListFileThatCannotBeWrittenStopsTheCopy) {
 }
 
 }  // namespace
+
+// The copy command's routine over a place inside a .zip: the members the mask selects
+// come out of the archive's top or one of its directories, directories stay behind.
+TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
+  tree_.File("src/one.txt", "first");
+  tree_.File("src/two.c", "second");
+  tree_.File("src/a b.txt", "blank");
+  tree_.File("src/dir/three.txt", "third");
+  tree_.File("src/dir/four.h", "fourth");
+  tree_.File("src/dir/x[1].h", "bracketed");
+  int code = -1;
+  ASSERT_EQ(
+      MRunProgramI({"zip", "-q", "-r", tree_.Path("arc.zip"), "one.txt", "two.c", "a b.txt", "dir"},
+                   nullptr, "T:\\SRC", 0, code),
+      kRunStarted);
+  ASSERT_EQ(code, 0);
+  struct Case {
+    const char* source;
+    const char* mask;
+    int result;  // 0 or non-zero
+    const char* out;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"T:\\ARC.ZIP", "*.*", 0, "/a b.txt=blank\n/one.txt=first\n/two.c=second\n", {}},
+      {"T:\\ARC.ZIP", "*.TXT", 0, "/a b.txt=blank\n/one.txt=first\n", {}},
+      {"T:\\ARC.ZIP\\DIR", "*.H", 0, "/four.h=fourth\n/x[1].h=bracketed\n", {}},
+      {"T:\\ARC.ZIP\\DIR", "*.*", 0, "/four.h=fourth\n/three.txt=third\n/x[1].h=bracketed\n", {}},
+      // A name made a mask, its pattern characters quoted, selects that one member.
+      {"T:\\ARC.ZIP\\DIR", "X\\[1\\].H", 0, "/x[1].h=bracketed\n", {}},
+      // Nothing selected with a mask of its own copies nothing and says so.
+      {"T:\\ARC.ZIP", "*.PAS", 1, "", {"No files to copy in T:\\OUT"}},
+      {"T:\\ARC.ZIP\\NOPE", "*.*", 1, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.mask);
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    messages().clear();
+    EXPECT_EQ(MCopyEntriesI(Path(c.source).get(), Path("T:\\OUT").get(), c.mask, 0) != 0,
+              c.result != 0);
+    EXPECT_EQ(Snapshot("out"), c.out);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_TRUE(reports().empty());
+  }
+}
