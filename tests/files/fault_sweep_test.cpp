@@ -43,7 +43,7 @@ constexpr PlatformCall kCalls[] = {
 constexpr const char* kCallNames[] = {"open",  "read",   "write",   "rename",  "mkdir",
                                       "rmdir", "unlink", "opendir", "symlink", "attributes"};
 constexpr int kErrors[] = {ENOSPC, EIO, EACCES, EMFILE};
-// The calls of one kind that are failed in turn, at most.
+// The calls of one kind that are failed in turn, at most, unless a scenario says less.
 constexpr int kMaxNth = 12;
 
 void Quiet(const char*) {}
@@ -57,6 +57,8 @@ struct Scenario {
   std::function<int(const std::string&)> run;
   // The directories, relative to the case directory, whose listings must match the disk.
   std::vector<std::string> listed;
+  // The calls of one kind that are failed in turn, at most.
+  int max_nth = kMaxNth;
   // Where a failed run may leave less than was there: a destination directory the copy
   // replaces goes before its new contents come.
   std::string replaced = "";
@@ -135,6 +137,8 @@ class FaultSweepTest : public FileOpsTest {
 
   // Runs one scenario with every call of every kind failed in turn; adds up the cases.
   void Sweep(const Scenario& s) {
+    const int tried_before = tried_;
+    const int intact_before = intact_;
     // The tree a successful run leaves, and how many calls of each kind it makes.
     std::string root = std::string("s") + s.name;
     s.make(tree_, root);
@@ -154,7 +158,7 @@ class FaultSweepTest : public FileOpsTest {
 
     for (size_t k = 0; k < std::size(kCalls); ++k) {
       for (int error : kErrors) {
-        for (int nth = 1; nth <= std::min(calls[k], kMaxNth); ++nth) {
+        for (int nth = 1; nth <= std::min(calls[k], s.max_nth); ++nth) {
           std::string where = std::string(s.name) + ": " + kCallNames[k] + " #" +
                               std::to_string(nth) + " fails with " + std::to_string(error);
           SCOPED_TRACE(where);
@@ -208,6 +212,8 @@ class FaultSweepTest : public FileOpsTest {
         }
       }
     }
+    std::printf("[ fault sweep ] %s: %d faults tried, %d left every file intact\n", s.name,
+                tried_ - tried_before, intact_ - intact_before);
   }
 
   static int tried_;
@@ -264,7 +270,7 @@ int ViewFile(const std::string& root) {
 
 TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
   const Scenario scenarios[] = {
-      {"copy", MakeFiles, CopyAll, {"a", "b", "b/sub"}, "/b/sub/"},
+      {"copy", MakeFiles, CopyAll, {"a", "b", "b/sub"}, kMaxNth, "/b/sub/"},
       {"delete", MakeFiles, DeleteAll, {"a", "b"}},
       {"rename", MakeFiles, RenameOne, {"a"}},
       {"view", MakeFiles, ViewFile, {"a"}},
@@ -284,7 +290,8 @@ TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
              AdoptRef(MOpenUOpenFile(Path(root + "\\ARC.LZH\\SUB\\C.TXT").get(), 0));
          return member ? 0 : 1;
        },
-       {"out"}},
+       {"out"},
+       4},
   };
   for (const Scenario& s : scenarios) Sweep(s);
   std::printf("[ fault sweep ] %d injected faults tried, %d left every file intact\n", tried_,

@@ -1,4 +1,5 @@
-// Listings whose member names climb out of the archive or stand for a directory itself.
+// Listings whose member names climb out of the archive, stand for a directory itself or
+// hold a NUL byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,10 +36,20 @@ std::string Names(const std::vector<std::string>& members, const std::string& me
   return out;
 }
 
-TEST(HostileArchiveListingTest, MembersThatClimbOutOrStayPutAreNotListed) {
-  const std::vector<std::string> members = {"../../x",     "../y",    "./dot.txt",  "..",
-                                            "sub/../../z", "sub/./w", "sub/ok.txt", ".",
-                                            "good.txt",    "..\\back"};
+TEST(HostileArchiveListingTest, MembersThatClimbOutStayPutOrHoldANulAreNotListed) {
+  const std::vector<std::string> members = {"../../x",
+                                            "../y",
+                                            "./dot.txt",
+                                            "..",
+                                            "sub/../../z",
+                                            "sub/./w",
+                                            "sub/ok.txt",
+                                            ".",
+                                            "good.txt",
+                                            "..\\back",
+                                            std::string("nul\0name", 8),
+                                            std::string("sub/in\0sub", 10),
+                                            std::string("\0", 1)};
   struct Case {
     const char* member;
     const char* names;
