@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/lru_heap.h"
@@ -34,6 +35,71 @@ std::string WithClaimedSize(std::string lzh, std::uint32_t size) {
   for (unsigned i = 0; i < header; ++i) sum += static_cast<unsigned char>(lzh[2 + i]);
   lzh[1] = static_cast<char>(sum & 0xff);
   return lzh;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A stored .zip archive of the members, names exactly as given (zip itself takes names
+// only from disk, so it cannot make these).
+std::string StoredZipBytes(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string out, central;
+  for (const auto& [name, data] : members) {
+    std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    std::uint32_t crc = Crc32(data);
+    Put(out, 0x04034b50u, 4);
+    Put(out, 10, 2);      // version needed
+    Put(out, 0, 2);       // flags
+    Put(out, 0, 2);       // stored
+    Put(out, 0x6000, 2);  // 12:00
+    Put(out, ((1993 - 1980) << 9) | (12 << 5) | 31, 2);
+    Put(out, crc, 4);
+    Put(out, static_cast<std::uint32_t>(data.size()), 4);
+    Put(out, static_cast<std::uint32_t>(data.size()), 4);
+    Put(out, static_cast<std::uint32_t>(name.size()), 2);
+    Put(out, 0, 2);
+    out += name;
+    out += data;
+    Put(central, 0x02014b50u, 4);
+    Put(central, 0x031e, 2);  // made by Unix
+    Put(central, 10, 2);
+    Put(central, 0, 2);
+    Put(central, 0, 2);
+    Put(central, 0x6000, 2);
+    Put(central, ((1993 - 1980) << 9) | (12 << 5) | 31, 2);
+    Put(central, crc, 4);
+    Put(central, static_cast<std::uint32_t>(data.size()), 4);
+    Put(central, static_cast<std::uint32_t>(data.size()), 4);
+    Put(central, static_cast<std::uint32_t>(name.size()), 2);
+    Put(central, 0, 2);  // extra
+    Put(central, 0, 2);  // comment
+    Put(central, 0, 2);  // disk
+    Put(central, 0, 2);  // internal attributes
+    Put(central, 0100644u << 16, 4);
+    Put(central, offset, 4);
+    central += name;
+  }
+  std::uint32_t central_offset = static_cast<std::uint32_t>(out.size());
+  out += central;
+  Put(out, 0x06054b50u, 4);
+  Put(out, 0, 2);
+  Put(out, 0, 2);
+  Put(out, static_cast<std::uint32_t>(members.size()), 2);
+  Put(out, static_cast<std::uint32_t>(members.size()), 2);
+  Put(out, static_cast<std::uint32_t>(central.size()), 4);
+  Put(out, central_offset, 4);
+  Put(out, 0, 2);
+  return out;
 }
 
 // The names of a directory's entries, or none when it does not exist.
@@ -96,6 +162,21 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
                                        {"dup.txt", "z2"},
                                        {"good.txt", "good"}})},
       {"garbage.zip", "PK\x03\x04 not really a zip at all"},
+      {"escapes.zip", StoredZipBytes({{"../../escape_zip2", "zip2"},
+                                      {"../escape_zip1", "zip1"},
+                                      {planted + "_zip", "absolute"},
+                                      {"/escape_zip_root", "root"},
+                                      {"dup.txt", "first"},
+                                      {"dup.txt", "second"},
+                                      {"good.txt", "good"}})},
+      {"huge.zip",
+       [] {
+         std::string zip = StoredZipBytes({{"huge.txt", "small"}});
+         // The central directory claims 4 GB for the member.
+         size_t central = zip.find("PK\x01\x02");
+         for (int i = 0; i < 4; ++i) zip[central + 24 + i] = '\xff';
+         return zip;
+       }()},
   };
   MakeRunTempDir();
   const std::string temp = RunTempDirPath() != nullptr ? RunTempDirPath() : "";
@@ -139,6 +220,15 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     };
     EXPECT_EQ(outside(after), outside(before));
     EXPECT_FALSE(std::filesystem::exists(planted));
+    EXPECT_FALSE(std::filesystem::exists(planted + "_zip"));
+    // The harmless member of a listed archive comes out whole.
+    if (std::string(c.name).rfind("escapes.", 0) == 0) {
+      bool good = false;
+      for (const std::string& name : NamesIn(tree_.Path("c/deep/out"))) {
+        good = good || tree_.Read("c/deep/out/" + name) == "good";
+      }
+      EXPECT_TRUE(good);
+    }
     // Whatever came out lies directly in the destination, as a plain file.
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(tree_.Path("c/deep/out"))) {
@@ -156,6 +246,7 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
       }
     }
     EXPECT_FALSE(std::filesystem::exists("/escape_root"));
+    EXPECT_FALSE(std::filesystem::exists("/escape_zip_root"));
     std::filesystem::remove_all(tree_.Path("c"));
     LRUHeap::Program().MDiscardAllV();
   }
