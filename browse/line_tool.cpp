@@ -233,7 +233,9 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
     end = FindForwardI(reader, pattern, length);
   } else {
     reader.MSeekV(from);
-    reader.MPreviousI();
+    // Past the last byte of the match the place ends; a place without one (a line's
+    // start, or the place after the last line) keeps a match that ends right there.
+    if (start->match() != 0) reader.MPreviousI();
     end = FindBackwardI(reader, pattern, length);
   }
   if (end < 0) return nullptr;

@@ -73,7 +73,8 @@ class LineTool : public ElementWrappingTool {
   int MWantsPlaceKeysI() override;
   // The place where the upper-case text occurs next in the direction, ignoring case, or
   // null. Forward, the search begins one byte after the start of the match the start
-  // place ends; backward, it finds a match that ends before that match's last byte.
+  // place ends; backward, it finds a match that ends before that match's last byte, or,
+  // from a place without a match, one that ends at the place or before it.
   HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
                                   int direction) override;
   // Lines are neither inserted nor removed: an element tool given as the item becomes

@@ -180,6 +180,13 @@ void ArchiveListingParser::MEntryV() {
     if (relative.empty()) return;
   }
 
+  // A member whose path climbs out ("..") or stays put (".") names nothing below the
+  // directory: listed, it would stand for the directory itself or its parent.
+  std::string_view first = relative.substr(0, relative.find('\\'));
+  if (first == "." || first == "..") return;
+  // Nor can a name that holds a NUL byte be shown or opened.
+  if (relative.find('\0') != std::string_view::npos) return;
+
   std::uint8_t attributes = 0;
   std::uint16_t date = 0;
   std::uint16_t time = 0;

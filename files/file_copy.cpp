@@ -171,7 +171,10 @@ bool TextAtOrAbove(const std::string& above, const std::string& below) {
 int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, PathName* destination,
             std::string_view mask, int quiet, int& copied) {
   std::vector<DosTreeEntry> entries;
-  if (src_dir.List(mask, entries) != 0) return 1;
+  if (int error = src_dir.List(mask, entries)) {
+    MReportErrorPartsI(error, "couldn't open for reading:", source->DosText().c_str());
+    return 1;
+  }
   std::sort(entries.begin(), entries.end(), [](const DosTreeEntry& a, const DosTreeEntry& b) {
     return FileEntry::CompareNamesI(a.data.name.c_str(), b.data.name.c_str()) < 0;
   });
@@ -315,7 +318,13 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
     result = ExtractMembersI(source, names, destination, copied);
   } else {
     DosDirectory src_dir, dst_dir;
-    if (src_dir.Open(source->DosText()) != 0) return 1;
+    // A source that is not there fails quietly; one that cannot be read is reported.
+    if (int error = src_dir.Open(source->DosText())) {
+      if (error != ENOENT && error != ENOTDIR) {
+        MReportErrorPartsI(error, "couldn't open for reading:", source->DosText().c_str());
+      }
+      return 1;
+    }
     if (int error = dst_dir.Open(destination->DosText())) {
       return ReportOpenForWriting(error, destination->DosText()) != 0 ? 1 : 0;
     }

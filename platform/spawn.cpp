@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
 
 extern char** environ;
@@ -75,6 +76,7 @@ class CaptureHandle {
     int fd = options.output_fd;
     bool owned = false;
     if (!options.output_path.empty()) {
+      if (int error = InjectedFault(PlatformCall::kOpen)) return error;
       while ((fd = ::open(options.output_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
                           0666)) < 0) {
         if (!RecycledAfter(errno)) return errno;

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
+
 namespace {
 
 char dir_path[PATH_MAX];
@@ -43,6 +45,7 @@ int MakeUnder(const char* base) {
   char candidate[sizeof dir_path];
   memcpy(candidate, base, length);
   memcpy(candidate + length, kLeaf, sizeof kLeaf);
+  if (int error = InjectedFault(PlatformCall::kMkdir)) return error;
   if (::mkdtemp(candidate) == nullptr) return errno;
   memcpy(dir_path, candidate, sizeof candidate);
   dir_owner = ::getpid();
@@ -133,6 +136,7 @@ const char* RunTempDirPath() {
 int CreateRunTempFile(const char* name) {
   std::string path;
   if (int error = EntryPath(name, &path); error != 0) return error;
+  if (int error = InjectedFault(PlatformCall::kOpen)) return error;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   ::close(fd);
@@ -142,6 +146,7 @@ int CreateRunTempFile(const char* name) {
 int RemoveRunTempFile(const char* name) {
   std::string path;
   if (int error = EntryPath(name, &path); error != 0) return error;
+  if (int error = InjectedFault(PlatformCall::kUnlink)) return error;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
