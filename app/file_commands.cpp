@@ -103,7 +103,7 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
     MShowV();
     // Abandoning the message closes the dialog; continuing keeps it.
     return ConfirmContinueI(nullptr, "Delete failed.") != 0 ? DialogStep::kClose
-                                                             : DialogStep::kStay;
+                                                            : DialogStep::kStay;
   }
   MGoToNamedEntryV(mask, tie);
   file_browser_->MSettleOnItemV();
@@ -153,8 +153,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   MGoToNamedEntryV(mask, tie);
   if (failed != 0) {
     MShowV();
-    return ConfirmContinueI(nullptr, "Copy failed.") != 0 ? DialogStep::kClose
-                                                           : DialogStep::kStay;
+    return ConfirmContinueI(nullptr, "Copy failed.") != 0 ? DialogStep::kClose : DialogStep::kStay;
   }
   return DialogStep::kClose;
 }

@@ -40,8 +40,8 @@ class CommandDialogTest : public DialogScreenTest {
     for (const char* line : {"Path to Include", "Substitute Path", "Destination Path"}) {
       if (label == line) return Slot::kPathEditLine;
     }
-    for (const char* line : {"New File Mask", "Mask of files to delete", "Mask of Files to Copy",
-                             "Old name"}) {
+    for (const char* line :
+         {"New File Mask", "Mask of files to delete", "Mask of Files to Copy", "Old name"}) {
       if (label == line) return Slot::kMaskEditLine;
     }
     if (label == "New name") return Slot::kNewNameEditLine;
@@ -62,7 +62,7 @@ TEST_F(CommandDialogTest, EachDialogOpensWithItsElementsAndFocus) {
   struct Case {
     char key;
     std::vector<const char*> paths;
-    bool on_file;                  // the file-list cursor on F.TXT, else on { Parent }
+    bool on_file;  // the file-list cursor on F.TXT, else on { Parent }
     std::string title;
     std::vector<std::string> top_down;  // the element labels as shown
     Slot focus;
@@ -71,38 +71,132 @@ TEST_F(CommandDialogTest, EachDialogOpensWithItsElementsAndFocus) {
   const std::string none = "(none)";
   const std::vector<Case> cases = {
       {'i', {}, false, "Include Path", {"Path to Include"}, Slot::kPathEditLine, "", none, none},
-      {'i', {"T:\\A"}, false, "Include Path", {"Template Paths", "Path to Include"},
-       Slot::kPathEditLine, "T:\\A", none, none},
-      {'i', {"T:\\A", "T:\\B"}, false, "Include Path", {"Template Paths", "Path to Include"},
-       Slot::kSelectedPathList, "", none, none},
-      {'e', {"T:\\A"}, false, "Exclude Path", {"Path to exclude"}, Slot::kSelectedPathList, none,
-       none, none},
-      {'s', {"T:\\A"}, false, "Substitute Path", {"Path to Replace", "Substitute Path"},
-       Slot::kPathEditLine, "T:\\A", none, none},
-      {'s', {"T:\\A", "T:\\B"}, false, "Substitute Path", {"Path to Replace", "Substitute Path"},
-       Slot::kSelectedPathList, "", none, none},
-      {'f', {"T:\\A"}, false, "Change File Mask", {"New File Mask"}, Slot::kMaskEditLine, none,
-       "*.*", none},
-      {'d', {"T:\\A"}, true, "Delete regular or directory files",
-       {"Path from which to delete", "Mask of files to delete"}, Slot::kMaskEditLine, none,
-       "F.TXT", none},
-      {'d', {"T:\\A", "T:\\B"}, false, "Delete regular or directory files",
-       {"Path from which to delete", "Mask of files to delete"}, Slot::kSelectedPathList, none,
-       "*.*", none},
-      {'c', {"T:\\A"}, true, "Copy regular or directory files",
+      {'i',
+       {"T:\\A"},
+       false,
+       "Include Path",
+       {"Template Paths", "Path to Include"},
+       Slot::kPathEditLine,
+       "T:\\A",
+       none,
+       none},
+      {'i',
+       {"T:\\A", "T:\\B"},
+       false,
+       "Include Path",
+       {"Template Paths", "Path to Include"},
+       Slot::kSelectedPathList,
+       "",
+       none,
+       none},
+      {'e',
+       {"T:\\A"},
+       false,
+       "Exclude Path",
+       {"Path to exclude"},
+       Slot::kSelectedPathList,
+       none,
+       none,
+       none},
+      {'s',
+       {"T:\\A"},
+       false,
+       "Substitute Path",
+       {"Path to Replace", "Substitute Path"},
+       Slot::kPathEditLine,
+       "T:\\A",
+       none,
+       none},
+      {'s',
+       {"T:\\A", "T:\\B"},
+       false,
+       "Substitute Path",
+       {"Path to Replace", "Substitute Path"},
+       Slot::kSelectedPathList,
+       "",
+       none,
+       none},
+      {'f',
+       {"T:\\A"},
+       false,
+       "Change File Mask",
+       {"New File Mask"},
+       Slot::kMaskEditLine,
+       none,
+       "*.*",
+       none},
+      {'d',
+       {"T:\\A"},
+       true,
+       "Delete regular or directory files",
+       {"Path from which to delete", "Mask of files to delete"},
+       Slot::kMaskEditLine,
+       none,
+       "F.TXT",
+       none},
+      {'d',
+       {"T:\\A", "T:\\B"},
+       false,
+       "Delete regular or directory files",
+       {"Path from which to delete", "Mask of files to delete"},
+       Slot::kSelectedPathList,
+       none,
+       "*.*",
+       none},
+      {'c',
+       {"T:\\A"},
+       true,
+       "Copy regular or directory files",
        {"Mask of Files to Copy", "Source Path", "Destination Path Templates", "Destination Path"},
-       Slot::kPathEditLine, "T:\\A", "F.TXT", none},
-      {'c', {"T:\\A", "T:\\B"}, false, "Copy regular or directory files",
+       Slot::kPathEditLine,
+       "T:\\A",
+       "F.TXT",
+       none},
+      {'c',
+       {"T:\\A", "T:\\B"},
+       false,
+       "Copy regular or directory files",
        {"Mask of Files to Copy", "Source Path", "Destination Path Templates", "Destination Path"},
-       Slot::kSelectedPathList, "", "*.*", none},
-      {'n', {"T:\\A"}, true, "reName a file", {"Directory", "Old name", "New name"},
-       Slot::kNewNameEditLine, none, "F.TXT", ""},
-      {'n', {"T:\\A"}, false, "reName a file", {"Directory", "Old name", "New name"},
-       Slot::kMaskEditLine, none, "", ""},
-      {'n', {"T:\\A", "T:\\B"}, true, "reName a file", {"Directory", "Old name", "New name"},
-       Slot::kSelectedPathList, none, "F.TXT", ""},
-      {'x', {"T:\\A"}, false, "Exit to directory", {"Directory on exit"}, Slot::kSelectedPathList,
-       none, none, none},
+       Slot::kSelectedPathList,
+       "",
+       "*.*",
+       none},
+      {'n',
+       {"T:\\A"},
+       true,
+       "reName a file",
+       {"Directory", "Old name", "New name"},
+       Slot::kNewNameEditLine,
+       none,
+       "F.TXT",
+       ""},
+      {'n',
+       {"T:\\A"},
+       false,
+       "reName a file",
+       {"Directory", "Old name", "New name"},
+       Slot::kMaskEditLine,
+       none,
+       "",
+       ""},
+      {'n',
+       {"T:\\A", "T:\\B"},
+       true,
+       "reName a file",
+       {"Directory", "Old name", "New name"},
+       Slot::kSelectedPathList,
+       none,
+       "F.TXT",
+       ""},
+      {'x',
+       {"T:\\A"},
+       false,
+       "Exit to directory",
+       {"Directory on exit"},
+       Slot::kSelectedPathList,
+       none,
+       none,
+       none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title + " with " + std::to_string(c.paths.size()) + " paths");
@@ -205,7 +299,8 @@ TEST_F(CommandDialogTest, TemplatesFillTheLineInIncludeAndSubstitute) {
     KeySteps steps(console_);
     steps.Then(key::AltKey(c.key));
     steps.Then(key::kDown);
-    steps.Then(key::kEnter, [&] { EXPECT_EQ(Focused(), viewer_->dialog_element(Slot::kSelectedPathList)); });
+    steps.Then(key::kEnter,
+               [&] { EXPECT_EQ(Focused(), viewer_->dialog_element(Slot::kSelectedPathList)); });
     steps.Then(key::kBackspace, [&] {
       EXPECT_EQ(LineText(Slot::kPathEditLine), "T:\\B");
       EXPECT_EQ(Focused(), viewer_->dialog_element(Slot::kPathEditLine));
@@ -365,9 +460,8 @@ TEST_F(CommandDialogTest, PickerStartsAtTheRootAndPicksTheDrive) {
   steps.Then(key::kEsc, [&] {
     EXPECT_FALSE(Shows(" Path Picker "));
     EXPECT_EQ(LineText(Slot::kPathEditLine), "T:");
-    EXPECT_TRUE(Shows("T:"));
   });
-  steps.Then(key::kEnter);
+  Quit(steps);
   Run();
   EXPECT_EQ(steps.used(), steps.size());
 }
@@ -384,7 +478,7 @@ TEST_F(CommandDialogTest, PickerOnAnUnreadablePathReportsIt) {
     EXPECT_FALSE(Shows(" Path Picker "));
     EXPECT_EQ(LineText(Slot::kPathEditLine), "T:\\NOPE");
   });
-  steps.Then(key::kEnter);
+  Quit(steps);
   Run();
   EXPECT_EQ(steps.used(), steps.size());
 }

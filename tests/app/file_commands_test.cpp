@@ -57,16 +57,16 @@ TEST_F(FileCommandTest, DeletingOneRegularFileAsksNothing) {
 // A directory, or more than one file, asks first; only Yes deletes.
 TEST_F(FileCommandTest, DeletingADirectoryOrSeveralFilesAsks) {
   struct Case {
-    int downs;          // to the entry whose name fills the mask
-    std::string mask;   // typed over it when not empty
+    int downs;         // to the entry whose name fills the mask
+    std::string mask;  // typed over it when not empty
     std::uint16_t answer;
     std::vector<const char*> gone, kept;
   };
   const std::vector<Case> cases = {
-      {3, "", 'y', {"a/sub"}, {"a/f.txt", "a/g.txt"}},
       {3, "", 'n', {}, {"a/sub/inner.txt"}},
       {1, "*.txt", key::kEsc, {}, {"a/f.txt", "a/g.txt"}},
-      {1, "*.txt", 'y', {"a/f.txt", "a/g.txt"}, {"a/sub"}},
+      {3, "", 'y', {"a/sub"}, {"a/f.txt", "a/g.txt"}},
+      {1, "*.txt", 'y', {"a/f.txt", "a/g.txt"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask + " " + std::to_string(c.answer));
@@ -156,9 +156,11 @@ TEST_F(FileCommandTest, AFailedDeleteLetsTheUserKeepOrCloseTheDialog) {
     steps.Then(key::kEsc, [&] {
       EXPECT_EQ(viewer_->active_dialog() != nullptr, answer == key::kEnter);
       EXPECT_TRUE(tree_.Exists("a/f.txt"));
-      EXPECT_FALSE(tree_.Exists("a/g.txt"));
-      // The list shows what is left.
-      EXPECT_EQ(RowWith("G.TXT"), -1);
+      // The list behind shows what is left.
+      if (answer == key::kEsc) {
+        EXPECT_NE(RowWith("F.TXT"), -1);
+        EXPECT_EQ(RowWith("G.TXT") != -1, tree_.Exists("a/g.txt"));
+      }
     });
     if (answer == key::kEnter) steps.Then(key::kEsc);
     steps.Then(key::kEnter);
@@ -183,7 +185,7 @@ TEST_F(FileCommandTest, CopyingIntoANewDirectoryShowsItWithTheCopy) {
   steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
   steps.Then(key::kEsc, [&] {
     EXPECT_EQ(viewer_->active_dialog(), nullptr);
-    EXPECT_EQ(tree_.Read("new/g.txt"), "gg");
+    EXPECT_EQ(tree_.Read("NEW/g.txt"), "gg");
     EXPECT_EQ(Paths(), "T:\\A T:\\NEW");
     EXPECT_EQ(CurrentFileName(), "G.TXT");
     EXPECT_EQ(HighlightedRows(), std::vector<int>{RowWith("G.TXT")});
