@@ -11,6 +11,7 @@
 #include "files/path_services.h"
 #include "listing/file_dir_registry.h"
 #include "listing/file_line_tool.h"
+#include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "platform/dos_names.h"
 #include "platform/key_decoder.h"
@@ -146,9 +147,14 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {
     registry->MForgetPathV(destination.get());
   }
-  FileDir* with_destination =
-      MAddPathUFileDir(file_dir_.get(), destination.get(), destination.get());
-  if (with_destination != nullptr) MInstallFileDirI(with_destination);
+  // A destination already shown is read again; one not shown joins the paths.
+  if (FindPathI(spec()->paths(), destination.get()) >= 0) {
+    MInstallFileDirI(nullptr);
+  } else {
+    FileDir* with_destination =
+        MAddPathUFileDir(file_dir_.get(), destination.get(), destination.get());
+    if (with_destination != nullptr) MInstallFileDirI(with_destination);
+  }
   MAttachListsV();
   MGoToNamedEntryV(mask, tie);
   if (failed != 0) {

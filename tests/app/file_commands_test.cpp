@@ -345,3 +345,29 @@ TEST_F(FileCommandTest, RenameRefusesWithItsMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy into a shown path is read again at once: the path's row and the
+// copied name's line count it.
+TEST_F(FileCommandTest, CopyingIntoAShownPathShowsTheCopyThere) {
+  Open({"T:\\A", "T:\\B"});
+  KeySteps steps(console_);
+  steps.Then(key::kDown);  // F.TXT
+  steps.Then(key::AltKey('c'));
+  steps.Then(key::kTab);
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter);  // T:\B into the destination line
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(viewer_->active_dialog(), nullptr);
+    EXPECT_EQ(tree_.Read("b/f.txt"), "new");
+    EXPECT_EQ(Inside(4), "  2          4      2 T:\\B *.*");
+    EXPECT_EQ(CurrentFileName(), "F.TXT");
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace
