@@ -1,20 +1,226 @@
 // The dialogs of the commands that need input: include, exclude and substitute a
-// path, change the file mask, delete, copy, rename and exit to a directory.
-#include "app/lists_viewer.h"
-#include "browse/list_browser.h"
+// path, change the file mask, delete, copy, rename and exit to a directory. A
+// dialog lives inside the viewer while it is open; the viewer's job handler hands
+// it every job first.
+#include <string>
 
-void ListsViewer::MOpenCommandDialogV(int, const char*) {
-  // FIXME: the command dialogs land here.
+#include "app/lists_viewer.h"
+#include "app/path_picker.h"
+#include "browse/list_browser.h"
+#include "core/list.h"
+#include "core/string_item.h"
+#include "files/mask.h"
+#include "files/path_services.h"
+#include "listing/file_entry.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/key_decoder.h"
+#include "ui/box_pane.h"
+#include "ui/dialog_pane.h"
+#include "ui/line_edit_pane.h"
+#include "ui/select_browser.h"
+
+namespace {
+
+bool HasFocus(const Pane* element) {
+  return element != nullptr && element->active() != 0;
+}
+
+}  // namespace
+
+void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
+  if (active_dialog_ != nullptr) return;
+  List* paths = spec()->paths();
+  const std::int32_t path_count = paths->count();
+  // What the file-list cursor stands on fills the name and mask lines.
+  const auto* e = static_cast<const FileEntry*>(file_browser_->MGetCurrentPHashItem());
+  const bool named = e != nullptr && e->kind() == EntryKind::kFound && e->name() != nullptr;
+  const std::string default_name = named ? e->name() : "";
+  const std::string default_mask = named ? QuoteNameAsMask(e->name()) : ListSpec::kDefaultMask;
+  const std::string only_path =
+      path_count == 1 ? static_cast<PathName*>(paths->ElementAtP(0))->DisplayText() : "";
+
+  file_browser_->MSetActiveV(0);
+  active_dialog_ = new DialogPane(this, title, this);
+  active_command_ = static_cast<std::int16_t>(command);
+  active_dialog_->MSetActiveV(1);
+
+  auto add_line = [this](DialogElement slot, const std::string& text, const char* label) {
+    auto* line = new LineEditPane(active_dialog_, text.c_str(), label);
+    dialog_elements_[slot] = line;
+    active_dialog_->MAddFieldV(line);
+    return line;
+  };
+  auto add_list = [this](DialogElement slot, const char* label) {
+    auto* cursor = new ListCursor(ShareRef(spec()->paths()).Release(), nullptr, 1);
+    auto* list = new SelectBrowser(active_dialog_, cursor, label, BoxPane::kPlain);
+    dialog_elements_[slot] = list;
+    active_dialog_->MAddFieldV(list);
+    return list;
+  };
+
+  Pane* focus = nullptr;
+  switch (command) {
+    case kIncludePath: {
+      Pane* line = add_line(kPathEditLine, only_path, "Path to Include");
+      Pane* list = path_count > 0 ? add_list(kSelectedPathList, "Template Paths") : nullptr;
+      focus = path_count > 1 ? list : line;
+      break;
+    }
+    case kExcludePath:
+      focus = add_list(kSelectedPathList, "Path to exclude");
+      break;
+    case kSubstitutePath: {
+      Pane* line = add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Substitute Path");
+      Pane* list = add_list(kSelectedPathList, "Path to Replace");
+      focus = path_count > 1 ? list : line;
+      break;
+    }
+    case kChangeFileMask:
+      focus = add_line(kMaskEditLine, spec()->mask()->text(), "New File Mask");
+      break;
+    case kDeleteFiles: {
+      Pane* mask = add_line(kMaskEditLine, default_mask, "Mask of files to delete");
+      Pane* list = add_list(kSelectedPathList, "Path from which to delete");
+      focus = path_count > 1 ? list : mask;
+      break;
+    }
+    case kCopyFiles: {
+      Pane* destination =
+          add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Destination Path");
+      add_list(kSourceTemplateList, "Destination Path Templates");
+      Pane* source = add_list(kSelectedPathList, "Source Path");
+      add_line(kMaskEditLine, default_mask, "Mask of Files to Copy");
+      focus = path_count > 1 ? source : destination;
+      break;
+    }
+    case kRenameFile: {
+      Pane* new_name = add_line(kNewNameEditLine, "", "New name");
+      Pane* old_name = add_line(kMaskEditLine, default_name, "Old name");
+      Pane* list = add_list(kSelectedPathList, "Directory");
+      focus = path_count >= 2 ? list : !default_name.empty() ? new_name : old_name;
+      break;
+    }
+    case kExitToDirectory:
+      focus = add_list(kSelectedPathList, "Directory on exit");
+      break;
+    default:
+      break;
+  }
+  if (focus != nullptr) active_dialog_->MFocusV(focus);
+  active_dialog_->MFitV();
+  active_dialog_->MShowV();
 }
 
 int ListsViewer::MHandleDialogJobI() {
-  // FIXME: the command dialogs land here.
+  DialogStep step = DialogStep::kStay;
+  switch (active_command_) {
+    case kDeleteFiles:
+    case kCopyFiles:
+    case kRenameFile:
+      step = MOfferFileCommandsI();
+      break;
+    default:
+      step = MOfferListCommandsI();
+      break;
+  }
+  // Esc, Backspace, or a confirmation no command took.
+  const int finished = MPassToI(active_dialog_);
+  if (step == DialogStep::kStay) {
+    if (finished != 0) {
+      active_dialog_->MHideV();
+      MCloseCommandDialogV();
+    }
+    return 0;
+  }
+  MCloseCommandDialogV();
+  if (step == DialogStep::kEnd) return 2;
+  MShowV();
   return 0;
 }
 
+ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
+  SelectBrowser* list = ListSlotP(kSelectedPathList);
+  LineEditPane* line = LineSlotP(kPathEditLine);
+  auto selected = [list] {
+    return list != nullptr ? static_cast<PathName*>(list->MGetCurrentPHashItem()) : nullptr;
+  };
+  // A FileDir for the changed paths is shown; none leaves the dialog open.
+  auto install = [this](FileDir* fd) {
+    if (fd == nullptr) return DialogStep::kStay;
+    return MInstallFileDirI(fd) == 0 ? DialogStep::kClose : DialogStep::kStay;
+  };
+  switch (active_command_) {
+    case kIncludePath:
+      if (HasFocus(list) && MOfferI(key::kEnter, "Copy Template Path") != 0) {
+        MCopyTemplateV(list, line);
+      }
+      if (HasFocus(line) && MOfferI(key::kEnter, "Accept new path") != 0) {
+        Ref<PathName> path = AdoptRef(PathName::FromTextU(line->edit_text()));
+        return install(MAddPathUFileDir(file_dir_.get(), nullptr, path.get()));
+      }
+      OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
+      break;
+    case kExcludePath:
+      if (HasFocus(list) && MOfferI(key::kEnter, "Exclude selected path") != 0 && selected()) {
+        Ref<PathName> old = ShareRef(selected());
+        return install(MAddPathUFileDir(file_dir_.get(), old.get(), nullptr));
+      }
+      break;
+    case kSubstitutePath:
+      if (HasFocus(list) && MOfferI(key::kEnter, "Select template path") != 0) {
+        MCopyTemplateV(list, line);
+      }
+      if (HasFocus(line) && MOfferI(key::kEnter, "Accept replacement path") != 0 && selected()) {
+        Ref<PathName> old = ShareRef(selected());
+        Ref<PathName> replacement = AdoptRef(PathName::FromTextU(line->edit_text()));
+        return install(MAddPathUFileDir(file_dir_.get(), old.get(), replacement.get()));
+      }
+      OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
+      break;
+    case kChangeFileMask: {
+      LineEditPane* mask_line = LineSlotP(kMaskEditLine);
+      if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
+        Ref<StringItem> mask =
+            AdoptRef(StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str()));
+        FileDir* masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
+        if (masked == nullptr) return DialogStep::kStay;
+        // The listing changes as a whole: the file-list position is not kept.
+        file_dir_ = AdoptRef(masked);
+        MAttachListsV();
+        return DialogStep::kClose;
+      }
+      break;
+    }
+    case kExitToDirectory:
+      if (HasFocus(list) && MOfferI(key::kEnter, "Exit to default path") != 0 && selected()) {
+        if (MSetDefaultDirI(selected()->DisplayText()) != 0) return DialogStep::kStay;
+        // Kept for the shell that started the program, written when it ends.
+        std::string host;
+        if (DosPathToHost(MCurrentDirPChar(nullptr), host) == 0) exit_directory_ = host;
+        return DialogStep::kEnd;
+      }
+      break;
+    default:
+      break;
+  }
+  return DialogStep::kStay;
+}
+
+void ListsViewer::MCopyTemplateV(SelectBrowser* list, LineEditPane* line) {
+  auto* path = static_cast<PathName*>(list->MGetCurrentPHashItem());
+  if (path == nullptr || line == nullptr) return;
+  line->MSetTextV(path->DisplayText().c_str());
+  active_dialog_->MFocusV(line);
+}
+
 void ListsViewer::MCloseCommandDialogV() {
-  // FIXME: the command dialogs land here: the elements are to be taken out of the
-  // dialog before they go. Until then no dialog is ever open.
+  if (active_dialog_ == nullptr) return;
+  // The elements go in a fixed order, out of the dialog first, so that the
+  // dialog destroys none of them again.
+  active_dialog_->MRemoveChildV(nullptr);
   for (DialogElement slot :
        {kPathEditLine, kSelectedPathList, kSourceTemplateList, kMaskEditLine, kNewNameEditLine}) {
     delete dialog_elements_[slot];
@@ -24,4 +230,12 @@ void ListsViewer::MCloseCommandDialogV() {
   active_dialog_ = nullptr;
   active_command_ = -1;
   file_browser_->MSetActiveV(1);
+}
+
+SelectBrowser* ListsViewer::ListSlotP(DialogElement slot) const {
+  return static_cast<SelectBrowser*>(dialog_elements_[slot]);
+}
+
+LineEditPane* ListsViewer::LineSlotP(DialogElement slot) const {
+  return static_cast<LineEditPane*>(dialog_elements_[slot]);
 }

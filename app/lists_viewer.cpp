@@ -8,6 +8,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "ui/box_pane.h"
+#include "ui/dialog_pane.h"
 #include "ui/xy.h"
 
 namespace {

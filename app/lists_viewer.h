@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/ref.h"
 #include "listing/file_dir.h"
 #include "ui/blank_pane.h"
 
 class BoxPane;
+class DialogPane;
 class FileEntry;
+class LineEditPane;
 class ListBrowser;
+class PathName;
+class SelectBrowser;
 
 // The window the user works in: the path list above the merged file list, both
 // inside a framed box. The program's main window is one (mode kViewer, built in
@@ -20,6 +25,18 @@ class ListBrowser;
 class ListsViewer : public BlankPane {
  public:
   enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
+
+  // The commands that open a dialog, by number.
+  enum DialogCommand {
+    kIncludePath = 0,
+    kExcludePath = 1,
+    kSubstitutePath = 2,
+    kChangeFileMask = 3,
+    kDeleteFiles = 4,
+    kCopyFiles = 5,
+    kRenameFile = 6,
+    kExitToDirectory = 7,
+  };
 
   // The slots of the open command dialog's lists and edit lines.
   enum DialogElement {
@@ -72,9 +89,12 @@ class ListsViewer : public BlankPane {
   ListBrowser* path_browser() const { return path_browser_; }
   BoxPane* box() const { return box_; }
   bool layout_stale() const { return layout_stale_ != 0; }
-  Pane* active_dialog() const { return active_dialog_; }
+  DialogPane* active_dialog() const { return active_dialog_; }
   int active_command() const { return active_command_; }
   Pane* dialog_element(DialogElement slot) const { return dialog_elements_[slot]; }
+  // The host path of the directory "Exit to directory" made current; empty
+  // until the program ends that way.
+  const std::string& exit_directory() const { return exit_directory_; }
 
  private:
   // --- The command dialogs (command_dialogs.cpp) ---
@@ -86,6 +106,28 @@ class ListsViewer : public BlankPane {
   // Destroys the open dialog and its elements and gives the file list the focus
   // again.
   void MCloseCommandDialogV();
+  // What the open dialog's command did with the current job.
+  enum class DialogStep {
+    kStay,   // nothing done, or a check or the operation failed: the dialog stays
+    kClose,  // done: the dialog closes and the viewer is shown again
+    kEnd,    // the program is to end
+  };
+  // The offers of the path, mask and exit commands (0 to 3 and 7).
+  DialogStep MOfferListCommandsI();
+  // The offers of the file operations (4 to 6, file_commands.cpp).
+  DialogStep MOfferFileCommandsI();
+  DialogStep MDeleteFilesI();
+  DialogStep MCopyFilesI();
+  DialogStep MRenameFileI();
+  // Puts the file-list cursor on the entry named like the mask, or next to
+  // where it would stand on the tie direction's side.
+  void MGoToNamedEntryV(const std::string& mask, int tie_direction);
+  // Puts the display text of the list's selected path into the line and gives
+  // the line the focus.
+  void MCopyTemplateV(SelectBrowser* list, LineEditPane* line);
+  // The element in a slot, or null.
+  SelectBrowser* ListSlotP(DialogElement slot) const;
+  LineEditPane* LineSlotP(DialogElement slot) const;
 
   // --- Viewing an entry (view_selection.cpp) ---
   // "View this" (choose_method 0) or "View with selectable method" (1) on the
@@ -107,7 +149,8 @@ class ListsViewer : public BlankPane {
   ListBrowser* path_browser_ = nullptr;
   std::int16_t layout_stale_ = 1;
   BoxPane* box_ = nullptr;
-  Pane* active_dialog_ = nullptr;
+  DialogPane* active_dialog_ = nullptr;
   std::int16_t active_command_ = -1;
   Pane* dialog_elements_[kDialogElements] = {};
+  std::string exit_directory_;
 };

@@ -23,18 +23,6 @@ constexpr std::uint16_t kAltS = 0x1F00;
 constexpr std::uint16_t kAltV = 0x2F00;
 constexpr std::uint16_t kAltX = 0x2D00;
 
-// The command dialogs, by number.
-enum DialogCommand {
-  kIncludePath = 0,
-  kExcludePath = 1,
-  kSubstitutePath = 2,
-  kChangeFileMask = 3,
-  kDeleteFiles = 4,
-  kCopyFiles = 5,
-  kRenameFile = 6,
-  kExitToDirectory = 7,
-};
-
 constexpr char kAboutTitle[] = "About this program";
 constexpr char kAboutText[] = "QIM version " QIM_VERSION
                               "\n\nLooks at several directory trees at once:\n"

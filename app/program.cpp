@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
@@ -9,7 +10,10 @@
 #include "core/heap.h"
 #include "core/lru_heap.h"
 #include "files/program_paths.h"
+#include "platform/chdir_file.h"
+#include "platform/diagnostic.h"
 #include "platform/dos_path.h"
+#include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
 int RunProgram(int argc, char** argv) {
@@ -41,6 +45,7 @@ int MainEntryI(int argc, char** argv) {
   HeapFree(second);
   HeapFree(first);
   SetHelpViewer(MViewHelpV);
+  std::string exit_directory;
   {
     ListsViewer viewer(nullptr, ListsViewer::kViewer);
     viewer.MFillParentV();
@@ -57,8 +62,18 @@ int MainEntryI(int argc, char** argv) {
     // After a refused argument (its message has been shown) the window is drawn
     // once and the program ends without the loop.
     if (added != 0) viewer.MLoopI(1);
+    exit_directory = viewer.exit_directory();
   }
   SetHelpViewer(nullptr);
+  // Ended through "Exit to directory": the shell that started the program may
+  // follow into the directory.
+  if (!exit_directory.empty()) {
+    if (int error = WriteChdirFileI(exit_directory)) {
+      const char* reason = PlatformErrorText(error);
+      WriteDiagnostic(std::string(kChdirFileVariable) + ": " +
+                      (reason != nullptr ? reason : "write failed") + "\n");
+    }
+  }
   // Every cached listing and open file goes before the packages do.
   LRUHeap::Program().MDiscardAllV();
   return 0;

@@ -1,0 +1,192 @@
+// The file operations of the command dialogs: delete, copy and rename in one of
+// the shown paths. Each checks the dialog's input, asks before it destroys
+// anything, and leaves the dialog open with the input when it fails.
+#include <string>
+
+#include "app/lists_viewer.h"
+#include "app/path_picker.h"
+#include "browse/list_browser.h"
+#include "core/errors.h"
+#include "files/file_ops.h"
+#include "files/path_services.h"
+#include "listing/file_dir_registry.h"
+#include "listing/file_line_tool.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "platform/dos_names.h"
+#include "platform/key_decoder.h"
+#include "ui/confirm_pane.h"
+#include "ui/dialog_pane.h"
+#include "ui/line_edit_pane.h"
+#include "ui/select_browser.h"
+
+namespace {
+
+constexpr char kInArchive[] =
+    " is in an archive.\nThe contents of dran archive can not be changed.";
+constexpr char kNoMask[] = "No files specified by file mask.";
+constexpr char kNoMatch[] = "No files match the specification\n";
+
+bool HasFocus(const Pane* element) {
+  return element != nullptr && element->active() != 0;
+}
+
+PathName* SelectedPathP(SelectBrowser* list) {
+  return list != nullptr ? static_cast<PathName*>(list->MGetCurrentPHashItem()) : nullptr;
+}
+
+// A mask's text with the quoting of pattern characters taken off: the name a
+// mask made from a name stands for.
+std::string UnquotedMask(const std::string& mask) {
+  std::string name;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] == '\\' && i + 1 < mask.size()) ++i;
+    name += mask[i];
+  }
+  return name;
+}
+
+}  // namespace
+
+ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
+  switch (active_command_) {
+    case kDeleteFiles:
+      if (MOfferI(key::kEnter, "Delete specified file(s)") != 0) return MDeleteFilesI();
+      break;
+    case kCopyFiles: {
+      SelectBrowser* templates = ListSlotP(kSourceTemplateList);
+      LineEditPane* destination = LineSlotP(kPathEditLine);
+      if (HasFocus(templates) && MOfferI(key::kEnter, "Copy Template to Destination Path") != 0) {
+        MCopyTemplateV(templates, destination);
+      }
+      OfferPathPickerI(this, active_dialog_, destination, RunPathPickerI);
+      if (MOfferI(key::kEnter, "Copy specified file(s)") != 0) return MCopyFilesI();
+      break;
+    }
+    case kRenameFile:
+      if (MOfferI(key::kEnter, "Rename specified file") != 0) return MRenameFileI();
+      break;
+    default:
+      break;
+  }
+  return DialogStep::kStay;
+}
+
+ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
+  Ref<PathName> path = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
+  if (!path) return DialogStep::kStay;
+  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  if (path->InArchive()) {
+    ConfirmContinueI(nullptr, path->DosText().c_str(), kInArchive);
+    return DialogStep::kStay;
+  }
+  if (IsBlankI(mask.c_str())) {
+    ConfirmContinueI(nullptr, kNoMask);
+    return DialogStep::kStay;
+  }
+  const std::string target = path->DosTextJoined(mask);
+  const int count = MCountMatchesI(path.get(), mask.c_str());
+  if (count == 0) {
+    ConfirmContinueI(nullptr, kNoMatch, target.c_str());
+    return DialogStep::kStay;
+  }
+  // A single regular file goes without a question.
+  if (count > 1 &&
+      ConfirmYesNoI("Regular AND directory files\n", target.c_str(), "\nwill be destroyed!") != 0) {
+    return DialogStep::kStay;
+  }
+  const int tie = -file_browser_->last_direction();
+  const int failed = MDeleteEntriesI(path.get(), mask.c_str(), 0);
+  // The listings were corrected for every entry that went, also when a later
+  // one could not: the lists show what is left.
+  MAttachListsV();
+  if (failed != 0) {
+    MShowV();
+    // Abandoning the message closes the dialog; continuing keeps it.
+    return ConfirmContinueI(nullptr, "Delete failed.") != 0 ? DialogStep::kClose
+                                                            : DialogStep::kStay;
+  }
+  MGoToNamedEntryV(mask, tie);
+  file_browser_->MSettleOnItemV();
+  return DialogStep::kClose;
+}
+
+ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
+  Ref<PathName> source = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
+  if (!source) return DialogStep::kStay;
+  const char* destination_text = LineSlotP(kPathEditLine)->edit_text();
+  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  if (IsBlankI(destination_text)) {
+    ConfirmContinueI(nullptr, "No destination path.");
+    return DialogStep::kStay;
+  }
+  Ref<PathName> destination = AdoptRef(PathName::FromTextU(destination_text));
+  // Refused before anything is created: a directory made on the way into an
+  // archive would only be left behind.
+  if (destination->InArchive()) {
+    ConfirmContinueI(nullptr, destination->DosText().c_str(), kInArchive);
+    return DialogStep::kStay;
+  }
+  if (MMakeDestDirI(destination.get()) != 0) return DialogStep::kStay;
+  if (IsBlankI(mask.c_str())) {
+    ConfirmContinueI(nullptr, kNoMask);
+    return DialogStep::kStay;
+  }
+  if (MCountMatchesI(source.get(), mask.c_str()) == 0) {
+    ConfirmContinueI(nullptr, kNoMatch, source->DosTextJoined(mask).c_str());
+    return DialogStep::kStay;
+  }
+  if (MCountMatchesI(destination.get(), mask.c_str()) > 0 &&
+      ConfirmYesNoI("Regular or directory files\n", destination->DosTextJoined(mask).c_str(),
+                    "\nwill be overwritten!") != 0) {
+    return DialogStep::kStay;
+  }
+  const int tie = -file_browser_->last_direction();
+  const int failed = MCopyEntriesI(source.get(), destination.get(), mask.c_str(), 0);
+  // Whatever arrived shows: the destination joins the paths, read afresh.
+  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {
+    registry->MForgetPathV(destination.get());
+  }
+  // A destination already shown is read again; one not shown joins the paths.
+  if (FindPathI(spec()->paths(), destination.get()) >= 0) {
+    MInstallFileDirI(nullptr);
+  } else {
+    FileDir* with_destination =
+        MAddPathUFileDir(file_dir_.get(), destination.get(), destination.get());
+    if (with_destination != nullptr) MInstallFileDirI(with_destination);
+  }
+  MAttachListsV();
+  MGoToNamedEntryV(mask, tie);
+  if (failed != 0) {
+    MShowV();
+    return ConfirmContinueI(nullptr, "Copy failed.") != 0 ? DialogStep::kClose : DialogStep::kStay;
+  }
+  return DialogStep::kClose;
+}
+
+ListsViewer::DialogStep ListsViewer::MRenameFileI() {
+  Ref<PathName> directory = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
+  if (!directory) return DialogStep::kStay;
+  const std::string old_name = LineSlotP(kMaskEditLine)->edit_text();
+  const std::string new_name = LineSlotP(kNewNameEditLine)->edit_text();
+  if (IsBlankI(old_name.c_str())) {
+    ConfirmContinueI(nullptr, "No old name.");
+    return DialogStep::kStay;
+  }
+  if (IsBlankI(new_name.c_str())) {
+    ConfirmContinueI(nullptr, "No new name.");
+    return DialogStep::kStay;
+  }
+  if (MRenameEntryI(directory.get(), old_name.c_str(), new_name.c_str()) != 0) {
+    return DialogStep::kStay;
+  }
+  MInstallFileDirI(nullptr);
+  return DialogStep::kClose;
+}
+
+void ListsViewer::MGoToNamedEntryV(const std::string& mask, int tie_direction) {
+  // A mask made from a name quotes its pattern characters; the entry has the name.
+  Ref<HashItem> key =
+      AdoptRef(file_dir_->file_line_tool()->MMakeSearchUHashItem(UnquotedMask(mask).c_str()));
+  file_browser_->MGoToItemV(key.get(), tie_direction);
+}
