@@ -55,23 +55,7 @@ int OpenRegular(const std::string& host, int flags, unsigned permissions, int& h
     return ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
   });
   if (fd < 0) return errno;
-  struct stat st;
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = EOPNOTSUPP;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::close(fd);
-    return error;
-  }
-  handle = fd;
-  return 0;
+  return KeepRegularHandle(fd, handle);
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -283,4 +267,24 @@ int DosRemoveDirectory(std::string_view path) {
 std::string DosErrorText(int error) {
   char buffer[256];
   return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+int KeepRegularHandle(int fd, int& handle) {
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EOPNOTSUPP;
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  handle = fd;
+  return 0;
 }

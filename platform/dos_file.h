@@ -17,6 +17,10 @@ enum class DosOpenMode { kRead, kWrite, kReadWrite };
 // read-only attribute fails with EACCES.
 int DosOpen(std::string_view path, DosOpenMode mode, int& handle);
 
+// Keeps a host handle opened with O_NONBLOCK when it is a regular file, made blocking
+// again, as `handle`; any other kind is closed. 0, EISDIR, EOPNOTSUPP or an errno.
+int KeepRegularHandle(int fd, int& handle);
+
 enum class DosCreateMode {
   kTruncate,   // create, or empty an existing regular file that is not read-only
   kExclusive,  // create a new file; EEXIST when anything, a link too, has the name

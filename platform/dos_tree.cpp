@@ -12,6 +12,7 @@
 
 #include "files/mask.h"
 #include "platform/dos_dir_cache.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
@@ -182,23 +183,7 @@ int DosDirectory::OpenFile(const std::string& host_name, int& handle) const {
     return ::openat(fd_, host_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   });
   if (fd < 0) return errno;
-  struct stat st;
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = EOPNOTSUPP;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::close(fd);
-    return error;
-  }
-  handle = fd;
-  return 0;
+  return KeepRegularHandle(fd, handle);
 }
 
 int DosDirectory::ReadLink(const std::string& host_name, std::string& target) const {

@@ -8,6 +8,7 @@
 
 #include "platform/dos_drives.h"
 #include "platform/key_decoder.h"
+#include "support/scoped_env.h"
 #include "viewer_screen.h"
 
 namespace {
@@ -310,27 +311,6 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndItsVersion) {
   EXPECT_EQ(RunEntry({"T:\\A"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
 }
-
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 // What the shell changed shows once it has ended.
 TEST_F(MainWindowTest, ShellToDosReadsThePathsAgainAfterwards) {

@@ -13,6 +13,7 @@
 #include "files/program_paths.h"
 #include "platform/dos_drives.h"
 #include "platform/key_decoder.h"
+#include "support/scoped_env.h"
 #include "viewer_screen.h"
 
 namespace {
@@ -21,27 +22,6 @@ constexpr char kNoParent[] = "A path has no Parent.";
 constexpr char kEndsDiffer[] = "Paths ends are not identical.";
 constexpr char kQuitting[] = "Quitting program.";
 constexpr std::uint16_t kCtrlU = 21;
-
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 std::string ArchiverPath() {
   const std::string build =

@@ -14,6 +14,7 @@
 #include "files/open_file.h"
 #include "paths/path_name.h"
 #include "support/dos_test_drive.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 // What the error reports showed during a test: the message part ("open()", "read()", ...)
@@ -48,32 +49,6 @@ class ReportRecorder {
     reports().push_back({std::string(t.substr(0, end)), code});
     return 0;
   }
-};
-
-// Sets or removes an environment variable for the length of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 inline Ref<PathName> Path(std::string_view text) {

@@ -8,33 +8,10 @@
 
 #include "platform/dos_path.h"
 #include "support/dos_test_drive.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 namespace {
-
-// Sets or removes an environment variable for the length of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The DOS text of a host path below "/" on C: when every name is plain ASCII.
 std::string PlainDosText(const std::string& host) {
