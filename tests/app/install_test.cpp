@@ -8,29 +8,12 @@
 #include <string>
 
 #include "files/program_paths.h"
+#include "project_files.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("QIM_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-// The build tree: CTest names it; run by hand, the test program sits in build/tests.
-fs::path BuildDir() {
-  if (const char* dir = std::getenv("QIM_BUILD_DIR")) return dir;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "project_files.h"
 #include "support/child_process.h"
 
 // The exit-to-directory shell function (scripts/qim-cd.sh), run in real shells
@@ -17,19 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// CTest names the checkout; run by hand, the test finds it from its own source path.
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("QIM_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

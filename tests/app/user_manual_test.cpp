@@ -8,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "project_files.h"
+
 // The user manual QIM.DOC, which F1 shows in QIM's own text viewer.
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("QIM_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-// The build tree: CTest names it; run by hand, the test program sits in build/tests.
-fs::path BuildDir() {
-  if (const char* dir = std::getenv("QIM_BUILD_DIR")) return dir;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
