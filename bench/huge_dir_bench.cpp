@@ -52,7 +52,7 @@ Ref<ListSpec> Spec(const char* mask) {
                                   mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
 }
 
-// Builds the listing of the spec: its entries found on disk, or -1; the time in *ms.
+// Builds the listing of the list spec: its entries found on disk, or -1; the time in *ms.
 int Build(ListSpec* spec, double* ms) {
   auto t0 = Clock::now();
   Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec, nullptr, 0));
