@@ -83,3 +83,20 @@ class CommandScreenTest : public ScreenTest {
     ScreenTest::TearDown();
   }
 };
+
+// With a command window behind, so the screen stays up between the panes a test opens.
+class WindowScreenTest : public CommandScreenTest {
+ protected:
+  void SetUp() override {
+    CommandScreenTest::SetUp();
+    window_ = new CommandWindow;
+    window_->MFillParentV();
+    window_->MShowV();
+  }
+  void TearDown() override {
+    delete window_;
+    CommandScreenTest::TearDown();
+  }
+
+  CommandWindow* window_ = nullptr;
+};

@@ -13,20 +13,8 @@
 
 namespace {
 
-class ConfirmPaneTest : public CommandScreenTest {
+class ConfirmPaneTest : public WindowScreenTest {
  protected:
-  void SetUp() override {
-    CommandScreenTest::SetUp();
-    // A window behind, so the screen stays up between the messages.
-    window_ = new CommandWindow;
-    window_->MFillParentV();
-    window_->MShowV();
-  }
-  void TearDown() override {
-    delete window_;
-    CommandScreenTest::TearDown();
-  }
-
   // The screen's rows, trimmed, that are not empty inside the message box.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
@@ -54,8 +42,6 @@ class ConfirmPaneTest : public CommandScreenTest {
     if (left == std::string::npos || right == std::string::npos) return row;
     return row.substr(left + bar.size(), right - left - bar.size());
   }
-
-  CommandWindow* window_ = nullptr;
 };
 
 TEST_F(ConfirmPaneTest, YesNoAnswers) {

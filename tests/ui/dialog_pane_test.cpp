@@ -18,20 +18,8 @@ namespace {
 
 constexpr std::uint16_t kAltP = 0x1900;
 
-class DialogTest : public CommandScreenTest {
+class DialogTest : public WindowScreenTest {
  protected:
-  void SetUp() override {
-    CommandScreenTest::SetUp();
-    // A window behind, so the screen stays up between the dialogs.
-    window_ = new CommandWindow;
-    window_->MFillParentV();
-    window_->MShowV();
-  }
-  void TearDown() override {
-    delete window_;
-    CommandScreenTest::TearDown();
-  }
-
   // Columns x .. x + n - 1 of row y as the screen shows them.
   std::string Cells(int x, int y, int n) {
     return Cp437GlyphsToUtf8(console_.RowBytes(y).substr(x, n));
@@ -59,8 +47,6 @@ class DialogTest : public CommandScreenTest {
     return new SelectBrowser(parent, new ListCursor(list.NewRef(), nullptr, 1), title,
                              BoxPane::kPlain);
   }
-
-  CommandWindow* window_ = nullptr;
 };
 
 // A dialog row: the frame, the margin, the 17 columns of the fields, the margin

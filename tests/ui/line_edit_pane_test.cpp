@@ -13,20 +13,8 @@
 
 namespace {
 
-class LineEditTest : public CommandScreenTest {
+class LineEditTest : public WindowScreenTest {
  protected:
-  void SetUp() override {
-    CommandScreenTest::SetUp();
-    // A window behind, so the screen stays up between the dialogs.
-    window_ = new CommandWindow;
-    window_->MFillParentV();
-    window_->MShowV();
-  }
-  void TearDown() override {
-    delete window_;
-    CommandScreenTest::TearDown();
-  }
-
   // The field's edit row as the screen shows it, code page 437 bytes.
   std::string EditRow(const LineEditPane* field) {
     int x, y;
@@ -49,8 +37,6 @@ class LineEditTest : public CommandScreenTest {
     dialog->MHideV();
     return result;
   }
-
-  CommandWindow* window_ = nullptr;
 };
 
 TEST_F(LineEditTest, EditsTheTextAsTheKeysSay) {

@@ -16,27 +16,14 @@ namespace {
 
 constexpr std::uint16_t kAltA = 0x1E00;
 
-class MenuTest : public CommandScreenTest {
+class MenuTest : public WindowScreenTest {
  protected:
-  void SetUp() override {
-    CommandScreenTest::SetUp();
-    window_ = new CommandWindow;
-    window_->MFillParentV();
-    window_->MShowV();
-  }
-  void TearDown() override {
-    delete window_;
-    CommandScreenTest::TearDown();
-  }
-
   bool Shows(const std::string& text) {
     for (int y = 0; y < 25; ++y) {
       if (console_.RowText(y).find(text) != std::string::npos) return true;
     }
     return false;
   }
-
-  CommandWindow* window_ = nullptr;
 };
 
 TEST_F(MenuTest, CommandChosenInASubmenuRunsAfterBothMenusClosed) {
