@@ -93,6 +93,37 @@ TEST(PathTextTest, ComponentsSplitIntoNameAndTag) {
   EXPECT_EQ(DefaultTag(".CACHE"), ".CACHE");
 }
 
+// The typed spelling of each component of the path a text names: tags cut off as
+// the path's own, ".." applied, a host path in its own spelling.
+TEST_F(PathNameTest, TypedComponentNamesFollowThePathsComponents) {
+  tree_.Dir("Have/x");
+  ASSERT_EQ(DosChangeDirectory("T:\\HAVE"), 0);
+  struct Case {
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"T:\\New\\Sub", {"New", "Sub"}},
+      {"t:/new/../Other/v2.0[]", {"Other", "v2.0"}},
+      {"T:\\Arc\\foo.exe[.zip]\\In", {"Arc", "foo.exe", "In"}},
+      {"Made\\Here", {"HAVE", "Made", "Here"}},
+      {tree_.Path("Have/x/New One"), {}},  // checked below: ends in "New One"
+      {"T:", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> names = TypedComponentNames(c.typed);
+    EXPECT_EQ(names.size(), static_cast<size_t>(Path(c.typed)->depth() - 1));
+    if (!c.names.empty() || c.typed == "T:") {
+      EXPECT_EQ(names, c.names);
+    } else {
+      ASSERT_GE(names.size(), 3u);
+      EXPECT_EQ(names[names.size() - 3], "Have");
+      EXPECT_EQ(names.back(), "New One");
+    }
+  }
+}
+
 TEST_F(PathNameTest, TextsOfTheSamePlaceGiveOneObject) {
   tree_.Dir("dos");
   tree_.Dir("util");
