@@ -6,6 +6,7 @@
 #include <limits.h>
 
 #include <string>
+#include <vector>
 
 #include "core/hash_package.h"
 #include "core/list.h"
@@ -18,6 +19,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/dos_tree.h"
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
@@ -96,6 +98,14 @@ TEST_F(DeepTreeTest, DeepEntriesAreLookedUpViewedAndMadeCurrent) {
   ASSERT_EQ(DosPathToHost("T:" + current.insert(0, "\\"), host), 0);
   EXPECT_EQ(host, deep_.Path(bottom));
   EXPECT_EQ(DosLookUp(dos + "\\NONE", data), ENOENT);
+
+  // Copy and delete start from a directory handle opened the same way.
+  DosDirectory directory;
+  ASSERT_EQ(directory.Open(dos), 0);
+  std::vector<DosTreeEntry> entries;
+  ASSERT_EQ(directory.List("*.*", entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data.name, "BOTTOM.TXT");
 }
 
 }  // namespace
