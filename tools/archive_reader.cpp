@@ -148,15 +148,21 @@ ArchiveContents ParseLsarJson(std::string_view json) {
       if (entry.is_object()) contents.members.push_back(ParseMember(entry));
     }
   }
+  contents.format = TextField(doc, "lsarFormatName");
   if (doc.contains("lsarError")) {
-    contents.error = doc.contains("lsarFormatName") ? "damaged archive" : "not a known archive";
+    contents.not_own_format = contents.format.empty();
+    contents.error = contents.not_own_format ? "not a known archive" : "damaged archive";
   }
   return contents;
 }
 
 ArchiveContents ReadArchive(const std::string& archive) {
   ChildResult run = RunTool({"lsar", "-nr", "-ja", PathArgument(archive)});
-  if (!run.started) return {{}, "cannot run " + run.start_error};
+  if (!run.started) {
+    ArchiveContents failed;
+    failed.error = "cannot run " + run.start_error;
+    return failed;
+  }
   ArchiveContents contents = ParseLsarJson(run.output);
   if (contents.error.empty() && run.exit_code != 0) contents.error = "damaged archive";
   // lsar lists a member whose data was cut off by the end of the file (a .zip

@@ -35,7 +35,9 @@ struct ArchiveMember {
 
 struct ArchiveContents {
   std::vector<ArchiveMember> members;
-  std::string error;  // not empty: the archive could not be read whole
+  std::string error;   // not empty: the archive could not be read whole
+  std::string format;  // the format's name as the reader gives it
+  bool not_own_format = false;  // the file is no archive of the format asked for
 };
 
 // The members described by lsar's JSON output (`lsar -j`); pure, for tests.

@@ -299,7 +299,11 @@ std::string_view ProgramName(ArchiverKind kind) {
   return "?";
 }
 
-std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+namespace {
+
+// The member's path made safe: components as ListedName describes; `shown` adds
+// what only the listing needs (.ARC blanks and end-rule runs as '_').
+std::string CleanName(ArchiverKind kind, const ArchiveMember& member, bool shown) {
   std::vector<std::string> components;
   std::string current;
   bool last_was_dots = false;
@@ -314,7 +318,7 @@ std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
     if (c == '/' || c == '\\') {
       finish_component();
     } else {
-      bool blank_shown = kind == ArchiverKind::kArc && c == ' ';
+      bool blank_shown = shown && kind == ArchiverKind::kArc && c == ' ';
       current += IsControl(static_cast<unsigned char>(c)) || blank_shown ? '_' : c;
     }
   }
@@ -330,9 +334,19 @@ std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
     if (!name.empty()) name += '/';
     name += component;
   }
-  BreakEndRule(kind, name);
+  if (shown) BreakEndRule(kind, name);
   if (member.directory) name += '/';
   return name;
+}
+
+}  // namespace
+
+std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+  return CleanName(kind, member, true);
+}
+
+std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member) {
+  return ListedFileName(CleanName(kind, member, false));
 }
 
 std::string ListedFileName(const std::string& listed_name) {

@@ -27,8 +27,13 @@ std::string_view ProgramName(ArchiverKind kind);
 // extracted).
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member);
 
-// The name's last component: the file an extraction writes.
+// The name's last component.
 std::string ListedFileName(const std::string& listed_name);
+
+// The file an extraction writes: the last component of the member's own name,
+// as ListedName cleans it but with blanks and runs of hyphens kept (the .ARC
+// listing shows "a b.txt" as a_b.txt; it is extracted as "a b.txt").
+std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member);
 
 // The whole listing as the program prints it for its list command.
 std::string FormatListing(ArchiverKind kind, const std::vector<ArchiveMember>& members);

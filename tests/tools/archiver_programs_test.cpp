@@ -98,7 +98,8 @@ class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInter
 
   std::vector<Request> Requests() const {
     if (std::string(row().label) == "ARC") {
-      return {{"A_B.TXT", "a_b.txt", &kBlank}, {"TOP.TXT", "top.txt", &kTop}};
+      // The listing shows the blank as '_'; the file gets its real name.
+      return {{"A_B.TXT", "a b.txt", &kBlank}, {"TOP.TXT", "top.txt", &kTop}};
     }
     return {{DosName(kBlank.path), "a b.txt", &kBlank},
             {"TOP.TXT", "top.txt", &kTop},
@@ -305,11 +306,19 @@ TEST_F(ArchiverExtractionTest, ReportsFailures) {
   } cases[] = {
       {{pkunzip, "-v", Path("missing.zip")}, {}, "missing.zip: No such file or directory", 1},
       {{pkunzip, "-v", Path("out")}, {}, "not a regular file", 1},
-      {{pkunzip, "-v", Path("junk.zip")}, {}, "junk.zip: not a known archive", 1},
+      {{pkunzip, "-v", Path("junk.zip")}, {}, "junk.zip: not a ZIP archive", 1},
+      {{Program("ARJ.EXE"), "v", Path("junk.zip")}, {}, "junk.zip: not an ARJ archive", 1},
+      // An archive of another format is refused, not listed or extracted from.
+      {{Program("LHA.EXE"), "v", Path("T.ZIP")}, {}, "T.ZIP: not an LZH archive", 1},
+      {{Program("ZOO.EXE"), "l", Path("T.ZIP")}, {}, "T.ZIP: not a ZOO archive", 1},
+      {{Program("PKUNPAK.EXE"), "-r", Path("T.ZIP"), "TOP.TXT"}, {}, "not an ARC archive", 1},
       {{pkunzip, "-v", "Q:\\T.ZIP"}, {}, "Q:\\T.ZIP: no such drive", 1},
       {{pkunzip, "-e", Path("T.ZIP"), "@" + Path("nolist.txt")}, {}, "nolist.txt", 1},
-      {{pkunzip, "-v", Path("T.ZIP")}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
-      {{pkunzip, "-e", Path("T.ZIP"), "TOP.TXT"}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{Program("ZOO.EXE"), "l", Path("T.ZIP")}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{Program("ARJ.EXE"), "e", "-y", "--", Path("T.ZIP"), "TOP.TXT"},
+       {"PATH=/nonexistent"},
+       "cannot run lsar",
+       1},
       {{pkunzip, "-x", Path("T.ZIP")}, {}, "unknown switch -x", 2},
       {{Program("ARJ.EXE"), "q", Path("T.ZIP")}, {}, "unknown command q", 2},
       {{Program("ZOO.EXE"), "l"}, {}, "no archive given", 2},
@@ -321,6 +330,7 @@ TEST_F(ArchiverExtractionTest, ReportsFailures) {
     ASSERT_TRUE(run.started) << run.start_error;
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("---"), std::string::npos) << run.output;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }

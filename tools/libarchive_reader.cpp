@@ -1,0 +1,180 @@
+#include "tools/libarchive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+struct ReaderDeleter {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<struct archive, ReaderDeleter>;
+
+
+std::string ErrorText(struct archive* a) {
+  const char* text = archive_error_string(a);
+  return text && *text ? text : "unknown error";
+}
+
+// Only the reader's own format is enabled, so another kind of archive (or any
+// other file) is refused instead of listed.
+Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::string* error,
+                  bool* not_own_format) {
+  Reader a(archive_read_new());
+  if (!a) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  if (format == LibarchiveFormat::kZip) {
+    archive_read_support_format_zip(a.get());
+  } else {
+    archive_read_support_format_lha(a.get());
+  }
+  if (archive_read_open_filename(a.get(), archive.c_str(), kBlockSize) != ARCHIVE_OK) {
+    // libarchive reports a file no enabled format bids for with EILSEQ.
+    *not_own_format = archive_errno(a.get()) == EILSEQ;
+    *error = ErrorText(a.get());
+    return nullptr;
+  }
+  return a;
+}
+
+// The method word of a member, from the name libarchive gives the entry's format
+// ("ZIP 2.0 (deflation)", "lha -lh5-").
+std::string MethodName(struct archive* a) {
+  const char* name = archive_format_name(a);
+  std::string text = name ? name : "";
+  if (text.find("uncompressed") != std::string::npos) return "Stored";
+  if (text.find("deflation") != std::string::npos) return "Deflated";
+  std::size_t open = text.find('(');
+  std::size_t close = text.find(')', open);
+  if (open != std::string::npos && close != std::string::npos)
+    return text.substr(open + 1, close - open - 1);
+  std::size_t blank = text.rfind(' ');
+  return blank == std::string::npos ? text : text.substr(blank + 1);
+}
+
+LocalDateTime WallClock(time_t when) {
+  struct tm local = {};
+  localtime_r(&when, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long index) {
+  ArchiveMember member;
+  member.index = index;
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+  member.path = raw ? raw : "";
+  member.directory = archive_entry_filetype(entry) == AE_IFDIR;
+  member.link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry);
+  if (!member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+    member.size = static_cast<std::uint64_t>(archive_entry_size(entry));
+  member.packed_size = member.size;
+  if (archive_entry_mtime_is_set(entry)) member.modified = WallClock(archive_entry_mtime(entry));
+  member.method = member.directory ? std::string() : MethodName(a);
+  member.read_only = (archive_entry_perm(entry) & 0222) == 0;
+  return member;
+}
+
+// Copies the entry's data to fd; empty when all of it arrived and its checksum held.
+std::string CopyData(struct archive* a, const ArchiveMember& member, int fd) {
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  std::uint64_t written = 0;
+  for (;;) {
+    int status = archive_read_data_block(a, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK) return "damaged data (" + ErrorText(a) + ")";
+    // Sparse data comes as blocks at offsets; a hole reads as zeros.
+    if (offset < 0 || static_cast<std::uint64_t>(offset) < written)
+      return "damaged data (blocks out of order)";
+    if (static_cast<std::uint64_t>(offset) > written &&
+        ftruncate(fd, static_cast<off_t>(offset)) != 0)
+      return std::string("cannot write: ") + std::strerror(errno);
+    const char* bytes = static_cast<const char*>(block);
+    size_t left = size;
+    off_t at = static_cast<off_t>(offset);
+    while (left > 0) {
+      ssize_t done = pwrite(fd, bytes, left, at);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        return std::string("cannot write: ") + std::strerror(errno);
+      }
+      bytes += done;
+      left -= static_cast<size_t>(done);
+      at += done;
+    }
+    written = static_cast<std::uint64_t>(offset) + size;
+  }
+  if (written < member.size && ftruncate(fd, static_cast<off_t>(member.size)) != 0)
+    return std::string("cannot write: ") + std::strerror(errno);
+  if (std::max<std::uint64_t>(written, member.size) != member.size)
+    return "damaged data (wrong length)";
+  return {};
+}
+
+}  // namespace
+
+ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archive) {
+  ArchiveContents contents;
+  Reader a = OpenReader(format, archive, &contents.error, &contents.not_own_format);
+  if (!a) return contents;
+  struct archive_entry* entry = nullptr;
+  for (long long index = 0;; ++index) {
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) {
+      contents.error = "damaged archive (" + ErrorText(a.get()) + ")";
+      break;
+    }
+    contents.members.push_back(MemberOf(a.get(), entry, index));
+  }
+  return contents;
+}
+
+std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archive,
+                              const std::vector<const ArchiveMember*>& wanted,
+                              const MemberOutput& output, const MemberWritten& written) {
+  std::unordered_map<long long, const ArchiveMember*> left;
+  for (const ArchiveMember* member : wanted) left.emplace(member->index, member);
+  std::string error;
+  bool not_own_format = false;
+  Reader a = left.empty() ? nullptr : OpenReader(format, archive, &error, &not_own_format);
+  struct archive_entry* entry = nullptr;
+  for (long long index = 0; a && !left.empty(); ++index) {
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) {
+      error = "damaged archive (" + ErrorText(a.get()) + ")";
+      break;
+    }
+    auto it = left.find(index);
+    if (it == left.end()) continue;
+    const ArchiveMember& member = *it->second;
+    left.erase(it);
+    if (archive_entry_is_encrypted(entry)) {
+      written(member, "encrypted; cannot be extracted");
+      continue;
+    }
+    int fd = output(member);
+    if (fd < 0) continue;
+    written(member, CopyData(a.get(), member, fd));
+  }
+  for (const ArchiveMember* member : wanted) {
+    if (left.count(member->index))
+      written(*member, error.empty() ? "damaged archive (member not found)" : error);
+  }
+  return error;
+}
