@@ -35,8 +35,8 @@ struct ArchiveMember {
 
 struct ArchiveContents {
   std::vector<ArchiveMember> members;
-  std::string error;   // not empty: the archive could not be read whole
-  std::string format;  // the format's name as the reader gives it
+  std::string error;            // not empty: the archive could not be read whole
+  std::string format;           // the format's name as the reader gives it
   bool not_own_format = false;  // the file is no archive of the format asked for
 };
 

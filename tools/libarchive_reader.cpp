@@ -19,7 +19,6 @@ struct ReaderDeleter {
 };
 using Reader = std::unique_ptr<struct archive, ReaderDeleter>;
 
-
 std::string ErrorText(struct archive* a) {
   const char* text = archive_error_string(a);
   return text && *text ? text : "unknown error";
