@@ -24,7 +24,8 @@ std::string JoinPathTextNormalised(std::string_view b, std::string_view a);
 // host path. The empty text names the root of the current drive.
 std::string AbsolutePathText(std::string_view text);
 
-// The default tag of a name: the part from its first '.' on, or empty.
+// The default tag of a name: the part from its last '.' on (or from the one before, when
+// that makes a known two-part archive extension such as .TAR.GZ), or empty.
 std::string_view DefaultTag(std::string_view name);
 
 // A tag QIM knows: an archive extension, "TEXT", "DATA", or the empty tag.

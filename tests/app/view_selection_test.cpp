@@ -288,6 +288,27 @@ TEST_F(ViewSelectionTest, AnArchiveIsEnteredAndAMemberViewed) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// A name with several dots takes its tag from the last one: the archive is entered
+// as an archive, and its path needs no brackets.
+TEST_F(ViewSelectionTest, AnArchiveNamedWithSeveralDotsIsEntered) {
+  tree_.File("src/inner.txt", "several dots\n");
+  tree_.Dir("a");
+  Zip("a/project-1.2.3.zip", "src", "inner.txt");
+  KeySteps steps(console_);
+  GoTo(steps, "PROJECT");
+  steps.Then(key::kEnter);
+  GoTo(steps, "INNER", [&] {
+    EXPECT_EQ(PathTexts(), (std::vector<std::string>{"T:\\A\\PROJECT-1.2.3.ZIP"}));
+    EXPECT_NE(RowWith("INNER.TXT"), -1);
+  });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("several dots")); });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // A file named like an archive that is none: the archiver's complaint, then the
 // path is reported unreadable and the listing stays as it was.
 TEST_F(ViewSelectionTest, AnArchiveThatCannotBeListedLeavesTheListing) {
