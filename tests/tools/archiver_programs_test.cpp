@@ -293,6 +293,32 @@ TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
 
+// .ZIP members come out in one pass of the program itself, with no lsar or unar
+// to run: one that lies under a directory too.
+TEST_F(ArchiverExtractionTest, ExtractsZipMembersWithoutOutsidePrograms) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  ChildResult run = Extract({"DIR\\A B.TXT", "TOP.TXT"}, {"PATH=/nonexistent"});
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
+  EXPECT_EQ(ReadFile(Path("out/a b.txt")), kBlank.data);
+}
+
+// An encrypted member is listed, but extracting it says why it cannot be done.
+TEST_F(ArchiverExtractionTest, SaysWhyAnEncryptedMemberCannotBeExtracted) {
+  WriteFile("src/secret.txt", "hidden\n");
+  ChildResult made = Run({"zip", "-q", "-P", "password", "../T.ZIP", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  std::filesystem::create_directory(Path("out"));
+  ChildResult listed = Run({Program("PKUNZIP.EXE"), "-v", Path("T.ZIP")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("secret.txt"), std::string::npos) << listed.output;
+  ChildResult run = Extract({"SECRET.TXT"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("secret.txt: encrypted"), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
 TEST_F(ArchiverExtractionTest, ReportsFailures) {
   MakeZip();
   ASSERT_FALSE(HasFatalFailure());
