@@ -10,6 +10,8 @@ std::optional<LibarchiveFormat> InProcessFormat(ArchiverKind kind) {
       return LibarchiveFormat::kZip;
     case ArchiverKind::kLzh:
       return LibarchiveFormat::kLha;
+    case ArchiverKind::kAny:
+      return LibarchiveFormat::kModern;
     default:
       return std::nullopt;
   }
@@ -28,6 +30,8 @@ std::string_view LsarFormatName(ArchiverKind kind) {
       return "LhA";
     case ArchiverKind::kZip:
       return "Zip";
+    case ArchiverKind::kAny:
+      break;
   }
   return {};
 }
@@ -54,6 +58,8 @@ std::string ArchiveNoun(ArchiverKind kind) {
       return "a ZIP archive";
     case ArchiverKind::kZoo:
       return "a ZOO archive";
+    case ArchiverKind::kAny:
+      return "an archive of a known format";
   }
   return "an archive";
 }

@@ -8,8 +8,8 @@
 #include "tools/listing_format.h"
 
 // The reader behind each program: libarchive in-process for the formats it
-// reads (.ZIP, .LZH), lsar and unar for the others (.ARC, .ARJ, .ZOO). Either
-// way a program reads only archives of its own format.
+// reads (.ZIP, .LZH and QAR.EXE's modern ones), lsar and unar for the others
+// (.ARC, .ARJ, .ZOO). Either way a program reads only archives of its own format.
 
 // "an ARJ archive", "a ZIP archive": how messages name the program's format.
 std::string ArchiveNoun(ArchiverKind kind);

@@ -1,5 +1,5 @@
-// One program behind five names: PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE and
-// ZOO.EXE. argv[0] selects the listing shape and the command-line syntax.
+// One program behind six names: PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE,
+// ZOO.EXE and QAR.EXE. argv[0] selects the listing shape and the command-line syntax.
 
 #include <sys/stat.h>
 
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   std::string_view invoked = argc > 0 ? argv[0] : "";
   auto kind = ArchiverKindFromProgramName(invoked);
   if (!kind) {
-    std::cerr << invoked << ": run as PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE or ZOO.EXE\n";
+    std::cerr << invoked
+              << ": run as PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE, ZOO.EXE or QAR.EXE\n";
     return kBadCommandLine;
   }
   program = std::string(ProgramName(*kind));

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,10 +34,24 @@ Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::stri
     *error = "out of memory";
     return nullptr;
   }
-  if (format == LibarchiveFormat::kZip) {
-    archive_read_support_format_zip(a.get());
-  } else {
-    archive_read_support_format_lha(a.get());
+  switch (format) {
+    case LibarchiveFormat::kZip:
+      archive_read_support_format_zip(a.get());
+      break;
+    case LibarchiveFormat::kLha:
+      archive_read_support_format_lha(a.get());
+      break;
+    case LibarchiveFormat::kModern:
+      archive_read_support_filter_all(a.get());
+      archive_read_support_format_tar(a.get());
+      archive_read_support_format_gnutar(a.get());
+      archive_read_support_format_7zip(a.get());
+      archive_read_support_format_rar(a.get());
+      archive_read_support_format_rar5(a.get());
+      archive_read_support_format_cab(a.get());
+      archive_read_support_format_iso9660(a.get());
+      archive_read_support_format_raw(a.get());  // a single compressed file
+      break;
   }
   if (archive_read_open_filename(a.get(), archive.c_str(), kBlockSize) != ARCHIVE_OK) {
     // libarchive reports a file no enabled format bids for with EILSEQ.
@@ -48,7 +63,8 @@ Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::stri
 }
 
 // The method word of a member, from the name libarchive gives the entry's format
-// ("ZIP 2.0 (deflation)", "lha -lh5-").
+// ("ZIP 2.0 (deflation)", "lha -lh5-") or, for a tar or a single file, from the
+// compression around it ("gzip", "xz").
 std::string MethodName(struct archive* a) {
   const char* name = archive_format_name(a);
   std::string text = name ? name : "";
@@ -58,8 +74,12 @@ std::string MethodName(struct archive* a) {
   std::size_t close = text.find(')', open);
   if (open != std::string::npos && close != std::string::npos)
     return text.substr(open + 1, close - open - 1);
-  std::size_t blank = text.rfind(' ');
-  return blank == std::string::npos ? text : text.substr(blank + 1);
+  if (text.rfind("lha", 0) == 0) return text.substr(text.rfind(' ') + 1);
+  const char* filter = archive_filter_count(a) > 1 ? archive_filter_name(a, 0) : nullptr;
+  if (filter && *filter && std::strcmp(filter, "none") != 0) return filter;
+  if (text.find("tar") != std::string::npos) return "Stored";
+  std::size_t blank = text.find(' ');
+  return blank == std::string::npos ? text : text.substr(0, blank);
 }
 
 LocalDateTime WallClock(time_t when) {
@@ -67,6 +87,35 @@ LocalDateTime WallClock(time_t when) {
   localtime_r(&when, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+// The raw reader takes any file; it stands for a single compressed file only.
+bool IsRaw(struct archive* a) {
+  return archive_format(a) == ARCHIVE_FORMAT_RAW;
+}
+
+bool RawIsCompressed(struct archive* a) {
+  return archive_filter_count(a) > 1;
+}
+
+// The one member of a single compressed file: the archive's name without its last
+// extension (notes.txt.gz holds notes.txt), dated like the archive.
+void NameRawMember(const std::string& archive, ArchiveMember& member) {
+  std::string name = archive.substr(archive.rfind('/') + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  member.path = name;
+  struct stat st;
+  if (stat(archive.c_str(), &st) == 0) member.modified = WallClock(st.st_mtime);
+}
+
+// The listing's message for a reading error: encryption said as such.
+std::string ReadingError(struct archive* a) {
+  std::string text = ErrorText(a);
+  bool encrypted = archive_read_has_encrypted_entries(a) > 0 ||
+                   text.find("ncrypt") != std::string::npos ||
+                   text.find("assphrase") != std::string::npos;
+  return (encrypted ? "encrypted archive (" : "damaged archive (") + text + ")";
 }
 
 ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long index) {
@@ -135,10 +184,32 @@ ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archi
     int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) {
-      contents.error = "damaged archive (" + ErrorText(a.get()) + ")";
+      contents.error = ReadingError(a.get());
       break;
     }
-    contents.members.push_back(MemberOf(a.get(), entry, index));
+    ArchiveMember member = MemberOf(a.get(), entry, index);
+    if (IsRaw(a.get())) {
+      if (!RawIsCompressed(a.get())) {
+        contents.not_own_format = true;
+        contents.error = "not a known format";
+        return contents;
+      }
+      // Its size is known only by reading it through.
+      NameRawMember(archive, member);
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      int read = ARCHIVE_OK;
+      while ((read = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        member.size = static_cast<std::uint64_t>(offset) + size;
+      }
+      member.packed_size = member.size;
+      if (read != ARCHIVE_EOF) {
+        contents.error = ReadingError(a.get());
+        return contents;
+      }
+    }
+    contents.members.push_back(member);
   }
   return contents;
 }
@@ -156,7 +227,11 @@ std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archiv
     int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) {
-      error = "damaged archive (" + ErrorText(a.get()) + ")";
+      error = ReadingError(a.get());
+      break;
+    }
+    if (IsRaw(a.get()) && !RawIsCompressed(a.get())) {
+      error = "not a known format";
       break;
     }
     auto it = left.find(index);
@@ -165,6 +240,11 @@ std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archiv
     left.erase(it);
     if (archive_entry_is_encrypted(entry)) {
       written(member, "encrypted; cannot be extracted");
+      continue;
+    }
+    // A link's data is not its own (a hard link's lies with another member).
+    if (member.link) {
+      written(member, "a link; not extracted");
       continue;
     }
     int fd = output(member);

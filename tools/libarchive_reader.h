@@ -10,7 +10,10 @@
 // archive's headers, an extraction one pass that writes every wanted member.
 
 // The formats a reader accepts; anything else is refused as not of its format.
-enum class LibarchiveFormat { kZip, kLha };
+// kModern: tar (plain or compressed), 7z, rar, cab, iso, and a single compressed
+// file (.gz, .bz2, .xz, .zst), which lists as one member named like the archive
+// without its last extension.
+enum class LibarchiveFormat { kZip, kLha, kModern };
 
 // Lists the archive at a host path.
 ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archive);

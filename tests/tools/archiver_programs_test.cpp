@@ -1,5 +1,5 @@
-// The five archiver programs run on real archives: .zip, .arj and .arc made by
-// zip, arj and arc, .lzh and .zoo by the tests' own writer.
+// The archiver programs run on real archives: .zip, .arj, .arc and .tar.gz made by
+// zip, arj, arc and tar, .lzh and .zoo by the tests' own writer.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +73,14 @@ class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInter
     if (label == "ZIP") {
       MakeTree({&kTop, &kBlank, &kLong});
       MakeToolArchive({"zip", "-r", "-q", "-0", "../" + ArchiveName(), "top.txt", "dir"});
+      return {{"top.txt", &kTop, true},
+              {"dir/", &kDir},
+              {"dir/a b.txt", &kBlank},
+              {kLong.path, &kLong}};
+    }
+    if (label == "TGZ") {
+      MakeTree({&kTop, &kBlank, &kLong});
+      MakeToolArchive({"tar", "--sort=name", "-czf", "../" + ArchiveName(), "top.txt", "dir"});
       return {{"top.txt", &kTop, true},
               {"dir/", &kDir},
               {"dir/a b.txt", &kBlank},
@@ -216,9 +224,10 @@ TEST_P(ArchiverProgramsTest, FailsOnAnUnknownMemberAndStillExtractsTheOthers) {
 TEST_P(ArchiverProgramsTest, FailsOnATruncatedArchive) {
   MakeArchive();
   ASSERT_FALSE(HasFatalFailure());
-  // Cut inside the stored data of the member whose name has a blank.
+  // Cut inside the stored data of the member whose name has a blank (a compressed
+  // archive in its middle).
   std::string bytes = ReadFile(ArchivePath());
-  std::size_t cut = bytes.find(kBlank.data);
+  std::size_t cut = row().label == std::string("TGZ") ? bytes.size() / 2 : bytes.find(kBlank.data);
   ASSERT_NE(cut, std::string::npos);
   WriteFile(ArchiveName(), bytes.substr(0, cut + 2));
   std::filesystem::create_directory(Path("out"));
