@@ -397,4 +397,100 @@ TEST_F(ArchiverTest, HostileMemberPathsStayInsideTheWorkingDirectory) {
     EXPECT_FALSE(std::filesystem::exists(Path(outside))) << outside;
 }
 
+// QAR.EXE lists and extracts every modern format, made by its own tool: members
+// with long names and blanks, and dates past 2079 shown with their real year.
+TEST_F(ArchiverTest, QarReadsTheModernFormats) {
+  const StoredMember later{"sub/two.txt", "two\n", 2093, 5, 6, 7, 8, 9};
+  const std::string blank_name = "long name with blanks " + std::string(40, 'n') + ".txt";
+  WriteFile("src/" + blank_name, "blank\n");
+  WriteFile("src/" + later.path, later.data);
+  SetTime("src/" + later.path, later);
+  struct Case {
+    std::string archive;
+    std::vector<std::string> make;  // run in src
+    // The time zone of dates in .iso (Rock Ridge) and .cab files as genisoimage and
+    // gcab write them does not agree with libarchive's reading: those are left out.
+    bool dates;
+  } cases[] = {
+      {"t.tar", {"tar", "--sort=name", "-cf", "../t.tar", "."}, true},
+      {"t.tar.bz2", {"tar", "--sort=name", "-cjf", "../t.tar.bz2", "."}, true},
+      {"t.txz", {"tar", "--sort=name", "-cJf", "../t.txz", "."}, true},
+      {"t.tar.zst", {"tar", "--sort=name", "--zstd", "-cf", "../t.tar.zst", "."}, true},
+      {"t.7z", {"7z", "a", "-bd", "-bso0", "../t.7z", "."}, true},
+      {"t.iso", {"genisoimage", "-quiet", "-R", "-J", "-o", "../t.iso", "."}, false},
+      {"t.cab", {"gcab", "-c", "../t.cab", later.path, blank_name}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    ChildResult made = Run(c.make, "src");
+    ASSERT_TRUE(made.started) << made.start_error;
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    ChildResult listed = Run({Program("QAR.EXE"), "-v", Path(c.archive)});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    if (c.dates) {
+      EXPECT_NE(listed.output.find("05-06-2093  07:08"), std::string::npos) << listed.output;
+    }
+    EXPECT_NE(listed.output.find("  " + blank_name + "\n"), std::string::npos) << listed.output;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", Path(c.archive), "SUB\\TWO.TXT",
+                           "LONG NAME WITH BLANKS " + std::string(40, 'N') + ".TXT"},
+                          "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out/two.txt")), later.data);
+    if (c.dates) EXPECT_EQ(ModificationTime(Path("out/two.txt")), LocalTime(later));
+    EXPECT_EQ(ReadFile(Path("out/" + blank_name)), "blank\n");
+  }
+}
+
+// A single compressed file lists as the one file it holds, named like the archive
+// without its last extension.
+TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
+  for (const char* tool : {"gzip", "bzip2", "xz"}) {
+    SCOPED_TRACE(tool);
+    std::filesystem::remove_all(Path("src"));
+    WriteFile("src/notes.txt", std::string(1000, 'q'));
+    ChildResult made = Run({tool, "notes.txt"}, "src");
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
+    ChildResult listed = Run({Program("QAR.EXE"), "-v", archive});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("   1000  "), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out/notes.txt")), std::string(1000, 'q'));
+  }
+}
+
+TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
+  WriteFile("src/secret.txt", "secret\n");
+  WriteFile("junk.7z", "no archive, not compressed either\n");
+  ChildResult made =
+      Run({"7z", "a", "-bd", "-bso0", "-psecret", "-mhe=on", "../hidden.7z", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  made = Run({"7z", "a", "-bd", "-bso0", "-psecret", "../locked.7z", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  std::filesystem::create_directory(Path("out"));
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
+  } cases[] = {
+      {{"-v", Path("junk.7z")}, "junk.7z: not an archive of a known format"},
+      {{"-v", Path("hidden.7z")}, "hidden.7z: encrypted archive"},
+      {{"-e", "-o", Path("locked.7z"), "SECRET.TXT"}, "secret.txt: encrypted; cannot be extracted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> argv = {Program("QAR.EXE")};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    ChildResult run = Run(argv, "out");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
 }  // namespace
