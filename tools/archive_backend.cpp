@@ -1,5 +1,11 @@
 #include "tools/archive_backend.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -87,18 +93,38 @@ std::string WriteMembers(ArchiverKind kind, const std::string& archive,
                          const MemberOutput& output, const MemberWritten& written) {
   if (auto format = InProcessFormat(kind))
     return LibarchiveExtract(*format, archive, wanted, output, written);
-  // unar writes one member per run; lsar checks them all in one run first.
+  // lsar checks every wanted member in one run, then unar writes the sound ones
+  // in one run into a private directory. A member unar did not leave where it
+  // belongs (a name it spelled otherwise, a link) is written by a run of its own.
   std::map<long long, std::string> damaged = TestMembers(archive, wanted);
+  std::vector<const ArchiveMember*> sound;
   for (const ArchiveMember* member : wanted) {
     if (auto it = damaged.find(member->index); it != damaged.end()) {
       written(*member, it->second);
-      continue;
+    } else {
+      sound.push_back(member);
     }
+  }
+  if (sound.empty()) return {};
+  std::string directory = ".qim-unpack-XXXXXX";
+  const bool made = sound.size() > 1 && mkdtemp(directory.data()) != nullptr;
+  std::string ignored;
+  const bool unpacked = made && UnpackMembers(archive, sound, directory, &ignored);
+  for (const ArchiveMember* member : sound) {
     int fd = output(*member);
     if (fd < 0) continue;
     std::string error;
-    WriteMemberData(archive, *member, fd, &error);
+    bool copied = unpacked && CopyUnpackedMember(directory, *member, fd);
+    if (!copied && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) {
+      error = std::string("cannot write: ") + std::strerror(errno);
+    } else if (!copied) {
+      WriteMemberData(archive, *member, fd, &error);
+    }
     written(*member, error);
+  }
+  if (made) {
+    std::error_code failed;
+    std::filesystem::remove_all(directory, failed);
   }
   return {};
 }

@@ -51,6 +51,16 @@ ArchiveContents ReadArchive(const std::string& archive);
 std::map<long long, std::string> TestMembers(const std::string& archive,
                                              const std::vector<const ArchiveMember*>& members);
 
+// Extracts the members with unar in one run into `directory` (new and empty):
+// each lands at directory/<its path> unless unar spelled its name otherwise.
+// False with *error set when unar could not be run or failed.
+bool UnpackMembers(const std::string& archive, const std::vector<const ArchiveMember*>& members,
+                   const std::string& directory, std::string* error);
+
+// Copies a member UnpackMembers wrote to fd: false when it is not there as a
+// regular file of the member's size, or its path could lead elsewhere.
+bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& member, int fd);
+
 // Writes a member's data to fd; false with *error set when it fails or the
 // amount written differs from the member's size.
 bool WriteMemberData(const std::string& archive, const ArchiveMember& member, int fd,

@@ -493,4 +493,43 @@ TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
 
+// ARJ, ZOO and ARC members come out of one unar run however many are asked for
+// (and one lsar run checks them first), not one run per member.
+TEST_F(ArchiverTest, UnarRunsOnceForAllMembers) {
+  const std::string real = FindProgramOnPath("unar");
+  ASSERT_FALSE(real.empty());
+  WriteFile("bin/unar",
+            "#!/bin/sh\necho run >> '" + Path("unar.log") + "'\nexec '" + real + "' \"$@\"\n");
+  ASSERT_EQ(chmod(Path("bin/unar").c_str(), 0755), 0);
+  const std::string path = "PATH=" + Path("bin") + ":" + std::getenv("PATH");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(std::string("src/") + name, name);
+  WriteFile("T.ZOO", ZooArchiveBytes({{"a.txt", "a.txt"}, {"b.txt", "b.txt"}, {"c.txt", "c.txt"}}));
+  ASSERT_EQ(Run({"arj", "a", "-y", "../T.ARJ", "a.txt", "b.txt", "c.txt"}, "src").exit_code, 0);
+  ASSERT_EQ(Run({"arc", "a", "../T.ARC", "a.txt", "b.txt", "c.txt"}, "src").exit_code, 0);
+  struct Case {
+    std::vector<std::string> argv;
+  } cases[] = {
+      {{Program("ARJ.EXE"), "e", "-y", "--", Path("T.ARJ")}},
+      {{Program("ZOO.EXE"), "x:OS", Path("T.ZOO")}},
+      {{Program("PKUNPAK.EXE"), "-r", Path("T.ARC")}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.argv[0]);
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    std::filesystem::remove(Path("unar.log"));
+    c.argv.insert(c.argv.end(), {"A.TXT", "B.TXT", "C.TXT"});
+    ChildResult run = Run(c.argv, "out", {path});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("unar.log")), "run\n");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+      EXPECT_EQ(ReadFile(Path(std::string("out/") + name)), name);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  }
+}
+
 }  // namespace
