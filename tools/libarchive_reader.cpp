@@ -136,7 +136,8 @@ ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long
 }
 
 // Copies the entry's data to fd; empty when all of it arrived and its checksum held.
-std::string CopyData(struct archive* a, const ArchiveMember& member, int fd) {
+// A sparse member may end in a hole, which no block covers.
+std::string CopyData(struct archive* a, const ArchiveMember& member, bool sparse, int fd) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -166,10 +167,12 @@ std::string CopyData(struct archive* a, const ArchiveMember& member, int fd) {
     }
     written = static_cast<std::uint64_t>(offset) + size;
   }
-  if (written < member.size && ftruncate(fd, static_cast<off_t>(member.size)) != 0)
-    return std::string("cannot write: ") + std::strerror(errno);
-  if (std::max<std::uint64_t>(written, member.size) != member.size)
-    return "damaged data (wrong length)";
+  if (sparse && written < member.size) {
+    if (ftruncate(fd, static_cast<off_t>(member.size)) != 0)
+      return std::string("cannot write: ") + std::strerror(errno);
+    written = member.size;
+  }
+  if (written != member.size) return "damaged data (wrong length)";
   return {};
 }
 
@@ -249,7 +252,7 @@ std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archiv
     }
     int fd = output(member);
     if (fd < 0) continue;
-    written(member, CopyData(a.get(), member, fd));
+    written(member, CopyData(a.get(), member, archive_entry_sparse_count(entry) > 0, fd));
   }
   for (const ArchiveMember* member : wanted) {
     if (left.count(member->index))
