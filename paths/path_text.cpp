@@ -157,8 +157,16 @@ std::vector<std::string> TypedComponentNames(std::string_view typed) {
 }
 
 std::string_view DefaultTag(std::string_view name) {
-  size_t dot = name.find('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  size_t last = name.rfind('.');
+  if (last == std::string_view::npos) return {};
+  // Long names hold several dots (PROJECT-1.2.3.ZIP): the last one starts the tag, unless
+  // the two last parts make a known archive extension (.TAR.GZ).
+  if (last > 0) {
+    size_t before = name.rfind('.', last - 1);
+    if (before != std::string_view::npos && IsArchiveExtension(name.substr(before)))
+      return name.substr(before);
+  }
+  return name.substr(last);
 }
 
 bool IsKnownTag(std::string_view tag) {

@@ -30,7 +30,8 @@ std::string AbsolutePathText(std::string_view text);
 // keep theirs), one for each component of the PathName the text gives.
 std::vector<std::string> TypedComponentNames(std::string_view text);
 
-// The default tag of a name: the part from its first '.' on, or empty.
+// The default tag of a name: the part from its last '.' on (or from the one before, when
+// that makes a known two-part archive extension such as .TAR.GZ), or empty.
 std::string_view DefaultTag(std::string_view name);
 
 // A tag QIM knows: an archive extension, "TEXT", "DATA", or the empty tag.

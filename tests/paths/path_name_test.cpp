@@ -88,9 +88,19 @@ TEST(PathTextTest, ComponentsSplitIntoNameAndTag) {
       EXPECT_EQ(parts.tag, c.tag) << c.component;
     }
   }
-  EXPECT_EQ(DefaultTag("FOO.TAR.GZ"), ".TAR.GZ");
-  EXPECT_EQ(DefaultTag("README"), "");
-  EXPECT_EQ(DefaultTag(".CACHE"), ".CACHE");
+  // The tag starts at the last dot: names with several dots are common on this host.
+  const std::pair<const char*, const char*> tags[] = {
+      {"FOO.ZIP", ".ZIP"},
+      {"PROJECT-1.2.3.ZIP", ".ZIP"},
+      {"BACKUP.2024-01-02.ARJ", ".ARJ"},
+      {"A.B.C", ".C"},
+      {"README", ""},
+      {".CACHE", ".CACHE"},
+      {".CONFIG.ZIP", ".ZIP"},
+      {"TRAILING.", "."},
+      {"FOO.ZIP.BAK", ".BAK"},
+  };
+  for (const auto& [name, tag] : tags) EXPECT_EQ(DefaultTag(name), tag) << name;
 }
 
 // The typed spelling of each component of the path a text names: tags cut off as
