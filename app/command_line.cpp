@@ -8,6 +8,9 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) return CommandLineAction::kHelp;
     if (std::strcmp(argv[i], "--version") == 0) return CommandLineAction::kVersion;
   }
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
+  }
   return CommandLineAction::kRun;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ref.h"
+#include "paths/path_name.h"
+#include "platform/tree_snapshot.h"
+
+// The trees of a comparison, each read whole from its path: a directory tree through the
+// platform's walk (all of them at the same time), a place inside an archive through the
+// archiver's listing. Also reads the bytes of their files for content checks.
+class ComparedTrees {
+ public:
+  ComparedTrees();
+  ~ComparedTrees();
+  ComparedTrees(const ComparedTrees&) = delete;
+  ComparedTrees& operator=(const ComparedTrees&) = delete;
+
+  // Reads the trees at the paths (DOS texts): 0; 1 when a directory below a root could not
+  // be read; 2 when a root could not. `problems` then says which, one per line.
+  int ReadI(const std::vector<std::string>& texts, std::string& problems);
+
+  std::size_t count() const { return trees_.size(); }
+  const TreeSnapshot& tree(std::size_t index) const { return trees_[index]->snapshot; }
+  std::vector<const TreeSnapshot*> snapshots() const;
+  // True when the tree is a place inside an archive.
+  bool InArchive(std::size_t index) const { return trees_[index]->in_archive; }
+
+  // The path of an entry of a tree (files below the root are never taken as archives).
+  PathName* EntryPathU(std::size_t tree, std::uint32_t entry) const;
+
+  // The xxHash of a file's bytes, read through the block cache: 0, or an errno after the
+  // failure was reported.
+  int HashContentI(std::size_t tree, std::uint32_t entry, std::uint64_t& hash);
+
+ private:
+  struct Tree {
+    Ref<PathName> root;
+    bool in_archive = false;
+    TreeSnapshot snapshot;
+  };
+  int ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory,
+                            std::string& problems);
+
+  std::vector<std::unique_ptr<Tree>> trees_;
+  void* hash_state_ = nullptr;
+};
