@@ -114,9 +114,7 @@ std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int versi
   return text;
 }
 
-namespace {
-
-int Report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> texts;
   for (const std::string& path : options.paths) texts.push_back(DosTextFromHostArgument(path));
   ComparedTrees trees;
@@ -143,8 +141,12 @@ int Report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
                             });
   std::string line;
   const long differences = comparison.Run([&](const TreeComparison::Difference& d) {
-    line =
-        EscapeReportText(TreeComparison::RelativePath(trees.tree(d.holder), d.entries[d.holder]));
+    // The spelling of a tree on disk, where one holds the name: archives keep only DOS names.
+    std::size_t holder = d.holder;
+    for (std::size_t t = trees.count(); t-- > 0;) {
+      if (d.entries[t] != TreeComparison::kAbsent && !trees.InArchive(t)) holder = t;
+    }
+    line = EscapeReportText(TreeComparison::RelativePath(trees.tree(holder), d.entries[holder]));
     for (std::size_t t = 0; t < trees.count(); ++t) {
       line += '\t';
       line += ReportField(trees.tree(t), d.entries[t], d.versions[t]);
@@ -156,8 +158,6 @@ int Report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   if (read != 0 || comparison.content_errors() != 0) return kTrouble;
   return differences != 0 ? kDiffer : kSame;
 }
-
-}  // namespace
 
 int RunTreeReport(int argc, char** argv, std::ostream& out, std::ostream& err) {
   ReportOptions options;
@@ -173,7 +173,7 @@ int RunTreeReport(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ProgramPackages packages;
     // Failures are written to the standard error stream: the screen never starts.
     SetErrorNotice(nullptr);
-    status = Report(options, out, err);
+    status = ReportTreesI(options, out, err);
     LRUHeap::Program().MDiscardAllV();
   }
   return status;

@@ -27,6 +27,9 @@ struct ReportOptions {
 // Reads the options of a command line holding --report: 0, or 2 with the reason.
 int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::string& error);
 
+// Runs the report inside the program's packages; the exit status.
+int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& err);
+
 // Runs the report for a command line holding --report; the exit status.
 int RunTreeReport(int argc, char** argv, std::ostream& out, std::ostream& err);
 
