@@ -20,6 +20,9 @@ TEST(CommandLine, OptionsAndPaths) {
   EXPECT_EQ(Read({"qim", "--help"}), CommandLineAction::kHelp);
   EXPECT_EQ(Read({"qim", "a", "--version"}), CommandLineAction::kVersion);
   EXPECT_EQ(Read({"qim", "./--help"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--report", "a", "b"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "a", "--content", "--report"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "./--report"}), CommandLineAction::kRun);
 }
 
 TEST(CommandLine, UsageAndVersionTexts) {
