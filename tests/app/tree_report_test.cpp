@@ -329,6 +329,16 @@ TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
   // Archives keep minutes, so the listing's loose times hold.
   EXPECT_EQ(differ.out, "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 6 2024-05-01 12:00:04 A---\n");
   EXPECT_EQ(RunProgram(a + " '" + tree.Path("none") + "' 2>/dev/null").status, 2);
+
+  // Contents of members are read through the archiver.
+  Put(tree, "c/x.txt", "abc", kT0 + 86400);
+  Put(tree, "c/d/y.txt", "hello", kT0 + 86400);
+  const std::string c = "'" + tree.Path("c") + "'";
+  EXPECT_EQ(RunProgram(archive + " " + c + " 2>/dev/null").status, 1);
+  EXPECT_EQ(RunProgram("--content " + archive + " " + c).status, 0);
+  Put(tree, "c/d/y.txt", "hellO", kT0 + 86400);
+  EXPECT_EQ(RunProgram("--content " + archive + " " + c).out,
+            "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 5 2024-05-02 12:00:04 A---\n");
 }
 
 }  // namespace
