@@ -146,8 +146,10 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       for (std::size_t g = 0; g < groups.size() && version == 0; ++g) {
         const std::size_t other = groups[g];
         const std::uint32_t other_entry = difference.entries[other];
-        auto content_equal = [&] { return ContentEqual(t, entry, other, other_entry); };
-        if (rules_.SameVersion(facts, Facts(other, other_entry), content_equal)) {
+        const VersionRules::Verdict verdict = rules_.Compare(facts, Facts(other, other_entry));
+        if (verdict == VersionRules::Verdict::kSame ||
+            (verdict == VersionRules::Verdict::kSameIfContentsEqual &&
+             ContentEqual(t, entry, other, other_entry))) {
           version = static_cast<int>(g) + 1;
         }
       }

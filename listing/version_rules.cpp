@@ -24,13 +24,12 @@ bool VersionRules::TimesMatch(const VersionFacts& a, const VersionFacts& b) cons
          Distance(apart, hours * kHour) <= tolerance_seconds;
 }
 
-bool VersionRules::SameVersion(const VersionFacts& a, const VersionFacts& b,
-                               const ContentEqualFn& content_equal) const {
-  if (a.size != b.size) return false;
+VersionRules::Verdict VersionRules::Compare(const VersionFacts& a, const VersionFacts& b) const {
+  if (a.size != b.size) return Verdict::kDifferent;
   const std::uint8_t ignored = loose ? kArchiveBit : 0;
-  if ((a.attributes & ~ignored) != (b.attributes & ~ignored)) return false;
-  if (TimesMatch(a, b)) return true;
-  return content && content_equal && content_equal();
+  if ((a.attributes & ~ignored) != (b.attributes & ~ignored)) return Verdict::kDifferent;
+  if (TimesMatch(a, b)) return Verdict::kSame;
+  return content ? Verdict::kSameIfContentsEqual : Verdict::kDifferent;
 }
 
 int VersionRules::NewestFirst(const VersionFacts& a, const VersionFacts& b) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 // When two files of one name, found in two trees, are the same version. As in a listing,
 // versions are told apart by packed date and time, size and attributes; the settings below
@@ -27,12 +26,10 @@ class VersionRules {
   bool ignore_hour_shift = false;
   std::int64_t tolerance_seconds = 0;
 
-  // Whether the bytes of the two files are equal; only asked with `content` set, for
-  // versions that differ in time alone.
-  using ContentEqualFn = std::function<bool()>;
-
-  bool SameVersion(const VersionFacts& a, const VersionFacts& b,
-                   const ContentEqualFn& content_equal) const;
+  enum class Verdict { kSame, kDifferent, kSameIfContentsEqual };
+  // Whether two versions are the same; with `content` set, versions that differ in time
+  // alone are the same when their bytes are, which the caller reads only then.
+  Verdict Compare(const VersionFacts& a, const VersionFacts& b) const;
   // Whether two times count as the same under the tolerance and the hour shift.
   bool TimesMatch(const VersionFacts& a, const VersionFacts& b) const;
   // Version order, newest first: negative when a goes before b.

@@ -6,6 +6,8 @@
 
 namespace {
 
+using Verdict = VersionRules::Verdict;
+
 // 2024-05-01, 12:00:04 and a file time to go with it.
 constexpr std::uint16_t kDate = (44 << 9) | (5 << 5) | 1;
 constexpr std::uint16_t kTime = (12 << 11) | (0 << 5) | 2;
@@ -76,32 +78,29 @@ TEST(VersionRules, TimesSizesAndAttributes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.rules.SameVersion(c.a, c.b, nullptr), c.same);
-    EXPECT_EQ(c.rules.SameVersion(c.b, c.a, nullptr), c.same);
+    const auto expected = c.same ? Verdict::kSame : Verdict::kDifferent;
+    EXPECT_EQ(c.rules.Compare(c.a, c.b), expected);
+    EXPECT_EQ(c.rules.Compare(c.b, c.a), expected);
   }
 }
 
-TEST(VersionRules, ContentIsAskedOnlyForTimesApart) {
+TEST(VersionRules, ContentsDecideOnlyForTimesApart) {
   VersionRules rules;
-  int asked = 0;
-  auto equal = [&] {
-    ++asked;
-    return true;
-  };
   const std::uint16_t other = (13 << 11) | (7 << 5) | 9;
-  // Off: never asked.
-  EXPECT_FALSE(rules.SameVersion(At(0), At(60, other), equal));
-  EXPECT_EQ(asked, 0);
-  rules.content = true;
-  // Same times need no bytes; other sizes cannot be equal.
-  EXPECT_TRUE(rules.SameVersion(At(0), At(0), equal));
   VersionFacts bigger = At(60, other);
   bigger.size = 5;
-  EXPECT_FALSE(rules.SameVersion(At(0), bigger, equal));
-  EXPECT_EQ(asked, 0);
-  EXPECT_TRUE(rules.SameVersion(At(0), At(60, other), equal));
-  EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(rules.SameVersion(At(0), At(60, other), [] { return false; }));
+  VersionFacts read_only = At(60, other);
+  read_only.attributes = 0x21;
+  EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kDifferent);
+  rules.content = true;
+  // Same times need no bytes; other sizes or attributes cannot be made the same by them.
+  EXPECT_EQ(rules.Compare(At(0), At(0)), Verdict::kSame);
+  EXPECT_EQ(rules.Compare(At(0), bigger), Verdict::kDifferent);
+  EXPECT_EQ(rules.Compare(At(0), read_only), Verdict::kDifferent);
+  EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kSameIfContentsEqual);
+  // Within the tolerance the bytes are not read.
+  rules.tolerance_seconds = 60;
+  EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kSame);
 }
 
 TEST(VersionRules, NewestFirst) {
