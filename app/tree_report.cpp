@@ -103,7 +103,7 @@ std::string EscapeReportText(std::string_view text) {
 
 std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int version) {
   if (entry == TreeComparison::kAbsent) return "-";
-  if (tree.IsDirectory(entry)) return "DIR";
+  if (tree.IsDirectory(entry)) return tree.entry(entry).is_link ? "LINK" : "DIR";
   const TreeSnapshot::Entry& e = tree.entry(entry);
   char text[96];
   std::snprintf(text, sizeof text, "v%d %llu %04d-%02d-%02d %02d:%02d:%02d %c%c%c%c", version,

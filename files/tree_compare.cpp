@@ -121,7 +121,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
     }
     if (name == nullptr) return;
 
-    std::size_t holders = 0, directories_held = 0;
+    std::size_t holders = 0, directories_held = 0, links_held = 0;
     for (std::size_t t = 0; t < count; ++t) {
       difference.entries[t] = kAbsent;
       difference.versions[t] = 0;
@@ -132,7 +132,11 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       if (holders++ == 0) difference.holder = t;
       if (trees_[t]->IsDirectory(entry)) {
         ++directories_held;
-        if (!trees_[t]->entry(entry).is_link) below[t] = entry;
+        if (trees_[t]->entry(entry).is_link) {
+          ++links_held;
+        } else {
+          below[t] = entry;
+        }
       }
     }
 
@@ -177,7 +181,9 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       }
     }
 
-    const bool mixed = directories_held != 0 && directories_held != holders;
+    // A file against a directory, or a directory against a link to one.
+    const bool mixed = (directories_held != 0 && directories_held != holders) ||
+                       (links_held != 0 && links_held != directories_held);
     if (holders != taking_part || mixed || groups.size() > 1) {
       ++differences_;
       visit(difference);

@@ -16,7 +16,9 @@
 // file's copies are sorted into versions by the version rules, and every name that is not
 // the same in all trees is handed to a visitor. A directory held by several trees is
 // compared below among those that hold it; its own times do not count, since what it holds
-// is compared. The mask selects files; directories are always walked.
+// is compared. A symbolic link to a directory is never walked into: it differs from a
+// directory, and two such links are the same. The mask selects files; directories are
+// always walked.
 class TreeComparison {
  public:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;

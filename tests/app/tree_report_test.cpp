@@ -229,6 +229,18 @@ TEST(TreeReport, TableOfTrees) {
        {"--ignore-hour-shift", "--time-tolerance=3", "a", "b"},
        0,
        ""},
+      {"a link to a directory is not a directory",
+       [](TempTree& t) {
+         Put(t, "a/real/f", "1", kT0);
+         Put(t, "a/d/f", "1", kT0);
+         Put(t, "b/real/f", "1", kT0);
+         t.Symlink("b/d", "real");
+         t.Symlink("a/loop", ".");
+         t.Symlink("b/loop", "..");
+       },
+       {"a", "b"},
+       1,
+       "d\tDIR\tLINK\n"},
       {"a newline in a name stays on its line",
        [](TempTree& t) {
          Put(t, "a/new\nline\\x", "abc", kT0);
