@@ -121,6 +121,17 @@ TEST(TreeReport, TableOfTrees) {
        {"a", "b", "c"},
        1,
        "x.txt\t" + File(1, 3) + "\t" + File(1, 3) + "\t-\n"},
+      {"versions numbered newest first, equal ones sharing a number",
+       [](TempTree& t) {
+         Put(t, "a/x", "1", kT0);
+         Put(t, "b/x", "22", kT0 + 60);
+         Put(t, "c/x", "333", kT0 - 60);
+         Put(t, "d/x", "22", kT0 + 60);
+       },
+       {"a", "b", "c", "d"},
+       1,
+       "x\t" + File(2, 1) + "\t" + File(1, 2, "2024-05-01 12:01:04") + "\t" +
+           File(3, 3, "2024-05-01 11:59:04") + "\t" + File(1, 2, "2024-05-01 12:01:04") + "\n"},
       {"file against directory",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
