@@ -124,7 +124,8 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     std::size_t start = 0;
     while (start < problems.size()) {
       std::size_t end = problems.find('\n', start);
-      err << "qim: " << problems.substr(start, end - start) << "\n";
+      // Escaped like the lines: a name must not reach the terminal as control bytes.
+      err << "qim: " << EscapeReportText(problems.substr(start, end - start)) << "\n";
       start = end + 1;
     }
   }

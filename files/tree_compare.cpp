@@ -24,6 +24,7 @@ TreeComparison::TreeComparison(std::vector<const TreeSnapshot*> trees, const Ver
     : trees_(std::move(trees)),
       rules_(rules),
       mask_(mask),
+      selects_all_(mask == "*.*" || mask == "*"),
       hash_content_(std::move(hash_content)) {}
 
 long TreeComparison::Run(const Visitor& visit) {
@@ -46,7 +47,7 @@ std::string TreeComparison::RelativePath(const TreeSnapshot& tree, std::uint32_t
 
 bool TreeComparison::Selected(std::size_t tree, std::uint32_t entry) const {
   const TreeSnapshot& t = *trees_[tree];
-  return t.IsDirectory(entry) || mask_.Matches(t.name(entry));
+  return selects_all_ || t.IsDirectory(entry) || mask_.Matches(t.name(entry));
 }
 
 VersionFacts TreeComparison::Facts(std::size_t tree, std::uint32_t entry) const {

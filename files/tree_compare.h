@@ -58,6 +58,7 @@ class TreeComparison {
   std::vector<const TreeSnapshot*> trees_;
   VersionRules rules_;
   MaskMatcher mask_;
+  bool selects_all_;  // "*.*" selects every name: no need to match
   ContentHashFn hash_content_;
   std::unordered_map<std::uint64_t, std::uint64_t> hashes_;  // (tree, entry) -> hash
   std::unordered_map<std::uint64_t, int> failed_;            // (tree, entry) that failed
