@@ -13,6 +13,7 @@
 #include "files/tree_compare.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/process_basics.h"
 
 namespace {
 constexpr int kSame = 0;
@@ -118,16 +119,19 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
   std::vector<std::string> texts;
   for (const std::string& path : options.paths) texts.push_back(DosTextFromHostArgument(path));
   ComparedTrees trees;
-  std::string problems;
+  std::vector<ComparedTrees::Problem> problems;
   const int read = trees.ReadI(texts, problems);
-  if (!problems.empty()) {
-    std::size_t start = 0;
-    while (start < problems.size()) {
-      std::size_t end = problems.find('\n', start);
-      // Escaped like the lines: a name must not reach the terminal as control bytes.
-      err << "qim: " << EscapeReportText(problems.substr(start, end - start)) << "\n";
-      start = end + 1;
+  for (const ComparedTrees::Problem& problem : problems) {
+    std::string path = options.paths[problem.tree];
+    if (problem.entry != 0) {
+      path += '/' + TreeComparison::RelativePath(trees.tree(problem.tree), problem.entry);
     }
+    const char* reason = problem.error == ComparedTrees::kListingUnusable
+                             ? "the archive listing is unusable"
+                             : PlatformErrorText(problem.error);
+    // Escaped like the lines: a name must not reach the terminal as control bytes.
+    err << "qim: " << EscapeReportText(path) << ": " << (reason != nullptr ? reason : "unreadable")
+        << "\n";
   }
   if (read == 2) return kTrouble;
 

@@ -15,7 +15,6 @@
 #include "platform/diagnostic.h"
 #include "platform/dos_names.h"
 #include "platform/dos_time.h"
-#include "platform/process_basics.h"
 
 namespace {
 constexpr std::size_t kHashChunk = 64 * 1024;
@@ -33,54 +32,49 @@ std::vector<const TreeSnapshot*> ComparedTrees::snapshots() const {
   return all;
 }
 
-int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::string& problems) {
+int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Problem>& problems) {
   trees_.clear();
+  problems.clear();
   std::vector<TreeWalkJob> jobs;
-  std::vector<std::size_t> walked;
   for (const std::string& text : texts) {
     auto tree = std::make_unique<Tree>();
     tree->root = AdoptRef(PathName::FromTextU(text));
     tree->in_archive = MFindArchiveI(tree->root.get(), nullptr, nullptr) != 0;
-    if (!tree->in_archive) {
-      jobs.push_back({tree->root->DosText(), &tree->snapshot, 0});
-      walked.push_back(trees_.size());
-    }
     trees_.push_back(std::move(tree));
   }
-  WalkTreesInParallel(jobs);
-
-  int result = 0;
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    const Tree& tree = *trees_[walked[j]];
-    std::uint32_t where = 0;
-    int error = jobs[j].error != 0 ? jobs[j].error : tree.snapshot.FirstError(where);
-    if (error == 0) continue;
-    result = std::max(result, jobs[j].error != 0 ? 2 : 1);
-    std::string path = tree.root->DisplayText();
-    if (where != 0) {
-      Ref<PathName> entry = AdoptRef(EntryPathU(walked[j], where));
-      path = entry->DisplayText();
-    }
-    const char* reason = PlatformErrorText(error);
-    problems += path + ": " + (reason != nullptr ? reason : "cannot be read") + "\n";
+  for (auto& tree : trees_) {
+    if (!tree->in_archive) jobs.push_back({tree->root->DosText(), &tree->snapshot, 0});
   }
+  WalkTreesInParallel(jobs);
   for (auto& tree : trees_) {
     if (!tree->in_archive) continue;
     tree->snapshot.Reset();
-    if (ReadArchiveDirectoryI(*tree, tree->root.get(), 0, problems) != 0) {
-      result = std::max(result, tree->snapshot.entry(0).error != 0 ? 2 : 1);
+    ReadArchiveDirectoryI(*tree, tree->root.get(), 0);
+  }
+
+  int result = 0;
+  std::size_t job = 0;
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const TreeSnapshot& snapshot = trees_[t]->snapshot;
+    if (!trees_[t]->in_archive && jobs[job++].error != 0) {
+      problems.push_back({t, 0, jobs[job - 1].error});
+      result = 2;
+      continue;
+    }
+    for (std::uint32_t e = 0; e < snapshot.size(); ++e) {
+      if (snapshot.entry(e).error == 0) continue;
+      problems.push_back({t, e, snapshot.entry(e).error});
+      result = std::max(result, e == 0 ? 2 : 1);
     }
   }
   return result;
 }
 
-int ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory,
-                                         std::string& problems) {
+void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory) {
   std::vector<HashItem*> entries;
   if (ReadArchiveEntriesI(path, 0, "*.*", entries) != 0) {
-    tree.snapshot.SetError(directory, EIO);
-    problems += path->DisplayText() + ": unreadable\n";
-    return 1;
+    tree.snapshot.SetError(directory, kListingUnusable);
+    return;
   }
   TreeSnapshot& snapshot = tree.snapshot;
   snapshot.BeginChildren(directory);
@@ -99,15 +93,13 @@ int ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32
     item->MDropV();
   }
   snapshot.EndChildren();
-  int result = 0;
   const std::uint32_t first = snapshot.entry(directory).first_child;
   const std::uint32_t end = first + snapshot.entry(directory).child_count;
   for (std::uint32_t child = first; child < end; ++child) {
     if (!snapshot.IsDirectory(child)) continue;
     Ref<PathName> below = AdoptRef(path->ChildOrParentU(snapshot.name(child), ""));
-    if (ReadArchiveDirectoryI(tree, below.get(), child, problems) != 0) result = 1;
+    ReadArchiveDirectoryI(tree, below.get(), child);
   }
-  return result;
 }
 
 PathName* ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const {

@@ -19,9 +19,18 @@ class ComparedTrees {
   ComparedTrees(const ComparedTrees&) = delete;
   ComparedTrees& operator=(const ComparedTrees&) = delete;
 
+  // A directory that could not be read: the tree, its entry (0 the root) and the errno,
+  // or kListingUnusable for a place inside an archive.
+  struct Problem {
+    std::size_t tree = 0;
+    std::uint32_t entry = 0;
+    int error = 0;
+  };
+  static constexpr int kListingUnusable = -1;
+
   // Reads the trees at the paths (DOS texts): 0; 1 when a directory below a root could not
-  // be read; 2 when a root could not. `problems` then says which, one per line.
-  int ReadI(const std::vector<std::string>& texts, std::string& problems);
+  // be read; 2 when a root could not. `problems` then says which.
+  int ReadI(const std::vector<std::string>& texts, std::vector<Problem>& problems);
 
   std::size_t count() const { return trees_.size(); }
   const TreeSnapshot& tree(std::size_t index) const { return trees_[index]->snapshot; }
@@ -42,8 +51,7 @@ class ComparedTrees {
     bool in_archive = false;
     TreeSnapshot snapshot;
   };
-  int ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory,
-                            std::string& problems);
+  void ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory);
 
   std::vector<std::unique_ptr<Tree>> trees_;
   void* hash_state_ = nullptr;

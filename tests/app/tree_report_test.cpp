@@ -295,6 +295,12 @@ TEST(TreeReport, ErrorsAreStatusTwo) {
   EXPECT_NE(missing.err.find("qim: "), std::string::npos);
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos);
 
+  // A name in a message cannot break its line.
+  Outcome odd = Report(tree, {"a", tree.Path("no\nne")});
+  EXPECT_EQ(odd.status, 2);
+  EXPECT_EQ(odd.err, "qim: " + tree.Path("no\\nne") + ": No such file or directory\n");
+  EXPECT_EQ(odd.err.find('\n'), odd.err.size() - 1) << odd.err;
+
   Outcome file_root = Report(tree, {"a", tree.Path("a/x")});
   EXPECT_EQ(file_root.status, 2);
 
@@ -352,6 +358,9 @@ TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
   // Archives keep minutes, so the listing's loose times hold.
   EXPECT_EQ(differ.out, "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 6 2024-05-01 12:00:04 A---\n");
   EXPECT_EQ(RunProgram(a + " '" + tree.Path("none") + "' 2>/dev/null").status, 2);
+
+  tree.File("junk.zip", "not an archive");
+  EXPECT_EQ(RunProgram(a + " '" + tree.Path("junk.zip") + "' 2>/dev/null").status, 2);
 
   // Contents of members are read through the archiver.
   Put(tree, "c/x.txt", "abc", kT0 + 86400);
