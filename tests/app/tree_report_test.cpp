@@ -1,7 +1,9 @@
 #include "app/tree_report.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -313,6 +315,28 @@ TEST(TreeReport, ErrorsAreStatusTwo) {
   }
   Outcome no_paths = Report(tree, {"--content"});
   EXPECT_EQ(no_paths.status, 2);
+}
+
+// As a user the permission bits hold for (to whom the files are read-only): the rest is
+// still compared, and the status says that something could not be.
+[[noreturn]] void ReportWithALockedDirectory(const TempTree& tree) {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(4343) != 0 || setuid(4343) != 0)) {
+    _exit(2);
+  }
+  Outcome run = Report(tree, {"a", "b"});
+  const bool as_expected = run.status == 2 && run.out == "x\tv1 3 " + kStamp + " A--R\t-\n" &&
+                           run.err == "qim: " + tree.Path("a") + "/locked: Permission denied\n";
+  if (!as_expected) std::fprintf(stderr, "%d\n%s%s", run.status, run.out.c_str(), run.err.c_str());
+  _exit(as_expected ? 0 : 3);
+}
+
+TEST(TreeReport, ADirectoryThatCannotBeReadIsStatusTwo) {
+  TempTree tree;
+  Put(tree, "a/x", "abc", kT0);
+  tree.File("a/locked/secret");
+  tree.Chmod("a/locked", 0311);
+  tree.Dir("b/locked");
+  EXPECT_EXIT(ReportWithALockedDirectory(tree), testing::ExitedWithCode(0), "");
 }
 
 TEST(TreeReport, OptionsAfterDoubleDashArePaths) {
