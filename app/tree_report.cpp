@@ -11,6 +11,7 @@
 #include "files/mask.h"
 #include "files/program_paths.h"
 #include "files/tree_compare.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/process_basics.h"
@@ -81,22 +82,31 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
 std::string EscapeReportText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
+  auto hex = [&out](unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", byte);
+    out += code;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const long code_point = DecodeUtf8(text, pos);
+    if (code_point < 0) {
+      // Not UTF-8: the byte alone, so that a script can still tell every name apart.
+      hex(static_cast<unsigned char>(text[start]));
+      pos = start + 1;
+    } else if (code_point == '\\') {
       out += "\\\\";
-    } else if (c == '\t') {
+    } else if (code_point == '\t') {
       out += "\\t";
-    } else if (c == '\n') {
+    } else if (code_point == '\n') {
       out += "\\n";
-    } else if (c == '\r') {
+    } else if (code_point == '\r') {
       out += "\\r";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+    } else if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
+      // Control characters, the 8-bit ones too, which some terminals obey.
+      for (std::size_t i = start; i < pos; ++i) hex(static_cast<unsigned char>(text[i]));
     } else {
-      out += c;
+      out.append(text.substr(start, pos - start));
     }
   }
   return out;

@@ -34,8 +34,10 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
 // Runs the report for a command line holding --report; the exit status.
 int RunTreeReport(int argc, char** argv, std::ostream& out, std::ostream& err);
 
-// A path text with a backslash, a tab, a line end and other control bytes escaped ("\\",
-// "\t", "\n", "\r", "\xHH"), so that every name stays on its line and field.
+// A path text with a backslash, a tab, a line end and other control characters escaped
+// ("\\", "\t", "\n", "\r", "\xHH" per byte, C1 controls included), and every byte that is
+// not part of UTF-8 as "\xHH", so that every name stays on its line and field and none
+// reaches a terminal as a control sequence.
 std::string EscapeReportText(std::string_view text);
 
 // One tree's field of a line: "-", "DIR", "LINK", or the version number and the file's facts.

@@ -339,6 +339,26 @@ TEST(TreeReport, ADirectoryThatCannotBeReadIsStatusTwo) {
   EXPECT_EXIT(ReportWithALockedDirectory(tree), testing::ExitedWithCode(0), "");
 }
 
+TEST(TreeReport, EscapesWhatCouldBreakALineOrReachTheTerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain name.txt", "plain name.txt"},
+      {"a\\b", "a\\\\b"},
+      {"tab\there", "tab\\there"},
+      {"cr\rlf\n", "cr\\rlf\\n"},
+      {"esc\x1B[2J", "esc\\x1B[2J"},
+      {"del\x7F", "del\\x7F"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},    // UTF-8 stays
+      {"csi\xC2\x9B", "csi\\xC2\\x9B"},  // a C1 control, as UTF-8
+      {"raw\x9B"
+       "1m",
+       "raw\\x9B1m"},                    // a lone byte that is not UTF-8
+      {"cut\xE2\x82", "cut\\xE2\\x82"},  // a truncated sequence
+  };
+  for (const auto& [name, escaped] : cases) {
+    EXPECT_EQ(EscapeReportText(name), escaped) << escaped;
+  }
+}
+
 TEST(TreeReport, OptionsAfterDoubleDashArePaths) {
   char arg0[] = "qim", report[] = "--report", dashes[] = "--", odd[] = "--content";
   char* argv[] = {arg0, report, dashes, odd, nullptr};
