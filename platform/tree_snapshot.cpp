@@ -190,16 +190,6 @@ void TreeSnapshot::EndChildren() {
   directory.child_count = size() - open_first_;
 }
 
-int TreeSnapshot::FirstError(std::uint32_t& index) const {
-  for (std::uint32_t i = 0; i < size(); ++i) {
-    if (entries_[i].error != 0) {
-      index = i;
-      return entries_[i].error;
-    }
-  }
-  return 0;
-}
-
 void WalkTreesInParallel(std::vector<TreeWalkJob>& jobs) {
   // The DOS view's name cache and user identity belong to this thread: resolve and take
   // them up before the walkers start.

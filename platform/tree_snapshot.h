@@ -47,9 +47,6 @@ class TreeSnapshot {
   void EndChildren();
   void SetError(std::uint32_t directory, int error) { entries_[directory].error = error; }
 
-  // The first error of a directory that could not be read, and where: 0 when none.
-  int FirstError(std::uint32_t& index) const;
-
  private:
   std::string arena_;
   std::vector<Entry> entries_;

@@ -50,8 +50,7 @@ TEST(TreeSnapshot, WalksInDosNameOrderWithAliases) {
   EXPECT_EQ(s.entry(readme).size, 2u);
   EXPECT_STREQ(s.host_name(readme + 1), "readme");
   EXPECT_EQ(s.entry(s.entry(0).first_child).attributes & kDosHidden, kDosHidden);
-  std::uint32_t where = 0;
-  EXPECT_EQ(s.FirstError(where), 0);
+  for (std::uint32_t i = 0; i < s.size(); ++i) EXPECT_EQ(s.entry(i).error, 0) << s.name(i);
 }
 
 TEST(TreeSnapshot, SeveralTreesAtOnceAndLinksNotWalked) {
