@@ -1,18 +1,12 @@
 #include "files/tree_compare.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
+
+#include "listing/file_entry.h"
 
 namespace {
 constexpr std::uint8_t kDirectory = 0x10;
-
-int CompareNames(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (*a == '\0' || *b == '\0') return (*a != '\0') - (*b != '\0');
-    if (*a != *b) return static_cast<signed char>(*a) - static_cast<signed char>(*b);
-  }
-}
 
 std::uint64_t Key(std::size_t tree, std::uint32_t entry) {
   return (static_cast<std::uint64_t>(tree) << 32) | entry;
@@ -69,7 +63,7 @@ bool TreeComparison::HashOf(std::size_t tree, std::uint32_t entry, std::uint64_t
   }
   if (failed_.count(key) != 0 || !hash_content_) return false;
   if (hash_content_(tree, entry, hash) != 0) {
-    failed_.emplace(key, 1);
+    failed_.insert(key);
     ++content_errors_;
     return false;
   }
@@ -118,7 +112,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       while (next[t] < end[t] && !Selected(t, next[t])) ++next[t];
       if (next[t] >= end[t]) continue;
       const char* candidate = trees_[t]->name(next[t]);
-      if (name == nullptr || CompareNames(candidate, name) < 0) name = candidate;
+      if (name == nullptr || FileEntry::CompareNamesI(candidate, name) < 0) name = candidate;
     }
     if (name == nullptr) return;
 
@@ -127,7 +121,8 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       difference.entries[t] = kAbsent;
       difference.versions[t] = 0;
       below[t] = kAbsent;
-      if (next[t] >= end[t] || CompareNames(trees_[t]->name(next[t]), name) != 0) continue;
+      if (next[t] >= end[t] || FileEntry::CompareNamesI(trees_[t]->name(next[t]), name) != 0)
+        continue;
       const std::uint32_t entry = next[t]++;
       difference.entries[t] = entry;
       if (holders++ == 0) difference.holder = t;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "files/mask.h"
@@ -61,7 +62,7 @@ class TreeComparison {
   bool selects_all_;  // "*.*" selects every name: no need to match
   ContentHashFn hash_content_;
   std::unordered_map<std::uint64_t, std::uint64_t> hashes_;  // (tree, entry) -> hash
-  std::unordered_map<std::uint64_t, int> failed_;            // (tree, entry) that failed
+  std::unordered_set<std::uint64_t> failed_;                 // (tree, entry) that failed
   long differences_ = 0;
   long content_errors_ = 0;
 };
