@@ -218,9 +218,10 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       result = CopyLinkI(src_dir, entry.data.host_name, src_text, dst_dir, entry.data.host_name,
                          replaced, dst_text);
     } else {
-      // A fifo, device or socket is never opened; it is reported and left.
+      // A fifo, device or socket is never opened: the copy fails there, as at any
+      // other source it cannot read.
       MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", src_text.c_str());
-      continue;
+      return 1;
     }
     if (result != 0) return 1;
     ++copied;

@@ -47,6 +47,12 @@ int MSetDefaultDirI(std::string_view directory) {
 }
 
 int MMakeDestDirI(PathName* path) {
+  // Named plainly: looking a path up on a missing drive only says "No such device".
+  const std::string dos_text = path->DosText();
+  if (!DosDriveExists(dos_text[0])) {
+    ShowDestDirMessageI(("Drive " + dos_text.substr(0, 2) + " does not exist.").c_str());
+    return 1;
+  }
   PathName* parent = path->parent();
   if (parent == nullptr) return 0;
   std::string display = path->DisplayText();
