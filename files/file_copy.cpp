@@ -23,6 +23,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
+#include "platform/end_signals.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
     return -1;
   }
   for (;;) {
+    // Asked to end (SIGTERM and the like): the half copy goes, quietly, and the
+    // program ends once the copy has unwound.
+    if (EndSignalled()) return -1;
     size_t got = 0;
     if (int error = DosRead(in, buffer.data(), buffer.size(), got)) {
       MReportErrorI("CopyFileI: read error", error);
