@@ -33,6 +33,7 @@ bool stack_installed = false;
 // withdrawn before the note is reused, so the handler never sees half a name.
 struct PartialFile {
   std::atomic<int> dir_fd{-1};
+  pid_t owner = 0;  // a forked child that crashes leaves its parent's files alone
   char name[NAME_MAX + 1];
 };
 constexpr int kMaxPartialFiles = 8;
@@ -124,6 +125,7 @@ int NotePartialFile(int dir_fd, const char* name) {
     if (file.dir_fd.load() >= 0) continue;
     memcpy(file.name, name, length);
     file.name[length] = '\0';
+    file.owner = ::getpid();
     file.dir_fd.store(dir_fd);
     return note;
   }
@@ -138,6 +140,6 @@ void ForgetPartialFile(int note) {
 void RemovePartialFiles() {
   for (PartialFile& file : partial_files) {
     int fd = file.dir_fd.exchange(-1);
-    if (fd >= 0) ::unlinkat(fd, file.name, 0);
+    if (fd >= 0 && file.owner == ::getpid()) ::unlinkat(fd, file.name, 0);
   }
 }

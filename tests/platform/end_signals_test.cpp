@@ -143,6 +143,13 @@ TEST(EndSignals, ACrashCleansUpAndDiesByItsSignal) {
       CHILD_CHECK(link.CreateLink("target") == 0);
       CHILD_CHECK(Names(scratch.Path("dst")).size() == 4);
       HoldEndSignals();
+      // A forked copy that crashes leaves them to their owner.
+      ChildResult forked = RunInChild([] {
+        ::raise(SIGSEGV);
+        return 0;
+      });
+      CHILD_CHECK(forked.signal == SIGSEGV);
+      CHILD_CHECK(Names(scratch.Path("dst")).size() == 4);
       c.crash();
       return 1;
     });
