@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Path texts as the user types and sees them: "C:\\DIR\\FOO.ZIP", "..\\X", "D:X", or a host
 // path starting with '/'. These work on plain text; PathName builds on them.
@@ -23,6 +24,11 @@ std::string JoinPathTextNormalised(std::string_view b, std::string_view a);
 // text joined on and normalised. '/' separates like '\\'; a text starting with '/' is a
 // host path. The empty text names the root of the current drive.
 std::string AbsolutePathText(std::string_view text);
+
+// The names of the components after the drive of the path a typed text names, in the
+// spelling the user typed (letters keep their case; host names that do not exist yet
+// keep theirs), one for each component of the PathName the text gives.
+std::vector<std::string> TypedComponentNames(std::string_view text);
 
 // The default tag of a name: the part from its first '.' on, or empty.
 std::string_view DefaultTag(std::string_view name);
