@@ -14,6 +14,7 @@
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
@@ -34,6 +35,9 @@ int RunProgram(int argc, char** argv) {
   PutArchiversOnPathI();
   int status;
   {
+    // Held until the packages are gone: a signal while the program ends must not cut
+    // its clean-up short, nor may one before the screen is up kill it outright.
+    ScopedEndSignals end_signals;
     ProgramPackages packages;
     status = MainEntryI(argc, argv);
   }

@@ -23,6 +23,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
+#include "platform/end_signals.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
     return -1;
   }
   for (;;) {
+    // Asked to end (SIGTERM and the like): the half copy goes, quietly, and the
+    // program ends once the copy has unwound.
+    if (EndSignalled()) return -1;
     size_t got = 0;
     if (int error = DosRead(in, buffer.data(), buffer.size(), got)) {
       MReportErrorI("CopyFileI: read error", error);
@@ -218,9 +222,10 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       result = CopyLinkI(src_dir, entry.data.host_name, src_text, dst_dir, entry.data.host_name,
                          replaced, dst_text);
     } else {
-      // A fifo, device or socket is never opened; it is reported and left.
+      // A fifo, device or socket is never opened: the copy fails there, as at any
+      // other source it cannot read.
       MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", src_text.c_str());
-      continue;
+      return 1;
     }
     if (result != 0) return 1;
     ++copied;

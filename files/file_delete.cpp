@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,7 +86,10 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     std::optional<FileOpsNotice> notice;
     if (!quiet) notice.emplace(("Deleting " + text).c_str());
     DosDirectory child;
-    int error = child.OpenChild(dir, entry.data.host_name);
+    // A read-only directory stays whole: refused before anything inside it goes, since
+    // root could empty it and only then be refused its removal.
+    int error = (entry.data.attributes & kDosReadOnly) ? EACCES : 0;
+    if (error == 0) error = child.OpenChild(dir, entry.data.host_name);
     DosIdentity identity;
     if (error == 0) error = child.Identity(identity);
     if (error == 0) {

@@ -22,7 +22,8 @@ namespace key {
 // The screen changed size: Columns() and Rows() hold the new size, the cells are
 // kept where they still fit, and everything should be painted again.
 inline constexpr uint16_t kResize = 0xFFFE;
-// SIGTERM or SIGHUP came (or the terminal went away): the program should end.
+// SIGTERM, SIGHUP, SIGINT or SIGQUIT came (or the terminal went away): the program
+// should end.
 // Once returned, every later wait and poll returns it again at once.
 inline constexpr uint16_t kQuit = 0xFFFF;
 }  // namespace key
@@ -70,7 +71,8 @@ class Console {
   // waits. A key it returns is taken: keeping it for later is the caller's job.
   virtual uint16_t PollKey() = 0;
 
-  // Set once SIGTERM or SIGHUP came, or the headless key script ran dry for good.
+  // Set once SIGTERM, SIGHUP, SIGINT or SIGQUIT came, or the headless key script ran
+  // dry for good.
   virtual bool QuitRequested() const = 0;
 
   void PutChar(int x, int y, uint8_t ch, uint8_t attr) {

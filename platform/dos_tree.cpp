@@ -14,6 +14,7 @@
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/end_signals.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
 #include "platform/host_path_at.h"
@@ -217,6 +218,7 @@ int DosPendingEntry::CreateFile(int& handle) {
     });
     if (fd >= 0) {
       temp_name_ = std::move(name);
+      NoteTemporary();
       handle = fd;
       return 0;
     }
@@ -231,6 +233,7 @@ int DosPendingEntry::CreateLink(const std::string& target) {
     if (Injected(PlatformCall::kSymlink)) return errno;
     if (::symlinkat(target.c_str(), directory_.fd_, name.c_str()) == 0) {
       temp_name_ = std::move(name);
+      NoteTemporary();
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -269,6 +272,7 @@ int DosPendingEntry::Commit(const std::string& host_name, const std::string* rep
     ::unlinkat(fd, aside.c_str(), 0);
     NoteDosEntryRemoved(directory_.host_path_, *replaced);
   }
+  ForgetTemporary();
   temp_name_.clear();
   NoteDosEntryAdded(directory_.host_path_, host_name);
   return 0;
@@ -276,8 +280,18 @@ int DosPendingEntry::Commit(const std::string& host_name, const std::string* rep
 
 void DosPendingEntry::Discard() {
   if (temp_name_.empty()) return;
+  ForgetTemporary();
   ::unlinkat(directory_.fd_, temp_name_.c_str(), 0);
   temp_name_.clear();
+}
+
+void DosPendingEntry::NoteTemporary() {
+  note_ = NotePartialFile(directory_.fd_, temp_name_.c_str());
+}
+
+void DosPendingEntry::ForgetTemporary() {
+  ForgetPartialFile(note_);
+  note_ = -1;
 }
 
 int DosGetFileMode(int handle, uint32_t& mode) {

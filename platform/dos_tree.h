@@ -107,8 +107,12 @@ class DosPendingEntry {
 
  private:
   int Reserve(const char* kind);
+  // Noted while it is there, so that a process killed by a signal removes it.
+  void NoteTemporary();
+  void ForgetTemporary();
   DosDirectory& directory_;
   std::string temp_name_;
+  int note_ = -1;
 };
 
 // The permission bits and type of an open file (fstat's st_mode).

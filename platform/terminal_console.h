@@ -13,8 +13,9 @@
 // drawn as its code page 437 glyph, so no byte reaches the terminal as a control
 // sequence; keys are read from the tty and decoded by KeyDecoder.
 //
-// The key wait sleeps in poll() on the tty and on a pipe that the SIGWINCH,
-// SIGTERM and SIGHUP handlers write to; the handlers only set a flag and wake it.
+// The key wait sleeps in poll() on the tty and on a pipe that the SIGWINCH handler
+// and the clean-end handlers (end_signals.h) write to; the handlers only set a flag
+// and wake it.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
