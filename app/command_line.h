@@ -6,9 +6,10 @@
 #include <vector>
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help` and `--version` (a directory of that name stays reachable as
-// ./--help); `--` ends the options, and every argument after it is a path.
-enum class CommandLineAction { kRun, kHelp, kVersion };
+// except `--help`, `--version` and `--report` with its options (a directory of that
+// name stays reachable as ./--help); `--` ends the options, and every argument after
+// it is a path.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "app/tree_report.h"
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
@@ -24,6 +25,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kVersion:
       PrintVersion(std::cout);
       return 0;
+    case CommandLineAction::kReport:
+      return RunTreeReport(argc, argv, std::cout, std::cerr);
     case CommandLineAction::kRun:
       break;
   }

@@ -438,7 +438,9 @@ TEST_F(ArchiverTest, QarReadsTheModernFormats) {
                           "out");
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path("out/two.txt")), later.data);
-    if (c.dates) EXPECT_EQ(ModificationTime(Path("out/two.txt")), LocalTime(later));
+    if (c.dates) {
+      EXPECT_EQ(ModificationTime(Path("out/two.txt")), LocalTime(later));
+    }
     EXPECT_EQ(ReadFile(Path("out/" + blank_name)), "blank\n");
   }
 }
