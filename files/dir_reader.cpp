@@ -95,7 +95,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name)) continue;
     FileVersion* version =
         FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
-                           data.attributes, one_path.NewRef());
+                           data.attributes, one_path.NewRef(), EntryIdentityOf(data));
     FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
     found.push_back({entry->name(), entry});
   }
@@ -133,6 +133,11 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
 HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask) {
   return MReadEntriesUList(path, directories_only,
                            std::string_view(mask->text(), static_cast<size_t>(mask->length())));
+}
+
+EntryIdentity EntryIdentityOf(const DosFindData& data) {
+  return EntryIdentity::Of(data.device, data.inode, data.host_name, data.mtime.tv_sec,
+                           data.mtime.tv_nsec, (data.attributes & kDosDirectory) != 0);
 }
 
 bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp) {

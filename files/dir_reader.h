@@ -6,8 +6,10 @@
 
 #include "core/item.h"
 #include "core/string_item.h"
+#include "listing/file_entry.h"
 
 class PathName;
+struct DosFindData;
 
 // The times a directory had when it was read. A listing made from it stays good while
 // the directory keeps them. A stamp taken so soon after a change that a further change
@@ -39,6 +41,9 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
 // directory cannot be read. Spares building the list when the entries are merged at once.
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
                  std::vector<HashItem*>& entries);
+
+// The identity of the host entry that find or a look-up described.
+EntryIdentity EntryIdentityOf(const DosFindData& data);
 
 // True while the directory of a path still has the stamp it was read with; for a place
 // inside archives, the outermost archive file. A stamp not taken always holds.

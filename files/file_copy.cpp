@@ -15,6 +15,7 @@
 #include "files/dir_reader.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/path_services.h"
 #include "files/program_runner.h"
 #include "listing/file_dir_registry.h"
@@ -307,7 +308,8 @@ int CopyFileI(std::string_view source, std::string_view destination) {
                         exists ? &existing : nullptr, dst_text);
 }
 
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet) {
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+                  FileDir* listing) {
   if (IsBlankI(mask)) return 1;
   int copied = 0;
   int result = 0;
@@ -332,6 +334,10 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
     }
     if (int error = dst_dir.Open(destination->DosText())) {
       return ReportOpenForWriting(error, destination->DosText()) != 0 ? 1 : 0;
+    }
+    if (int changed =
+            CheckListedCopyI(listing, source, src_dir, destination, dst_dir, mask, quiet)) {
+      return changed;
     }
     result = CopyInI(src_dir, source, dst_dir, destination, mask, quiet, copied);
   }

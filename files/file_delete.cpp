@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/mask.h"
 #include "listing/file_dir_registry.h"
 #include "platform/dos_drives.h"
@@ -131,7 +132,7 @@ void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, in
   }
 }
 
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing) {
   Ref<PathName> where = ShareRef(directory);
   std::string selection;
   std::string shown;
@@ -156,6 +157,14 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
   if (dir.Open(where->DosText()) != 0) {
     outcome.failed = true;
   } else {
+    if (listing != nullptr) {
+      std::vector<DosTreeEntry> found;
+      std::string changed;
+      if (dir.List(selection, found) == 0 &&
+          CompareListedI(listing, where.get(), found, selection, changed) != 0) {
+        return ReportEntryChangedI(where.get(), changed, quiet);
+      }
+    }
     DeleteInV(dir, where.get(), selection, quiet, outcome);
   }
   if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;

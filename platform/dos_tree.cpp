@@ -145,6 +145,12 @@ int DosDirectory::Find(std::string_view dos_name, DosTreeEntry& entry) const {
   return StatEntry(fd_, UpperAscii(dos_name), *host, entry);
 }
 
+bool DosDirectory::NamesCollide() const {
+  const DosNameMap* names = nullptr;
+  if (GetDosNames(host_path_, names, fd_) != 0) return false;
+  return names->aliases() > 0;
+}
+
 int DosDirectory::RemoveFile(const std::string& host_name) {
   DosTreeEntry entry;
   RefreshDosUser();

@@ -60,6 +60,8 @@ class DosDirectory {
   int List(std::string_view mask, std::vector<DosTreeEntry>& entries) const;
   // The entry with a DOS name: 0, ENOENT, or another errno.
   int Find(std::string_view dos_name, DosTreeEntry& entry) const;
+  // True when host names of the directory share DOS names, so that some go by aliases.
+  bool NamesCollide() const;
 
   // Removes a file or a link, never what a link points to. EISDIR for a directory,
   // EACCES for an entry with the read-only attribute.

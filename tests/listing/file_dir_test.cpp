@@ -1,6 +1,7 @@
 #include "listing/file_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -334,6 +335,42 @@ TEST_F(FileDirTest, NoteFileTakesADeletedFileOutOfEveryLiveListing) {
   EXPECT_EQ(Rows(ab.get()), "T:\\A:0:0 T:\\B:1:4");
   EXPECT_EQ(KeyListLineText(static_cast<List*>(ab->key_list()->ElementAtP(0)), ab->spec()->mask()),
             "  1          0      0 T:\\A *.*");
+}
+
+// One version held by three trees knows, per tree, which host entry it was read from;
+// merging the trees and taking one copy out keep each tree's own.
+TEST_F(FileDirTest, EachPathOfAVersionKeepsTheIdentityOfItsOwnEntry) {
+  time_t noon = LocalTime(2001, 5, 5, 12, 0, 0);
+  for (const char* file : {"a/x.txt", "b/x.txt", "c/x.txt"}) {
+    tree_.File(file, "1234");
+    tree_.SetMtime(file, noon);
+  }
+  Ref<FileDir> fd = Listing(Spec({"T:\\A", "T:\\B", "T:\\C"}));
+  ASSERT_TRUE(fd);
+  // The inode of each copy, as the host has it.
+  auto inode = [&](const char* file) {
+    struct stat st;
+    EXPECT_EQ(::stat(tree_.Path(file).c_str(), &st), 0);
+    return static_cast<std::uint64_t>(st.st_ino);
+  };
+  auto identity_inode = [&](FileDir* listing, const char* path) -> std::uint64_t {
+    FileVersion* v = VersionAt(Entry(listing, "X.TXT"), 0);
+    const EntryIdentity* identity = v->IdentityP(Path(path).get());
+    return identity != nullptr ? identity->inode : 0;
+  };
+  ASSERT_EQ(Entry(fd.get(), "X.TXT")->versions()->count(), 1);
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), inode("b/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
+  // A path the version is not held by has no identity in it.
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\D"), 0u);
+
+  ASSERT_EQ(DosDelete("T:\\B\\X.TXT"), 0);
+  FileDirRegistry::Program().MNoteFileV(Path("T:\\B\\X.TXT").get());
+  EXPECT_EQ(Holders(VersionAt(Entry(fd.get(), "X.TXT"), 0)), "T:\\A T:\\C");
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), 0u);
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
 }
 
 TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
