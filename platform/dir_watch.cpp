@@ -76,16 +76,8 @@ std::int64_t NowMs() {
 
 DirWatchMark DirWatchMarkNow(std::string_view dos_text) {
   WatchState& s = State();
-  std::string text(dos_text);
-  auto known = s.wd_of.find(text);
-  if (known != s.wd_of.end()) {
-    DirWatchCollect();
-    known = s.wd_of.find(text);
-  }
-  if (known != s.wd_of.end()) {
-    const Watch& w = s.watches.at(known->second);
-    return {w.serial, w.changes};
-  }
+  // What happened before the mark is in the read that follows it.
+  DirWatchCollect();
   if (int error = InjectedFault(PlatformCall::kWatch)) {
     if (error == ENOSPC || error == EMFILE) LogLimitOnce();
     return {};
@@ -97,12 +89,24 @@ DirWatchMark DirWatchMarkNow(std::string_view dos_text) {
       return {};
     }
   }
+  std::string text(dos_text);
   std::string host;
   if (DosPathToHost(text, host) != 0) return {};
+  // Added again each time: the kernel gives the watch of whatever the path names now,
+  // the known one while it is the same directory.
   int wd = inotify_add_watch(s.fd, host.c_str(), kWatchMask);
   if (wd < 0) {
     if (errno == ENOSPC || errno == ENOMEM) LogLimitOnce();
     return {};
+  }
+  auto known = s.wd_of.find(text);
+  const bool same = known != s.wd_of.end() && known->second == wd;
+  if (known != s.wd_of.end() && !same) {
+    // The path names another directory now: the old watch loses a user.
+    int old = known->second;
+    s.wd_of.erase(known);
+    auto w = s.watches.find(old);
+    if (w != s.watches.end() && --w->second.users <= 0) DropWatch(old, true);
   }
   auto [it, added] = s.watches.try_emplace(wd);
   Watch& w = it->second;
@@ -110,8 +114,10 @@ DirWatchMark DirWatchMarkNow(std::string_view dos_text) {
     w.serial = s.next_serial++;
     s.wd_by_serial[w.serial] = wd;
   }
-  ++w.users;
-  s.wd_of[text] = wd;
+  if (!same) {
+    ++w.users;
+    s.wd_of[text] = wd;
+  }
   return {w.serial, w.changes};
 }
 

@@ -107,6 +107,24 @@ TEST_F(DirWatchTest, TwoTextsOfOneDirectoryShareAWatch) {
   EXPECT_FALSE(DirWatchCollect());
 }
 
+// A link turned to another directory: the text follows it, and the old watch ends.
+TEST_F(DirWatchTest, ATextThatNamesAnotherDirectoryNowFollowsIt) {
+  tree_.Dir("d1");
+  tree_.Dir("d2");
+  tree_.Symlink("link", "d1");
+  DirWatchMark first = DirWatchMarkNow("T:\\LINK");
+  ASSERT_NE(first.serial, 0u);
+  ASSERT_EQ(::unlink(tree_.Path("link").c_str()), 0);
+  tree_.Symlink("link", "d2");
+  DirWatchMark second = DirWatchMarkNow("T:\\LINK");
+  EXPECT_NE(second.serial, first.serial);
+  EXPECT_EQ(DirWatchCount(), 1);
+  tree_.File("d1/x", "x");
+  EXPECT_TRUE(DirWatchUnchanged(second));
+  tree_.File("d2/y", "y");
+  EXPECT_FALSE(DirWatchUnchanged(second));
+}
+
 TEST_F(DirWatchTest, NothingToWatchGivesNoMark) {
   EXPECT_EQ(DirWatchMarkNow("T:\\NOT-THERE").serial, 0u);
   EXPECT_EQ(DirWatchMarkNow("Q:\\NO-DRIVE").serial, 0u);
