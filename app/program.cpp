@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
@@ -12,7 +13,6 @@
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/diagnostic.h"
-#include "platform/dos_path.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
@@ -50,12 +50,13 @@ int MainEntryI(int argc, char** argv) {
     ListsViewer viewer(nullptr, ListsViewer::kViewer);
     viewer.MFillParentV();
     // The arguments in order up to the first one refused; none means ".".
+    const std::vector<std::string> paths = PathArguments(argc, argv);
     int added = 1;
-    if (argc <= 1) {
+    if (paths.empty()) {
       added = viewer.MAddPathI(".");
     } else {
-      for (int i = 1; i < argc && added != 0; ++i) {
-        added = viewer.MAddPathI(DosTextFromHostArgument(argv[i]).c_str());
+      for (size_t i = 0; i < paths.size() && added != 0; ++i) {
+        added = viewer.MAddPathI(paths[i].c_str());
       }
     }
     viewer.MShowV();
