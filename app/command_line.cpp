@@ -59,6 +59,7 @@ void PrintUsage(std::ostream& out) {
          "a .zip archive) or a known two-part extension (.tar.gz). Delete, copy,\n"
          "rename and view act only on the entry a line was read from; one changed\n"
          "on disk since is left alone.\n"
+         "The list follows what other programs change in the shown trees.\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
          "  --help     show this text and exit\n"

@@ -502,16 +502,27 @@ uint16_t TerminalConsole::WaitKey() {
       decoder_.Idle();
       continue;
     }
-    pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    // Watched changes wake the wait too; a burst of them is one report.
+    std::uint64_t news = DirWatchNews();
+    if (news != seen_news_) {
+      seen_news_ = news;
+      change_debounce_.Note();
+    }
+    int change_wait = change_debounce_.WaitMs();
+    if (change_wait == 0) {
+      change_debounce_.Clear();
+      return key::kChanged;
+    }
+    if (change_wait > 0 && (timeout < 0 || change_wait < timeout)) timeout = change_wait;
+    // Negative descriptors (no pipe, nothing watched) are skipped by poll().
+    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {DirWatchFd(), POLLIN, 0}};
+    int n = ::poll(fds, 3, timeout);
     if (n < 0) {
       if (errno != EINTR) quit_ = true;
       continue;
     }
-    if (n == 0) {
-      decoder_.Idle();
-      continue;
-    }
+    // Timed out: the loop's checks see whether an escape or a report is due.
+    if (n == 0) continue;
     if (fds[1].revents & POLLIN) DrainWakePipe();
     if (fds[0].revents) ReadInput();
   }

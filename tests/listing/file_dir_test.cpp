@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "core/ref.h"
 #include "listing/file_dir_registry.h"
 #include "paths/notices.h"
+#include "platform/dir_watch.h"
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
 #include "support/dos_test_drive.h"
@@ -311,6 +314,77 @@ TEST_F(FileDirTest, ADirectoryChangedByAnotherProgramIsReadAgain) {
   Ref<FileDir> again = Listing(spec);
   std::filesystem::remove_all(tree_.Path("a"));
   EXPECT_FALSE(Listing(spec));
+}
+
+// Writing into a file leaves its directory's times alone; the watch still tells.
+TEST_F(FileDirTest, AFileRewrittenInPlaceMakesTheListingStale) {
+  tree_.File("a/f.txt", "abc");
+  tree_.File("b/g.txt", "g");
+  WaitPastClockTick();
+  Ref<ListSpec> a = Spec({"T:\\A"});
+  Ref<ListSpec> b = Spec({"T:\\B"});
+  Ref<FileDir> before = Listing(a);
+  Ref<FileDir> other = Listing(b);
+  ASSERT_TRUE(before && other);
+  struct stat dir_before {};
+  ASSERT_EQ(::stat(tree_.Path("a").c_str(), &dir_before), 0);
+  FILE* f = std::fopen(tree_.Path("a/f.txt").c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  std::fputs("abcdefgh", f);
+  std::fclose(f);
+  struct stat dir_after {};
+  ASSERT_EQ(::stat(tree_.Path("a").c_str(), &dir_after), 0);
+  ASSERT_EQ(dir_after.st_mtim.tv_nsec, dir_before.st_mtim.tv_nsec);
+  ASSERT_EQ(dir_after.st_ctim.tv_nsec, dir_before.st_ctim.tv_nsec);
+  EXPECT_EQ(MTryUFileDir(a.get(), nullptr, 1), nullptr);
+  Ref<FileDir> after = Listing(a);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(Rows(after.get()), "T:\\A:1:8");
+  // The other tree is untouched: still cached, not read.
+  ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+  EXPECT_EQ(Listing(b), other);
+  EXPECT_EQ(count.calls(), 0);
+}
+
+// Past the system's watch limit a listing cannot be trusted from the cache: it is read
+// again whenever it is entered.
+TEST_F(FileDirTest, WithoutAWatchAListingIsReadAgainWhenEntered) {
+  tree_.File("a/f.txt", "abc");
+  WaitPastClockTick();
+  Ref<ListSpec> spec = Spec({"T:\\A"});
+  Ref<FileDir> first;
+  {
+    ScopedFault full(PlatformCall::kWatch, ENOSPC, 1, true);
+    first = Listing(spec);
+    ASSERT_TRUE(first);
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    Ref<FileDir> second = Listing(spec);
+    EXPECT_EQ(count.calls(), 1);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+  }
+  // Watched again: the next read is trusted.
+  Ref<FileDir> watched = Listing(spec);
+  EXPECT_EQ(Listing(spec), watched);
+}
+
+// Watches follow the live listings: one that is gone stops its watch at the next sync.
+TEST_F(FileDirTest, WatchesEndWithTheLastListingReadFromThem) {
+  DirWatchReset();
+  tree_.File("a/f.txt");
+  tree_.File("b/g.txt");
+  WaitPastClockTick();
+  Ref<FileDir> a = Listing(Spec({"T:\\A"}));
+  Ref<ListSpec> both = Spec({"T:\\A", "T:\\B"});
+  Ref<FileDir> ab = Listing(both);
+  FileDirRegistry::Program().MSyncWatchesV();
+  EXPECT_EQ(DirWatchCount(), 2);
+  ab.Reset();
+  EXPECT_EQ(MTryUFileDir(both.get(), nullptr, 2), nullptr);
+  FileDirRegistry::Program().MSyncWatchesV();
+  EXPECT_EQ(DirWatchCount(), 1);
+  EXPECT_EQ(Listing(Spec({"T:\\A"})), a);
 }
 
 TEST_F(FileDirTest, NoteFileTakesADeletedFileOutOfEveryLiveListing) {
