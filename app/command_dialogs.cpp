@@ -196,7 +196,8 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     }
     case kExitToDirectory:
       if (HasFocus(list) && MOfferI(key::kEnter, "Exit to default path") != 0 && selected()) {
-        if (MSetDefaultDirI(selected()->DisplayText()) != 0) return DialogStep::kStay;
+        // The directory itself, not its text on screen: that may carry a tag.
+        if (MSetDefaultDirI(selected()->DosText()) != 0) return DialogStep::kStay;
         // Kept for the shell that started the program, written when it ends.
         std::string host;
         if (DosPathToHost(MCurrentDirPChar(nullptr), host) == 0) exit_directory_ = host;

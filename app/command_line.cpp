@@ -3,25 +3,81 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/dos_path.h"
+
+namespace {
+constexpr char kEndOfOptions[] = "--";
+}  // namespace
+
 CommandLineAction ReadCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
     if (std::strcmp(argv[i], "--help") == 0) return CommandLineAction::kHelp;
     if (std::strcmp(argv[i], "--version") == 0) return CommandLineAction::kVersion;
+  }
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
   }
   return CommandLineAction::kRun;
 }
 
+std::vector<std::string> PathArguments(int argc, char** argv) {
+  std::vector<std::string> paths;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!options_ended && std::strcmp(argv[i], kEndOfOptions) == 0) {
+      options_ended = true;
+      continue;
+    }
+    paths.push_back(PathArgumentText(argv[i]));
+  }
+  return paths;
+}
+
+std::string PathArgumentText(std::string_view argument) {
+  std::string text;
+  text.reserve(argument.size());
+  for (char c : argument) {
+    if (c == '/' && !text.empty() && text.back() == '/') continue;
+    text += c;
+  }
+  // "/" alone is the root; "rel1/" the directory rel1.
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return DosTextFromHostArgument(text);
+}
+
 void PrintUsage(std::ostream& out) {
   out << "Usage: qim [PATH...]\n"
+         "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
-         "A PATH is a directory or a place inside a .zip, .arj, .lzh, .zoo or .arc\n"
-         "archive, as a host path (~/a, /srv/b) or a DOS path (C:\\SRC, D:X); none\n"
-         "means the current directory. Press F1 inside QIM for the manual. Long\n"
-         "work shows its progress; Esc stops a copy, a delete or a viewer search.\n"
+         "A PATH is a directory or a place inside an archive (.zip, .arj, .lzh, .zoo,\n"
+         ".arc, .tar and .tar.gz/.bz2/.xz/.zst, .7z, .rar, .cab, .iso, or a single\n"
+         ".gz, .bz2 or .xz file), as a host path (~/a, /srv/b, rel1/) or a DOS path\n"
+         "(C:\\SRC, D:X); a trailing / names the directory itself. None means the\n"
+         "current directory. A name's type comes from its last dot (app-1.2.3.zip is\n"
+         "a .zip archive) or a known two-part extension (.tar.gz).\n"
+         "Press F1 inside QIM for the manual. Long work shows its progress; Esc\n"
+         "stops a copy, a delete or a viewer search.\n"
          "\n"
          "  --help     show this text and exit\n"
          "  --version  show the version and exit\n"
+         "  --         end of options: every argument after it is a PATH\n"
+         "\n"
+         "--report prints, without the screen, every name below the PATHs that is\n"
+         "not the same in all the trees, one line each: its path below the PATHs\n"
+         "(\"/\" between names; backslash, tab, line end, control characters and\n"
+         "bytes that are not UTF-8 written as \\\\, \\t, \\n, \\r, \\xHH), then a\n"
+         "tab and a field per PATH: \"-\" when that tree lacks the name, \"DIR\" for\n"
+         "a directory, \"LINK\" for a link to one (never walked into), else\n"
+         "\"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (N numbers the versions from the\n"
+         "newest; trees with one N hold the same version). Exit status 0 same,\n"
+         "1 different, 2 error.\n"
+         "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
+         "  --content             equal sizes with other times: compare the bytes\n"
+         "  --time-tolerance=N    times at most N seconds apart are the same\n"
+         "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Environment: QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"

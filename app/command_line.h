@@ -1,13 +1,25 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help` and `--version` (a directory of that name stays reachable as
-// ./--help).
-enum class CommandLineAction { kRun, kHelp, kVersion };
+// except `--help`, `--version` and `--report` with its options (a directory of that
+// name stays reachable as ./--help); `--` ends the options, and every argument after
+// it is a path.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
+
+// The path arguments in order (the first `--` left out), each as its DOS text.
+std::vector<std::string> PathArguments(int argc, char** argv);
+
+// The DOS text of one path argument. In host form a run of '/' is one separator and a
+// trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their
+// DOS meaning ("C:\\X\\" keeps its empty last component).
+std::string PathArgumentText(std::string_view argument);
 
 void PrintUsage(std::ostream& out);
 void PrintVersion(std::ostream& out);

@@ -127,7 +127,9 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, destination->DosText().c_str(), kInArchive);
     return DialogStep::kStay;
   }
-  if (MMakeDestDirI(destination.get()) != 0) return DialogStep::kStay;
+  if (MMakeDestDirI(destination.get(), destination_text, source.get()) != 0) {
+    return DialogStep::kStay;
+  }
   if (IsBlankI(mask.c_str())) {
     ConfirmContinueI(nullptr, kNoMask);
     return DialogStep::kStay;

@@ -2,17 +2,18 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "app/tree_report.h"
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/diagnostic.h"
-#include "platform/dos_path.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
@@ -24,6 +25,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kVersion:
       PrintVersion(std::cout);
       return 0;
+    case CommandLineAction::kReport:
+      return RunTreeReport(argc, argv, std::cout, std::cerr);
     case CommandLineAction::kRun:
       break;
   }
@@ -50,12 +53,13 @@ int MainEntryI(int argc, char** argv) {
     ListsViewer viewer(nullptr, ListsViewer::kViewer);
     viewer.MFillParentV();
     // The arguments in order up to the first one refused; none means ".".
+    const std::vector<std::string> paths = PathArguments(argc, argv);
     int added = 1;
-    if (argc <= 1) {
+    if (paths.empty()) {
       added = viewer.MAddPathI(".");
     } else {
-      for (int i = 1; i < argc && added != 0; ++i) {
-        added = viewer.MAddPathI(DosTextFromHostArgument(argv[i]).c_str());
+      for (size_t i = 0; i < paths.size() && added != 0; ++i) {
+        added = viewer.MAddPathI(paths[i].c_str());
       }
     }
     viewer.MShowV();

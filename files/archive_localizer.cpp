@@ -1,5 +1,6 @@
 #include "files/archive_localizer.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "paths/path_name.h"
 #include "platform/block_reading.h"
 #include "platform/dos_file.h"
+#include "platform/dos_find.h"
 
 namespace {
 
@@ -116,6 +118,19 @@ LocalFile* ListU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* 
   return output;
 }
 
+// The file an archiver wrote for a member into its own empty directory: the member's
+// name, or, when the archiver gave it the member's real name that the listing spells
+// differently (an .ARC name with blanks), the one file there.
+std::string ExtractedPath(const std::string& directory, std::string_view name) {
+  std::string expected = directory + "\\" + std::string(name);
+  DosFindData data;
+  if (DosLookUp(expected, data) != ENOENT) return expected;
+  DosFind find;
+  if (find.Start(directory, "*", 0) != 0 || !find.Next(data)) return expected;
+  DosFindData another;
+  return find.Next(another) ? expected : directory + "\\" + data.name;
+}
+
 // Extracts one member into a new temporary file.
 LocalFile* ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output,
                     PathName* path, const std::string& member) {
@@ -141,7 +156,7 @@ LocalFile* ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFil
   }
   LocalFile* realised = nullptr;
   if (MRunShowI(&command, output, directory.c_str(), row.swap) == kRunStarted) {
-    std::string extracted = directory + "\\" + std::string(path->name_text());
+    std::string extracted = ExtractedPath(directory, path->name_text());
     if (int error = DosRename(extracted, result_path)) {
       MReportErrorPartsI(error, "rename(),\n", extracted.c_str(), result_path.c_str());
     } else {

@@ -35,8 +35,8 @@ struct ArchiveTypeRow {
   std::int16_t name_ends_line;
 };
 
-// The five known archive types, in table order.
-inline constexpr int kArchiveTypeCount = 5;
+// The known archive types, in table order: the five DOS ones, then the modern ones.
+inline constexpr int kArchiveTypeCount = 20;
 extern const ArchiveTypeRow kArchiveTypeRows[kArchiveTypeCount];
 
 // True when the tag is the extension of a known archive type (exact, case-sensitive).

@@ -1,6 +1,7 @@
 #include "files/path_services.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "core/errors.h"
 #include "files/runner_notices.h"
@@ -10,6 +11,8 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_file.h"
 #include "platform/dos_find.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
 
 std::string MJoinPathPChar(std::string_view directory, std::string_view name) {
   return JoinPathTextNormalised(directory, name);
@@ -46,7 +49,40 @@ int MSetDefaultDirI(std::string_view directory) {
   return error;
 }
 
-int MMakeDestDirI(PathName* path) {
+namespace {
+// How the directories MMakeDestDirI creates are spelt on the host.
+struct DestSpelling {
+  std::vector<std::string> typed;  // by depth - 2, when the text gave the path
+  PathName* source = nullptr;
+  int depth = 0;  // of the destination asked for
+};
+
+// The host spelling of a directory about to be created, in DOS-view characters: as the
+// user typed it when that says more than the upper case; else, for a copy into a tree
+// that lacks the directory, the source directory's own spelling at the same place.
+std::string SpellingOf(PathName* path, const DestSpelling& spelling) {
+  const std::string upper(path->name_text());
+  const size_t index = static_cast<size_t>(path->depth() - 2);
+  if (index < spelling.typed.size() && spelling.typed[index] != upper &&
+      UpperAscii(spelling.typed[index]) == upper) {
+    return spelling.typed[index];
+  }
+  PathName* source = spelling.source;
+  const int source_depth =
+      source != nullptr ? source->depth() - (spelling.depth - path->depth()) : 0;
+  if (source_depth >= 2) {
+    const PathName* twin = source->AncestorAtDepthP(source_depth);
+    ResolvedPath resolved;
+    if (twin != nullptr && twin->name_text() == upper &&
+        ResolveDosPath(twin->DosText(), resolved) == 0 && resolved.exists) {
+      std::string own = DosTextFromUtf8(resolved.host_name);
+      if (UpperAscii(own) == upper) return own;
+    }
+  }
+  return upper;
+}
+
+int MakeDestDirI(PathName* path, const DestSpelling& spelling) {
   PathName* parent = path->parent();
   if (parent == nullptr) return 0;
   std::string display = path->DisplayText();
@@ -58,11 +94,12 @@ int MMakeDestDirI(PathName* path) {
     return 1;
   }
   if (error == ENOENT || error == ENOTDIR) {
-    if (MMakeDestDirI(parent) != 0) return 1;
+    if (MakeDestDirI(parent, spelling) != 0) return 1;
     if (ShowDestDirMessageI((display + "\ndoes not exist.  It must be created.").c_str()) != 0) {
       return 1;
     }
-    error = DosMakeDirectory(path->DosText());
+    // The last name of the text is the new directory's spelling.
+    error = DosMakeDirectory(JoinPathText(parent->DosText(), SpellingOf(path, spelling)));
   }
   // A look-up that fails for another reason (no permission) cannot be fixed by asking.
   if (error != 0) {
@@ -71,4 +108,17 @@ int MMakeDestDirI(PathName* path) {
   }
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(parent);
   return 0;
+}
+}  // namespace
+
+int MMakeDestDirI(PathName* path, std::string_view typed, PathName* source) {
+  DestSpelling spelling;
+  spelling.source = source;
+  spelling.depth = path->depth();
+  if (!typed.empty()) {
+    spelling.typed = TypedComponentNames(typed);
+    // A text that does not give this very path spells nothing.
+    if (spelling.typed.size() != static_cast<size_t>(path->depth() - 1)) spelling.typed.clear();
+  }
+  return MakeDestDirI(path, spelling);
 }

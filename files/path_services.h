@@ -27,4 +27,7 @@ int MSetDefaultDirI(std::string_view directory);
 // Makes sure a destination directory exists, creating missing ones from the top down
 // after telling the user (who may abandon). 0 when it exists or was created; 1 when it
 // exists as something else, the user abandoned, or creating failed (reported).
-int MMakeDestDirI(PathName* path);
+// A created directory takes the spelling of the text the user typed for the path; where
+// that is all upper case, the spelling of the source directory at the same place (a copy
+// into a tree that lacks it); else its upper-case DOS name.
+int MMakeDestDirI(PathName* path, std::string_view typed = {}, PathName* source = nullptr);

@@ -25,7 +25,7 @@ void Check(bool ok, const char* what) {
 }
 
 constexpr ArchiverKind kKinds[] = {ArchiverKind::kArc, ArchiverKind::kArj, ArchiverKind::kLzh,
-                                   ArchiverKind::kZip, ArchiverKind::kZoo};
+                                   ArchiverKind::kZip, ArchiverKind::kZoo, ArchiverKind::kAny};
 
 void CheckHostPath(const std::string& text) {
   std::string host = HostPathForArgument(text);

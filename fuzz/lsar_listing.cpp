@@ -20,7 +20,7 @@ void Check(bool ok, const char* what, const std::string& name) {
 }
 
 constexpr ArchiverKind kKinds[] = {ArchiverKind::kArc, ArchiverKind::kArj, ArchiverKind::kLzh,
-                                   ArchiverKind::kZip, ArchiverKind::kZoo};
+                                   ArchiverKind::kZip, ArchiverKind::kZoo, ArchiverKind::kAny};
 
 }  // namespace
 

@@ -101,7 +101,9 @@ bool PathName::HasDefaultTag() const {
 
 std::string PathName::ComponentText() const {
   std::string text(name_text());
-  if (!HasDefaultTag()) {
+  // A name that would read back as a tagged one ("DIR[]", "X[.ZIP") keeps its own
+  // brackets only behind an explicit tag.
+  if (!HasDefaultTag() || SplitComponent(text).has_tag) {
     text += '[';
     text += tag_text();
     text += ']';

@@ -46,7 +46,8 @@ class PathName : public HashItem {
   // The text the user sees: components joined and normalised, a tag in brackets when it
   // is not the name's default ("C:\\ARC\\FOO.EXE[.ZIP]").
   std::string DisplayText() const;
-  // The name and, when it is not the default, the bracketed tag.
+  // The name and, when it is not the default or the name itself ends in what reads as
+  // a tag, the bracketed tag: parsing the text gives this component back.
   std::string ComponentText() const;
   // The text for DOS calls: names only; a drive alone is "C:\\".
   std::string DosText() const;

@@ -15,7 +15,9 @@ std::string JoinPathText(std::string_view b, std::string_view a) {
   return out;
 }
 
-std::string NormalisePathText(std::string_view text) {
+namespace {
+// NormalisePathText with or without putting the letters in upper case.
+std::string Normalise(std::string_view text, bool keep_case) {
   // The drive stays; the rest is a run of components, each after a backslash. "." goes,
   // ".." takes the component before it along, and nothing climbs into the drive.
   size_t keep = text.size() < 2 ? text.size() : 2;
@@ -39,18 +41,62 @@ std::string NormalisePathText(std::string_view text) {
     out += '\\';
     out += part;
   }
-  return UpperAscii(out);
+  return keep_case ? out : UpperAscii(out);
 }
 
-std::string JoinPathTextNormalised(std::string_view b, std::string_view a) {
-  return NormalisePathText(JoinPathText(b, a));
+// Host path components with "." and ".." applied lexically.
+std::vector<std::string_view> HostComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
 }
 
-std::string AbsolutePathText(std::string_view typed) {
+// The DOS text of a host path with each name in the host path's own spelling where
+// the DOS name is that name in upper case; an alias (README~1) stays as it is.
+std::string HostSpelling(const std::string& dos, std::string_view host) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t end = dos.find('\\', start);
+    parts.push_back(dos.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::string_view> names = HostComponents(host);
+  for (size_t i = 1; i < parts.size() && i <= names.size(); ++i) {
+    std::string& part = parts[parts.size() - i];
+    std::string spelled = DosTextFromUtf8(names[names.size() - i]);
+    if (spelled != part && UpperAscii(spelled) == part) part = spelled;
+  }
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+// AbsolutePathText, with or without putting the letters in upper case.
+std::string Absolute(std::string_view typed, bool keep_case) {
   std::string text;
   if (!typed.empty() && typed.front() == '/') {
     // A host path: its DOS text on the drive that holds it.
-    if (HostPathToDosText(typed, text) != 0) text = std::string(typed);
+    if (HostPathToDosText(typed, text) != 0) {
+      text = std::string(typed);
+    } else if (keep_case) {
+      text = HostSpelling(text, typed);
+    }
   } else {
     text = std::string(typed);
   }
@@ -77,12 +123,50 @@ std::string AbsolutePathText(std::string_view typed) {
     }
   }
   std::string start{drive, ':'};
-  return NormalisePathText(JoinPathText(JoinPathText(start, base), rest));
+  return Normalise(JoinPathText(JoinPathText(start, base), rest), keep_case);
+}
+}  // namespace
+
+std::string NormalisePathText(std::string_view text) {
+  return Normalise(text, false);
+}
+
+std::string JoinPathTextNormalised(std::string_view b, std::string_view a) {
+  return NormalisePathText(JoinPathText(b, a));
+}
+
+std::string AbsolutePathText(std::string_view typed) {
+  return Absolute(typed, false);
+}
+
+std::vector<std::string> TypedComponentNames(std::string_view typed) {
+  const std::string spelled = Absolute(typed, true);
+  std::vector<std::string> names;
+  size_t start = spelled.find('\\');
+  while (start != std::string::npos) {
+    size_t end = spelled.find('\\', start + 1);
+    std::string component =
+        spelled.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    // Where the tag starts is decided as for the upper-case text.
+    const std::string upper = UpperAscii(component);
+    component.resize(SplitComponent(upper).name.size());
+    names.push_back(std::move(component));
+    start = end;
+  }
+  return names;
 }
 
 std::string_view DefaultTag(std::string_view name) {
-  size_t dot = name.find('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  size_t last = name.rfind('.');
+  if (last == std::string_view::npos) return {};
+  // Long names hold several dots (PROJECT-1.2.3.ZIP): the last one starts the tag, unless
+  // the two last parts make a known archive extension (.TAR.GZ).
+  if (last > 0) {
+    size_t before = name.rfind('.', last - 1);
+    if (before != std::string_view::npos && IsArchiveExtension(name.substr(before)))
+      return name.substr(before);
+  }
+  return name.substr(last);
 }
 
 bool IsKnownTag(std::string_view tag) {

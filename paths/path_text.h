@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Path texts as the user types and sees them: "C:\\DIR\\FOO.ZIP", "..\\X", "D:X", or a host
 // path starting with '/'. These work on plain text; PathName builds on them.
@@ -24,7 +25,13 @@ std::string JoinPathTextNormalised(std::string_view b, std::string_view a);
 // host path. The empty text names the root of the current drive.
 std::string AbsolutePathText(std::string_view text);
 
-// The default tag of a name: the part from its first '.' on, or empty.
+// The names of the components after the drive of the path a typed text names, in the
+// spelling the user typed (letters keep their case; host names that do not exist yet
+// keep theirs), one for each component of the PathName the text gives.
+std::vector<std::string> TypedComponentNames(std::string_view text);
+
+// The default tag of a name: the part from its last '.' on (or from the one before, when
+// that makes a known two-part archive extension such as .TAR.GZ), or empty.
 std::string_view DefaultTag(std::string_view name);
 
 // A tag QIM knows: an archive extension, "TEXT", "DATA", or the empty tag.

@@ -12,6 +12,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/host_path_at.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int DosGetFileStamp(std::string_view path, DosFileStamp& stamp) {
   std::string host;
   if (int error = DosPathToHost(path, host)) return error;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return errno;
+  if (int error = HostStat(host, st, true)) return error;
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
   stamp.size = static_cast<uint64_t>(st.st_size);

@@ -13,6 +13,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
+#include "platform/host_path_at.h"
 
 namespace {
 // Beyond this many cached names the least recently used directories are forgotten.
@@ -162,7 +163,7 @@ int ReadDirectory(const std::string& host_dir, int dir_fd, CachedDir*& result) {
 // After a change of our own: the directory's new times, or forget it.
 void Restamp(const std::string& host_dir, CachedDir& dir) {
   struct stat st;
-  if (::stat(host_dir.c_str(), &st) != 0) {
+  if (HostStat(host_dir, st, true) != 0) {
     ForgetDosNames(host_dir);
     return;
   }
@@ -177,14 +178,17 @@ int OpenHostDirectory(const std::string& path) {
       errno = error;
       return -1;
     }
-    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return HostOpen(path, O_RDONLY | O_DIRECTORY);
   });
 }
 
 int GetDosNames(const std::string& host_dir, const DosNameMap*& names, int dir_fd) {
   struct stat st;
-  int rc = dir_fd >= 0 ? ::fstat(dir_fd, &st) : ::stat(host_dir.c_str(), &st);
-  if (rc != 0) return errno;
+  if (dir_fd >= 0) {
+    if (::fstat(dir_fd, &st) != 0) return errno;
+  } else if (int error = HostStat(host_dir, st, true)) {
+    return error;
+  }
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   auto it = cache.find(host_dir);
   if (it != cache.end() && it->second.trusted && it->second.identity == Identity(st)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/dos_path.h"
+#include "platform/host_path_at.h"
 
 namespace {
 struct Drive {
@@ -196,7 +197,7 @@ int DosChangeDirectory(std::string_view path) {
   if (int error = ResolveDosPath(path, resolved)) return error;
   if (!resolved.exists) return ENOENT;
   struct stat st;
-  if (::stat(resolved.host.c_str(), &st) != 0) return errno;
+  if (int error = HostStat(resolved.host, st, true)) return error;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   view.drives[DriveIndex(resolved.drive)].directory = resolved.dos_text.substr(3);
   return 0;

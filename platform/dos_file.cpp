@@ -15,6 +15,7 @@
 #include "platform/dos_time.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
+#include "platform/host_path_at.h"
 
 namespace {
 // Fails like the system call would when a fault is injected for it.
@@ -29,8 +30,8 @@ bool Injected(PlatformCall call) {
 // The DOS attributes of an existing host entry, as find shows them.
 int EntryAttributes(const std::string& host, uint8_t& attributes, struct stat& entry) {
   struct stat target;
-  if (::lstat(host.c_str(), &entry) != 0) return errno;
-  bool resolves = S_ISLNK(entry.st_mode) && ::stat(host.c_str(), &target) == 0;
+  if (int error = HostStat(host, entry, false)) return error;
+  bool resolves = S_ISLNK(entry.st_mode) && HostStat(host, target, true) == 0;
   DosFindData data;
   RefreshDosUser();
   MakeDosFindData({}, {}, entry, resolves ? &target : nullptr, data);
@@ -41,7 +42,7 @@ int EntryAttributes(const std::string& host, uint8_t& attributes, struct stat& e
 // Refuses what is not a regular file, without opening it (a device may act on open).
 int CheckRegular(const std::string& host) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return errno;
+  if (int error = HostStat(host, st, true)) return error;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EOPNOTSUPP;
   return 0;
@@ -52,7 +53,7 @@ int CheckRegular(const std::string& host) {
 int OpenRegular(const std::string& host, int flags, unsigned permissions, int& handle) {
   int fd = RetryWithHandleRecycling([&] {
     if (Injected(PlatformCall::kOpen)) return -1;
-    return ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
+    return HostOpen(host, flags | O_NONBLOCK | O_NOCTTY, permissions);
   });
   if (fd < 0) return errno;
   return KeepRegularHandle(fd, handle);

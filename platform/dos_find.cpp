@@ -9,6 +9,7 @@
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/host_path_at.h"
 
 namespace {
 // The user's identity for the read-only attribute.
@@ -152,8 +153,8 @@ int DosLookUp(std::string_view path, DosFindData& data) {
   if (int error = ResolveDosPath(path, resolved)) return error;
   if (!resolved.exists) return ENOENT;
   struct stat entry, target;
-  if (::lstat(resolved.host.c_str(), &entry) != 0) return errno;
-  bool resolves = S_ISLNK(entry.st_mode) && ::stat(resolved.host.c_str(), &target) == 0;
+  if (int error = HostStat(resolved.host, entry, false)) return error;
+  bool resolves = S_ISLNK(entry.st_mode) && HostStat(resolved.host, target, true) == 0;
   std::string dos_name = resolved.is_root() ? std::string() : resolved.dos_name;
   std::string host_name = resolved.is_root() ? std::string() : resolved.host_name;
   MakeDosFindData(std::move(dos_name), std::move(host_name), entry, resolves ? &target : nullptr,

@@ -8,6 +8,7 @@
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
+#include "platform/host_path_at.h"
 
 namespace {
 char UpperDrive(char c) {
@@ -83,7 +84,7 @@ bool GuessHostName(const std::string& dir, const std::string& typed, std::string
   }
   for (const std::string& candidate : candidates) {
     struct stat st;
-    if (::lstat(JoinHostPath(dir, candidate).c_str(), &st) == 0) {
+    if (HostStat(JoinHostPath(dir, candidate), st, false) == 0) {
       host_name = candidate;
       return true;
     }
@@ -158,7 +159,7 @@ int ResolveDosPath(std::string_view text, ResolvedPath& resolved) {
         resolved.host_name = BaseName(host);
         resolved.dos_name = components.back();
         resolved.typed_name = resolved.host_name;
-        resolved.exists = ::lstat(host.c_str(), &st) == 0;
+        resolved.exists = HostStat(host, st, false) == 0;
         return 0;
       }
     }

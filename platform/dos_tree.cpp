@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
+#include "platform/host_path_at.h"
 
 namespace {
 constexpr int kMaxChainDepth = 4096;
@@ -81,7 +82,9 @@ int DosDirectory::Open(std::string_view dos_path) {
   ResolvedPath resolved;
   if (int error = ResolveDosPath(dos_path, resolved)) return error;
   if (!resolved.exists) return ENOENT;
-  int fd = OpenDirectoryAt(AT_FDCWD, resolved.host.c_str(), 0);
+  HostPathAt at(resolved.host);
+  if (at.error() != 0) return at.error();
+  int fd = OpenDirectoryAt(at.dir_fd(), at.name(), 0);
   if (fd < 0) return errno;
   fd_ = fd;
   host_path_ = resolved.host;

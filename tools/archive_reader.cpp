@@ -1,7 +1,10 @@
 #include "tools/archive_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -148,15 +151,21 @@ ArchiveContents ParseLsarJson(std::string_view json) {
       if (entry.is_object()) contents.members.push_back(ParseMember(entry));
     }
   }
+  contents.format = TextField(doc, "lsarFormatName");
   if (doc.contains("lsarError")) {
-    contents.error = doc.contains("lsarFormatName") ? "damaged archive" : "not a known archive";
+    contents.not_own_format = contents.format.empty();
+    contents.error = contents.not_own_format ? "not a known archive" : "damaged archive";
   }
   return contents;
 }
 
 ArchiveContents ReadArchive(const std::string& archive) {
   ChildResult run = RunTool({"lsar", "-nr", "-ja", PathArgument(archive)});
-  if (!run.started) return {{}, "cannot run " + run.start_error};
+  if (!run.started) {
+    ArchiveContents failed;
+    failed.error = "cannot run " + run.start_error;
+    return failed;
+  }
   ArchiveContents contents = ParseLsarJson(run.output);
   if (contents.error.empty() && run.exit_code != 0) contents.error = "damaged archive";
   // lsar lists a member whose data was cut off by the end of the file (a .zip
@@ -229,4 +238,58 @@ bool WriteMemberData(const std::string& archive, const ArchiveMember& member, in
     return false;
   }
   return true;
+}
+
+bool UnpackMembers(const std::string& archive, const std::vector<const ArchiveMember*>& members,
+                   const std::string& directory, std::string* error) {
+  // -D: no containing directory; -s: the first of two members with one path stays.
+  std::vector<std::string> argv = {
+      "unar", "-q", "-nr", "-D", "-s", "-k", "skip", "-o", directory, "-i", PathArgument(archive)};
+  for (const ArchiveMember* member : members) argv.push_back(std::to_string(member->index));
+  ChildResult run = RunTool(argv);
+  if (!run.started) {
+    *error = "cannot run " + run.start_error;
+    return false;
+  }
+  if (run.exit_code != 0) {
+    *error = "damaged data (" + LastLine(run.errors) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& member, int fd) {
+  // Only plain relative paths: nothing that could name a file outside the directory.
+  if (member.link || member.path.empty() || member.path.front() == '/') return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = member.path.find('/', start);
+    std::string part = member.path.substr(start, end == std::string::npos ? end : end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
+      return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  int in = open((directory + "/" + member.path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) == member.size;
+  char buffer[64 * 1024];
+  while (ok) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) done += put;
+    }
+  }
+  close(in);
+  return ok;
 }

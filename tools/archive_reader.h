@@ -35,7 +35,9 @@ struct ArchiveMember {
 
 struct ArchiveContents {
   std::vector<ArchiveMember> members;
-  std::string error;  // not empty: the archive could not be read whole
+  std::string error;            // not empty: the archive could not be read whole
+  std::string format;           // the format's name as the reader gives it
+  bool not_own_format = false;  // the file is no archive of the format asked for
 };
 
 // The members described by lsar's JSON output (`lsar -j`); pure, for tests.
@@ -48,6 +50,16 @@ ArchiveContents ReadArchive(const std::string& archive);
 // that fails, by its index.
 std::map<long long, std::string> TestMembers(const std::string& archive,
                                              const std::vector<const ArchiveMember*>& members);
+
+// Extracts the members with unar in one run into `directory` (new and empty):
+// each lands at directory/<its path> unless unar spelled its name otherwise.
+// False with *error set when unar could not be run or failed.
+bool UnpackMembers(const std::string& archive, const std::vector<const ArchiveMember*>& members,
+                   const std::string& directory, std::string* error);
+
+// Copies a member UnpackMembers wrote to fd: false when it is not there as a
+// regular file of the member's size, or its path could lead elsewhere.
+bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& member, int fd);
 
 // Writes a member's data to fd; false with *error set when it fails or the
 // amount written differs from the member's size.

@@ -26,6 +26,7 @@ Syntax SyntaxOf(ArchiverKind kind) {
     case ArchiverKind::kLzh:
       return {true, "/-", "p", "", '@'};
     case ArchiverKind::kZip:
+    case ArchiverKind::kAny:
       return {false, "-", "veo", "", '@'};
     case ArchiverKind::kZoo:
       return {true, "", "", ":os", 0};
@@ -123,6 +124,8 @@ std::string UsageText(ArchiverKind kind) {
       return "usage: PKUNZIP.EXE -v ARCHIVE | PKUNZIP.EXE -e -o ARCHIVE [@LISTFILE] [MEMBER...]";
     case ArchiverKind::kZoo:
       return "usage: ZOO.EXE l ARCHIVE | ZOO.EXE x:OS ARCHIVE [MEMBER...]";
+    case ArchiverKind::kAny:
+      return "usage: QAR.EXE -v ARCHIVE | QAR.EXE -e -o ARCHIVE [@LISTFILE] [MEMBER...]";
   }
   return {};
 }

@@ -13,6 +13,7 @@
 //   ARJ.EXE v ARCHIVE                 ARJ.EXE e -y -- ARCHIVE [!LIST] [NAME...]
 //   LHA.EXE v ARCHIVE                 LHA.EXE e /p ARCHIVE [@LIST] [NAME...]
 //   ZOO.EXE l ARCHIVE                 ZOO.EXE x:OS ARCHIVE [NAME...]
+//   QAR.EXE -v ARCHIVE                QAR.EXE -e -o ARCHIVE [@LIST] [NAME...]
 // Extraction always replaces an existing regular file (QIM asks first).
 struct ArchiverCommand {
   enum class Action { kList, kExtract };

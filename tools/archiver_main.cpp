@@ -1,15 +1,16 @@
-// One program behind five names: PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE and
-// ZOO.EXE. argv[0] selects the listing shape and the command-line syntax.
+// One program behind six names: PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE,
+// ZOO.EXE and QAR.EXE. argv[0] selects the listing shape and the command-line syntax.
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "tools/archive_reader.h"
+#include "tools/archive_backend.h"
 #include "tools/archiver_command.h"
 #include "tools/dos_args.h"
 #include "tools/listing_format.h"
@@ -64,7 +65,7 @@ int Run(ArchiverKind kind, const std::vector<std::string>& args) {
     return kFailed;
   }
 
-  ArchiveContents contents = ReadArchive(archive);
+  ArchiveContents contents = ListMembers(kind, archive);
   if (command->action == ArchiverCommand::Action::kList) {
     if (!contents.members.empty() || contents.error.empty())
       std::cout << FormatListing(kind, contents.members);
@@ -100,10 +101,13 @@ int Run(ArchiverKind kind, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Member names are read and written as UTF-8, whatever the caller's locale.
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   std::string_view invoked = argc > 0 ? argv[0] : "";
   auto kind = ArchiverKindFromProgramName(invoked);
   if (!kind) {
-    std::cerr << invoked << ": run as PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE or ZOO.EXE\n";
+    std::cerr << invoked
+              << ": run as PKUNPAK.EXE, ARJ.EXE, LHA.EXE, PKUNZIP.EXE, ZOO.EXE or QAR.EXE\n";
     return kBadCommandLine;
   }
   program = std::string(ProgramName(*kind));

@@ -14,7 +14,7 @@ struct ProgramEntry {
 constexpr ProgramEntry kPrograms[] = {
     {ArchiverKind::kArc, "PKUNPAK.EXE"}, {ArchiverKind::kArj, "ARJ.EXE"},
     {ArchiverKind::kLzh, "LHA.EXE"},     {ArchiverKind::kZip, "PKUNZIP.EXE"},
-    {ArchiverKind::kZoo, "ZOO.EXE"},
+    {ArchiverKind::kZoo, "ZOO.EXE"},     {ArchiverKind::kAny, "QAR.EXE"},
 };
 
 char UpperAscii(char c) {
@@ -77,6 +77,10 @@ std::string HoursMinutesSeconds(const LocalDateTime& t) {
 
 std::string MonthDayYear(const LocalDateTime& t) {
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year);
+}
+
+std::string MonthDayFullYear(const LocalDateTime& t) {
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + std::to_string(t.year);
 }
 
 std::string YearMonthDay(const LocalDateTime& t) {
@@ -152,15 +156,25 @@ Totals PrintEntries(std::string& out, ArchiverKind kind, const std::vector<Archi
   return totals;
 }
 
-void ZipListing(std::string& out, const std::vector<ArchiveMember>& members) {
-  out += " Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n";
-  out += " ------  ------   ----  -----   ----    ----    ------  ----  ----\n";
-  Totals t = PrintEntries(out, ArchiverKind::kZip, members, [](auto& out, auto& m, auto& name) {
-    LocalDateTime d = ListingDate(m);
+// Dates of the modern formats keep their whole year; before 1980 they show as 1980.
+LocalDateTime FullDate(const ArchiveMember& member) {
+  LocalDateTime t = member.modified.value_or(LocalDateTime{});
+  return t.year < 1980 ? LocalDateTime{} : t;
+}
+
+// PKUNZIP's shape; QAR.EXE writes it with four-digit years.
+void ZipListing(std::string& out, ArchiverKind kind, const std::vector<ArchiveMember>& members) {
+  const bool full_years = kind == ArchiverKind::kAny;
+  out += full_years ? " Length  Method   Size  Ratio    Date      Time    CRC-32  Attr  Name\n"
+                    : " Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n";
+  out += full_years ? " ------  ------   ----  -----    ----      ----    ------  ----  ----\n"
+                    : " ------  ------   ----  -----   ----    ----    ------  ----  ----\n";
+  Totals t = PrintEntries(out, kind, members, [full_years](auto& out, auto& m, auto& name) {
+    LocalDateTime d = full_years ? FullDate(m) : ListingDate(m);
     out += Right(Number(m.size), 7) + "  " + Left(StoredOr(m, "Stored"), 7) + " " +
            Right(Number(m.packed_size), 7) + " " + Right(SavedPercent(m.size, m.packed_size), 4) +
-           "  " + MonthDayYear(d) + "  " + HoursMinutes(d) + "  " + Crc(m, 8) + "  " +
-           AttributeWord(m) + "  " + name + "\n";
+           "  " + (full_years ? MonthDayFullYear(d) : MonthDayYear(d)) + "  " + HoursMinutes(d) +
+           "  " + Crc(m, 8) + "  " + AttributeWord(m) + "  " + name + "\n";
   });
   out += " ------          ------  ---                                  -------\n";
   out += Right(Number(t.size), 7) + "          " + Right(Number(t.packed), 6) + " " +
@@ -256,6 +270,7 @@ std::size_t EndRuleLength(ArchiverKind kind) {
   switch (kind) {
     case ArchiverKind::kArc:
     case ArchiverKind::kZip:
+    case ArchiverKind::kAny:
       return 6;
     case ArchiverKind::kZoo:
       return 8;
@@ -299,7 +314,11 @@ std::string_view ProgramName(ArchiverKind kind) {
   return "?";
 }
 
-std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+namespace {
+
+// The member's path made safe: components as ListedName describes; `shown` adds
+// what only the listing needs (.ARC blanks and end-rule runs as '_').
+std::string CleanName(ArchiverKind kind, const ArchiveMember& member, bool shown) {
   std::vector<std::string> components;
   std::string current;
   bool last_was_dots = false;
@@ -314,7 +333,7 @@ std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
     if (c == '/' || c == '\\') {
       finish_component();
     } else {
-      bool blank_shown = kind == ArchiverKind::kArc && c == ' ';
+      bool blank_shown = shown && kind == ArchiverKind::kArc && c == ' ';
       current += IsControl(static_cast<unsigned char>(c)) || blank_shown ? '_' : c;
     }
   }
@@ -330,9 +349,19 @@ std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
     if (!name.empty()) name += '/';
     name += component;
   }
-  BreakEndRule(kind, name);
+  if (shown) BreakEndRule(kind, name);
   if (member.directory) name += '/';
   return name;
+}
+
+}  // namespace
+
+std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+  return CleanName(kind, member, true);
+}
+
+std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member) {
+  return ListedFileName(CleanName(kind, member, false));
 }
 
 std::string ListedFileName(const std::string& listed_name) {
@@ -355,7 +384,8 @@ std::string FormatListing(ArchiverKind kind, const std::vector<ArchiveMember>& m
       LzhListing(out, members);
       break;
     case ArchiverKind::kZip:
-      ZipListing(out, members);
+    case ArchiverKind::kAny:
+      ZipListing(out, kind, members);
       break;
     case ArchiverKind::kZoo:
       ZooListing(out, members);

@@ -10,10 +10,12 @@
 // The five archiver programs and the listings they print: each in the shape the
 // real program had, so the archive reader finds heading, rule, columns and end.
 
-enum class ArchiverKind { kArc, kArj, kLzh, kZip, kZoo };
+// kAny is QIM's own reader of the modern formats (tar and its compressions, 7z, rar,
+// cab, iso, single compressed files): the .ZIP shape with four-digit years.
+enum class ArchiverKind { kArc, kArj, kLzh, kZip, kZoo, kAny };
 
 // The program named by argv[0]'s last component (PKUNPAK.EXE, ARJ.EXE, LHA.EXE,
-// PKUNZIP.EXE, ZOO.EXE; case-insensitive, ".EXE" optional).
+// PKUNZIP.EXE, ZOO.EXE, QAR.EXE; case-insensitive, ".EXE" optional).
 std::optional<ArchiverKind> ArchiverKindFromProgramName(std::string_view argv0);
 
 std::string_view ProgramName(ArchiverKind kind);
@@ -27,8 +29,13 @@ std::string_view ProgramName(ArchiverKind kind);
 // extracted).
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member);
 
-// The name's last component: the file an extraction writes.
+// The name's last component.
 std::string ListedFileName(const std::string& listed_name);
+
+// The file an extraction writes: the last component of the member's own name,
+// as ListedName cleans it but with blanks and runs of hyphens kept (the .ARC
+// listing shows "a b.txt" as a_b.txt; it is extracted as "a b.txt").
+std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member);
 
 // The whole listing as the program prints it for its list command.
 std::string FormatListing(ArchiverKind kind, const std::vector<ArchiveMember>& members);

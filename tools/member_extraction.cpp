@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/dos_names.h"
+#include "tools/archive_backend.h"
 
 namespace {
 
@@ -71,30 +72,33 @@ void SetModificationTime(int fd, const LocalDateTime& t) {
   futimens(fd, times);
 }
 
-bool ExtractOne(const std::string& archive, const ArchiveMember& member, const std::string& name,
+// A member's data goes to a private new file first, which is moved into place
+// only once complete.
+struct PendingFile {
+  std::string temp;
+  int fd = -1;
+};
+
+// Finishes a member whose data went to `file`: its mode, time and place. False
+// with *error set (the temporary file gone) when any step fails.
+bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std::string& name,
                 std::string* error) {
-  std::string temp = ".qim-extract-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
-  if (fd < 0) {
-    *error = SystemError("cannot create a file in the working directory");
-    return false;
-  }
-  bool ok = WriteMemberData(archive, member, fd, error);
+  bool ok = error->empty();
   if (ok) {
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
+    if (fchmod(file.fd, 0666 & ~mask) != 0) {
       *error = SystemError(name);
       ok = false;
     }
   }
-  if (ok && member.modified) SetModificationTime(fd, *member.modified);
-  if (close(fd) != 0 && ok) {
+  if (ok && member.modified) SetModificationTime(file.fd, *member.modified);
+  if (close(file.fd) != 0 && ok) {
     *error = SystemError(name);
     ok = false;
   }
-  if (ok) ok = PlaceFile(temp, name, error);
-  if (!ok) unlink(temp.c_str());
+  if (ok) ok = PlaceFile(file.temp, name, error);
+  if (!ok) unlink(file.temp.c_str());
   return ok;
 }
 
@@ -172,21 +176,41 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
     }
   }
 
-  std::vector<const ArchiveMember*> to_test;
-  for (const auto& c : chosen) to_test.push_back(c.member);
-  std::map<long long, std::string> damaged = TestMembers(archive, to_test);
+  std::vector<const ArchiveMember*> wanted;
+  std::unordered_map<long long, const Chosen*> by_index;
   for (const auto& c : chosen) {
-    if (auto it = damaged.find(c.member->index); it != damaged.end()) {
-      result.errors.push_back(c.listed_name + ": " + it->second);
-      continue;
+    wanted.push_back(c.member);
+    by_index.emplace(c.member->index, &c);
+  }
+  std::unordered_map<long long, PendingFile> pending;
+  auto output = [&](const ArchiveMember& member) {
+    PendingFile file{".qim-extract-XXXXXX"};
+    file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+    if (file.fd < 0) {
+      result.errors.push_back(by_index.at(member.index)->listed_name + ": " +
+                              SystemError("cannot create a file in the working directory"));
+      return -1;
     }
-    std::string file_name = ListedFileName(c.listed_name);
-    std::string error;
-    if (ExtractOne(archive, *c.member, file_name, &error)) {
+    pending[member.index] = file;
+    return file.fd;
+  };
+  auto written = [&](const ArchiveMember& member, const std::string& why) {
+    const Chosen& c = *by_index.at(member.index);
+    auto it = pending.find(member.index);
+    std::string error = why;
+    if (it == pending.end()) {
+      result.errors.push_back(c.listed_name + ": " + error);
+      return;
+    }
+    std::string file_name = ExtractedFileName(kind, member);
+    if (FinishFile(it->second, member, file_name, &error)) {
       result.extracted.push_back(file_name);
     } else {
       result.errors.push_back(c.listed_name + ": " + error);
     }
-  }
+    pending.erase(it);
+  };
+  std::string error = WriteMembers(kind, archive, wanted, output, written);
+  if (!error.empty()) result.errors.push_back(error);
   return result;
 }

@@ -508,6 +508,52 @@ TEST_F(CommandDialogTest, ExitToDirectoryEndsInTheChosenDirectory) {
   }
 }
 
+// A directory browsed into shows a tag ("V2.0[]"); exit takes the directory
+// itself, not that text.
+TEST_F(CommandDialogTest, ExitToADirectoryWithADotInItsName) {
+  tree_.File("a/V2.0/readme", "r");
+  const std::string chdir_file = tree_.Path("chdir");
+  tree_.File("chdir", "");
+  EnvSetting env("QIM_CHDIR_FILE", chdir_file.c_str());
+  KeySteps steps(console_);
+  Type(steps, "V2");
+  steps.Then(key::kEnter);
+  steps.Then(key::AltKey('x'), [&] { EXPECT_TRUE(Shows("T:\\A\\V2.0[] *.*")); });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+  EXPECT_FALSE(Shows("Failure"));
+  EXPECT_EQ(ReadAll(chdir_file), tree_.Path("a/V2.0"));
+  std::string current;
+  EXPECT_EQ(DosGetCurrentDirectory('T', current), 0);
+  EXPECT_EQ(current, "A\\V2.0");
+}
+
+// A directory really named "dir[]" comes out of the picker in a text that the
+// dialog reads back as that directory.
+TEST_F(CommandDialogTest, PickerAndDialogKeepANameThatLooksTagged) {
+  tree_.File("dir[]/inside.txt", "i");
+  Open({});
+  KeySteps steps(console_);
+  steps.Then(key::AltKey('i'));
+  steps.Then(kAltP);
+  Type(steps, "DIR");
+  steps.Then(key::kEnter);
+  steps.Then(key::kDown, [&] { EXPECT_TRUE(Shows("T:\\DIR[][] *.*")); });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("{ Pick-Present-PATH }")); });
+  steps.Then(key::kEnter, [&] {
+    EXPECT_FALSE(Shows(" Path Picker "));
+    EXPECT_EQ(LineText(Slot::kPathEditLine), "T:\\DIR[][]");
+  });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(Paths(), "T:\\DIR[][]");
+    EXPECT_TRUE(Shows("INSIDE.TXT"));
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // A directory that went away is reported; the program goes on and, ended
 // otherwise, writes nothing.
 TEST_F(CommandDialogTest, ExitToAGoneDirectoryFailsAndTheProgramGoesOn) {

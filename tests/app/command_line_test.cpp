@@ -3,15 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
+
+#include "support/dos_test_drive.h"
+#include "support/temp_tree.h"
 
 namespace {
 
-CommandLineAction Read(std::vector<const char*> args) {
+std::vector<char*> Argv(const std::vector<const char*>& args) {
   std::vector<char*> argv;
   for (const char* a : args) argv.push_back(const_cast<char*>(a));
   argv.push_back(nullptr);
+  return argv;
+}
+
+CommandLineAction Read(const std::vector<const char*>& args) {
+  std::vector<char*> argv = Argv(args);
   return ReadCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
+std::vector<std::string> Paths(const std::vector<const char*>& args) {
+  std::vector<char*> argv = Argv(args);
+  return PathArguments(static_cast<int>(args.size()), argv.data());
 }
 
 TEST(CommandLine, OptionsAndPaths) {
@@ -20,6 +34,57 @@ TEST(CommandLine, OptionsAndPaths) {
   EXPECT_EQ(Read({"qim", "--help"}), CommandLineAction::kHelp);
   EXPECT_EQ(Read({"qim", "a", "--version"}), CommandLineAction::kVersion);
   EXPECT_EQ(Read({"qim", "./--help"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--", "--help"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "a", "--", "--version"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--help", "--"}), CommandLineAction::kHelp);
+  EXPECT_EQ(Read({"qim", "--report", "a", "b"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "a", "--content", "--report"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "./--report"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--", "--report", "a"}), CommandLineAction::kRun);
+}
+
+// Only the first "--" ends the options; it is no path itself.
+TEST(CommandLine, EndOfOptionsIsLeftOutOfThePaths) {
+  struct Case {
+    std::vector<const char*> args;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim"}, {}},
+      {{"qim", "--"}, {}},
+      {{"qim", "--", "--help"}, {"--help"}},
+      {{"qim", "a", "--", "--", "b"}, {"a", "--", "b"}},
+      {{"qim", "./--help"}, {"./--help"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
+// Host texts lose the slashes that name nothing; DOS texts keep their backslashes.
+TEST(CommandLine, TrailingSlashNamesTheDirectoryItself) {
+  TempTree tree;
+  tree.File("rel1/f.txt", "x");
+  ScopedDosDrive drive('T', tree.root());
+  struct Case {
+    const char* argument;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"rel1", "rel1"},         {"rel1/", "rel1"},
+      {"rel1//", "rel1"},       {"rel1///sub/", "rel1/sub"},
+      {"./--help", "./--help"}, {"/", "C:\\"},
+      {"//", "C:\\"},           {"T:\\REL1\\", "T:\\REL1\\"},
+      {"T:\\REL1", "T:\\REL1"}, {"t:rel1/", "t:rel1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(PathArgumentText(c.argument), c.text);
+  }
+  // A host path to a directory reads as its DOS text, the trailing slash gone.
+  EXPECT_EQ(PathArgumentText((tree.root() + "/rel1/").c_str()),
+            PathArgumentText((tree.root() + "/rel1").c_str()));
 }
 
 TEST(CommandLine, UsageAndVersionTexts) {
@@ -27,6 +92,7 @@ TEST(CommandLine, UsageAndVersionTexts) {
   PrintUsage(usage);
   PrintVersion(version);
   EXPECT_EQ(usage.str().rfind("Usage: qim [PATH...]\n", 0), 0u);
+  EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }
 

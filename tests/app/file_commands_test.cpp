@@ -370,4 +370,39 @@ TEST_F(FileCommandTest, CopyingIntoAShownPathShowsTheCopyThere) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Copying into a tree that lacks the directory makes it with the source
+// directory's own spelling, and one typed by the user with the typed one.
+TEST_F(FileCommandTest, CreatedDestinationsKeepTheSourceOrTypedSpelling) {
+  Open({"T:\\A", "T:\\B"});
+  KeySteps steps(console_);
+  Type(steps, "SUB");
+  steps.Then(key::kEnter);  // into SUB, which B lacks
+  steps.Then(key::kDown, [&] { EXPECT_TRUE(Shows("T:\\B\\SUB [DOES NOT EXIST]")); });
+  steps.Then(key::AltKey('c'), [&] { EXPECT_EQ(CurrentFileName(), "INNER.TXT"); });
+  steps.Then(key::kTab);
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter, [&] { EXPECT_EQ(LineText(Slot::kPathEditLine), ""); });
+  steps.Then(key::kEnter, [&] { EXPECT_EQ(LineText(Slot::kPathEditLine), "T:\\B\\SUB"); });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
+  steps.Then(key::AltKey('c'), [&] {
+    EXPECT_EQ(viewer_->active_dialog(), nullptr);
+    EXPECT_EQ(tree_.Read("b/sub/inner.txt"), "i");
+    EXPECT_FALSE(tree_.Exists("b/SUB"));
+  });
+  // Typed by the user: as typed, parents too.
+  steps.Then(key::kTab);
+  steps.Then(key::kTab);
+  Type(steps, "T:\\B\\New Dir\\Inner");
+  steps.Then(key::kEnter);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(viewer_->active_dialog(), nullptr);
+    EXPECT_EQ(tree_.Read("b/New Dir/Inner/inner.txt"), "i");
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 }  // namespace

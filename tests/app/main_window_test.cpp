@@ -196,6 +196,49 @@ TEST_F(MainWindowTest, EqualArgumentsRaiseTheDuplicateMessage) {
   }
 }
 
+// A shell's completion adds "/": the argument still names the directory itself,
+// so its parent is one step up and the same directory given twice is a duplicate.
+TEST_F(MainWindowTest, TrailingSlashArgumentsNameTheDirectoryItself) {
+  tree_.File("rel1/f.txt", "x");
+  for (const char* argument : {"rel1/", "rel1//"}) {
+    SCOPED_TRACE(argument);
+    KeySteps steps(console_);
+    steps.Then(key::kHome, [&] { EXPECT_EQ(Inside(3), "  1          1      1 T:\\REL1 *.*"); });
+    // "{ Parent }" leads straight to the root.
+    steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("{ Parent }")); });
+    steps.Then(key::kEsc, [&] { EXPECT_EQ(Inside(3), "  1          0      1 T: *.*"); });
+    steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+    EXPECT_EQ(RunEntry({argument}), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+  {
+    SCOPED_TRACE("duplicate");
+    KeySteps steps(console_);
+    steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Attempting to create duplicate path.")); });
+    steps.Then(key::kEsc, [&] {
+      EXPECT_EQ(Inside(3), "  1          1      1 T:\\REL1 *.*");
+      EXPECT_EQ(Inside(4), "");
+    });
+    steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+    EXPECT_EQ(RunEntry({"rel1", "rel1/"}), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+}
+
+// After "--" every argument is a path, even one that looks like an option.
+TEST_F(MainWindowTest, ArgumentsAfterTheEndOfOptionsArePaths) {
+  tree_.File("--help/f.txt", "x");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--", "--help"}, std::vector<std::string>{"./--help"}}) {
+    SCOPED_TRACE(args.back());
+    KeySteps steps(console_);
+    steps.Then(key::kEsc, [&] { EXPECT_EQ(Inside(3), "  1          1      1 T:\\--HELP *.*"); });
+    steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+    EXPECT_EQ(RunEntry(args), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+}
+
 TEST_F(MainWindowTest, SiblingsShowInTreeOrderWhateverTheArgumentOrder) {
   tree_.File("a/f.txt", "x");
   tree_.File("b/g.txt", "yy");

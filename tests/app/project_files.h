@@ -8,10 +8,11 @@
 
 // Where the checkout and the build tree are, for tests of the files QIM ships.
 
-// CTest names the checkout; run by hand, the test finds it from this header's path.
+// CTest names the checkout; run by hand, the test takes the one it was built from
+// (not __FILE__: ccache makes that relative to the checkout).
 inline std::filesystem::path SourceDir() {
   if (const char* dir = std::getenv("QIM_SOURCE_DIR")) return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  return QIM_TEST_SOURCE_DIR;
 }
 
 // The build tree: CTest names it; run by hand, the test program sits in build/tests.

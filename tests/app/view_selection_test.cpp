@@ -288,6 +288,63 @@ TEST_F(ViewSelectionTest, AnArchiveIsEnteredAndAMemberViewed) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// A name with several dots takes its tag from the last one: the archive is entered
+// as an archive, and its path needs no brackets.
+TEST_F(ViewSelectionTest, AnArchiveNamedWithSeveralDotsIsEntered) {
+  tree_.File("src/inner.txt", "several dots\n");
+  tree_.Dir("a");
+  Zip("a/project-1.2.3.zip", "src", "inner.txt");
+  KeySteps steps(console_);
+  GoTo(steps, "PROJECT");
+  steps.Then(key::kEnter);
+  GoTo(steps, "INNER", [&] {
+    EXPECT_EQ(PathTexts(), (std::vector<std::string>{"T:\\A\\PROJECT-1.2.3.ZIP"}));
+    EXPECT_NE(RowWith("INNER.TXT"), -1);
+  });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("several dots")); });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// The modern formats are entered like the DOS ones: a .tar.gz by its two-part
+// extension, its dates past 2079 shown as they are, and a single compressed file
+// as a directory holding the one file.
+TEST_F(ViewSelectionTest, ModernArchivesAreEntered) {
+  tree_.File("src/future.txt", "from the future\n");
+  tree_.SetMtime("src/future.txt", LocalTime(2093, 5, 6, 7, 8, 9));
+  tree_.File("a/notes.txt", "plain notes\n");
+  const std::string command = "cd '" + tree_.Path("src") + "' && tar -czf '" +
+                              tree_.Path("a/release-1.0.tar.gz") + "' future.txt && gzip '" +
+                              tree_.Path("a/notes.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  KeySteps steps(console_);
+  GoTo(steps, "RELEASE");
+  steps.Then(key::kEnter);
+  GoTo(steps, "FUTURE", [&] {
+    EXPECT_EQ(PathTexts(), (std::vector<std::string>{"T:\\A\\RELEASE-1.0.TAR.GZ"}));
+    const int future = RowWith("FUTURE.TXT");
+    ASSERT_NE(future, -1);
+    EXPECT_NE(Inside(future).find("2093-05-06 07:08"), std::string::npos) << Inside(future);
+  });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("from the future")); });
+  steps.Then(key::kHome);
+  steps.Then(key::kEnter);  // "{ Parent }": back out of the archive
+  GoTo(steps, "NOTES");
+  steps.Then(key::kEnter);
+  GoTo(steps, "NOTES.TXT",
+       [&] { EXPECT_EQ(PathTexts(), (std::vector<std::string>{"T:\\A\\NOTES.TXT.GZ"})); });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("plain notes")); });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // A file named like an archive that is none: the archiver's complaint, then the
 // path is reported unreadable and the listing stays as it was.
 TEST_F(ViewSelectionTest, AnArchiveThatCannotBeListedLeavesTheListing) {

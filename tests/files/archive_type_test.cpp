@@ -8,9 +8,11 @@
 namespace {
 
 TEST(ArchiveTypeTest, TableRowsInOrder) {
-  const char* extensions[] = {".ARC", ".ARJ", ".LZH", ".ZIP", ".ZOO"};
+  const char* extensions[] = {".ARC",    ".ARJ", ".LZH",     ".ZIP", ".ZOO",    ".TAR",     ".TGZ",
+                              ".TAR.GZ", ".TBZ", ".TAR.BZ2", ".TXZ", ".TAR.XZ", ".TAR.ZST", ".7Z",
+                              ".RAR",    ".CAB", ".ISO",     ".GZ",  ".BZ2",    ".XZ"};
   ArchiveTypeTable& table = ArchiveTypeTable::Program();
-  ASSERT_EQ(table.count(), 5);
+  ASSERT_EQ(table.count(), static_cast<int>(std::size(extensions)));
   for (int i = 0; i < table.count(); ++i) {
     EXPECT_STREQ(table.RowP(i)->extension(), extensions[i]);
     EXPECT_EQ(MFindPArchiveType(extensions[i]), table.RowP(i));
@@ -18,7 +20,7 @@ TEST(ArchiveTypeTest, TableRowsInOrder) {
     table.RowP(i)->MOutToV(&out);
     EXPECT_EQ(out.str(), extensions[i]);
   }
-  for (const char* tag : {".zip", "ZIP", ".ZIP ", "", "TEXT", "DATA", ".TAR"}) {
+  for (const char* tag : {".zip", "ZIP", ".ZIP ", "", "TEXT", "DATA", ".ZST", ".tar.gz"}) {
     EXPECT_EQ(MFindPArchiveType(tag), nullptr) << tag;
     EXPECT_FALSE(IsArchiveExtension(tag)) << tag;
   }

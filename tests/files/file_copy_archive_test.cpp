@@ -193,3 +193,17 @@ TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
     EXPECT_TRUE(reports().empty());
   }
 }
+
+// The .ARC listing shows a blank in a name as '_'; the copy still gets the real name.
+TEST_F(ArchiveCopyTest, ArcMembersComeOutUnderTheirRealNames) {
+  tree_.File("src/a b.txt", "blank");
+  tree_.File("src/top.txt", "top");
+  int code = -1;
+  ASSERT_EQ(MRunProgramI({"arc", "as", tree_.Path("x.arc"), "top.txt", "a b.txt"}, nullptr,
+                         "T:\\SRC", 0, code),
+            kRunStarted);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(MCopyEntriesI(Path("T:\\X.ARC").get(), Path("T:\\OUT").get(), "*.*", 0), 0);
+  EXPECT_EQ(Snapshot("out"), "/a b.txt=blank\n/top.txt=top\n");
+  EXPECT_TRUE(reports().empty());
+}

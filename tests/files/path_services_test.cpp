@@ -12,6 +12,7 @@
 #include "listing/file_dir.h"
 #include "paths/list_spec.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 #include "platform/fault_injection.h"
 
 namespace {
@@ -109,6 +110,45 @@ TEST_F(DestDirTest, MissingDirectoriesAreCreatedAfterAskingForEach) {
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\B\\C\\D").get()), 0);
   EXPECT_EQ(MMakeDestDirI(Path("T:\\").get()), 0);
   EXPECT_EQ(dest_messages.size(), 2u);
+}
+
+// A created directory is spelt as typed; typed in upper case only (as a template
+// gives it), as the source directory at the same place when there is one.
+TEST_F(DestDirTest, CreatedDirectoriesTakeTheTypedOrTheSourceSpelling) {
+  tree_.Dir("src/Lib/Sub");
+  tree_.Dir("src/Other");
+  for (const char* tree : {"dst", "dst2", "dst3"}) tree_.Dir(tree);
+  struct Case {
+    std::string typed;
+    const char* source;             // null: no copy
+    std::vector<std::string> made;  // host paths, parents first
+  };
+  const std::vector<Case> cases = {
+      {"T:\\A\\NewDir\\Sub", nullptr, {"a/NewDir", "a/NewDir/Sub"}},
+      {"Rel\\Made", nullptr, {"a/Rel", "a/Rel/Made"}},
+      {tree_.Path("a/Host Made/Deep"), nullptr, {"a/Host Made", "a/Host Made/Deep"}},
+      {"t:/a/caf\x82", nullptr, {"a/caf\xC3\xA9"}},
+      {"T:\\A\\Tagged.d[]", nullptr, {"a/Tagged.d"}},
+      {"T:\\A\\UPPER", nullptr, {"a/UPPER"}},
+      {"T:\\DST\\LIB\\SUB", "T:\\SRC\\LIB\\SUB", {"dst/Lib", "dst/Lib/Sub"}},
+      {"T:\\DST2\\lib", "T:\\SRC\\LIB", {"dst2/lib"}},
+      {"T:\\DST3\\OTHER\\SUB", "T:\\SRC\\LIB\\SUB", {"dst3/OTHER", "dst3/OTHER/Sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dest_messages.clear();
+    Ref<PathName> source = c.source != nullptr ? Path(c.source) : Ref<PathName>();
+    EXPECT_EQ(MMakeDestDirI(Path(c.typed).get(), c.typed, source.get()), 0);
+    EXPECT_EQ(dest_messages.size(), c.made.size());
+    for (const std::string& made : c.made) {
+      EXPECT_TRUE(tree_.Exists(made)) << made;
+      const std::string upper = UpperAscii(made.substr(made.rfind('/')));
+      if (upper != made.substr(made.rfind('/'))) {
+        EXPECT_FALSE(tree_.Exists(made.substr(0, made.rfind('/')) + upper)) << made;
+      }
+    }
+  }
+  EXPECT_TRUE(ReportRecorder::reports().empty());
 }
 
 TEST_F(DestDirTest, TheParentsListingIsReadAgain) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/ref.h"
 #include "files/archive_type.h"
@@ -86,9 +88,50 @@ TEST(PathTextTest, ComponentsSplitIntoNameAndTag) {
       EXPECT_EQ(parts.tag, c.tag) << c.component;
     }
   }
-  EXPECT_EQ(DefaultTag("FOO.TAR.GZ"), ".TAR.GZ");
-  EXPECT_EQ(DefaultTag("README"), "");
-  EXPECT_EQ(DefaultTag(".CACHE"), ".CACHE");
+  // The tag starts at the last dot: names with several dots are common on this host.
+  const std::pair<const char*, const char*> tags[] = {
+      {"FOO.ZIP", ".ZIP"},
+      {"PROJECT-1.2.3.ZIP", ".ZIP"},
+      {"BACKUP.2024-01-02.ARJ", ".ARJ"},
+      {"A.B.C", ".C"},
+      {"README", ""},
+      {".CACHE", ".CACHE"},
+      {".CONFIG.ZIP", ".ZIP"},
+      {"TRAILING.", "."},
+      {"FOO.ZIP.BAK", ".BAK"},
+  };
+  for (const auto& [name, tag] : tags) EXPECT_EQ(DefaultTag(name), tag) << name;
+}
+
+// The typed spelling of each component of the path a text names: tags cut off as
+// the path's own, ".." applied, a host path in its own spelling.
+TEST_F(PathNameTest, TypedComponentNamesFollowThePathsComponents) {
+  tree_.Dir("Have/x");
+  ASSERT_EQ(DosChangeDirectory("T:\\HAVE"), 0);
+  struct Case {
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"T:\\New\\Sub", {"New", "Sub"}},
+      {"t:/new/../Other/v2.0[]", {"Other", "v2.0"}},
+      {"T:\\Arc\\foo.exe[.zip]\\In", {"Arc", "foo.exe", "In"}},
+      {"Made\\Here", {"HAVE", "Made", "Here"}},
+      {tree_.Path("Have/x/New One"), {}},  // checked below: ends in "New One"
+      {"T:", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> names = TypedComponentNames(c.typed);
+    EXPECT_EQ(names.size(), static_cast<size_t>(Path(c.typed)->depth() - 1));
+    if (!c.names.empty() || c.typed == "T:") {
+      EXPECT_EQ(names, c.names);
+    } else {
+      ASSERT_GE(names.size(), 3u);
+      EXPECT_EQ(names[names.size() - 3], "Have");
+      EXPECT_EQ(names.back(), "New One");
+    }
+  }
 }
 
 TEST_F(PathNameTest, TextsOfTheSamePlaceGiveOneObject) {
@@ -256,6 +299,46 @@ TEST_F(PathNameTest, HostPathsFindTheirEntries) {
   EXPECT_EQ(album->name_text(), "ALBUM [LIVE]");
   EXPECT_EQ(album->tag_text(), "");
   EXPECT_FALSE(album->InArchive());
+}
+
+// What an operation reaches is the host entry of the names, whatever tags the
+// display text shows; and the display text reads back as the same PathName,
+// also for a name that itself ends in something like a tag.
+TEST_F(PathNameTest, PathsLeadToTheHostEntriesOfTheirNames) {
+  tree_.Dir("V2.0/dir[]");
+  tree_.Dir("x[.zip");
+  tree_.Dir("Album [Live]");
+  tree_.File("tools/foo.exe", "MZ");
+  Ref<PathName> root = Path("T:\\");
+  auto child = [](const Ref<PathName>& parent, const char* name,
+                  std::optional<std::string_view> tag) {
+    return AdoptRef(parent->ChildOrParentU(name, tag));
+  };
+  Ref<PathName> version = child(root, "V2.0", "");  // browsed as a directory
+  struct Case {
+    Ref<PathName> path;
+    std::string display;
+    std::string host;  // relative to the tree
+  };
+  const std::vector<Case> cases = {
+      {version, "T:\\V2.0[]", "V2.0"},
+      {child(root, "V2.0", std::nullopt), "T:\\V2.0", "V2.0"},
+      {child(version, "DIR[]", ""), "T:\\V2.0[]\\DIR[][]", "V2.0/dir[]"},
+      {child(root, "X[.ZIP", ""), "T:\\X[.ZIP[]", "x[.zip"},
+      {child(root, "ALBUM [LIVE]", ""), "T:\\ALBUM [LIVE]", "Album [Live]"},
+      {child(child(root, "TOOLS", ""), "FOO.EXE", ".ZIP"), "T:\\TOOLS\\FOO.EXE[.ZIP]",
+       "tools/foo.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    EXPECT_EQ(c.path->DisplayText(), c.display);
+    EXPECT_EQ(Path(c.display), c.path);
+    std::string host;
+    ASSERT_EQ(DosPathToHost(c.path->DosText(), host), 0) << c.path->DosText();
+    EXPECT_EQ(host, tree_.Path(c.host));
+    DosFindData data;
+    EXPECT_EQ(DosLookUp(c.path->DosText(), data), 0);
+  }
 }
 
 TEST_F(PathNameTest, UnusualNamesRoundTripThroughTheirDisplayText) {

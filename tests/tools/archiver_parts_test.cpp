@@ -290,8 +290,15 @@ TEST(FormatListing, EveryRowReadsBackWithItsColumns) {
     EXPECT_TRUE(read.ended) << text;
     ASSERT_TRUE(read.problems.empty()) << read.problems.front() << "\n" << text;
     ASSERT_EQ(read.entries.size(), std::size(expected)) << text;
+    // Two-digit years end at 2079; QAR.EXE's four-digit years show the real date.
+    const bool full_years = KindOf(row) == ArchiverKind::kAny;
     for (std::size_t i = 0; i < std::size(expected); ++i) {
       const auto& got = read.entries[i];
+      if (full_years && i == 1) {
+        EXPECT_EQ(std::vector<int>({got.year, got.month, got.day, got.hour, got.minute}),
+                  std::vector<int>({2085, 6, 1, 10, 0}));
+        continue;
+      }
       EXPECT_EQ(got.name, expected[i].name);
       EXPECT_EQ(got.size, expected[i].size);
       EXPECT_EQ(got.year, expected[i].year) << got.name;

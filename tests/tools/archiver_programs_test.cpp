@@ -1,5 +1,5 @@
-// The five archiver programs run on real archives: .zip, .arj and .arc made by
-// zip, arj and arc, .lzh and .zoo by the tests' own writer.
+// The archiver programs run on real archives: .zip, .arj, .arc and .tar.gz made by
+// zip, arj, arc and tar, .lzh and .zoo by the tests' own writer.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +78,14 @@ class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInter
               {"dir/a b.txt", &kBlank},
               {kLong.path, &kLong}};
     }
+    if (label == "TGZ") {
+      MakeTree({&kTop, &kBlank, &kLong});
+      MakeToolArchive({"tar", "--sort=name", "-czf", "../" + ArchiveName(), "top.txt", "dir"});
+      return {{"top.txt", &kTop, true},
+              {"dir/", &kDir},
+              {"dir/a b.txt", &kBlank},
+              {kLong.path, &kLong}};
+    }
     if (label == "ARJ") {
       MakeTree({&kTop, &kBlank, &kLong});
       MakeToolArchive({"arj", "a", "-r", "-m0", "-y", "../" + ArchiveName(), "top.txt", "dir"});
@@ -98,7 +106,8 @@ class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInter
 
   std::vector<Request> Requests() const {
     if (std::string(row().label) == "ARC") {
-      return {{"A_B.TXT", "a_b.txt", &kBlank}, {"TOP.TXT", "top.txt", &kTop}};
+      // The listing shows the blank as '_'; the file gets its real name.
+      return {{"A_B.TXT", "a b.txt", &kBlank}, {"TOP.TXT", "top.txt", &kTop}};
     }
     return {{DosName(kBlank.path), "a b.txt", &kBlank},
             {"TOP.TXT", "top.txt", &kTop},
@@ -215,9 +224,10 @@ TEST_P(ArchiverProgramsTest, FailsOnAnUnknownMemberAndStillExtractsTheOthers) {
 TEST_P(ArchiverProgramsTest, FailsOnATruncatedArchive) {
   MakeArchive();
   ASSERT_FALSE(HasFatalFailure());
-  // Cut inside the stored data of the member whose name has a blank.
+  // Cut inside the stored data of the member whose name has a blank (a compressed
+  // archive in its middle).
   std::string bytes = ReadFile(ArchivePath());
-  std::size_t cut = bytes.find(kBlank.data);
+  std::size_t cut = row().label == std::string("TGZ") ? bytes.size() / 2 : bytes.find(kBlank.data);
   ASSERT_NE(cut, std::string::npos);
   WriteFile(ArchiveName(), bytes.substr(0, cut + 2));
   std::filesystem::create_directory(Path("out"));
@@ -292,6 +302,32 @@ TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
 
+// .ZIP members come out in one pass of the program itself, with no lsar or unar
+// to run: one that lies under a directory too.
+TEST_F(ArchiverExtractionTest, ExtractsZipMembersWithoutOutsidePrograms) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  ChildResult run = Extract({"DIR\\A B.TXT", "TOP.TXT"}, {"PATH=/nonexistent"});
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
+  EXPECT_EQ(ReadFile(Path("out/a b.txt")), kBlank.data);
+}
+
+// An encrypted member is listed, but extracting it says why it cannot be done.
+TEST_F(ArchiverExtractionTest, SaysWhyAnEncryptedMemberCannotBeExtracted) {
+  WriteFile("src/secret.txt", "hidden\n");
+  ChildResult made = Run({"zip", "-q", "-P", "password", "../T.ZIP", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  std::filesystem::create_directory(Path("out"));
+  ChildResult listed = Run({Program("PKUNZIP.EXE"), "-v", Path("T.ZIP")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("secret.txt"), std::string::npos) << listed.output;
+  ChildResult run = Extract({"SECRET.TXT"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("secret.txt: encrypted"), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
 TEST_F(ArchiverExtractionTest, ReportsFailures) {
   MakeZip();
   ASSERT_FALSE(HasFatalFailure());
@@ -305,11 +341,19 @@ TEST_F(ArchiverExtractionTest, ReportsFailures) {
   } cases[] = {
       {{pkunzip, "-v", Path("missing.zip")}, {}, "missing.zip: No such file or directory", 1},
       {{pkunzip, "-v", Path("out")}, {}, "not a regular file", 1},
-      {{pkunzip, "-v", Path("junk.zip")}, {}, "junk.zip: not a known archive", 1},
+      {{pkunzip, "-v", Path("junk.zip")}, {}, "junk.zip: not a ZIP archive", 1},
+      {{Program("ARJ.EXE"), "v", Path("junk.zip")}, {}, "junk.zip: not an ARJ archive", 1},
+      // An archive of another format is refused, not listed or extracted from.
+      {{Program("LHA.EXE"), "v", Path("T.ZIP")}, {}, "T.ZIP: not an LZH archive", 1},
+      {{Program("ZOO.EXE"), "l", Path("T.ZIP")}, {}, "T.ZIP: not a ZOO archive", 1},
+      {{Program("PKUNPAK.EXE"), "-r", Path("T.ZIP"), "TOP.TXT"}, {}, "not an ARC archive", 1},
       {{pkunzip, "-v", "Q:\\T.ZIP"}, {}, "Q:\\T.ZIP: no such drive", 1},
       {{pkunzip, "-e", Path("T.ZIP"), "@" + Path("nolist.txt")}, {}, "nolist.txt", 1},
-      {{pkunzip, "-v", Path("T.ZIP")}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
-      {{pkunzip, "-e", Path("T.ZIP"), "TOP.TXT"}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{Program("ZOO.EXE"), "l", Path("T.ZIP")}, {"PATH=/nonexistent"}, "cannot run lsar", 1},
+      {{Program("ARJ.EXE"), "e", "-y", "--", Path("T.ZIP"), "TOP.TXT"},
+       {"PATH=/nonexistent"},
+       "cannot run lsar",
+       1},
       {{pkunzip, "-x", Path("T.ZIP")}, {}, "unknown switch -x", 2},
       {{Program("ARJ.EXE"), "q", Path("T.ZIP")}, {}, "unknown command q", 2},
       {{Program("ZOO.EXE"), "l"}, {}, "no archive given", 2},
@@ -321,6 +365,7 @@ TEST_F(ArchiverExtractionTest, ReportsFailures) {
     ASSERT_TRUE(run.started) << run.start_error;
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("---"), std::string::npos) << run.output;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
@@ -350,6 +395,143 @@ TEST_F(ArchiverTest, HostileMemberPathsStayInsideTheWorkingDirectory) {
   }
   for (const char* outside : {"work/up.txt", "up.txt", "deep.txt", "work/deep.txt"})
     EXPECT_FALSE(std::filesystem::exists(Path(outside))) << outside;
+}
+
+// QAR.EXE lists and extracts every modern format, made by its own tool: members
+// with long names and blanks, and dates past 2079 shown with their real year.
+TEST_F(ArchiverTest, QarReadsTheModernFormats) {
+  const StoredMember later{"sub/two.txt", "two\n", 2093, 5, 6, 7, 8, 9};
+  const std::string blank_name = "long name with blanks " + std::string(40, 'n') + ".txt";
+  WriteFile("src/" + blank_name, "blank\n");
+  WriteFile("src/" + later.path, later.data);
+  SetTime("src/" + later.path, later);
+  struct Case {
+    std::string archive;
+    std::vector<std::string> make;  // run in src
+    // The time zone of dates in .iso (Rock Ridge) and .cab files as genisoimage and
+    // gcab write them does not agree with libarchive's reading: those are left out.
+    bool dates;
+  } cases[] = {
+      {"t.tar", {"tar", "--sort=name", "-cf", "../t.tar", "."}, true},
+      {"t.tar.bz2", {"tar", "--sort=name", "-cjf", "../t.tar.bz2", "."}, true},
+      {"t.txz", {"tar", "--sort=name", "-cJf", "../t.txz", "."}, true},
+      {"t.tar.zst", {"tar", "--sort=name", "--zstd", "-cf", "../t.tar.zst", "."}, true},
+      {"t.7z", {"7z", "a", "-bd", "-bso0", "../t.7z", "."}, true},
+      {"t.iso", {"genisoimage", "-quiet", "-R", "-J", "-o", "../t.iso", "."}, false},
+      {"t.cab", {"gcab", "-c", "../t.cab", later.path, blank_name}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    ChildResult made = Run(c.make, "src");
+    ASSERT_TRUE(made.started) << made.start_error;
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    ChildResult listed = Run({Program("QAR.EXE"), "-v", Path(c.archive)});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    if (c.dates) {
+      EXPECT_NE(listed.output.find("05-06-2093  07:08"), std::string::npos) << listed.output;
+    }
+    EXPECT_NE(listed.output.find("  " + blank_name + "\n"), std::string::npos) << listed.output;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", Path(c.archive), "SUB\\TWO.TXT",
+                           "LONG NAME WITH BLANKS " + std::string(40, 'N') + ".TXT"},
+                          "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out/two.txt")), later.data);
+    if (c.dates) {
+      EXPECT_EQ(ModificationTime(Path("out/two.txt")), LocalTime(later));
+    }
+    EXPECT_EQ(ReadFile(Path("out/" + blank_name)), "blank\n");
+  }
+}
+
+// A single compressed file lists as the one file it holds, named like the archive
+// without its last extension.
+TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
+  for (const char* tool : {"gzip", "bzip2", "xz"}) {
+    SCOPED_TRACE(tool);
+    std::filesystem::remove_all(Path("src"));
+    WriteFile("src/notes.txt", std::string(1000, 'q'));
+    ChildResult made = Run({tool, "notes.txt"}, "src");
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
+    ChildResult listed = Run({Program("QAR.EXE"), "-v", archive});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("   1000  "), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out/notes.txt")), std::string(1000, 'q'));
+  }
+}
+
+TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
+  WriteFile("src/secret.txt", "secret\n");
+  WriteFile("junk.7z", "no archive, not compressed either\n");
+  ChildResult made =
+      Run({"7z", "a", "-bd", "-bso0", "-psecret", "-mhe=on", "../hidden.7z", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  made = Run({"7z", "a", "-bd", "-bso0", "-psecret", "../locked.7z", "secret.txt"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  std::filesystem::create_directory(Path("out"));
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
+  } cases[] = {
+      {{"-v", Path("junk.7z")}, "junk.7z: not an archive of a known format"},
+      {{"-v", Path("hidden.7z")}, "hidden.7z: encrypted archive"},
+      {{"-e", "-o", Path("locked.7z"), "SECRET.TXT"}, "secret.txt: encrypted; cannot be extracted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> argv = {Program("QAR.EXE")};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    ChildResult run = Run(argv, "out");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+}
+
+// ARJ, ZOO and ARC members come out of one unar run however many are asked for
+// (and one lsar run checks them first), not one run per member.
+TEST_F(ArchiverTest, UnarRunsOnceForAllMembers) {
+  const std::string real = FindProgramOnPath("unar");
+  ASSERT_FALSE(real.empty());
+  WriteFile("bin/unar",
+            "#!/bin/sh\necho run >> '" + Path("unar.log") + "'\nexec '" + real + "' \"$@\"\n");
+  ASSERT_EQ(chmod(Path("bin/unar").c_str(), 0755), 0);
+  const std::string path = "PATH=" + Path("bin") + ":" + std::getenv("PATH");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(std::string("src/") + name, name);
+  WriteFile("T.ZOO", ZooArchiveBytes({{"a.txt", "a.txt"}, {"b.txt", "b.txt"}, {"c.txt", "c.txt"}}));
+  ASSERT_EQ(Run({"arj", "a", "-y", "../T.ARJ", "a.txt", "b.txt", "c.txt"}, "src").exit_code, 0);
+  ASSERT_EQ(Run({"arc", "a", "../T.ARC", "a.txt", "b.txt", "c.txt"}, "src").exit_code, 0);
+  struct Case {
+    std::vector<std::string> argv;
+  } cases[] = {
+      {{Program("ARJ.EXE"), "e", "-y", "--", Path("T.ARJ")}},
+      {{Program("ZOO.EXE"), "x:OS", Path("T.ZOO")}},
+      {{Program("PKUNPAK.EXE"), "-r", Path("T.ARC")}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.argv[0]);
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    std::filesystem::remove(Path("unar.log"));
+    c.argv.insert(c.argv.end(), {"A.TXT", "B.TXT", "C.TXT"});
+    ChildResult run = Run(c.argv, "out", {path});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("unar.log")), "run\n");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+      EXPECT_EQ(ReadFile(Path(std::string("out/") + name)), name);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  }
 }
 
 }  // namespace

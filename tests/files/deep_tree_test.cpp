@@ -1,0 +1,111 @@
+// Browsing a tree whose host paths are longer than the kernel takes in one piece:
+// reading, looking up, viewing and changing into its directories.
+#include "support/deep_tree.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+
+#include <string>
+#include <vector>
+
+#include "core/hash_package.h"
+#include "core/list.h"
+#include "core/ref.h"
+#include "files/dir_reader.h"
+#include "listing/file_entry.h"
+#include "paths/path_name.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_file.h"
+#include "platform/dos_find.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/dos_tree.h"
+#include "support/dos_test_drive.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+constexpr int kLevels = 24;  // 24 names of 200 bytes: well past PATH_MAX
+
+std::string Names(HashItem* read) {
+  if (IsEmptyItem(read)) return "<unreadable>";
+  std::string out;
+  ListWalk walk(static_cast<List*>(read));
+  while (HashItem* e = walk.NextP()) {
+    if (!out.empty()) out += ' ';
+    out += static_cast<FileEntry*>(e)->name();
+  }
+  return out;
+}
+
+class DeepTreeTest : public testing::Test {
+ protected:
+  DeepTreeTest() : drive_('T', tree_.root()), deep_(tree_.root(), kLevels) {}
+
+  // The path browsing reaches by stepping into each directory in turn.
+  Ref<PathName> Browsed(int level) {
+    Ref<PathName> path = AdoptRef(PathName::FromTextU("T:\\"));
+    for (int i = 0; i <= level; ++i) {
+      path = AdoptRef(path->ChildOrParentU(UpperAscii(deep_.Name(i)), ""));
+    }
+    return path;
+  }
+
+  TempTree tree_;
+  ScopedDosDrive drive_;
+  DeepTree deep_;
+};
+
+TEST_F(DeepTreeTest, DirectoriesBelowThePathLimitReadLikeAnyOther) {
+  const int bottom = kLevels - 1;
+  ASSERT_GT(deep_.Path(bottom).size(), static_cast<size_t>(PATH_MAX));
+  for (int level : {bottom - 1, bottom}) {
+    SCOPED_TRACE(level);
+    const std::string expected = level == bottom ? "BOTTOM.TXT" : UpperAscii(deep_.Name(bottom));
+    Ref<PathName> browsed = Browsed(level);
+    DirectoryStamp stamp;
+    Ref<HashItem> read = AdoptRef(MReadEntriesUList(browsed.get(), 0, "*.*", stamp));
+    EXPECT_EQ(Names(read.get()), expected);
+    EXPECT_TRUE(stamp.taken);
+    // A host path given on the command line (drive C:) reads the same.
+    Ref<PathName> typed = AdoptRef(PathName::FromTextU(DosTextFromHostArgument(deep_.Path(level))));
+    read = AdoptRef(MReadEntriesUList(typed.get(), 0, "*.*"));
+    EXPECT_EQ(Names(read.get()), expected);
+  }
+}
+
+TEST_F(DeepTreeTest, DeepEntriesAreLookedUpViewedAndMadeCurrent) {
+  const int bottom = kLevels - 1;
+  const std::string dos = Browsed(bottom)->DosText();
+  DosFindData data;
+  ASSERT_EQ(DosLookUp(dos, data), 0);
+  EXPECT_EQ(data.attributes & kDosDirectory, kDosDirectory);
+  ASSERT_EQ(DosLookUp(dos + "\\BOTTOM.TXT", data), 0);
+  EXPECT_EQ(data.size, 4u);
+
+  int handle = -1;
+  ASSERT_EQ(DosOpen(dos + "\\BOTTOM.TXT", DosOpenMode::kRead, handle), 0);
+  char buffer[8];
+  size_t done = 0;
+  EXPECT_EQ(DosRead(handle, buffer, sizeof buffer, done), 0);
+  DosClose(handle);
+  EXPECT_EQ(std::string(buffer, done), "deep");
+
+  ASSERT_EQ(DosChangeDirectory(dos), 0);
+  std::string current;
+  ASSERT_EQ(DosGetCurrentDirectory('T', current), 0);
+  std::string host;
+  ASSERT_EQ(DosPathToHost("T:" + current.insert(0, "\\"), host), 0);
+  EXPECT_EQ(host, deep_.Path(bottom));
+  EXPECT_EQ(DosLookUp(dos + "\\NONE", data), ENOENT);
+
+  // Copy and delete start from a directory handle opened the same way.
+  DosDirectory directory;
+  ASSERT_EQ(directory.Open(dos), 0);
+  std::vector<DosTreeEntry> entries;
+  ASSERT_EQ(directory.List("*.*", entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data.name, "BOTTOM.TXT");
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "tools/libarchive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+struct ReaderDeleter {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<struct archive, ReaderDeleter>;
+
+std::string ErrorText(struct archive* a) {
+  const char* text = archive_error_string(a);
+  return text && *text ? text : "unknown error";
+}
+
+// Only the reader's own format is enabled, so another kind of archive (or any
+// other file) is refused instead of listed.
+Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::string* error,
+                  bool* not_own_format) {
+  Reader a(archive_read_new());
+  if (!a) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  switch (format) {
+    case LibarchiveFormat::kZip:
+      archive_read_support_format_zip(a.get());
+      break;
+    case LibarchiveFormat::kLha:
+      archive_read_support_format_lha(a.get());
+      break;
+    case LibarchiveFormat::kModern:
+      archive_read_support_filter_all(a.get());
+      archive_read_support_format_tar(a.get());
+      archive_read_support_format_gnutar(a.get());
+      archive_read_support_format_7zip(a.get());
+      archive_read_support_format_rar(a.get());
+      archive_read_support_format_rar5(a.get());
+      archive_read_support_format_cab(a.get());
+      archive_read_support_format_iso9660(a.get());
+      archive_read_support_format_raw(a.get());  // a single compressed file
+      break;
+  }
+  if (archive_read_open_filename(a.get(), archive.c_str(), kBlockSize) != ARCHIVE_OK) {
+    // libarchive reports a file no enabled format bids for with EILSEQ.
+    *not_own_format = archive_errno(a.get()) == EILSEQ;
+    *error = ErrorText(a.get());
+    return nullptr;
+  }
+  return a;
+}
+
+// The method word of a member, from the name libarchive gives the entry's format
+// ("ZIP 2.0 (deflation)", "lha -lh5-") or, for a tar or a single file, from the
+// compression around it ("gzip", "xz").
+std::string MethodName(struct archive* a) {
+  const char* name = archive_format_name(a);
+  std::string text = name ? name : "";
+  if (text.find("uncompressed") != std::string::npos) return "Stored";
+  if (text.find("deflation") != std::string::npos) return "Deflated";
+  std::size_t open = text.find('(');
+  std::size_t close = text.find(')', open);
+  if (open != std::string::npos && close != std::string::npos)
+    return text.substr(open + 1, close - open - 1);
+  if (text.rfind("lha", 0) == 0) return text.substr(text.rfind(' ') + 1);
+  const char* filter = archive_filter_count(a) > 1 ? archive_filter_name(a, 0) : nullptr;
+  if (filter && *filter && std::strcmp(filter, "none") != 0) return filter;
+  if (text.find("tar") != std::string::npos) return "Stored";
+  std::size_t blank = text.find(' ');
+  return blank == std::string::npos ? text : text.substr(0, blank);
+}
+
+LocalDateTime WallClock(time_t when) {
+  struct tm local = {};
+  localtime_r(&when, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+// The raw reader takes any file; it stands for a single compressed file only.
+bool IsRaw(struct archive* a) {
+  return archive_format(a) == ARCHIVE_FORMAT_RAW;
+}
+
+bool RawIsCompressed(struct archive* a) {
+  return archive_filter_count(a) > 1;
+}
+
+// The one member of a single compressed file: the archive's name without its last
+// extension (notes.txt.gz holds notes.txt), dated like the archive.
+void NameRawMember(const std::string& archive, ArchiveMember& member) {
+  std::string name = archive.substr(archive.rfind('/') + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  member.path = name;
+  struct stat st;
+  if (stat(archive.c_str(), &st) == 0) member.modified = WallClock(st.st_mtime);
+}
+
+// The listing's message for a reading error: encryption said as such.
+std::string ReadingError(struct archive* a) {
+  std::string text = ErrorText(a);
+  bool encrypted = archive_read_has_encrypted_entries(a) > 0 ||
+                   text.find("ncrypt") != std::string::npos ||
+                   text.find("assphrase") != std::string::npos;
+  return (encrypted ? "encrypted archive (" : "damaged archive (") + text + ")";
+}
+
+ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long index) {
+  ArchiveMember member;
+  member.index = index;
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+  member.path = raw ? raw : "";
+  member.directory = archive_entry_filetype(entry) == AE_IFDIR;
+  member.link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry);
+  if (!member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+    member.size = static_cast<std::uint64_t>(archive_entry_size(entry));
+  member.packed_size = member.size;
+  if (archive_entry_mtime_is_set(entry)) member.modified = WallClock(archive_entry_mtime(entry));
+  member.method = member.directory ? std::string() : MethodName(a);
+  member.read_only = (archive_entry_perm(entry) & 0222) == 0;
+  return member;
+}
+
+// Copies the entry's data to fd; empty when all of it arrived and its checksum held.
+// A sparse member may end in a hole, which no block covers.
+std::string CopyData(struct archive* a, const ArchiveMember& member, bool sparse, int fd) {
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  std::uint64_t written = 0;
+  for (;;) {
+    int status = archive_read_data_block(a, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK) return "damaged data (" + ErrorText(a) + ")";
+    // Sparse data comes as blocks at offsets; a hole reads as zeros.
+    if (offset < 0 || static_cast<std::uint64_t>(offset) < written)
+      return "damaged data (blocks out of order)";
+    if (static_cast<std::uint64_t>(offset) > written &&
+        ftruncate(fd, static_cast<off_t>(offset)) != 0)
+      return std::string("cannot write: ") + std::strerror(errno);
+    const char* bytes = static_cast<const char*>(block);
+    size_t left = size;
+    off_t at = static_cast<off_t>(offset);
+    while (left > 0) {
+      ssize_t done = pwrite(fd, bytes, left, at);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        return std::string("cannot write: ") + std::strerror(errno);
+      }
+      bytes += done;
+      left -= static_cast<size_t>(done);
+      at += done;
+    }
+    written = static_cast<std::uint64_t>(offset) + size;
+  }
+  if (sparse && written < member.size) {
+    if (ftruncate(fd, static_cast<off_t>(member.size)) != 0)
+      return std::string("cannot write: ") + std::strerror(errno);
+    written = member.size;
+  }
+  if (written != member.size) return "damaged data (wrong length)";
+  return {};
+}
+
+}  // namespace
+
+ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archive) {
+  ArchiveContents contents;
+  Reader a = OpenReader(format, archive, &contents.error, &contents.not_own_format);
+  if (!a) return contents;
+  struct archive_entry* entry = nullptr;
+  for (long long index = 0;; ++index) {
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) {
+      contents.error = ReadingError(a.get());
+      break;
+    }
+    ArchiveMember member = MemberOf(a.get(), entry, index);
+    if (IsRaw(a.get())) {
+      if (!RawIsCompressed(a.get())) {
+        contents.not_own_format = true;
+        contents.error = "not a known format";
+        return contents;
+      }
+      // Its size is known only by reading it through.
+      NameRawMember(archive, member);
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      int read = ARCHIVE_OK;
+      while ((read = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        member.size = static_cast<std::uint64_t>(offset) + size;
+      }
+      member.packed_size = member.size;
+      if (read != ARCHIVE_EOF) {
+        contents.error = ReadingError(a.get());
+        return contents;
+      }
+    }
+    contents.members.push_back(member);
+  }
+  return contents;
+}
+
+std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archive,
+                              const std::vector<const ArchiveMember*>& wanted,
+                              const MemberOutput& output, const MemberWritten& written) {
+  std::unordered_map<long long, const ArchiveMember*> left;
+  for (const ArchiveMember* member : wanted) left.emplace(member->index, member);
+  std::string error;
+  bool not_own_format = false;
+  Reader a = left.empty() ? nullptr : OpenReader(format, archive, &error, &not_own_format);
+  struct archive_entry* entry = nullptr;
+  for (long long index = 0; a && !left.empty(); ++index) {
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) {
+      error = ReadingError(a.get());
+      break;
+    }
+    if (IsRaw(a.get()) && !RawIsCompressed(a.get())) {
+      error = "not a known format";
+      break;
+    }
+    auto it = left.find(index);
+    if (it == left.end()) continue;
+    const ArchiveMember& member = *it->second;
+    left.erase(it);
+    if (archive_entry_is_encrypted(entry)) {
+      written(member, "encrypted; cannot be extracted");
+      continue;
+    }
+    // A link's data is not its own (a hard link's lies with another member).
+    if (member.link) {
+      written(member, "a link; not extracted");
+      continue;
+    }
+    int fd = output(member);
+    if (fd < 0) continue;
+    written(member, CopyData(a.get(), member, archive_entry_sparse_count(entry) > 0, fd));
+  }
+  for (const ArchiveMember* member : wanted) {
+    if (left.count(member->index))
+      written(*member, error.empty() ? "damaged archive (member not found)" : error);
+  }
+  return error;
+}
