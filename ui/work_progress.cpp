@@ -86,13 +86,15 @@ void ProgressNotice::MShowFiguresV(const std::string& figures) {
   shown_ms_ = NowMs();
 }
 
-EntryCountScope::EntryCountScope(ProgressNotice* notice) {
+EntryCountScope::EntryCountScope(ProgressNotice* notice)
+    : outer_notice_(counting_notice), outer_count_(entries_read) {
   counting_notice = notice;
   entries_read = 0;
 }
 
 EntryCountScope::~EntryCountScope() {
-  counting_notice = nullptr;
+  counting_notice = outer_notice_;
+  entries_read = outer_count_;
 }
 
 void CountEntryReadV() {

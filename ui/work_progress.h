@@ -53,13 +53,18 @@ class ProgressNotice {
 };
 
 // Counts the entries a directory read finds; the reading notice shows the count.
-// The counter runs while a counting scope lives.
+// The counter runs while a counting scope lives; a nested scope counts for its own
+// notice and then gives the count back to the outer one.
 class EntryCountScope {
  public:
   explicit EntryCountScope(ProgressNotice* notice);
   ~EntryCountScope();
   EntryCountScope(const EntryCountScope&) = delete;
   EntryCountScope& operator=(const EntryCountScope&) = delete;
+
+ private:
+  ProgressNotice* outer_notice_;
+  std::int64_t outer_count_;
 };
 // One more entry read.
 void CountEntryReadV();

@@ -95,10 +95,18 @@ TEST_F(WorkProgressTest, AProgressNoticeShowsItsFiguresBelowItsHeading) {
     ProgressNotice at_once("Reading and sorting directory.", true);
     EXPECT_TRUE(Flushed("Reading and sorting directory."));
     EntryCountScope count(&at_once);
-    for (int i = 0; i < 2048; ++i) CountEntryReadV();
+    for (int i = 0; i < 1024; ++i) CountEntryReadV();
+    {
+      // A read inside the read counts for its own notice, then the outer count goes on.
+      ProgressNotice inner("Inner read.", true);
+      EntryCountScope inner_count(&inner);
+      for (int i = 0; i < 1024; ++i) CountEntryReadV();
+    }
+    for (int i = 0; i < 1024; ++i) CountEntryReadV();
   }
   EXPECT_TRUE(Flushed("1,024 entries read."));
   EXPECT_TRUE(Flushed("2,048 entries read."));
+  EXPECT_FALSE(Flushed("3,072 entries read."));
   // Gone with the scope: no notice left, no count kept.
   EXPECT_EQ(TopLevelPanes(), 1);
 }
