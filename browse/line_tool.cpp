@@ -195,7 +195,9 @@ std::int64_t LineTool::PieceStartI(std::int64_t at) {
   // its whole pieces.
   if (line < 0) return AlignedStart(at);
   // The line's first piece ends at a line feed, the end of the file, or the first
-  // multiple of the bound after the line's start.
+  // multiple of the bound after the line's start: without such a multiple up to the
+  // byte, the byte is in the first piece.
+  if (AlignedStart(at) <= line) return line;
   return NextLineStartI(line) > at ? line : AlignedStart(at);
 }
 
