@@ -167,6 +167,16 @@ HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const 
   return Number::MakeU(static_cast<std::int32_t>(length));
 }
 
+void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+  index = 0;
+  MDropNullV(place);
+  place = nullptr;
+}
+
+int FileLineTool::MWantsPlaceKeysI() {
+  return 1;
+}
+
 HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
   return FileEntry::SearchKeyU(text != nullptr ? text : "");
 }
