@@ -83,3 +83,30 @@ TEST_F(ScreenFitTest, AboutBoxStaysOnTheScreenWithItsPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line feed in a name is one cell, drawn as its picture on the name's own row, in
+// the file list and in the path list alike.
+TEST_F(ScreenFitTest, ControlBytesInNamesTakeOneCellEach) {
+  tree_.File("a/sub\ndir/line\nfeed.txt", "x");
+  tree_.File("a/sub\ndir/tab\tbell\a.c", "y");
+  tree_.File("a/sub\ndir/z.txt", "z");
+  KeySteps steps(console_);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(Inside(3), std::string("  1          3      3 T:\\A\\SUB\nDIR *.*"));
+    const int feed = RowWith("LINE\nFEED.TXT ");
+    const int tab = RowWith("TAB\tBELL\a.C ");
+    ASSERT_GE(feed, 0);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(Inside(feed).substr(0, 14), "LINE\nFEED.TXT ");
+    // One row per entry: the next entry follows on the next row.
+    EXPECT_EQ(Inside(feed + 1).substr(0, 10), "TAB\tBELL\a.");
+    EXPECT_EQ(Inside(tab + 1).substr(0, 5), "Z.TXT");
+  });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A\\SUB\nDIR"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace
