@@ -283,9 +283,10 @@ void Pane::MPlaceAtAnchorV(const XY* size) {
   // Never larger than the parent, never outside it.
   const int w = std::min(static_cast<int>(size->x()), W);
   const int h = std::min(static_cast<int>(size->y()), H);
-  const int top = anchor_.y1;
-  const int bottom = anchor_.y2;
-  const int left = anchor_.x1;
+  // An anchor left outside by a shrunk screen counts from the edge it went past.
+  const int top = std::clamp(static_cast<int>(anchor_.y1), 0, std::max(H - 1, 0));
+  const int bottom = std::clamp(static_cast<int>(anchor_.y2), 0, std::max(H - 1, 0));
+  const int left = std::clamp(static_cast<int>(anchor_.x1), 0, std::max(W - 1, 0));
   int row;
   if ((H - 1) - bottom >= h) {
     row = bottom + 1;
