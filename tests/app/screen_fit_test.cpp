@@ -44,6 +44,12 @@ class ScreenFitTest : public ViewerScreenTest {
     }
     return f;
   }
+  // The screen, for failure messages.
+  std::string Dump() {
+    std::string all;
+    for (int y = 0; y < console_.Rows(); ++y) all += console_.RowBytes(y) + "\n";
+    return all;
+  }
 };
 
 // Alt-A's message on screens of several sizes: the whole box on the screen, the
@@ -106,6 +112,66 @@ TEST_F(ScreenFitTest, ControlBytesInNamesTakeOneCellEach) {
   });
   steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
   EXPECT_EQ(RunEntry({"T:\\A\\SUB\nDIR"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace
+
+namespace {
+
+// An open menu moves with the screen when the terminal shrinks: it stays inside the
+// screen and above the window's bottom frame, which holds the hints it came from.
+TEST_F(ScreenFitTest, AnOpenMenuIsFittedAgainWhenTheScreenShrinks) {
+  tree_.File("a/f.txt", "x");
+  KeySteps steps(console_);
+  steps.Then(key::kF10);
+  // The menu takes the arrow first; the shrink comes before the next key.
+  steps.Then(key::kDown, [&] { console_.PushResize(60, 20); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(TopLevelPanes(), 2);
+    // The window's bottom frame with its hints is the screen's last row, whole.
+    EXPECT_EQ(console_.RowBytes(19).substr(0, 20), std::string("\xC0 Esc-Quit F10-Menu "));
+    EXPECT_EQ(console_.RowBytes(19)[59], kBottomRight);
+    // The menu's frame ends above it and inside the screen.
+    const int entry = RowWith("<Alt-A> About this program");
+    ASSERT_GE(entry, 0);
+    int bottom = -1;
+    for (int y = entry; y < 19 && bottom < 0; ++y) {
+      if (console_.RowBytes(y).find(kBottomLeft) != std::string::npos) bottom = y;
+    }
+    EXPECT_GT(bottom, entry) << Dump();
+  });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// "Alternative Files" opens just below the entry it was chosen from, not over the
+// window's title.
+TEST_F(ScreenFitTest, AlternativeFilesOpensNextToTheChosenEntry) {
+  tree_.File("a/notes.txt", "alpha copy\n");
+  tree_.File("b/notes.txt", "bravo copy, longer\n");
+  for (const char* name : {"a/a1.txt", "a/a2.txt", "a/a3.txt"}) tree_.File(name, "x");
+  KeySteps steps(console_);
+  int entry_end = -1;
+  for (int i = 0; i < 4; ++i) steps.Then(key::kDown);
+  steps.Then(key::kEnter, [&] {
+    const int first = RowWith("NOTES.TXT");
+    ASSERT_GE(first, 0);
+    // Two versions: two rows.
+    entry_end = first + 1;
+    EXPECT_EQ(HighlightedRows(), (std::vector<int>{first, first + 1}));
+  });
+  steps.Then(key::kEsc, [&] {
+    const Frame box = FrameTitled(" Alternative Files ");
+    ASSERT_GE(box.x1, 0);
+    EXPECT_EQ(box.y1, entry_end + 1);
+    EXPECT_GT(box.y1, 0);
+  });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
 }
 
