@@ -176,3 +176,27 @@ TEST_F(ScreenFitTest, AlternativeFilesOpensNextToTheChosenEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The paths in "Alternative Files" keep a line feed of a name on their row too.
+TEST_F(ScreenFitTest, AlternativeFilesShowsANameWithALineFeedOnOneRow) {
+  tree_.File("a/line\nfeed.txt", "alpha\n");
+  tree_.File("b/line\nfeed.txt", "bravo, longer\n");
+  KeySteps steps(console_);
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] {
+    ASSERT_TRUE(Shows(" Alternative Files "));
+    const int a = RowWith("T:\\A\\LINE\nFEED.TXT[TEXT]");
+    const int b = RowWith("T:\\B\\LINE\nFEED.TXT[TEXT]");
+    ASSERT_GE(a, 0) << Dump();
+    EXPECT_EQ(b, a + 1);
+  });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace

@@ -41,6 +41,7 @@ TEST_F(TerminalTmux, RefusesTerminalsItCannotDriveInOneLine) {
     SCOPED_TRACE(c.term);
     ASSERT_TRUE(tmux_.Type(std::string("clear; TERM=") + c.term + " " + qim_ + " " +
                            ShellQuote((tmux_.dir() / "here").string()) + " 2>&1; echo rc=$?"));
+    ASSERT_TRUE(tmux_.WaitFor(c.line));
     ASSERT_TRUE(tmux_.WaitFor("rc=3"));
     const std::string screen = tmux_.Capture();
     const std::vector<std::string> lines = SplitLines(screen);
