@@ -200,3 +200,32 @@ TEST_F(ScreenFitTest, AlternativeFilesShowsANameWithALineFeedOnOneRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command dialog open in the window moves inside it when the screen shrinks.
+TEST_F(ScreenFitTest, AnOpenDialogIsFittedAgainWhenTheScreenShrinks) {
+  for (int i = 0; i < 10; ++i) tree_.File("a/f" + std::to_string(i) + ".txt", "x");
+  constexpr std::uint16_t kAltF = 0x2100;
+  KeySteps steps(console_);
+  for (int i = 0; i < 9; ++i) steps.Then(key::kDown);
+  steps.Then(kAltF);
+  steps.Then(key::kEnd, [&] {
+    const Frame before = FrameTitled(" Change File Mask ");
+    EXPECT_GT(before.y2, 11);
+    console_.PushResize(50, 12);
+  });
+  steps.Then(key::kEsc, [&] {
+    const Frame dialog = FrameTitled(" Change File Mask ");
+    ASSERT_GE(dialog.x1, 0) << Dump();
+    EXPECT_GT(dialog.y2, dialog.y1) << Dump();
+    EXPECT_LT(dialog.y2, 12);
+    EXPECT_LT(dialog.x2, 50);
+  });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace
