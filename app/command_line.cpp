@@ -84,7 +84,9 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "Environment: QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"
-         "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n";
+         "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n"
+         "TERM must name a terminal that can move its cursor; otherwise QIM says\n"
+         "why in one line and exits with status 3.\n";
 }
 
 void PrintVersion(std::ostream& out) {

@@ -72,6 +72,8 @@ void ListsViewer::MSetRectV(int x1, int y1, int x2, int y2) {
   Pane::MSetRectV(x1, y1, x2, y2);
   box_->MSetRectV(0, 0, x2 - x1, y2 - y1);
   MSplitPanesV();
+  // An open command dialog is fitted again inside the new window (a resize).
+  if (active_dialog_ != nullptr) active_dialog_->MFitV();
 }
 
 XY* ListsViewer::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {

@@ -446,6 +446,13 @@ int ListBrowser::MHandleJobI() {
 int ListBrowser::HandleBrowserJobI() {
   Job* current = job();
   if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
+    // What a command opens for the current item pops up next to its rows.
+    const Bounds rows =
+        Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1).Intersection(area_->bounds());
+    if (!rows.Empty()) {
+      Ref<Rect> anchor = AdoptRef(MakeURect(rows));
+      MSetAnchorV(anchor.get());
+    }
     OfferCommandsV();
   } else if (current->kind() == JobKind::kDisplay) {
     Ref<List>& region = job()->region();

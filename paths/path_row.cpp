@@ -83,7 +83,8 @@ void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
   if (IsEmptyItem(element)) {
     *out << "-----BYTES -FILES PATH FILE-MASK";
   } else {
-    *out << PathRowText(static_cast<PathRow*>(element), mask_.get());
+    const std::string text = PathRowText(static_cast<PathRow*>(element), mask_.get());
+    WriteNameBytes(*out, text.data(), text.size());
   }
 }
 

@@ -41,6 +41,8 @@ class Console {
   // Brings the screen up in the terminal's current size; false when there is no
   // terminal to use. Stop() puts the terminal back; it is safe to call twice.
   virtual bool Start() = 0;
+  // Why the last Start() failed, for the user.
+  virtual const char* StartFailure() const { return "no terminal"; }
   virtual void Stop() = 0;
   virtual bool Started() const = 0;
 

@@ -214,9 +214,42 @@ TerminalConsole::~TerminalConsole() {
   Stop();
 }
 
+bool TerminalConsole::CheckTerminalType() {
+  // Asked of the terminal database before anything reaches the terminal, so that a
+  // refusal leaves the screen as it was.
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    start_failure_ = "TERM is not set";
+    return false;
+  }
+  const std::string quoted = std::string("\"") + type + "\"";
+  int error = 0;
+  TERMINAL* before = cur_term;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+    start_failure_ =
+        error == 0 ? "unknown terminal type " + quoted : "no terminal database entry for " + quoted;
+    set_curterm(before);
+    return false;
+  }
+  const char* address = tigetstr("cup");
+  const bool addressable =
+      address != nullptr && address != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  set_curterm(before);
+  if (!addressable) {
+    start_failure_ = "terminal type " + quoted + " cannot move the cursor";
+    return false;
+  }
+  return true;
+}
+
 bool TerminalConsole::Start() {
   if (started_) return true;
-  if (!isatty(STDOUT_FILENO)) return false;
+  if (!isatty(STDOUT_FILENO)) {
+    start_failure_ = "standard output is not a terminal";
+    return false;
+  }
+  if (!CheckTerminalType()) return false;
 
   // Keys come from our own descriptor of the terminal, so that it can be
   // non-blocking without changing the flags of the standard input we share with
@@ -232,7 +265,10 @@ bool TerminalConsole::Start() {
     own_tty_fd_ = false;
   }
   if (tty_fd_ < 0) {
-    if (!isatty(STDIN_FILENO)) return false;
+    if (!isatty(STDIN_FILENO)) {
+      start_failure_ = "no terminal to read keys from";
+      return false;
+    }
     tty_fd_ = STDIN_FILENO;
   }
 
@@ -252,6 +288,7 @@ bool TerminalConsole::Start() {
   curses_ = std::make_unique<Curses>();
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
+    start_failure_ = "the terminal library could not start the screen";
     RestoreSignals();
     curses_.reset();
     if (own_tty_fd_) ::close(tty_fd_);

@@ -27,6 +27,7 @@ class TerminalConsole final : public Console {
   bool Start() override;
   void Stop() override;
   bool Started() const override { return started_; }
+  const char* StartFailure() const override { return start_failure_.c_str(); }
   int Columns() const override { return grid_.columns(); }
   int Rows() const override { return grid_.rows(); }
   void WriteBlock(int x, int y, int width, int height, const Cell* cells) override;
@@ -41,6 +42,8 @@ class TerminalConsole final : public Console {
   bool QuitRequested() const override;
 
  private:
+  // Whether TERM names a terminal that can address the cursor; else the failure is set.
+  bool CheckTerminalType();
   // A key, kResize or kQuit that is ready without reading, else 0.
   uint16_t ReadyKey();
   // Reads what the tty holds now, without waiting, into the decoder.
@@ -61,6 +64,7 @@ class TerminalConsole final : public Console {
   int tty_fd_ = -1;
   bool own_tty_fd_ = false;
   bool started_ = false;
+  std::string start_failure_ = "no terminal";
   bool suspended_ = false;
   bool quit_ = false;
   bool resized_ = false;  // a size change not yet reported as kResize

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,9 +275,14 @@ TEST_F(TextViewerTest, HelpShowsTheManualTitledAsHelp) {
   tree_.File("notes.txt", "some notes\n");
   help_directory = tree_.Path("prog");
   SetHelpViewer(HelpInTree);
+  // A window behind, as in the program: what the manual covered is painted again.
+  auto backdrop = std::make_unique<TestPane>(nullptr, ' ');
+  backdrop->MFillParentV();
+  backdrop->MShowV();
   // F1 in a viewer views the manual over it.
   EXPECT_EQ(View("notes.txt", {key::kF1}), 0);
   SetHelpViewer(nullptr);
+  backdrop.reset();
   ASSERT_EQ(shots_.size(), 3u);
   EXPECT_TRUE(shots_[1].Shows("Help (View User Manual)"));
   EXPECT_TRUE(shots_[1].Shows("QIM user manual"));
