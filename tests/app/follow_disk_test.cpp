@@ -131,9 +131,10 @@ TEST_F(FollowDiskTest, AnOpenDialogHoldsTheRefreshUntilItCloses) {
     ChangeBothTrees();
   });
   steps.Then(key::kEsc, [&] {
-    // Beside the dialog the old lines still show their times: GROW.TXT not rewritten.
+    // Beside the dialog (it opens over the names) the old lines still show their
+    // times: GROW.TXT not rewritten.
     EXPECT_TRUE(Shows("Include Path"));
-    EXPECT_NE(console_.RowBytes(9).find("1999-05-06 12:00:00"), std::string::npos);
+    EXPECT_NE(console_.RowBytes(9).find("-05-06 12:00:00"), std::string::npos);
     EXPECT_FALSE(Shows("2001-01-02"));
   });
   steps.Then(key::kEsc, [&] {
