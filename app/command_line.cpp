@@ -26,6 +26,9 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) return CommandLineAction::kHelp;
     if (std::strcmp(argv[i], "--version") == 0) return CommandLineAction::kVersion;
   }
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
+  }
   return CommandLineAction::kRun;
 }
 
@@ -73,6 +76,7 @@ std::string PathArgumentText(std::string_view argument) {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: qim [--exclude=PATTERN]... [PATH...]\n"
+         "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
          "A PATH is a directory or a place inside an archive (.zip, .arj, .lzh, .zoo,\n"
@@ -80,7 +84,10 @@ void PrintUsage(std::ostream& out) {
          ".gz, .bz2 or .xz file), as a host path (~/a, /srv/b, rel1/) or a DOS path\n"
          "(C:\\SRC, D:X); a trailing / names the directory itself. None means the\n"
          "current directory. A name's type comes from its last dot (app-1.2.3.zip is\n"
-         "a .zip archive) or a known two-part extension (.tar.gz).\n"
+         "a .zip archive) or a known two-part extension (.tar.gz). Delete, copy,\n"
+         "rename and view act only on the entry a line was read from; one changed\n"
+         "on disk since is left alone.\n"
+         "The list follows what other programs change in the shown trees.\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
          "  --help     show this text and exit\n"
@@ -90,6 +97,21 @@ void PrintUsage(std::ostream& out) {
          "             .git) out of every listing, total and copy; repeatable.\n"
          "             Alt-L shows and edits the list inside QIM\n"
          "  --         end of options: every argument after it is a PATH\n"
+         "\n"
+         "--report prints, without the screen, every name below the PATHs that is\n"
+         "not the same in all the trees, one line each: its path below the PATHs\n"
+         "(\"/\" between names; backslash, tab, line end, control characters and\n"
+         "bytes that are not UTF-8 written as \\\\, \\t, \\n, \\r, \\xHH), then a\n"
+         "tab and a field per PATH: \"-\" when that tree lacks the name, \"DIR\" for\n"
+         "a directory, \"LINK\" for a link to one (never walked into), else\n"
+         "\"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (N numbers the versions from the\n"
+         "newest; trees with one N hold the same version). Exit status 0 same,\n"
+         "1 different, 2 error.\n"
+         "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
+         "  --content             equal sizes with other times: compare the bytes\n"
+         "  --time-tolerance=N    times at most N seconds apart are the same\n"
+         "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
          "separated by ;), QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"

@@ -6,9 +6,10 @@
 #include <vector>
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help`, `--version` and `--exclude=PATTERN` (a directory of such a name stays
-// reachable as ./--help); `--` ends the options, and every argument after it is a path.
-enum class CommandLineAction { kRun, kHelp, kVersion };
+// except `--help`, `--version`, `--exclude=PATTERN` and `--report` with its options (a
+// directory of such a name stays reachable as ./--help); `--` ends the options, and every
+// argument after it is a path.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 

@@ -76,6 +76,10 @@ class ListsViewer : public BlankPane {
   // cache while nothing on disk changed). 0, or nonzero with nothing changed
   // when no FileDir could be had.
   int MInstallFileDirI(FileDir* fd);
+  // At an idle moment of the main window: when the directory watch reported
+  // changes, reads the shown listing again if it went stale and repaints, the
+  // cursor staying on its name. Waits while a command dialog is open.
+  void MFollowDiskV();
   // Gives both browsers fresh cursors over the shown FileDir's lists; the
   // layout follows at the next job.
   void MAttachListsV();
@@ -157,4 +161,5 @@ class ListsViewer : public BlankPane {
   std::int16_t active_command_ = -1;
   Pane* dialog_elements_[kDialogElements] = {};
   std::string exit_directory_;
+  std::uint64_t seen_news_ = 0;  // the watched changes followed so far
 };

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "app/tree_report.h"
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
@@ -14,6 +15,7 @@
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
@@ -25,6 +27,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kVersion:
       PrintVersion(std::cout);
       return 0;
+    case CommandLineAction::kReport:
+      return RunTreeReport(argc, argv, std::cout, std::cerr);
     case CommandLineAction::kRun:
       break;
   }
@@ -32,6 +36,9 @@ int RunProgram(int argc, char** argv) {
   PutArchiversOnPathI();
   int status;
   {
+    // Held until the packages are gone: a signal while the program ends must not cut
+    // its clean-up short, nor may one before the screen is up kill it outright.
+    ScopedEndSignals end_signals;
     ProgramPackages packages;
     status = MainEntryI(argc, argv);
   }

@@ -16,6 +16,7 @@
 #include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/path_services.h"
 #include "files/program_runner.h"
 #include "listing/file_dir_registry.h"
@@ -24,6 +25,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
+#include "platform/end_signals.h"
 
 namespace {
 
@@ -112,6 +114,9 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
     return -1;
   }
   for (;;) {
+    // Asked to end (SIGTERM and the like): the half copy goes, quietly, and the
+    // program ends once the copy has unwound.
+    if (EndSignalled()) return -1;
     size_t got = 0;
     if (int error = DosRead(in, buffer.data(), buffer.size(), got)) {
       MReportErrorI("CopyFileI: read error", error);
@@ -221,9 +226,10 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       result = CopyLinkI(src_dir, entry.data.host_name, src_text, dst_dir, entry.data.host_name,
                          replaced, dst_text);
     } else {
-      // A fifo, device or socket is never opened; it is reported and left.
+      // A fifo, device or socket is never opened: the copy fails there, as at any
+      // other source it cannot read.
       MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", src_text.c_str());
-      continue;
+      return 1;
     }
     if (result != 0) return 1;
     ++copied;
@@ -305,7 +311,8 @@ int CopyFileI(std::string_view source, std::string_view destination) {
                         exists ? &existing : nullptr, dst_text);
 }
 
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet) {
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+                  FileDir* listing) {
   if (IsBlankI(mask)) return 1;
   int copied = 0;
   int result = 0;
@@ -330,6 +337,10 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
     }
     if (int error = dst_dir.Open(destination->DosText())) {
       return ReportOpenForWriting(error, destination->DosText()) != 0 ? 1 : 0;
+    }
+    if (int changed =
+            CheckListedCopyI(listing, source, src_dir, destination, dst_dir, mask, quiet)) {
+      return changed;
     }
     result = CopyInI(src_dir, source, dst_dir, destination, mask, quiet, copied);
   }

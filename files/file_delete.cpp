@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/mask.h"
 #include "listing/file_dir_registry.h"
 #include "platform/dos_drives.h"
@@ -86,7 +88,10 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     std::optional<FileOpsNotice> notice;
     if (!quiet) notice.emplace(("Deleting " + text).c_str());
     DosDirectory child;
-    int error = child.OpenChild(dir, entry.data.host_name);
+    // A read-only directory stays whole: refused before anything inside it goes, since
+    // root could empty it and only then be refused its removal.
+    int error = (entry.data.attributes & kDosReadOnly) ? EACCES : 0;
+    if (error == 0) error = child.OpenChild(dir, entry.data.host_name);
     DosIdentity identity;
     if (error == 0) error = child.Identity(identity);
     if (error == 0) {
@@ -131,7 +136,7 @@ void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, in
   }
 }
 
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing) {
   Ref<PathName> where = ShareRef(directory);
   std::string selection;
   std::string shown;
@@ -156,6 +161,14 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
   if (dir.Open(where->DosText()) != 0) {
     outcome.failed = true;
   } else {
+    if (listing != nullptr) {
+      std::vector<DosTreeEntry> found;
+      std::string changed;
+      if (dir.List(selection, found) == 0 &&
+          CompareListedI(listing, where.get(), found, selection, changed) != 0) {
+        return ReportEntryChangedI(where.get(), changed, quiet);
+      }
+    }
     // A mask deletes what the listing shows and the count counted; a path named
     // itself goes whatever its name.
     DeleteInV(dir, where.get(), selection, quiet, outcome, mask != nullptr);

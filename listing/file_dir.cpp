@@ -164,7 +164,7 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(merged);
+      versions[place] = old->WithPathsU(merged, v);
       old->MDropV();
     } else {
       files += v->paths()->count();

@@ -28,7 +28,20 @@ int ConfirmDuplicatePathI() {
   return continue_message("Attempting to create duplicate path.\n\nDuplicate will be removed.");
 }
 
+namespace {
+int quiet_unreadable = 0;
+}  // namespace
+
+QuietUnreadablePaths::QuietUnreadablePaths() {
+  ++quiet_unreadable;
+}
+
+QuietUnreadablePaths::~QuietUnreadablePaths() {
+  --quiet_unreadable;
+}
+
 void ReportUnreadablePathV(PathName* path) {
+  if (quiet_unreadable > 0) return;
   std::string text = "Path " + path->DisplayText() + " is unreadable.";
   continue_message(text.c_str());
 }

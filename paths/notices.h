@@ -18,6 +18,16 @@ int ConfirmDuplicatePathI();
 // "Path " + display text + " is unreadable." Its answer is not used.
 void ReportUnreadablePathV(PathName* path);
 
+// While alive, unreadable paths are not reported: for a refresh the user did not ask
+// for, which must not stop the screen with a message (nor with one per change).
+class QuietUnreadablePaths {
+ public:
+  QuietUnreadablePaths();
+  ~QuietUnreadablePaths();
+  QuietUnreadablePaths(const QuietUnreadablePaths&) = delete;
+  QuietUnreadablePaths& operator=(const QuietUnreadablePaths&) = delete;
+};
+
 // "Reading and sorting directory." on the screen while a directory is read.
 class ReadingDirectoryNotice {
  public:

@@ -8,6 +8,7 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console.h"
+#include "platform/dir_watch.h"
 
 // A console without a terminal, for tests: the screen is a grid of cells in
 // memory and the keys come from a script.
@@ -16,7 +17,8 @@
 // answers Esc, so a program that waits for more keys than its script holds backs
 // out of its dialogs instead of hanging; after kMaxFallbacks answers in a row it
 // requests quit and returns key::kQuit from then on. Tests that want an empty
-// script to be an error set a fallback that records a failure.
+// script to be an error set a fallback that records a failure. A fallback that
+// answers 0 has added to the script, which is read again.
 class HeadlessConsole final : public Console {
  public:
   static constexpr int kMaxFallbacks = 64;
@@ -48,6 +50,10 @@ class HeadlessConsole final : public Console {
   void PushResize(int columns, int rows);
   // As if SIGTERM came when the script reaches this point.
   void PushQuit();
+  // When the script reaches this point the wait sleeps on the directory watch, as
+  // the terminal's does, for up to the milliseconds given: key::kChanged once a
+  // burst of changes has settled, else the script goes on.
+  void PushChangeWait(int milliseconds);
   size_t PendingKeys() const { return script_.size(); }
   void SetFallback(std::function<uint16_t()> fallback) { fallback_ = std::move(fallback); }
   int FallbacksUsed() const { return fallbacks_used_; }
@@ -72,13 +78,18 @@ class HeadlessConsole final : public Console {
 
  private:
   struct Event {
-    enum Kind : uint8_t { kKey, kResize, kQuit } kind;
+    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait } kind;
     uint16_t key;
-    int columns, rows;
+    int columns, rows;  // for kChangeWait, columns holds the milliseconds
   };
 
-  // The next scripted event as a key, or 0 when the script is empty.
-  uint16_t Next();
+  // Sleeps on the directory watch up to the time: key::kChanged, or 0 when nothing
+  // was reported.
+  uint16_t WaitForChange(int milliseconds);
+
+  // The next scripted event as a key, or 0 when the script is empty; only a key
+  // wait (waiting) takes a change wait.
+  uint16_t Next(bool waiting);
 
   CellGrid grid_;
   bool started_ = false;
@@ -87,6 +98,8 @@ class HeadlessConsole final : public Console {
   std::function<uint16_t()> fallback_;
   int fallbacks_used_ = 0;
   int fallbacks_in_row_ = 0;
+  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  ChangeDebounce change_debounce_;
   int cursor_x_ = 0, cursor_y_ = 0;
   CursorShape cursor_shape_ = CursorShape::kNone;
   int writes_ = 0, moves_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;

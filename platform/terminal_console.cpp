@@ -28,6 +28,7 @@
 
 #include "platform/cp437.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 
 namespace {
 
@@ -38,10 +39,9 @@ constexpr int kLoneEscWaitMs = 25;
 constexpr int kSequenceWaitMs = 100;
 
 volatile sig_atomic_t resize_signalled = 0;
-volatile sig_atomic_t quit_signalled = 0;
 int wake_pipe[2] = {-1, -1};
 
-struct sigaction old_winch, old_term, old_hup;
+struct sigaction old_winch;
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -57,28 +57,22 @@ extern "C" void OnResizeSignal(int) {
   errno = saved;
 }
 
-extern "C" void OnQuitSignal(int) {
-  int saved = errno;
-  quit_signalled = 1;
-  Wake();
-  errno = saved;
-}
-
 void InstallSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnResizeSignal;
   sigaction(SIGWINCH, &sa, &old_winch);
-  sa.sa_handler = OnQuitSignal;
-  sigaction(SIGTERM, &sa, &old_term);
-  sigaction(SIGHUP, &sa, &old_hup);
+  // The ending signals stay handled until the last holder lets go: the program holds
+  // them until its temporary files are gone, after the screen.
+  HoldEndSignals();
+  SetEndSignalWakeFd(wake_pipe[1]);
 }
 
 void RestoreSignals() {
   sigaction(SIGWINCH, &old_winch, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
+  SetEndSignalWakeFd(-1);
+  ReleaseEndSignals();
 }
 
 void DrainWakePipe() {
@@ -449,11 +443,11 @@ void TerminalConsole::Flush() {
 }
 
 bool TerminalConsole::QuitRequested() const {
-  return quit_ || quit_signalled != 0;
+  return quit_ || EndSignalled();
 }
 
 uint16_t TerminalConsole::ReadyKey() {
-  if (quit_signalled) quit_ = true;
+  if (EndSignalled()) quit_ = true;
   if (quit_) return key::kQuit;
   if (resize_signalled) {
     resize_signalled = 0;
@@ -508,16 +502,27 @@ uint16_t TerminalConsole::WaitKey() {
       decoder_.Idle();
       continue;
     }
-    pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    // Watched changes wake the wait too; a burst of them is one report.
+    std::uint64_t news = DirWatchNews();
+    if (news != seen_news_) {
+      seen_news_ = news;
+      change_debounce_.Note();
+    }
+    int change_wait = change_debounce_.WaitMs();
+    if (change_wait == 0) {
+      change_debounce_.Clear();
+      return key::kChanged;
+    }
+    if (change_wait > 0 && (timeout < 0 || change_wait < timeout)) timeout = change_wait;
+    // Negative descriptors (no pipe, nothing watched) are skipped by poll().
+    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {DirWatchFd(), POLLIN, 0}};
+    int n = ::poll(fds, 3, timeout);
     if (n < 0) {
       if (errno != EINTR) quit_ = true;
       continue;
     }
-    if (n == 0) {
-      decoder_.Idle();
-      continue;
-    }
+    // Timed out: the loop's checks see whether an escape or a report is due.
+    if (n == 0) continue;
     if (fds[1].revents & POLLIN) DrainWakePipe();
     if (fds[0].revents) ReadInput();
   }

@@ -7,14 +7,16 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console.h"
+#include "platform/dir_watch.h"
 #include "platform/key_decoder.h"
 
 // The console on a real terminal, drawn through ncursesw. Every cell byte is
 // drawn as its code page 437 glyph, so no byte reaches the terminal as a control
 // sequence; keys are read from the tty and decoded by KeyDecoder.
 //
-// The key wait sleeps in poll() on the tty and on a pipe that the SIGWINCH,
-// SIGTERM and SIGHUP handlers write to; the handlers only set a flag and wake it.
+// The key wait sleeps in poll() on the tty, on a pipe that the SIGWINCH handler and
+// the clean-end handlers (end_signals.h) write to (the handlers only set a flag and
+// wake it), and on the directory watch.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -71,4 +73,6 @@ class TerminalConsole final : public Console {
   CursorShape shown_shape_ = CursorShape::kNone;
   bool cursor_shape_changed_ = false;
   timespec last_byte_{};
+  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  ChangeDebounce change_debounce_;
 };

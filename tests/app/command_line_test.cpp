@@ -37,6 +37,10 @@ TEST(CommandLine, OptionsAndPaths) {
   EXPECT_EQ(Read({"qim", "--", "--help"}), CommandLineAction::kRun);
   EXPECT_EQ(Read({"qim", "a", "--", "--version"}), CommandLineAction::kRun);
   EXPECT_EQ(Read({"qim", "--help", "--"}), CommandLineAction::kHelp);
+  EXPECT_EQ(Read({"qim", "--report", "a", "b"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "a", "--content", "--report"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "./--report"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--", "--report", "a"}), CommandLineAction::kRun);
 }
 
 // Only the first "--" ends the options; it is no path itself.

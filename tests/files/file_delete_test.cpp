@@ -93,6 +93,37 @@ TEST_F(DeleteTest, ADirectoryThatCannotBeRemovedIsReported) {
   EXPECT_EQ(Snapshot("a"), "/sub/\n");
 }
 
+// A directory without any write bit is refused before anything inside it goes, also
+// for root, who could otherwise empty it first.
+TEST_F(DeleteTest, AReadOnlyDirectoryKeepsWhatItHolds) {
+  struct Case {
+    const char* path;
+    const char* mask;
+    const char* reported;
+  } cases[] = {
+      {"T:\\A\\RO", nullptr, "removing directory T:\\A\\RO"},
+      {"T:\\A", "R*", "removing directory T:\\A\\RO"},
+      {"T:\\A", nullptr, "removing directory T:\\A\\RO"},
+  };
+  for (const Case& c : cases) {
+    tree_.File("a/ro/x.txt", "x");
+    tree_.File("a/ro/sub/y.txt", "y");
+    tree_.Chmod("a/ro", 0555);
+    reports().clear();
+    messages().clear();
+    EXPECT_NE(Delete(c.path, c.mask), 0) << c.path;
+    EXPECT_EQ(Snapshot("a/ro"), "/sub/\n/sub/y.txt=y\n/x.txt=x\n") << c.path;
+    ASSERT_EQ(reports().size(), 1u) << c.path;
+    EXPECT_EQ(reports()[0].message, c.reported) << c.path;
+    EXPECT_EQ(reports()[0].code, EACCES) << c.path;
+    EXPECT_TRUE(messages().empty()) << c.path;
+    tree_.Chmod("a/ro", 0755);
+  }
+  // Once writable again it goes like any other.
+  EXPECT_EQ(Delete("T:\\A\\RO", nullptr), 0);
+  EXPECT_FALSE(tree_.Exists("a/ro"));
+}
+
 TEST_F(DeleteTest, MasksThatMatchNothingAndTheRoot) {
   tree_.File("a/x.txt", "x");
   tree_.Dir("empty");

@@ -300,6 +300,21 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
   EXPECT_TRUE(WaitFor("keys=" + expected + "\n"));
 }
 
+// The key wait sleeps on the directory watch as well: a burst of changes made by
+// another program wakes it once.
+TEST_F(TmuxConsole, ABurstOfChangesWakesTheKeyWaitOnce) {
+  fs::create_directory(dir_ / "watched");
+  Type("clear; QIM_PROBE_WATCH=" + Quote(dir_ / "watched") + " " + std::string(QIM_CONSOLE_PROBE));
+  ASSERT_TRUE(WaitFor("pid="));
+  // One program makes them all, well inside the longest a report waits.
+  ASSERT_TRUE(Shell("cd " + Quote(dir_ / "watched") + " && seq 1 500 | xargs touch"));
+  ASSERT_TRUE(WaitFor("last=fffd n=1"));
+  Keys("a");
+  ASSERT_TRUE(WaitFor("last=0061 n=2"));
+  Keys("q");
+  EXPECT_TRUE(WaitFor("keys=fffd,0061\n"));
+}
+
 TEST_F(TmuxConsole, FatalExitLeavesTerminalUsable) {
   StartProbe();
   Keys("f");
