@@ -111,6 +111,7 @@ void PrintUsage(std::ostream& out) {
          "  --content             equal sizes with other times: compare the bytes\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"
          "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --exclude=PATTERN     leave matching names out, and all below them\n"
          "  --                    every argument after it is a PATH\n"
          "\n"
          "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
