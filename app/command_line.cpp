@@ -88,6 +88,7 @@ void PrintUsage(std::ostream& out) {
          "rename and view act only on the entry a line was read from; one changed\n"
          "on disk since is left alone.\n"
          "The list follows what other programs change in the shown trees.\n"
+         "Long work shows its progress; Esc stops a copy, a delete or a viewer search.\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
          "  --help     show this text and exit\n"

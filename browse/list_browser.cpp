@@ -207,7 +207,9 @@ XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
     Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(
         elements, walker.MCurrentPHashItem(), limit.get(), kMeasureLayout, decoration.get()));
-    height += block->height();
+    // An item takes a row on the screen even when its measure is blank (a line of bytes
+    // the junk filter drops): otherwise a file of such lines is measured to its end.
+    height += std::max(1, static_cast<int>(block->height()));
     width = std::max(width, static_cast<int>(block->width()));
   }
   if (more) width = high->x();

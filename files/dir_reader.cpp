@@ -14,6 +14,7 @@
 #include "paths/ordered_list.h"
 #include "paths/path_name.h"
 #include "platform/dos_find.h"
+#include "ui/work_progress.h"
 
 namespace {
 constexpr std::uint8_t kFindAttributes = kDosHidden | kDosSystem | kDosDirectory;
@@ -110,6 +111,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   };
   std::vector<Named> found;
   while (find.Next(data)) {
+    CountEntryReadV();
     bool is_directory = (data.attributes & kDosDirectory) != 0;
     if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name) ||
         IsExcludedName(data.name)) {

@@ -13,6 +13,7 @@
 #include "listing/file_dir_registry.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -131,6 +132,10 @@ void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, in
     std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
   }
   for (const DosTreeEntry& entry : entries) {
+    if (WorkStopRequestedI()) {
+      outcome.failed = true;
+      return;
+    }
     DeleteEntryV(dir, directory, entry, quiet, outcome);
     if (outcome.failed) return;
   }
@@ -156,6 +161,8 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
     selection = shown = mask;
   }
 
+  std::optional<StoppableWork> stoppable;
+  if (!quiet) stoppable.emplace("Stop deleting?");
   DeleteOutcome outcome;
   DosDirectory dir;
   if (dir.Open(where->DosText()) != 0) {
@@ -172,6 +179,12 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
     // A mask deletes what the listing shows and the count counted; a path named
     // itself goes whatever its name.
     DeleteInV(dir, where.get(), selection, quiet, outcome, mask != nullptr);
+  }
+  if (outcome.failed && !quiet && WorkStoppedI()) {
+    std::string text =
+        "Delete stopped.\n\n" + GroupedNumberText(outcome.deleted) + " entries deleted.";
+    ShowFileOpsMessageI(text.c_str());
+    return 1;
   }
   if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;
   // A failure already reported explains itself; "No files match" would mislead.

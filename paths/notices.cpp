@@ -5,7 +5,6 @@
 #include "paths/path_name.h"
 #include "platform/diagnostic.h"
 #include "ui/confirm_pane.h"
-#include "ui/notice_pane.h"
 #include "ui/screen.h"
 
 namespace {
@@ -47,9 +46,9 @@ void ReportUnreadablePathV(PathName* path) {
 }
 
 ReadingDirectoryNotice::ReadingDirectoryNotice() {
-  if (ScreenPaneP() != nullptr) notice_ = new NoticePane(nullptr, "Reading and sorting directory.");
+  if (ScreenPaneP() == nullptr) return;
+  notice_ = std::make_unique<ProgressNotice>("Reading and sorting directory.", true);
+  count_ = std::make_unique<EntryCountScope>(notice_.get());
 }
 
-ReadingDirectoryNotice::~ReadingDirectoryNotice() {
-  delete notice_;
-}
+ReadingDirectoryNotice::~ReadingDirectoryNotice() = default;

@@ -1,6 +1,9 @@
 #pragma once
 
-class Pane;
+#include <memory>
+
+#include "ui/work_progress.h"
+
 class PathName;
 
 // The messages path lists and listings show: Continue messages and a notice. While the
@@ -28,7 +31,8 @@ class QuietUnreadablePaths {
   QuietUnreadablePaths& operator=(const QuietUnreadablePaths&) = delete;
 };
 
-// "Reading and sorting directory." on the screen while a directory is read.
+// "Reading and sorting directory." on the screen while a directory is read, with a
+// running count of the entries read below it.
 class ReadingDirectoryNotice {
  public:
   ReadingDirectoryNotice();
@@ -37,5 +41,6 @@ class ReadingDirectoryNotice {
   ReadingDirectoryNotice& operator=(const ReadingDirectoryNotice&) = delete;
 
  private:
-  Pane* notice_ = nullptr;
+  std::unique_ptr<ProgressNotice> notice_;
+  std::unique_ptr<EntryCountScope> count_;
 };

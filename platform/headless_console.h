@@ -34,7 +34,10 @@ class HeadlessConsole final : public Console {
   void MoveBlock(int x, int y, int width, int height, int to_x, int to_y) override;
   void Clear(uint8_t attr) override;
   void SetCursor(int x, int y, CursorShape shape) override;
-  void Flush() override { ++flushes_; }
+  void Flush() override {
+    ++flushes_;
+    if (flush_hook_) flush_hook_();
+  }
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   uint16_t WaitKey() override;
@@ -56,6 +59,8 @@ class HeadlessConsole final : public Console {
   void PushChangeWait(int milliseconds);
   size_t PendingKeys() const { return script_.size(); }
   void SetFallback(std::function<uint16_t()> fallback) { fallback_ = std::move(fallback); }
+  // Called at every flush: what the screen shows then is what a terminal would show.
+  void SetFlushHook(std::function<void()> hook) { flush_hook_ = std::move(hook); }
   int FallbacksUsed() const { return fallbacks_used_; }
 
   // --- The screen ---
@@ -96,6 +101,7 @@ class HeadlessConsole final : public Console {
   bool quit_ = false;
   std::deque<Event> script_;
   std::function<uint16_t()> fallback_;
+  std::function<void()> flush_hook_;
   int fallbacks_used_ = 0;
   int fallbacks_in_row_ = 0;
   std::uint64_t seen_news_ = 0;  // the watched changes noted so far
