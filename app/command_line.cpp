@@ -3,10 +3,21 @@
 #include <cstring>
 #include <ostream>
 
+#include "files/exclusions.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
 namespace {
 constexpr char kEndOfOptions[] = "--";
+
+bool IsExcludeOption(const char* argument) {
+  return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
+}
+
+// A pattern as the DOS view spells names.
+std::string DosPattern(std::string_view pattern) {
+  return UpperAscii(DosTextFromUtf8(pattern));
+}
 }  // namespace
 
 CommandLineAction ReadCommandLine(int argc, char** argv) {
@@ -29,9 +40,26 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
+    if (!options_ended && IsExcludeOption(argv[i])) continue;
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
+}
+
+std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* environment) {
+  std::vector<std::string> patterns;
+  if (environment != nullptr) {
+    for (const std::string& pattern : SplitExclusionText(environment)) {
+      patterns.push_back(DosPattern(pattern));
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
+    if (!IsExcludeOption(argv[i])) continue;
+    std::string_view pattern = argv[i] + sizeof kExcludeOption - 1;
+    if (!pattern.empty()) patterns.push_back(DosPattern(pattern));
+  }
+  return patterns;
 }
 
 std::string PathArgumentText(std::string_view argument) {
@@ -47,7 +75,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [PATH...]\n"
+  out << "Usage: qim [--exclude=PATTERN]... [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -65,6 +93,10 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "  --help     show this text and exit\n"
          "  --version  show the version and exit\n"
+         "  --exclude=PATTERN\n"
+         "             leave names that match PATTERN (a file mask such as *.o or\n"
+         "             .git) out of every listing, total and copy; repeatable.\n"
+         "             Alt-L shows and edits the list inside QIM\n"
          "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
@@ -80,9 +112,11 @@ void PrintUsage(std::ostream& out) {
          "  --content             equal sizes with other times: compare the bytes\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"
          "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --exclude=PATTERN     leave matching names out, and all below them\n"
          "  --                    every argument after it is a PATH\n"
          "\n"
-         "Environment: QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
+         "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
+         "separated by ;), QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"
          "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n"
          "TERM must name a terminal that can move its cursor; otherwise QIM says\n"

@@ -36,6 +36,7 @@ class ListsViewer : public BlankPane {
     kCopyFiles = 5,
     kRenameFile = 6,
     kExitToDirectory = 7,
+    kEditExclusions = 8,
   };
 
   // The slots of the open command dialog's lists and edit lines.
@@ -102,7 +103,7 @@ class ListsViewer : public BlankPane {
 
  private:
   // --- The command dialogs (command_dialogs.cpp) ---
-  // Opens the dialog of command 0 to 7 with the command's label as its title.
+  // Opens the dialog of command 0 to 8 with the command's label as its title.
   void MOpenCommandDialogV(int command, const char* title);
   // The open dialog's handling of the current job: 0, or 2 when the program is
   // to end. Closes the dialog when its command is done or abandoned.
@@ -118,6 +119,9 @@ class ListsViewer : public BlankPane {
   };
   // The offers of the path, mask and exit commands (0 to 3 and 7).
   DialogStep MOfferListCommandsI();
+  // Installs the exclusion patterns of the dialog's line and reads the shown paths
+  // again; an incomplete pattern or an unreadable path keeps the dialog open.
+  DialogStep MChangeExclusionsI();
   // The offers of the file operations (4 to 6, file_commands.cpp).
   DialogStep MOfferFileCommandsI();
   DialogStep MDeleteFilesI();

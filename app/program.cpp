@@ -11,6 +11,7 @@
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
+#include "files/exclusions.h"
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/diagnostic.h"
@@ -51,6 +52,14 @@ int MainEntryI(int argc, char** argv) {
   void* second = HeapAllocRounded(2000);
   HeapFree(second);
   HeapFree(first);
+  // Exclusions hold for the whole run, from the first listing on.
+  const std::vector<std::string> exclusions =
+      ExclusionArguments(argc, argv, PlatformEnvironmentValue(kExcludeVariable));
+  if (int bad = FindIncompletePatternI(exclusions); bad >= 0) {
+    WriteDiagnostic("qim: exclusion pattern lacks its ]: " + exclusions[bad] + "\n");
+    return 2;
+  }
+  InstallExclusionsI(exclusions);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
   {
@@ -84,5 +93,6 @@ int MainEntryI(int argc, char** argv) {
   }
   // Every cached listing and open file goes before the packages do.
   LRUHeap::Program().MDiscardAllV();
+  InstallExclusionsI({});
   return 0;
 }

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <ostream>
 
+#include "app/command_line.h"
 #include "app/program_packages.h"
 #include "core/errors.h"
 #include "core/lru_heap.h"
 #include "files/compared_trees.h"
+#include "files/exclusions.h"
 #include "files/mask.h"
 #include "files/program_paths.h"
 #include "files/tree_compare.h"
@@ -49,7 +51,7 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
       options.paths.emplace_back(arg);
     } else if (std::strcmp(arg, "--") == 0) {
       only_paths = true;
-    } else if (std::strcmp(arg, "--report") == 0) {
+    } else if (std::strcmp(arg, "--report") == 0 || StartsWith(arg, kExcludeOption, value)) {
       continue;
     } else if (std::strcmp(arg, "--content") == 0) {
       options.rules.content = true;
@@ -74,6 +76,11 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
   }
   if (options.paths.empty()) {
     error = "--report needs at least one PATH";
+    return kTrouble;
+  }
+  options.exclusions = ExclusionArguments(argc, argv, PlatformEnvironmentValue(kExcludeVariable));
+  if (int bad = FindIncompletePatternI(options.exclusions); bad >= 0) {
+    error = "exclusion pattern lacks its ]: " + options.exclusions[bad];
     return kTrouble;
   }
   return 0;
@@ -125,7 +132,21 @@ std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int versi
   return text;
 }
 
+namespace {
+// The exclusions of a report hold while it runs.
+class ReportExclusions {
+ public:
+  explicit ReportExclusions(const std::vector<std::string>& patterns) {
+    InstallExclusionsI(patterns);
+  }
+  ~ReportExclusions() { InstallExclusionsI({}); }
+  ReportExclusions(const ReportExclusions&) = delete;
+  ReportExclusions& operator=(const ReportExclusions&) = delete;
+};
+}  // namespace
+
 int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+  ReportExclusions exclusions(options.exclusions);
   std::vector<std::string> texts;
   for (const std::string& path : options.paths) texts.push_back(DosTextFromHostArgument(path));
   ComparedTrees trees;

@@ -23,6 +23,8 @@ struct ReportOptions {
   std::vector<std::string> paths;  // as given
   std::string mask = "*.*";
   VersionRules rules;
+  // Names left out of the comparison: QIM_EXCLUDE's, then --exclude's, in DOS form.
+  std::vector<std::string> exclusions;
 };
 
 // Reads the options of a command line holding --report: 0, or 2 with the reason.

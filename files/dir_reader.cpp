@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "files/archive_listing.h"
 #include "files/archive_type.h"
+#include "files/exclusions.h"
 #include "listing/file_entry.h"
 #include "paths/ordered_list.h"
 #include "paths/path_name.h"
@@ -65,6 +66,19 @@ std::string DiskText(PathName* path) {
   return (outermost != nullptr ? outermost : path)->DosText();
 }
 
+namespace {
+// Entries of excluded names leave a read list.
+void DropExcludedV(std::vector<HashItem*>& entries) {
+  if (!ExclusionsInForce()) return;
+  std::erase_if(entries, [](HashItem* item) {
+    auto* entry = static_cast<FileEntry*>(item);
+    if (entry->name() == nullptr || !IsExcludedName(entry->name())) return false;
+    entry->MDropV();
+    return true;
+  });
+}
+}  // namespace
+
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
                  std::vector<HashItem*>& entries) {
   stamp = DirectoryStamp{};
@@ -73,7 +87,9 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   if (MFindArchiveI(path, nullptr, nullptr) != 0) {
     DosFindData data;
     if (TakeStamp(DiskText(path), data, stamp, true) != 0) stamp = DirectoryStamp{};
-    return ReadArchiveEntriesI(path, directories_only, mask, entries);
+    int unreadable = ReadArchiveEntriesI(path, directories_only, mask, entries);
+    DropExcludedV(entries);
+    return unreadable;
   }
 
   // A directory that exists but cannot be listed is unreadable, except a root.
@@ -97,7 +113,10 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   while (find.Next(data)) {
     CountEntryReadV();
     bool is_directory = (data.attributes & kDosDirectory) != 0;
-    if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name)) continue;
+    if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name) ||
+        IsExcludedName(data.name)) {
+      continue;
+    }
     FileVersion* version =
         FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
                            data.attributes, one_path.NewRef(), EntryIdentityOf(data));

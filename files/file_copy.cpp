@@ -13,6 +13,7 @@
 #include "core/ref.h"
 #include "files/archive_type.h"
 #include "files/dir_reader.h"
+#include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
 #include "files/listed_entries.h"
@@ -198,6 +199,8 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     MReportErrorPartsI(error, "couldn't open for reading:", source->DosText().c_str());
     return 1;
   }
+  // Names the listings leave out are not copied either, at any depth.
+  std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
   std::sort(entries.begin(), entries.end(), [](const DosTreeEntry& a, const DosTreeEntry& b) {
     return FileEntry::CompareNamesI(a.data.name.c_str(), b.data.name.c_str()) < 0;
   });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
 #include "files/listed_entries.h"
@@ -121,11 +122,14 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
 }
 
 void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
-               DeleteOutcome& outcome) {
+               DeleteOutcome& outcome, bool leave_excluded) {
   std::vector<DosTreeEntry> entries;
   if (dir.List(mask, entries) != 0) {
     outcome.failed = true;
     return;
+  }
+  if (leave_excluded) {
+    std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
   }
   for (const DosTreeEntry& entry : entries) {
     if (WorkStopRequestedI()) {
@@ -172,7 +176,9 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
         return ReportEntryChangedI(where.get(), changed, quiet);
       }
     }
-    DeleteInV(dir, where.get(), selection, quiet, outcome);
+    // A mask deletes what the listing shows and the count counted; a path named
+    // itself goes whatever its name.
+    DeleteInV(dir, where.get(), selection, quiet, outcome, mask != nullptr);
   }
   if (outcome.failed && !quiet && WorkStoppedI()) {
     std::string text =

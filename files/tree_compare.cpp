@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/exclusions.h"
 #include "listing/file_entry.h"
 
 namespace {
@@ -41,6 +42,8 @@ std::string TreeComparison::RelativePath(const TreeSnapshot& tree, std::uint32_t
 
 bool TreeComparison::Selected(std::size_t tree, std::uint32_t entry) const {
   const TreeSnapshot& t = *trees_[tree];
+  // An excluded directory is not walked into either.
+  if (IsExcludedName(t.name(entry))) return false;
   return selects_all_ || t.IsDirectory(entry) || mask_.Matches(t.name(entry));
 }
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/lru_heap.h"
+#include "files/exclusions.h"
 #include "project_files.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -415,6 +417,48 @@ TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
   Put(tree, "c/d/y.txt", "hellO", kT0 + 86400);
   EXPECT_EQ(RunProgram("--content " + archive + " " + c).out,
             "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 5 2024-05-02 12:00:04 A---\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Excluded names are left out of the walk, with all that lies below them; the environment's
+// patterns join the options'.
+TEST(TreeReport, ExcludedNamesAreNotCompared) {
+  TempTree tree;
+  for (const char* root : {"a", "b"}) Put(tree, std::string(root) + "/same.c", "abc", kT0);
+  Put(tree, "a/main.o", "1", kT0);
+  Put(tree, "b/main.o", "22", kT0);
+  Put(tree, "a/.git/HEAD", "x", kT0);
+  Put(tree, "b/sub/util.o", "u", kT0);
+  tree.SetMtime("b/sub", kT0);
+  {
+    ScopedEnv env("QIM_EXCLUDE", nullptr);
+    Outcome all = Report(tree, {"a", "b"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.out.find("main.o\t"), std::string::npos);
+    EXPECT_NE(all.out.find(".git\t"), std::string::npos);
+  }
+  ScopedEnv env("QIM_EXCLUDE", ".git");
+  Outcome excluded = Report(tree, {"--exclude=*.o", "a", "b"});
+  EXPECT_EQ(excluded.err, "");
+  EXPECT_EQ(excluded.out, "sub\t-\tDIR\n");
+  EXPECT_EQ(excluded.status, 1);
+  Outcome none = Report(tree, {"--exclude=*.o", "--exclude=sub", "a", "b"});
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.status, 0);
+  // The report's list ends with it.
+  EXPECT_FALSE(ExclusionsInForce());
+}
+
+TEST(TreeReport, AnIncompleteExclusionPatternIsAnError) {
+  TempTree tree;
+  tree.Dir("a");
+  ScopedEnv env("QIM_EXCLUDE", nullptr);
+  Outcome bad = Report(tree, {"--exclude=[ab", "a"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "exclusion pattern lacks its ]: [AB");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "files/file_ops.h"
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
+#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -108,6 +109,24 @@ class CopyEntriesTest : public FileOpsTest {
     return MCopyEntriesI(Path(source).get(), Path(destination).get(), mask, quiet);
   }
 };
+
+TEST_F(CopyEntriesTest, ExcludedNamesAreNotCopiedAtAnyDepth) {
+  tree_.File("a/main.c", "c");
+  tree_.File("a/main.o", "o");
+  tree_.File("a/sub/util.c", "u");
+  tree_.File("a/sub/util.o", "uo");
+  tree_.File("a/sub/.git/config", "g");
+  tree_.File("a/.git/HEAD", "h");
+  tree_.Dir("b");
+  ScopedExclusions scoped({"*.O", ".GIT"});
+  EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
+  EXPECT_EQ(Snapshot("b"), "/main.c=c\n/sub/\n/sub/util.c=u\n");
+  EXPECT_TRUE(reports().empty());
+  // A mask that selects only excluded names copies nothing.
+  tree_.Dir("c");
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.O"), 1);
+  EXPECT_EQ(Snapshot("c"), "");
+}
 
 TEST_F(CopyEntriesTest, ACopiedTreeReplacesTheOldOne) {
   tree_.File("a/top.txt", "top");

@@ -13,6 +13,8 @@
 #include "paths/list_spec.h"
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
+#include "support/scoped_exclusions.h"
+#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -148,6 +150,22 @@ TEST_F(DeleteTest, MasksThatMatchNothingAndTheRoot) {
 }
 
 // A name given as the path selects that one entry, whatever pattern characters it holds.
+// A mask deletes what the listing shows: names left out of it stay, except inside a
+// directory that goes as a whole; a path named itself goes whatever its name.
+TEST_F(DeleteTest, ExcludedNamesStayUnlessInsideADeletedDirectory) {
+  tree_.File("a/keep.o", "o");
+  tree_.File("a/gone.c", "c");
+  tree_.File("a/sub/inner.o", "i");
+  tree_.File("a/old.o/x", "x");
+  ScopedExclusions scoped({"*.O"});
+  EXPECT_EQ(Delete("T:\\A", "*.*"), 0);
+  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n/old.o/\n/old.o/x=x\n");
+  EXPECT_EQ(Delete("T:\\A", "KEEP.O"), 1);
+  EXPECT_TRUE(tree_.Exists("a/keep.o"));
+  EXPECT_EQ(Delete("T:\\A\\OLD.O", nullptr), 0);
+  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n");
+}
+
 TEST_F(DeleteTest, ANameIsNoPattern) {
   for (const char* name : {"a[1].txt", "a1.txt", "ab.txt", "a?.txt"}) tree_.File(name, name);
   EXPECT_EQ(Delete("T:\\A[1].TXT", nullptr), 0);
