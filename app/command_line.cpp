@@ -7,6 +7,7 @@
 
 namespace {
 constexpr char kEndOfOptions[] = "--";
+constexpr char kDifferences[] = "--differences";
 }  // namespace
 
 CommandLineAction ReadCommandLine(int argc, char** argv) {
@@ -29,9 +30,17 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
+    if (!options_ended && std::strcmp(argv[i], kDifferences) == 0) continue;
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
+}
+
+bool DifferencesOnlyOption(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], kDifferences) == 0) return true;
+  }
+  return false;
 }
 
 std::string PathArgumentText(std::string_view argument) {
@@ -47,7 +56,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [PATH...]\n"
+  out << "Usage: qim [--differences] [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -62,6 +71,11 @@ void PrintUsage(std::ostream& out) {
          "  --help     show this text and exit\n"
          "  --version  show the version and exit\n"
          "  --         end of options: every argument after it is a PATH\n"
+         "  --differences\n"
+         "             start with the entries that are the same in every PATH\n"
+         "             hidden (Alt-H switches that; F6 and F5 go to the next and\n"
+         "             previous difference; Alt-W shows by diff -u what changed\n"
+         "             in a file between two of its copies)\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"

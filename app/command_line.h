@@ -16,6 +16,10 @@ CommandLineAction ReadCommandLine(int argc, char** argv);
 // The path arguments in order (the first `--` left out), each as its DOS text.
 std::vector<std::string> PathArguments(int argc, char** argv);
 
+// True when `--differences` comes before the first `--`: the main window starts with
+// the entries that are the same in every path hidden. It is no path argument.
+bool DifferencesOnlyOption(int argc, char** argv);
+
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their
 // DOS meaning ("C:\\X\\" keeps its empty last component).
