@@ -9,6 +9,7 @@
 
 namespace {
 constexpr char kEndOfOptions[] = "--";
+constexpr char kDifferences[] = "--differences";
 
 bool IsExcludeOption(const char* argument) {
   return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
@@ -40,7 +41,10 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (!options_ended && IsExcludeOption(argv[i])) continue;
+    if (!options_ended &&
+        (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0)) {
+      continue;
+    }
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
@@ -62,6 +66,13 @@ std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* e
   return patterns;
 }
 
+bool DifferencesOnlyOption(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], kDifferences) == 0) return true;
+  }
+  return false;
+}
+
 std::string PathArgumentText(std::string_view argument) {
   std::string text;
   text.reserve(argument.size());
@@ -75,7 +86,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [--exclude=PATTERN]... [PATH...]\n"
+  out << "Usage: qim [--differences] [--exclude=PATTERN]... [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -98,6 +109,11 @@ void PrintUsage(std::ostream& out) {
          "             .git) out of every listing, total and copy; repeatable.\n"
          "             Alt-L shows and edits the list inside QIM\n"
          "  --         end of options: every argument after it is a PATH\n"
+         "  --differences\n"
+         "             start with the entries that are the same in every PATH\n"
+         "             hidden (Alt-H switches that; F6 and F5 go to the next and\n"
+         "             previous difference; Alt-W shows by diff -u what changed\n"
+         "             in a file between two of its copies)\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"

@@ -25,6 +25,10 @@ inline constexpr char kExcludeOption[] = "--exclude=";
 // form: code page 437, ASCII letters in upper case.
 std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* environment);
 
+// True when `--differences` comes before the first `--`: the main window starts with
+// the entries that are the same in every path hidden. It is no path argument.
+bool DifferencesOnlyOption(int argc, char** argv);
+
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their
 // DOS meaning ("C:\\X\\" keeps its empty last component).

@@ -131,8 +131,12 @@ void ListsViewer::MFollowDiskV() {
 }
 
 void ListsViewer::MAttachListsV() {
-  file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), file_dir_->file_line_tool()));
-  path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
+  if (differences_only_ != 0) {
+    MAttachDifferencesV();
+  } else {
+    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), file_dir_->file_line_tool()));
+    path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
+  }
   layout_stale_ = 1;
 }
 

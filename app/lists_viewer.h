@@ -83,6 +83,10 @@ class ListsViewer : public BlankPane {
   // Gives both browsers fresh cursors over the shown FileDir's lists; the
   // layout follows at the next job.
   void MAttachListsV();
+  // Hides the entries that are the same in every path (on nonzero) or shows them
+  // again; the file-list cursor stays on its name or the neighbour. Main window only.
+  void MSetDifferencesOnlyV(int on);
+  int differences_only() const { return differences_only_; }
   // Shares the interior between the path list (as many rows as it wants, up to
   // all but three) and the file list below it, with one separator row between.
   void MSplitPanesV();
@@ -151,6 +155,16 @@ class ListsViewer : public BlankPane {
   // Runs the shell, then reads the shown paths again and repaints.
   void MShellToDosV();
 
+  // --- Comparing (compare_commands.cpp) ---
+  // The group "Comparing" for the current entry.
+  void MOfferComparingCommandsV(FileEntry* e);
+  // Cursors over the entries that differ and over the path rows with the line of
+  // what is hidden.
+  void MAttachDifferencesV();
+  // Moves the file-list cursor to the next (1) or previous (-1) entry that differs;
+  // stays when there is none.
+  void MGoToDifferenceV(int direction);
+
   std::int16_t mode_;
   Ref<FileDir> file_dir_;
   ListBrowser* file_browser_ = nullptr;
@@ -162,4 +176,5 @@ class ListsViewer : public BlankPane {
   Pane* dialog_elements_[kDialogElements] = {};
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
+  std::int16_t differences_only_ = 0;
 };

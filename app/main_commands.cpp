@@ -88,6 +88,7 @@ int ListsViewer::MOfferCommandsI() {
         MOfferDialogCommandV(kAltN, kRenameFile, "reName a file");
       }
       MOfferDialogCommandV(kAltX, kExitToDirectory, "Exit to directory");
+      MOfferComparingCommandsV(e.get());
     }
   }
   if (MOfferI(kAltO, "shell to dOs") != 0) MShellToDosV();

@@ -94,6 +94,29 @@ TEST(CommandLine, ExclusionsComeFromTheEnvironmentAndRepeatedOptions) {
   }
 }
 
+// "--differences" is an option before "--" and a path after it.
+TEST(CommandLine, DifferencesOptionIsNoPath) {
+  struct Case {
+    std::vector<const char*> args;
+    bool on;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, false, {"a"}},
+      {{"qim", "--differences", "a", "b"}, true, {"a", "b"}},
+      {{"qim", "a", "--differences"}, true, {"a"}},
+      {{"qim", "--", "--differences"}, false, {"--differences"}},
+      {{"qim", "./--differences"}, false, {"./--differences"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<char*> argv = Argv(c.args);
+    EXPECT_EQ(DifferencesOnlyOption(static_cast<int>(c.args.size()), argv.data()), c.on);
+    EXPECT_EQ(Read(c.args), CommandLineAction::kRun);
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
 // Host texts lose the slashes that name nothing; DOS texts keep their backslashes.
 TEST(CommandLine, TrailingSlashNamesTheDirectoryItself) {
   TempTree tree;
@@ -123,9 +146,11 @@ TEST(CommandLine, UsageAndVersionTexts) {
   std::ostringstream usage, version;
   PrintUsage(usage);
   PrintVersion(version);
-  EXPECT_EQ(usage.str().rfind("Usage: qim [--exclude=PATTERN]... [PATH...]\n", 0), 0u);
+  EXPECT_EQ(usage.str().rfind("Usage: qim [--differences] [--exclude=PATTERN]... [PATH...]\n", 0),
+            0u);
   EXPECT_NE(usage.str().find("  --exclude=PATTERN"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_EXCLUDE"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --differences\n"), std::string::npos);
   EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }

@@ -72,6 +72,10 @@ TEST(UserManual, ListsEveryMainCommandKeyWithItsMenuLabel) {
       {"Alt-X", "Exit to directory"},
       {"Alt-L", "Leave names out"},
       {"Alt-O", "shell to dOs"},
+      {"Alt-H", "toggle Hiding of entries the same in every path"},
+      {"F6", "Next difference"},
+      {"F5", "Previous difference"},
+      {"Alt-W", "What changed between two copies"},
       {"F1", "Help"},
       {"F10", "Menu"},
   };

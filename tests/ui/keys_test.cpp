@@ -49,9 +49,9 @@ TEST(KeyName, TableHoldsTheBoundKeysOnly) {
   for (std::uint32_t key = 0x100; key <= 0xFF00; key += 0x100) {
     if (std::string(KeyName(static_cast<std::uint16_t>(key)).text()) != "UNKNOWN-KEY") ++named;
   }
-  // Extended keys in the table: 8 cursor keys, Shift-Tab, Del, Ins, F1, F7-F10
-  // and 16 Alt-letters.
-  EXPECT_EQ(named, 32);
+  // Extended keys in the table: 8 cursor keys, Shift-Tab, Del, Ins, F1, F5-F10
+  // and 18 Alt-letters.
+  EXPECT_EQ(named, 36);
 }
 
 class KeyInput : public testing::Test {

@@ -1,0 +1,80 @@
+// The group "Comparing" of the main window: hiding the entries that are the same in
+// every path, jumping from difference to difference, and the differences inside a file.
+#include <cstdint>
+
+#include "app/copy_differences.h"
+#include "app/lists_viewer.h"
+#include "browse/list_browser.h"
+#include "core/list_cursor.h"
+#include "core/string_item.h"
+#include "listing/differences.h"
+#include "listing/file_entry.h"
+#include "paths/hidden_line_tool.h"
+#include "paths/list_spec.h"
+
+namespace {
+
+constexpr std::uint16_t kAltH = 0x2300;
+constexpr std::uint16_t kAltW = 0x1100;
+constexpr std::uint16_t kF5 = 0x3F00;
+constexpr std::uint16_t kF6 = 0x4000;
+
+}  // namespace
+
+void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
+  while (MGroupI("Comparing")) {
+    if (MOfferI(kAltH, "toggle Hiding of entries the same in every path") != 0) {
+      MSetDifferencesOnlyV(differences_only_ == 0 ? 1 : 0);
+      MShowV();
+    }
+    if (MOfferI(kF6, "Next difference") != 0) MGoToDifferenceV(1);
+    if (MOfferI(kF5, "Previous difference") != 0) MGoToDifferenceV(-1);
+    if (e != nullptr && e->kind() == EntryKind::kFound && !e->IsDirectory() &&
+        e->versions()->count() >= 2 && MOfferI(kAltW, "What changed between two copies") != 0) {
+      MViewCopyDifferencesI(e, spec()->paths());
+    }
+  }
+}
+
+void ListsViewer::MSetDifferencesOnlyV(int on) {
+  const std::int16_t wanted = static_cast<std::int16_t>(on != 0 && mode_ == kViewer ? 1 : 0);
+  if (wanted == differences_only_) return;
+  Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
+  differences_only_ = wanted;
+  MAttachListsV();
+  if (current) {
+    // The same name, else its neighbour in the other list.
+    file_browser_->MGoToItemV(current.get(), 1);
+    file_browser_->MStepI(-1);
+    file_browser_->MStepI(1);
+  }
+}
+
+void ListsViewer::MAttachDifferencesV() {
+  HiddenTotals hidden;
+  Ref<List> shown =
+      AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden));
+  file_browser_->MSetListCursorV(
+      new ListCursor(shown.Release(), ShareRef(file_dir_->file_line_tool()).Release(), 1));
+  const std::string line = HiddenLineText(hidden.bytes, hidden.files);
+  Ref<List> rows = AdoptRef(List::AppendU(ShareRef(file_dir_->key_list()).Release(),
+                                          StringItem::MakeInternedU(line.c_str())));
+  auto* row_tool = static_cast<PathRowTool*>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
+  path_browser_->MSetListCursorV(
+      new ListCursor(rows.Release(), new HiddenLineKeyListTool(row_tool), 1));
+}
+
+void ListsViewer::MGoToDifferenceV(int direction) {
+  const std::int32_t paths = spec()->paths()->count();
+  ListCursor walker(*file_browser_->list_cursor());
+  while (walker.MStepI(direction) != 0) {
+    HashItem* item = walker.MCurrentPHashItem();
+    if (item == nullptr) return;
+    if (IsDifferenceI(static_cast<FileEntry*>(item), paths)) {
+      file_browser_->MGoToItemV(item, 1);
+      layout_stale_ = 1;
+      MShowV();
+      return;
+    }
+  }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class FileEntry;
+class List;
+
+// "What changed between two copies": the entry's copies in the paths (looked at) that
+// hold it; with more than two the user picks which two. Both are realised (members of
+// archives extracted) and compared by `diff -u`, whose output, labelled with the copies'
+// path texts, is shown in the file viewer; two equal copies say so in a message. 0 when
+// shown, nonzero when nothing was shown (left, or a failure reported).
+int MViewCopyDifferencesI(FileEntry* e, List* paths);

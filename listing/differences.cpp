@@ -1,0 +1,29 @@
+#include "listing/differences.h"
+
+#include "core/list.h"
+#include "listing/file_entry.h"
+
+bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
+  if (e == nullptr || e->kind() != EntryKind::kFound) return false;
+  List* versions = e->versions();
+  if (versions->count() != 1) return true;
+  return static_cast<FileVersion*>(versions->ElementAtP(0))->paths()->count() != paths;
+}
+
+List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden) {
+  hidden = HiddenTotals{};
+  List* shown = List::EmptyU();
+  ListWalk walk(entries);
+  while (HashItem* item = walk.NextP()) {
+    auto* e = static_cast<FileEntry*>(item);
+    if (e->kind() == EntryKind::kFound && !e->IsDirectory() && !IsDifferenceI(e, paths)) {
+      auto* version = static_cast<FileVersion*>(e->versions()->ElementAtP(0));
+      ++hidden.files;
+      if (!version->IsPlaceholder()) hidden.bytes += version->size();
+      continue;
+    }
+    item->MAddRefV();
+    shown = List::AppendU(shown, item);
+  }
+  return shown;
+}

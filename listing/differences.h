@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+class FileEntry;
+class List;
+
+// Telling the entries that differ between the paths of a listing from those that are
+// the same everywhere.
+
+// What hiding the same entries left out: the entries, and the bytes each path holds
+// of them (every path holds the same ones).
+struct HiddenTotals {
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+};
+
+// True for a found entry that is not one version held by every one of the `paths`
+// paths: a name missing somewhere, or with versions that differ.
+bool IsDifferenceI(FileEntry* e, std::int32_t paths);
+
+// The entries (looked at) without those that are the same in every path, in the same
+// order; the pseudo entries stay. A directory stays too: its date says nothing of what
+// it holds. The hidden ones are counted into `hidden`. A new reference.
+List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden);
