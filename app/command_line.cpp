@@ -7,6 +7,7 @@
 
 namespace {
 constexpr char kEndOfOptions[] = "--";
+constexpr char kNoMouse[] = "--no-mouse";
 }  // namespace
 
 CommandLineAction ReadCommandLine(int argc, char** argv) {
@@ -18,6 +19,15 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
   return CommandLineAction::kRun;
 }
 
+bool MouseWanted(int argc, char** argv, const char* qim_mouse) {
+  if (qim_mouse != nullptr && std::strcmp(qim_mouse, "0") == 0) return false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
+    if (std::strcmp(argv[i], kNoMouse) == 0) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> PathArguments(int argc, char** argv) {
   std::vector<std::string> paths;
   bool options_ended = false;
@@ -26,6 +36,7 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
+    if (!options_ended && std::strcmp(argv[i], kNoMouse) == 0) continue;
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
@@ -55,13 +66,17 @@ void PrintUsage(std::ostream& out) {
          "a .zip archive) or a known two-part extension (.tar.gz).\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n"
-         "  --         end of options: every argument after it is a PATH\n"
+         "  --help      show this text and exit\n"
+         "  --version   show the version and exit\n"
+         "  --no-mouse  leave the mouse to the terminal (its own text selection);\n"
+         "              without it the wheel scrolls, a click moves the cursor, a\n"
+         "              double click is Enter, a click outside a popup is Esc\n"
+         "  --          end of options: every argument after it is a PATH\n"
          "\n"
          "Environment: QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"
-         "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n";
+         "SHELL (the shell of Alt-O), TMPDIR (temporary files), QIM_MOUSE=0 (as\n"
+         "--no-mouse).\n";
 }
 
 void PrintVersion(std::ostream& out) {

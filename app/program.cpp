@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/lru_heap.h"
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
+#include "platform/console.h"
 #include "platform/diagnostic.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
@@ -27,6 +29,7 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kRun:
       break;
   }
+  TheConsole().SetMouseWanted(MouseWanted(argc, argv, std::getenv("QIM_MOUSE")));
   // The archivers that ship with QIM come before any of the same name.
   PutArchiversOnPathI();
   int status;

@@ -38,11 +38,19 @@ class HeadlessConsole final : public Console {
   uint16_t WaitKey() override;
   uint16_t PollKey() override;
   bool QuitRequested() const override { return quit_; }
+  MouseEvent LastMouse() const override { return last_mouse_; }
 
   // --- The key script ---
   void PushKey(uint16_t key);
-  // Raw terminal bytes, decoded as the terminal console decodes them; the end of
-  // the text counts as a pause in typing (a trailing lone Esc is Esc).
+  // A mouse report, as key::kMouse; its clicks (2: a double click) are kept.
+  void PushMouse(const MouseEvent& event);
+  // A left press and release at the cell; a double click is two of them, the
+  // second press with clicks 2.
+  void PushClick(int x, int y, int clicks = 1);
+  void PushWheel(int x, int y, int notches);  // negative: up
+  // Raw terminal bytes, decoded as the terminal console decodes them (mouse
+  // reports included, each a single click); the end of the text counts as a
+  // pause in typing (a trailing lone Esc is Esc).
   void PushBytes(std::string_view bytes);
   // The terminal takes a new size when the script reaches this point.
   void PushResize(int columns, int rows);
@@ -72,9 +80,10 @@ class HeadlessConsole final : public Console {
 
  private:
   struct Event {
-    enum Kind : uint8_t { kKey, kResize, kQuit } kind;
+    enum Kind : uint8_t { kKey, kResize, kQuit, kMouse } kind;
     uint16_t key;
     int columns, rows;
+    MouseEvent mouse{};
   };
 
   // The next scripted event as a key, or 0 when the script is empty.
@@ -83,6 +92,7 @@ class HeadlessConsole final : public Console {
   CellGrid grid_;
   bool started_ = false;
   bool quit_ = false;
+  MouseEvent last_mouse_{};
   std::deque<Event> script_;
   std::function<uint16_t()> fallback_;
   int fallbacks_used_ = 0;

@@ -37,6 +37,7 @@ class TerminalConsole final : public Console {
   uint16_t WaitKey() override;
   uint16_t PollKey() override;
   bool QuitRequested() const override;
+  MouseEvent LastMouse() const override { return last_mouse_; }
 
  private:
   // A key, kResize or kQuit that is ready without reading, else 0.
@@ -48,6 +49,9 @@ class TerminalConsole final : public Console {
   int EscapeWaitMs() const;
   // Takes the tty's current size; true when it changed.
   bool TakeTerminalSize();
+  // Turns the terminal's mouse reporting on (when wanted) or off. The only place
+  // that does; Stop(), Suspend() and the emergency restore turn it off.
+  void SetMouseReporting(bool on);
   void PrepareEmergencyRestore();
   void DrawSpan(const CellGrid::Span& span);
   void DrawAll();
@@ -71,4 +75,7 @@ class TerminalConsole final : public Console {
   CursorShape shown_shape_ = CursorShape::kNone;
   bool cursor_shape_changed_ = false;
   timespec last_byte_{};
+  bool mouse_on_ = false;
+  MouseEvent last_mouse_{};
+  ClickCounter clicks_;
 };
