@@ -57,6 +57,10 @@ class ListBrowser : public Pane {
   // --- State ---
   ListCursor* list_cursor() const { return cursor_; }
   int cursor_highlight() const { return cursor_highlight_; }
+  // Popup lists: a click on an item chooses it (Enter follows) instead of only
+  // moving there; elsewhere a double click does.
+  int click_chooses() const { return click_chooses_; }
+  void SetClickChoosesV(int flag) { click_chooses_ = static_cast<std::int16_t>(flag != 0); }
   void SetCursorHighlightV(int flag) { cursor_highlight_ = static_cast<std::int16_t>(flag != 0); }
   // +1 or -1: the sign of the last cursor movement.
   int last_direction() const { return last_direction_; }
@@ -97,6 +101,13 @@ class ListBrowser : public Pane {
   // Moves, folding typed-ahead repeats of the same key.
   void MoveByKeyV(std::uint16_t key, int direction, MoveMode mode);
   void GoToPlaceV(HashItem* target);
+  // Moves to the item drawn on the row of the list area; 1 when one is there.
+  int MoveToRowI(int row);
+
+  // --- The mouse ---
+  // Takes a mouse report over the list area: the wheel moves, a left click goes
+  // to the line (and Enter follows a double click).
+  void HandleMouseV();
 
   // --- Redrawing outside display jobs ---
   void RedrawCurrentV(bool with_cursor);
@@ -120,6 +131,7 @@ class ListBrowser : public Pane {
   void SetSearchTextV(const char* text, int length);
 
   std::int16_t cursor_highlight_ = 1;
+  std::int16_t click_chooses_ = 0;
   std::int16_t last_direction_ = 1;
   char* search_ = nullptr;
   Ref<HashItem> spare_;

@@ -44,6 +44,13 @@ std::uint16_t WaitForEscape() {
   return key;
 }
 
+// Whether the screen cell lies on the pane.
+bool CoversCell(const Pane* pane, int x, int y) {
+  int ox, oy;
+  pane->AbsoluteOriginV(ox, oy);
+  return x >= ox && y >= oy && x < ox + pane->width() && y < oy + pane->height();
+}
+
 void ShowRequestedCursor() {
   const ScreenState& s = Screen();
   if (s.cursor_shape == 0 || s.cursor_x < 0 || s.cursor_y < 0) return;
@@ -143,6 +150,15 @@ int Pane::MLoopI(int self_contained) {
       if (key == key::kQuit) {
         HideCursor();
         return 2;
+      }
+    }
+    if (key == key::kMouse) {
+      // A press outside a popup closes it as Esc does; the rest of the mouse
+      // outside it is nothing to it.
+      const MouseEvent mouse = MouseReport();
+      if (!CoversCell(this, mouse.x, mouse.y)) {
+        if (mouse.action != MouseAction::kPress) continue;
+        key = key::kEsc;
       }
     }
     Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
