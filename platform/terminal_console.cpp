@@ -388,6 +388,9 @@ void TerminalConsole::Resume() {
 void TerminalConsole::SetMouseReporting(bool on) {
   if (on == mouse_on_ || (on && !MouseWanted())) return;
   putp(on ? kMouseOn : kMouseOff);
+  // putp() goes through the standard output's buffer, which curses' own
+  // updates do not flush.
+  std::fflush(stdout);
   mouse_on_ = on;
 }
 
