@@ -57,10 +57,14 @@ class ListBrowser : public Pane {
   // --- State ---
   ListCursor* list_cursor() const { return cursor_; }
   int cursor_highlight() const { return cursor_highlight_; }
-  // Popup lists: a click on an item chooses it (Enter follows) instead of only
-  // moving there; elsewhere a double click does.
-  int click_chooses() const { return click_chooses_; }
-  void SetClickChoosesV(int flag) { click_chooses_ = static_cast<std::int16_t>(flag != 0); }
+  // Which click on an item is followed by Enter: kDoubleClickEnters (lists
+  // whose Enter opens the line), kClickEnters (popup lists, where a click
+  // chooses) or kClickMoves (lists without Enter, such as the text viewer).
+  static constexpr int kClickMoves = 0;
+  static constexpr int kDoubleClickEnters = 1;
+  static constexpr int kClickEnters = 2;
+  int click_enter() const { return click_enter_; }
+  void SetClickEnterV(int mode) { click_enter_ = static_cast<std::int16_t>(mode); }
   void SetCursorHighlightV(int flag) { cursor_highlight_ = static_cast<std::int16_t>(flag != 0); }
   // +1 or -1: the sign of the last cursor movement.
   int last_direction() const { return last_direction_; }
@@ -131,7 +135,7 @@ class ListBrowser : public Pane {
   void SetSearchTextV(const char* text, int length);
 
   std::int16_t cursor_highlight_ = 1;
-  std::int16_t click_chooses_ = 0;
+  std::int16_t click_enter_ = kDoubleClickEnters;
   std::int16_t last_direction_ = 1;
   char* search_ = nullptr;
   Ref<HashItem> spare_;

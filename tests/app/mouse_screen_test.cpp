@@ -28,6 +28,8 @@ MouseEvent Wheel(MouseAction action, int x, int y) {
 // Where the window shows F1.TXT with one path, and where its menu shows About.
 constexpr int kFirstFileRow = 7;
 constexpr int kMenuAboutRow = 12;
+// Where the text viewer shows a file's first line.
+constexpr int kViewerFirstRow = 3;
 
 class MouseScreenTest : public ViewerScreenTest {
  protected:
@@ -124,6 +126,37 @@ TEST_F(MouseScreenTest, ClickChoosesFromTheMenuAndOutsideClosesPopups) {
     EXPECT_FALSE(Shows(kQuitting));
   });
   steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// A file in the text viewer: the wheel and clicks move its line cursor; a
+// double click is no Enter there, so nothing complains.
+TEST_F(MouseScreenTest, WheelAndClicksInTheTextViewer) {
+  MakeFiles();
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+  tree_.File("a/f1.txt", text);
+  KeySteps steps(console_);
+  const int top = kViewerFirstRow;
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter);
+  steps.ThenMouse(Wheel(MouseAction::kWheelDown, 40, 10), [&] {
+    EXPECT_EQ(RowWith("line 1 "), top);
+    EXPECT_EQ(HighlightedRows(), std::vector<int>{top});
+  });
+  steps.ThenMouse(Press(10, top + 6), [&] {
+    EXPECT_EQ(HighlightedRows(), std::vector<int>{top + 3});
+    EXPECT_EQ(RowWith("line 1 "), top);
+  });
+  steps.ThenMouse(Press(10, top + 6, 2),
+                  [&] { EXPECT_EQ(HighlightedRows(), std::vector<int>{top + 6}); });
+  steps.ThenMouse(Wheel(MouseAction::kWheelUp, 40, 10), [&] {
+    EXPECT_EQ(HighlightedRows(), std::vector<int>{top + 6});
+    EXPECT_FALSE(Shows(kInvalid));
+  });
+  steps.Then(key::kEsc, [&] { EXPECT_EQ(HighlightedRows(), std::vector<int>{top + 3}); });
+  Quit(steps);
   EXPECT_EQ(RunEntry({"T:\\A"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
 }
