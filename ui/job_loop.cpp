@@ -44,13 +44,6 @@ std::uint16_t WaitForEscape() {
   return key;
 }
 
-// Whether the screen cell lies on the pane.
-bool CoversCell(const Pane* pane, int x, int y) {
-  int ox, oy;
-  pane->AbsoluteOriginV(ox, oy);
-  return x >= ox && y >= oy && x < ox + pane->width() && y < oy + pane->height();
-}
-
 void ShowRequestedCursor() {
   const ScreenState& s = Screen();
   if (s.cursor_shape == 0 || s.cursor_x < 0 || s.cursor_y < 0) return;
@@ -66,6 +59,18 @@ void HideCursor() {
 }
 
 }  // namespace
+
+bool CoversCellI(const Pane* pane, int x, int y) {
+  int ox, oy;
+  pane->AbsoluteOriginV(ox, oy);
+  return x >= ox && y >= oy && x < ox + pane->width() && y < oy + pane->height();
+}
+
+bool PressOutsideI(const Job* job, const Pane* pane) {
+  if (!IsMouseJob(job)) return false;
+  const MouseEvent mouse = MouseReport();
+  return mouse.action == MouseAction::kPress && !CoversCellI(pane, mouse.x, mouse.y);
+}
 
 void SetLoopNoticeV(LoopNoticeFn notice) {
   loop_notice = notice != nullptr ? notice : DefaultLoopNotice;
@@ -156,7 +161,7 @@ int Pane::MLoopI(int self_contained) {
       // A press outside a popup closes it as Esc does; the rest of the mouse
       // outside it is nothing to it.
       const MouseEvent mouse = MouseReport();
-      if (!CoversCell(this, mouse.x, mouse.y)) {
+      if (!CoversCellI(this, mouse.x, mouse.y)) {
         if (mouse.action != MouseAction::kPress) continue;
         key = key::kEsc;
       }

@@ -166,5 +166,11 @@ class Pane : public HashItem {
 using LoopNoticeFn = Pane* (*)(const char* text);
 void SetLoopNoticeV(LoopNoticeFn notice);
 
+// Whether the screen cell lies on the pane.
+bool CoversCellI(const Pane* pane, int x, int y);
+// A pending mouse press on no cell of the pane: for a popup, a click outside
+// it, which closes it as Esc does.
+bool PressOutsideI(const Job* job, const Pane* pane);
+
 // How many modal loops may nest before every key becomes Esc.
 inline constexpr int kMaxLoopDepth = 32;

@@ -14,6 +14,7 @@ namespace {
 constexpr char kQuitting[] = "Quitting program.";
 constexpr char kInvalid[] = "Command invalid in this context.";
 constexpr char kAbout[] = " About this program ";
+constexpr std::uint16_t kAltF = 0x2100;
 
 MouseEvent Press(int x, int y, int clicks = 1) {
   return {MouseAction::kPress, 0, x, y, static_cast<uint8_t>(clicks)};
@@ -123,6 +124,23 @@ TEST_F(MouseScreenTest, ClickChoosesFromTheMenuAndOutsideClosesPopups) {
   steps.ThenMouse(Press(79, 1), [&] { EXPECT_TRUE(Shows(kAbout)); });
   steps.Then(key::kEsc, [&] {
     EXPECT_FALSE(Shows(kAbout));
+    EXPECT_FALSE(Shows(kQuitting));
+  });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// A command dialog in the window is a popup too.
+TEST_F(MouseScreenTest, ClickOutsideACommandDialogClosesIt) {
+  MakeFiles();
+  KeySteps steps(console_);
+  steps.Then(kAltF);
+  // Inside the dialog a click is nothing to it.
+  steps.ThenMouse(Press(3, 3), [&] { EXPECT_TRUE(Shows(" Change File Mask ")); });
+  steps.ThenMouse(Press(70, 20), [&] { EXPECT_TRUE(Shows(" Change File Mask ")); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_FALSE(Shows(" Change File Mask "));
     EXPECT_FALSE(Shows(kQuitting));
   });
   steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
