@@ -1,5 +1,6 @@
 // The dialogs of the commands that need input: include, exclude and substitute a
-// path, change the file mask, delete, copy, rename and exit to a directory. A
+// path, change the file mask, delete, copy, rename, exit to a directory and the
+// names left out of the lists. A
 // dialog lives inside the viewer while it is open; the viewer's job handler hands
 // it every job first.
 #include <string>
@@ -9,6 +10,7 @@
 #include "browse/list_browser.h"
 #include "core/list.h"
 #include "core/string_item.h"
+#include "files/exclusions.h"
 #include "files/mask.h"
 #include "files/path_services.h"
 #include "listing/file_entry.h"
@@ -18,6 +20,7 @@
 #include "platform/dos_path.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
+#include "ui/confirm_pane.h"
 #include "ui/dialog_pane.h"
 #include "ui/line_edit_pane.h"
 #include "ui/select_browser.h"
@@ -105,6 +108,10 @@ void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
     }
     case kExitToDirectory:
       focus = add_list(kSelectedPathList, "Directory on exit");
+      break;
+    case kEditExclusions:
+      focus =
+          add_line(kMaskEditLine, ExclusionText(InstalledExclusions()), "Patterns separated by ;");
       break;
     default:
       break;
@@ -194,6 +201,11 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       break;
     }
+    case kEditExclusions:
+      if (HasFocus(LineSlotP(kMaskEditLine)) && MOfferI(key::kEnter, "Accept names to leave out")) {
+        return MChangeExclusionsI();
+      }
+      break;
     case kExitToDirectory:
       if (HasFocus(list) && MOfferI(key::kEnter, "Exit to default path") != 0 && selected()) {
         // The directory itself, not its text on screen: that may carry a tag.
@@ -208,6 +220,26 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       break;
   }
   return DialogStep::kStay;
+}
+
+ListsViewer::DialogStep ListsViewer::MChangeExclusionsI() {
+  const std::vector<std::string> patterns =
+      SplitExclusionText(UpperAscii(LineSlotP(kMaskEditLine)->edit_text()));
+  if (int bad = FindIncompletePatternI(patterns); bad >= 0) {
+    ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", patterns[bad].c_str());
+    return DialogStep::kStay;
+  }
+  const std::vector<std::string> previous = InstalledExclusions();
+  if (patterns == previous) return DialogStep::kClose;
+  // Cached listings were read under the old list: every one is read again.
+  InstallExclusionsI(patterns);
+  ForgetAllFileDirsV();
+  if (MInstallFileDirI(nullptr) != 0) {
+    InstallExclusionsI(previous);
+    ForgetAllFileDirsV();
+    return DialogStep::kStay;
+  }
+  return DialogStep::kClose;
 }
 
 void ListsViewer::MCopyTemplateV(SelectBrowser* list, LineEditPane* line) {

@@ -3,11 +3,22 @@
 #include <cstring>
 #include <ostream>
 
+#include "files/exclusions.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
 namespace {
 constexpr char kEndOfOptions[] = "--";
 constexpr char kNoMouse[] = "--no-mouse";
+
+bool IsExcludeOption(const char* argument) {
+  return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
+}
+
+// A pattern as the DOS view spells names.
+std::string DosPattern(std::string_view pattern) {
+  return UpperAscii(DosTextFromUtf8(pattern));
+}
 }  // namespace
 
 CommandLineAction ReadCommandLine(int argc, char** argv) {
@@ -15,6 +26,9 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
     if (std::strcmp(argv[i], "--help") == 0) return CommandLineAction::kHelp;
     if (std::strcmp(argv[i], "--version") == 0) return CommandLineAction::kVersion;
+  }
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
   }
   return CommandLineAction::kRun;
 }
@@ -37,9 +51,26 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       continue;
     }
     if (!options_ended && std::strcmp(argv[i], kNoMouse) == 0) continue;
+    if (!options_ended && IsExcludeOption(argv[i])) continue;
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
+}
+
+std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* environment) {
+  std::vector<std::string> patterns;
+  if (environment != nullptr) {
+    for (const std::string& pattern : SplitExclusionText(environment)) {
+      patterns.push_back(DosPattern(pattern));
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
+    if (!IsExcludeOption(argv[i])) continue;
+    std::string_view pattern = argv[i] + sizeof kExcludeOption - 1;
+    if (!pattern.empty()) patterns.push_back(DosPattern(pattern));
+  }
+  return patterns;
 }
 
 std::string PathArgumentText(std::string_view argument) {
@@ -55,7 +86,8 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [PATH...]\n"
+  out << "Usage: qim [--exclude=PATTERN]... [PATH...]\n"
+         "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
          "A PATH is a directory or a place inside an archive (.zip, .arj, .lzh, .zoo,\n"
@@ -63,20 +95,47 @@ void PrintUsage(std::ostream& out) {
          ".gz, .bz2 or .xz file), as a host path (~/a, /srv/b, rel1/) or a DOS path\n"
          "(C:\\SRC, D:X); a trailing / names the directory itself. None means the\n"
          "current directory. A name's type comes from its last dot (app-1.2.3.zip is\n"
-         "a .zip archive) or a known two-part extension (.tar.gz).\n"
+         "a .zip archive) or a known two-part extension (.tar.gz). Delete, copy,\n"
+         "rename and view act only on the entry a line was read from; one changed\n"
+         "on disk since is left alone.\n"
+         "The list follows what other programs change in the shown trees.\n"
+         "Long work shows its progress; Esc stops a copy, a delete or a viewer search.\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
-         "  --help      show this text and exit\n"
-         "  --version   show the version and exit\n"
-         "  --no-mouse  leave the mouse to the terminal (its own text selection);\n"
-         "              without it the wheel scrolls, a click moves the cursor, a\n"
-         "              double click is Enter, a click outside a popup is Esc\n"
-         "  --          end of options: every argument after it is a PATH\n"
+         "  --help     show this text and exit\n"
+         "  --version  show the version and exit\n"
+         "  --exclude=PATTERN\n"
+         "             leave names that match PATTERN (a file mask such as *.o or\n"
+         "             .git) out of every listing, total and copy; repeatable.\n"
+         "             Alt-L shows and edits the list inside QIM\n"
+         "  --no-mouse leave the mouse to the terminal (its own text selection);\n"
+         "             without it the wheel scrolls, a click moves the cursor, a\n"
+         "             double click is Enter, a click outside a popup is Esc\n"
+         "  --         end of options: every argument after it is a PATH\n"
          "\n"
-         "Environment: QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
+         "--report prints, without the screen, every name below the PATHs that is\n"
+         "not the same in all the trees, one line each: its path below the PATHs\n"
+         "(\"/\" between names; backslash, tab, line end, control characters and\n"
+         "bytes that are not UTF-8 written as \\\\, \\t, \\n, \\r, \\xHH), then a\n"
+         "tab and a field per PATH: \"-\" when that tree lacks the name, \"DIR\" for\n"
+         "a directory, \"LINK\" for a link to one (never walked into), else\n"
+         "\"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (N numbers the versions from the\n"
+         "newest; trees with one N hold the same version). Exit status 0 same,\n"
+         "1 different, 2 error.\n"
+         "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
+         "  --content             equal sizes with other times: compare the bytes\n"
+         "  --time-tolerance=N    times at most N seconds apart are the same\n"
+         "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --exclude=PATTERN     leave matching names out, and all below them\n"
+         "  --                    every argument after it is a PATH\n"
+         "\n"
+         "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
+         "separated by ;), QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"
          "SHELL (the shell of Alt-O), TMPDIR (temporary files), QIM_MOUSE=0 (as\n"
-         "--no-mouse).\n";
+         "--no-mouse).\n"
+         "TERM must name a terminal that can move its cursor; otherwise QIM says\n"
+         "why in one line and exits with status 3.\n";
 }
 
 void PrintVersion(std::ostream& out) {

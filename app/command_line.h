@@ -6,9 +6,10 @@
 #include <vector>
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help`, `--version` and `--no-mouse` (a directory of that name stays reachable as
-// ./--help); `--` ends the options, and every argument after it is a path.
-enum class CommandLineAction { kRun, kHelp, kVersion };
+// except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN` and `--report` with its
+// options (a directory of such a name stays reachable as ./--help); `--` ends the options,
+// and every argument after it is a path.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 
@@ -19,6 +20,15 @@ bool MouseWanted(int argc, char** argv, const char* qim_mouse);
 // The path arguments in order (the first `--` and `--no-mouse` before it left
 // out), each as its DOS text.
 std::vector<std::string> PathArguments(int argc, char** argv);
+
+// The environment variable of exclusion patterns, separated by ";".
+inline constexpr const char* kExcludeVariable = "QIM_EXCLUDE";
+inline constexpr char kExcludeOption[] = "--exclude=";
+
+// The exclusion patterns of the environment's list (null for none), then of every
+// --exclude=PATTERN before `--` (one pattern each, empty ones left out), each in DOS
+// form: code page 437, ASCII letters in upper case.
+std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* environment);
 
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their

@@ -8,6 +8,7 @@
 #include "browse/list_browser.h"
 #include "core/errors.h"
 #include "files/file_ops.h"
+#include "files/listed_entries.h"
 #include "files/path_services.h"
 #include "listing/file_dir_registry.h"
 #include "listing/file_line_tool.h"
@@ -84,6 +85,12 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
     ConfirmContinueI(nullptr, kNoMask);
     return DialogStep::kStay;
   }
+  // Nothing is asked about entries that are no longer the ones listed: the listing is
+  // read again instead.
+  if (MCheckListedEntriesI(file_dir_.get(), path.get(), mask) != 0) {
+    MInstallFileDirI(nullptr);
+    return DialogStep::kClose;
+  }
   const std::string target = path->DosTextJoined(mask);
   const int count = MCountMatchesI(path.get(), mask.c_str());
   if (count == 0) {
@@ -96,7 +103,18 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
     return DialogStep::kStay;
   }
   const int tie = -file_browser_->last_direction();
-  const int failed = MDeleteEntriesI(path.get(), mask.c_str(), 0);
+  // Where host names share DOS names, taking one away can give others other
+  // names: the directory is read again, so that every alias shown is true.
+  const bool names_shift = MNamesCollideI(path.get());
+  const int failed = MDeleteEntriesI(path.get(), mask.c_str(), 0, file_dir_.get());
+  if (failed == kEntryChanged) {
+    MInstallFileDirI(nullptr);
+    return DialogStep::kClose;
+  }
+  if (names_shift) {
+    if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(path.get());
+    MInstallFileDirI(nullptr);
+  }
   // The listings were corrected for every entry that went, also when a later
   // one could not: the lists show what is left.
   MAttachListsV();
@@ -134,6 +152,10 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, kNoMask);
     return DialogStep::kStay;
   }
+  if (MCheckListedEntriesI(file_dir_.get(), source.get(), mask) != 0) {
+    MInstallFileDirI(nullptr);
+    return DialogStep::kClose;
+  }
   if (MCountMatchesI(source.get(), mask.c_str()) == 0) {
     ConfirmContinueI(nullptr, kNoMatch, source->DosTextJoined(mask).c_str());
     return DialogStep::kStay;
@@ -144,7 +166,12 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     return DialogStep::kStay;
   }
   const int tie = -file_browser_->last_direction();
-  const int failed = MCopyEntriesI(source.get(), destination.get(), mask.c_str(), 0);
+  const int failed =
+      MCopyEntriesI(source.get(), destination.get(), mask.c_str(), 0, file_dir_.get());
+  if (failed == kEntryChanged) {
+    MInstallFileDirI(nullptr);
+    return DialogStep::kClose;
+  }
   // Whatever arrived shows: the destination joins the paths, read afresh.
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {
     registry->MForgetPathV(destination.get());
@@ -179,9 +206,10 @@ ListsViewer::DialogStep ListsViewer::MRenameFileI() {
     ConfirmContinueI(nullptr, "No new name.");
     return DialogStep::kStay;
   }
-  if (MRenameEntryI(directory.get(), old_name.c_str(), new_name.c_str()) != 0) {
-    return DialogStep::kStay;
-  }
+  const int renamed =
+      MRenameEntryI(directory.get(), old_name.c_str(), new_name.c_str(), file_dir_.get());
+  // A changed entry closes the dialog too: its old name means another entry now.
+  if (renamed != 0 && renamed != kEntryChanged) return DialogStep::kStay;
   MInstallFileDirI(nullptr);
   return DialogStep::kClose;
 }

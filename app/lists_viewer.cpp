@@ -5,8 +5,11 @@
 #include "browse/list_browser.h"
 #include "core/errors.h"
 #include "core/list_cursor.h"
+#include "listing/file_dir_registry.h"
 #include "paths/list_spec.h"
+#include "paths/notices.h"
 #include "paths/path_name.h"
+#include "platform/dir_watch.h"
 #include "ui/box_pane.h"
 #include "ui/dialog_pane.h"
 #include "ui/xy.h"
@@ -44,9 +47,14 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
       new ListBrowser(this, CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()), 0);
   // The path list never holds the focus.
   path_browser_->SetCursorHighlightV(0);
+  // The main window follows the disk while it waits for keys.
+  if (mode_ == kViewer) {
+    SetIdleWorkV(this, [](Pane* owner) { static_cast<ListsViewer*>(owner)->MFollowDiskV(); });
+  }
 }
 
 ListsViewer::~ListsViewer() {
+  ClearIdleWorkV(this);
   if (active_dialog_ != nullptr) MCloseCommandDialogV();
   delete file_browser_;
   delete path_browser_;
@@ -64,6 +72,8 @@ void ListsViewer::MSetRectV(int x1, int y1, int x2, int y2) {
   Pane::MSetRectV(x1, y1, x2, y2);
   box_->MSetRectV(0, 0, x2 - x1, y2 - y1);
   MSplitPanesV();
+  // An open command dialog is fitted again inside the new window (a resize).
+  if (active_dialog_ != nullptr) active_dialog_->MFitV();
 }
 
 XY* ListsViewer::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
@@ -102,6 +112,22 @@ int ListsViewer::MInstallFileDirI(FileDir* fd) {
     file_browser_->MStepI(1);
   }
   return 0;
+}
+
+void ListsViewer::MFollowDiskV() {
+  FileDirRegistry::Program().MSyncWatchesV();
+  // A dialog acts on the entries it was opened over: they stay until it closes.
+  if (active_dialog_ != nullptr) return;
+  const std::uint64_t news = DirWatchNews();
+  if (news == seen_news_) return;
+  seen_news_ = news;
+  // Still cached means still current; a stale listing is forgotten by the look.
+  Ref<FileDir> cached = AdoptRef(MTryUFileDir(file_dir_->spec(), nullptr, 1));
+  if (cached.get() == file_dir_.get()) return;
+  // A path gone unreadable keeps the listing as it was, without a message: the next
+  // change tries again, and the user's next step there reports it.
+  QuietUnreadablePaths quiet;
+  if (MInstallFileDirI(cached.Release()) == 0) MShowV();
 }
 
 void ListsViewer::MAttachListsV() {

@@ -36,6 +36,7 @@ class ListsViewer : public BlankPane {
     kCopyFiles = 5,
     kRenameFile = 6,
     kExitToDirectory = 7,
+    kEditExclusions = 8,
   };
 
   // The slots of the open command dialog's lists and edit lines.
@@ -75,6 +76,10 @@ class ListsViewer : public BlankPane {
   // cache while nothing on disk changed). 0, or nonzero with nothing changed
   // when no FileDir could be had.
   int MInstallFileDirI(FileDir* fd);
+  // At an idle moment of the main window: when the directory watch reported
+  // changes, reads the shown listing again if it went stale and repaints, the
+  // cursor staying on its name. Waits while a command dialog is open.
+  void MFollowDiskV();
   // Gives both browsers fresh cursors over the shown FileDir's lists; the
   // layout follows at the next job.
   void MAttachListsV();
@@ -98,7 +103,7 @@ class ListsViewer : public BlankPane {
 
  private:
   // --- The command dialogs (command_dialogs.cpp) ---
-  // Opens the dialog of command 0 to 7 with the command's label as its title.
+  // Opens the dialog of command 0 to 8 with the command's label as its title.
   void MOpenCommandDialogV(int command, const char* title);
   // The open dialog's handling of the current job: 0, or 2 when the program is
   // to end. Closes the dialog when its command is done or abandoned.
@@ -114,6 +119,9 @@ class ListsViewer : public BlankPane {
   };
   // The offers of the path, mask and exit commands (0 to 3 and 7).
   DialogStep MOfferListCommandsI();
+  // Installs the exclusion patterns of the dialog's line and reads the shown paths
+  // again; an incomplete pattern or an unreadable path keeps the dialog open.
+  DialogStep MChangeExclusionsI();
   // The offers of the file operations (4 to 6, file_commands.cpp).
   DialogStep MOfferFileCommandsI();
   DialogStep MDeleteFilesI();
@@ -153,4 +161,5 @@ class ListsViewer : public BlankPane {
   std::int16_t active_command_ = -1;
   Pane* dialog_elements_[kDialogElements] = {};
   std::string exit_directory_;
+  std::uint64_t seen_news_ = 0;  // the watched changes followed so far
 };

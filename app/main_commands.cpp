@@ -18,6 +18,7 @@ constexpr std::uint16_t kAltD = 0x2000;
 constexpr std::uint16_t kAltE = 0x1200;
 constexpr std::uint16_t kAltF = 0x2100;
 constexpr std::uint16_t kAltI = 0x1700;
+constexpr std::uint16_t kAltL = 0x2600;
 constexpr std::uint16_t kAltN = 0x3100;
 constexpr std::uint16_t kAltO = 0x1800;
 constexpr std::uint16_t kAltS = 0x1F00;
@@ -83,6 +84,7 @@ int ListsViewer::MOfferCommandsI() {
         MOfferDialogCommandV(kAltS, kSubstitutePath, "Substitute Path");
         MOfferDialogCommandV(kAltE, kExcludePath, "Exclude Path");
       }
+      MOfferDialogCommandV(kAltL, kEditExclusions, "Leave names out");
     }
     if (paths > 0) {
       while (MGroupI("File Operations")) {

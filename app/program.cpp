@@ -8,13 +8,16 @@
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "app/tree_report.h"
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
+#include "files/exclusions.h"
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
 #include "platform/console.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
@@ -26,6 +29,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kVersion:
       PrintVersion(std::cout);
       return 0;
+    case CommandLineAction::kReport:
+      return RunTreeReport(argc, argv, std::cout, std::cerr);
     case CommandLineAction::kRun:
       break;
   }
@@ -34,6 +39,9 @@ int RunProgram(int argc, char** argv) {
   PutArchiversOnPathI();
   int status;
   {
+    // Held until the packages are gone: a signal while the program ends must not cut
+    // its clean-up short, nor may one before the screen is up kill it outright.
+    ScopedEndSignals end_signals;
     ProgramPackages packages;
     status = MainEntryI(argc, argv);
   }
@@ -47,6 +55,14 @@ int MainEntryI(int argc, char** argv) {
   void* second = HeapAllocRounded(2000);
   HeapFree(second);
   HeapFree(first);
+  // Exclusions hold for the whole run, from the first listing on.
+  const std::vector<std::string> exclusions =
+      ExclusionArguments(argc, argv, PlatformEnvironmentValue(kExcludeVariable));
+  if (int bad = FindIncompletePatternI(exclusions); bad >= 0) {
+    WriteDiagnostic("qim: exclusion pattern lacks its ]: " + exclusions[bad] + "\n");
+    return 2;
+  }
+  InstallExclusionsI(exclusions);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
   {
@@ -80,5 +96,6 @@ int MainEntryI(int argc, char** argv) {
   }
   // Every cached listing and open file goes before the packages do.
   LRUHeap::Program().MDiscardAllV();
+  InstallExclusionsI({});
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "core/list_cursor.h"
 #include "core/string_item.h"
 #include "files/archive_type.h"
+#include "files/file_ops.h"
+#include "files/listed_entries.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
@@ -94,37 +96,48 @@ int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
   return 1;
 }
 
+// Views the file at a path when the name there still leads to the entry the
+// listing shows: 0, or kEntryChanged (reported) when it does not.
+int ViewListedFileI(FileDir* listing, PathName* path) {
+  if (MCheckListedEntryI(listing, path->parent(), path->name_text()) != 0) return kEntryChanged;
+  MViewFileI(path, nullptr, nullptr);
+  return 0;
+}
+
 // "Alternative Files": the paths that hold the file, each viewed as often as
-// the user picks it, until the list is left.
-void ChooseAlternativeFileV(List* paths) {
+// the user picks it, until the list is left or a copy is found changed.
+int ChooseAlternativeFileI(FileDir* listing, List* paths) {
   auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths).Release(), nullptr, 1),
                                     "Alternative Files", BoxPane::kWindow);
   browser->MFitV();
   browser->MShowV();
-  while (browser->MLoopI(1) == 1) {
+  int result = 0;
+  while (result == 0 && browser->MLoopI(1) == 1) {
     if (browser->selected() == 0) continue;
     if (auto* path = static_cast<PathName*>(browser->MGetCurrentPHashItem())) {
-      MViewFileI(path, nullptr, nullptr);
+      result = ViewListedFileI(listing, path);
     }
   }
   browser->MHideV();
   delete browser;
+  return result;
 }
 
 // Views the file at the paths that are not missing: at once for one, through
-// "Alternative Files" for more.
-void ViewTextV(const std::vector<Ref<PathName>>& paths) {
+// "Alternative Files" for more. 0, or kEntryChanged.
+int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
   Ref<List> present = AdoptRef(List::EmptyU());
   for (const Ref<PathName>& p : paths) {
     if (p->IsMissingI() == 0) present.Reset(List::AppendU(present.Release(), p.NewRef()));
   }
   if (present->count() == 0) {
     MReportErrorI("No files!", 0);
-  } else if (present->count() == 1) {
-    MViewFileI(static_cast<PathName*>(present->ElementAtP(0)), nullptr, nullptr);
-  } else {
-    ChooseAlternativeFileV(present.get());
+    return 0;
   }
+  if (present->count() == 1) {
+    return ViewListedFileI(listing, static_cast<PathName*>(present->ElementAtP(0)));
+  }
+  return ChooseAlternativeFileI(listing, present.get());
 }
 
 }  // namespace
@@ -166,7 +179,11 @@ int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
   }
 
   if (target.text) {
-    ViewTextV(moved);
+    // A copy that is not the entry listed any more is not shown: the listing is
+    // read again instead.
+    if (ViewTextI(file_dir_.get(), moved) == kEntryChanged && MInstallFileDirI(nullptr) == 0) {
+      MShowV();
+    }
     return 0;
   }
 

@@ -5,6 +5,10 @@
 // system's page cache is warm for both. Target: ratio_vs_grep (viewer search time / grep
 // time) at most 4.
 //
+// Then a sparse 5 GiB file (all NUL bytes, no line feed, costing no disk): opening it
+// (the first screen of lines) and going to its end (the last screen), in milliseconds.
+// Its one line is shown in pieces, so both take a bounded amount of reading.
+//
 //   build/bench/viewer_bench [--quick]
 
 #include <fcntl.h>
@@ -74,6 +78,16 @@ ListCursor* FreshCursor(PathName* path) {
   OpenFile* file = MOpenUOpenFile(path, 0);
   if (file == nullptr) return nullptr;
   return new ListCursor(file, new TextLineTool("bench", 0), 1);
+}
+
+// Fetches the line at the cursor and the screen's lines after it (or before it).
+size_t FetchScreen(ListCursor* cursor, int direction) {
+  size_t seen = 0;
+  for (int i = 0; i < kScreen; ++i) {
+    if (cursor->MStepI(direction) == 0) break;
+    if (cursor->MCurrentPHashItem() != nullptr) ++seen;
+  }
+  return seen;
 }
 
 }  // namespace
@@ -148,6 +162,38 @@ int main(int argc, char** argv) {
     MOpenUOpenFile(path.get(), 1);
     LRUHeap::Program().MDiscardAllV();
   }
+
+  // The sparse file: one line of 5 GiB of NUL bytes.
+  constexpr std::int64_t kSparseSize = std::int64_t{5} << 30;
+  const std::string sparse = root + "/sparse.bin";
+  std::vector<double> sparse_first_ms, sparse_end_ms;
+  {
+    int fd = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ftruncate(fd, kSparseSize) != 0) {
+      perror("sparse file");
+      return 1;
+    }
+    close(fd);
+    ProgramPackages packages;
+    ResetDosDrives();
+    MapDosDrive('B', root);
+    Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\SPARSE.BIN"));
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = Clock::now();
+      ListCursor* cursor = FreshCursor(path.get());
+      if (cursor == nullptr) return 1;
+      agree = agree && FetchScreen(cursor, 1) == static_cast<size_t>(kScreen);
+      auto t1 = Clock::now();
+      cursor->MRestartV(-1);
+      agree = agree && FetchScreen(cursor, -1) == static_cast<size_t>(kScreen);
+      auto t2 = Clock::now();
+      sparse_first_ms.push_back(Milliseconds(t1 - t0));
+      sparse_end_ms.push_back(Milliseconds(t2 - t1));
+      delete cursor;
+    }
+    MOpenUOpenFile(path.get(), 1);
+    LRUHeap::Program().MDiscardAllV();
+  }
   std::filesystem::remove_all(root);
 
   const double forward = Median(forward_ms), backward = Median(backward_ms),
@@ -157,9 +203,13 @@ int main(int argc, char** argv) {
   std::printf("paging backward:                  %.1f ms\n", backward);
   std::printf("viewer search, start to end:      %.1f ms\n", search);
   std::printf("grep -c -i -F:                    %.1f ms\n", grep_time);
+  const double sparse_first = Median(sparse_first_ms), sparse_end = Median(sparse_end_ms);
+  std::printf("sparse 5 GiB, first screen:       %.1f ms\n", sparse_first);
+  std::printf("sparse 5 GiB, End:                %.1f ms\n", sparse_end);
   std::printf(
       "mib=%zu lines=%zu page_forward_ms=%.1f page_backward_ms=%.1f search_ms=%.1f grep_ms=%.1f "
-      "ratio_vs_grep=%.2f\n",
-      size >> 20, lines, forward, backward, search, grep_time, search / grep_time);
+      "ratio_vs_grep=%.2f sparse_first_ms=%.1f sparse_end_ms=%.1f\n",
+      size >> 20, lines, forward, backward, search, grep_time, search / grep_time, sparse_first,
+      sparse_end);
   return agree ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/heap.h"
 #include "platform/block_reading.h"
+#include "ui/work_progress.h"
 
 ChunkReader::ChunkReader(OpenFile* file)
     : file_(ShareRef(file)),
@@ -40,16 +41,21 @@ bool ChunkReader::LoadV(std::int64_t target, std::int64_t position) {
 
 int ChunkReader::MNextRefillI() {
   const std::int64_t position = MPositionI();
-  if (failed_ || position >= size_) return -1;
+  if (failed_ || position >= size_ || Interrupted()) return -1;
   if (!LoadV(position, position) || current_ >= limit_) return -1;
   return *current_++;
 }
 
 int ChunkReader::MPreviousRefillI() {
   const std::int64_t position = MPositionI();
-  if (failed_ || position <= 0) return -1;
+  if (failed_ || position <= 0 || Interrupted()) return -1;
   if (!LoadV(position - 1, position) || current_ <= buffer_) return -1;
   return *--current_;
+}
+
+bool ChunkReader::Interrupted() {
+  if (!interrupted_) interrupted_ = InterruptRequestedI();
+  return interrupted_;
 }
 
 void ChunkReader::MSeekV(std::int64_t offset) {

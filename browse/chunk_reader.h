@@ -9,7 +9,7 @@
 // aligned 64 KiB chunks straight from the file instead of going through the block cache,
 // so a scan through a large file neither pays for nor flushes the cached blocks. The
 // file's size is the one taken when it was opened. A failed read is reported ("read()")
-// and ends the data from then on.
+// and ends the data from then on; so does Esc during interruptible work (a search).
 class ChunkReader {
  public:
   static constexpr std::int64_t kChunkSize = 64 * 1024;
@@ -34,10 +34,13 @@ class ChunkReader {
   void MSeekV(std::int64_t offset);
   std::int64_t MPositionI() const { return chunk_start_ + (current_ - buffer_); }
   bool failed() const { return failed_; }
+  bool interrupted() const { return interrupted_; }
 
  private:
   int MNextRefillI();
   int MPreviousRefillI();
+  // Looked at once a chunk: the user may stop a long scan.
+  bool Interrupted();
   // Reads the chunk that holds `target` and stands at `position` in it; false when it
   // cannot be read.
   bool LoadV(std::int64_t target, std::int64_t position);
@@ -51,4 +54,5 @@ class ChunkReader {
   const unsigned char* limit_;
   const unsigned char* current_;
   bool failed_ = false;
+  bool interrupted_ = false;
 };

@@ -68,15 +68,9 @@ std::int64_t FindBackwardI(Reader& reader, const unsigned char* pattern, std::si
   }
 }
 
-// The start of the line that holds the byte before `end`, or -1 after a failed read.
-template <typename Reader>
-std::int64_t LineStartBeforeI(Reader& reader, std::int64_t end) {
-  reader.MSeekV(end);
-  int c;
-  while ((c = reader.MPreviousI()) >= 0 && c != '\n') {
-  }
-  if (reader.failed()) return -1;
-  return c == '\n' ? reader.MPositionI() + 1 : reader.MPositionI();
+// The start of the piece of the bound that holds the offset.
+std::int64_t AlignedStart(std::int64_t offset) {
+  return offset - offset % LineTool::kLongestLine;
 }
 
 // The memo entry of a line place of the file.
@@ -162,15 +156,49 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
   if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
-  FileReader reader(file_.get(), offset);
+  const std::int64_t limit = std::min(offset + kLongestLine, size);
+  FileReader reader(file_.get(), offset, limit);
   int c;
   while ((c = reader.MNextI()) >= 0 && c != '\n') {
   }
-  // A line that cannot be read ends the file: what follows it cannot be reached.
-  const std::int64_t next = reader.failed() ? size : reader.MPositionI();
+  std::int64_t next;
+  if (reader.failed()) {
+    // A line that cannot be read ends the file: what follows it cannot be reached.
+    next = size;
+  } else if (c == '\n' || limit == size) {
+    next = reader.MPositionI();
+  } else {
+    // No line feed within the bound: the piece ends at the next multiple of the bound,
+    // so that stepping back finds the same pieces without reading the whole line.
+    next = AlignedStart(offset) + kLongestLine;
+  }
   handle.MStoreV(LinePlace::MakeU(next));
   LRUHeap::Program().MTouchV(handle.entry());
   return next;
+}
+
+std::int64_t LineTool::PieceStartI(std::int64_t at) {
+  FileReader reader(file_.get());
+  reader.MSeekV(at);
+  const std::int64_t floor = std::max<std::int64_t>(at - kLongestLine, 0);
+  std::int64_t line = -1;
+  while (reader.MPositionI() > floor) {
+    const int c = reader.MPreviousI();
+    if (c < 0) break;
+    if (c == '\n') {
+      line = reader.MPositionI() + 1;
+      break;
+    }
+  }
+  if (line < 0 && !reader.failed() && reader.MPositionI() == 0) line = 0;
+  // The line began more than a bound back (or cannot be read): the byte lies in one of
+  // its whole pieces.
+  if (line < 0) return AlignedStart(at);
+  // The line's first piece ends at a line feed, the end of the file, or the first
+  // multiple of the bound after the line's start: without such a multiple up to the
+  // byte, the byte is in the first piece.
+  if (AlignedStart(at) <= line) return line;
+  return NextLineStartI(line) > at ? line : AlignedStart(at);
 }
 
 std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
@@ -179,13 +207,8 @@ std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
   if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
-  FileReader reader(file_.get());
-  reader.MSeekV(offset);
-  // The byte before the offset ends the previous line; that line starts after the line
-  // feed before it.
-  reader.MPreviousI();
-  std::int64_t previous = LineStartBeforeI(reader, reader.MPositionI());
-  if (previous < 0) previous = 0;
+  // The byte before the offset ends the previous line or piece.
+  const std::int64_t previous = PieceStartI(offset - 1);
   handle.MStoreV(LinePlace::MakeU(previous));
   LRUHeap::Program().MTouchV(handle.entry());
   return previous;
@@ -238,9 +261,15 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
     if (start->match() != 0) reader.MPreviousI();
     end = FindBackwardI(reader, pattern, length);
   }
-  if (end < 0) return nullptr;
-  const std::int64_t line = LineStartBeforeI(reader, end);
-  if (line < 0) return nullptr;
+  if (end < 0 || reader.failed() || reader.interrupted()) return nullptr;
+  std::int64_t line = PieceStartI(end - 1);
+  // A match far into a long line is shown from a row of bytes shortly before it, so
+  // that it lands on the screen; stepping back from there shows the line's start.
+  const std::int64_t match_start = end - static_cast<std::int64_t>(length);
+  if (match_start - line > kMatchLead) {
+    line += (match_start - line) / kMatchLead * kMatchLead;
+    line -= kMatchLead / 2;
+  }
   return LinePlace::MakeU(line, end - line);
 }
 

@@ -55,11 +55,18 @@ class LineItem : public HashItem {
 
 // The tool that walks an open file as a sequence of lines. A line runs up to and
 // including the next line feed, or to the end of the file; a line feed at the very end
-// does not begin another line. Line boundaries are found by scanning through the block
-// cache and remembered per place, so paging back and forth scans each part once while
-// the cache keeps it. The element tool lays the lines out.
+// does not begin another line. A line longer than kLongestLine is shown in pieces: it is
+// cut at each multiple of kLongestLine (file offsets) it passes, so that no step reads
+// more than about twice that, whatever the file holds. Line boundaries are found by scanning
+// through the block cache and remembered per place, so paging back and forth scans each part once
+// while the cache keeps it. The element tool lays the lines out.
 class LineTool : public ElementWrappingTool {
  public:
+  static constexpr std::int64_t kLongestLine = 64 * 1024;
+  // A match further than this into its line is shown from a row that starts between
+  // half and one and a half of it before the match.
+  static constexpr std::int64_t kMatchLead = 512;
+
   // The file is shared; the element tool is taken over.
   LineTool(OpenFile* file, Tool* element_tool);
   ~LineTool() override;
@@ -92,6 +99,8 @@ class LineTool : public ElementWrappingTool {
   // The start of the line before the one at the offset; the offset itself from the
   // first line and from before it.
   std::int64_t PreviousLineStartI(std::int64_t offset);
+  // The start of the line or piece that holds the byte at the offset.
+  std::int64_t PieceStartI(std::int64_t at);
 
  private:
   Ref<OpenFile> file_;

@@ -207,7 +207,9 @@ XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
     Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(
         elements, walker.MCurrentPHashItem(), limit.get(), kMeasureLayout, decoration.get()));
-    height += block->height();
+    // An item takes a row on the screen even when its measure is blank (a line of bytes
+    // the junk filter drops): otherwise a file of such lines is measured to its end.
+    height += std::max(1, static_cast<int>(block->height()));
     width = std::max(width, static_cast<int>(block->width()));
   }
   if (more) width = high->x();
@@ -498,6 +500,13 @@ int ListBrowser::HandleBrowserJobI() {
   if (IsMouseJob(current)) {
     HandleMouseV();
   } else if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
+    // What a command opens for the current item pops up next to its rows.
+    const Bounds rows =
+        Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1).Intersection(area_->bounds());
+    if (!rows.Empty()) {
+      Ref<Rect> anchor = AdoptRef(MakeURect(rows));
+      MSetAnchorV(anchor.get());
+    }
     OfferCommandsV();
   } else if (current->kind() == JobKind::kDisplay) {
     Ref<List>& region = job()->region();

@@ -7,6 +7,7 @@
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
 #include "ui/confirm_pane.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -33,13 +34,21 @@ void ListBrowser::PushTrailV(HashItem* key) {
 
 int ListBrowser::SearchStepI(const char* text, int direction) {
   Ref<HashItem> start = ShareRef(TrailTopP());
-  Ref<HashItem> found = AdoptRef(
-      cursor_->tool()->MSearchPlaceUHashItem(cursor_->whole(), start.get(), text, direction));
-  if (found) {
+  Ref<HashItem> found;
+  bool interrupted = false;
+  {
+    // Esc ends a long search where it is; the cursor goes back to where it began.
+    InterruptibleWork work;
+    found = AdoptRef(
+        cursor_->tool()->MSearchPlaceUHashItem(cursor_->whole(), start.get(), text, direction));
+    interrupted = WorkInterruptedI();
+  }
+  if (found && !interrupted) {
     GoToPlaceV(found.get());
     return 1;
   }
   GoToPlaceV(start.get());
+  if (interrupted) return 0;
   const std::string message = std::string("Did not find string \"") + text + "\"";
   search_notice(message.c_str());
   return 0;

@@ -64,6 +64,18 @@ void FatalError(const char* message) {
   PlatformExitNow(3);
 }
 
+void RefuseToStart(const char* message) {
+  for (int i = kMaxFatalHooks - 1; i >= 0; --i) {
+    FatalHook hook = fatal_hooks[i];
+    fatal_hooks[i] = nullptr;
+    if (hook != nullptr) hook();
+  }
+  WriteErrorText("qim: ");
+  WriteErrorText(message != nullptr ? message : "cannot start");
+  WriteErrorText("\n");
+  PlatformExitNow(3);
+}
+
 void UndefinedVirtual() {
   FatalError("Undefined virtual");
 }

@@ -10,6 +10,10 @@
 // then ends the process with status 3. A null message writes only the prefix.
 [[noreturn]] void FatalError(const char* message);
 
+// Ends the process with status 3 before the program could start, after the fatal
+// hooks: one line "qim: " + the message to the error stream, nothing else.
+[[noreturn]] void RefuseToStart(const char* message);
+
 // The fatal error of an operation a class does not provide.
 [[noreturn]] void UndefinedVirtual();
 

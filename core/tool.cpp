@@ -13,6 +13,17 @@ StaticUnorderedTool* program_unordered_tool = nullptr;
 
 }  // namespace
 
+void WriteNameBytes(std::ostream& out, const char* text, std::size_t length) {
+  auto* layout = dynamic_cast<LayoutStream*>(&out);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n' && layout != nullptr) {
+      layout->MPutLiteralV(text[i]);
+    } else {
+      out.put(text[i]);
+    }
+  }
+}
+
 Tool::~Tool() = default;
 
 void Tool::CopyToolFieldsV(const Tool& from) {

@@ -24,7 +24,14 @@ class LayoutStream : public std::ostream {
   // The write position, after what was written so far has been placed.
   virtual int MColumnI() = 0;
   virtual int MRowI() = 0;
+  // Writes one byte that takes one cell whatever it is: a line feed here is drawn
+  // as its picture instead of starting a row.
+  virtual void MPutLiteralV(char c) { put(c); }
 };
+
+// Writes a name's bytes so that each takes one cell on the screen: into a layout a
+// line feed goes as a literal byte; into any other stream the bytes go unchanged.
+void WriteNameBytes(std::ostream& out, const char* text, std::size_t length);
 
 // A tool knows how to walk, order, search, edit, print and lay out one kind of
 // collection; the collection itself is a plain item. Its operations continue the

@@ -9,10 +9,12 @@
 #include "core/list.h"
 #include "files/archive_listing.h"
 #include "files/archive_type.h"
+#include "files/exclusions.h"
 #include "listing/file_entry.h"
 #include "paths/ordered_list.h"
 #include "paths/path_name.h"
 #include "platform/dos_find.h"
+#include "ui/work_progress.h"
 
 namespace {
 constexpr std::uint8_t kFindAttributes = kDosHidden | kDosSystem | kDosDirectory;
@@ -24,11 +26,15 @@ bool Before(std::int64_t sec, std::int64_t nsec, std::int64_t limit_sec, std::in
 // Looks the directory up before it is read, so that a change during the read shows as a
 // later time. Its times must lie a clock tick before now to be settled: file systems
 // stamp changes from a coarse clock, and a change in the same tick would keep them.
-int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& stamp) {
+// With `watch`, the change watch is marked first, so a change during the read shows too.
+int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& stamp, bool watch) {
+  DirWatchMark mark;
+  if (watch) mark = DirWatchMarkNow(dos_text);
   auto now = std::chrono::system_clock::now().time_since_epoch();
   int error = DosLookUp(dos_text, data);
   if (error != 0) return error;
   stamp.taken = true;
+  stamp.watch = mark;
   stamp.device = data.device;
   stamp.inode = data.inode;
   stamp.mtime_sec = data.mtime.tv_sec;
@@ -45,8 +51,13 @@ int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& st
   return 0;
 }
 
-// The DOS text of what a path is read from on disk: the directory itself, or for a place
-// inside archives the outermost archive file, whose change changes all within it.
+bool IsDotOrDotDot(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+}  // namespace
+
+// An archive's change changes all within it.
 std::string DiskText(PathName* path) {
   PathName* outermost = nullptr;
   for (PathName* p = path; p != nullptr; p = p->parent()) {
@@ -55,10 +66,17 @@ std::string DiskText(PathName* path) {
   return (outermost != nullptr ? outermost : path)->DosText();
 }
 
-bool IsDotOrDotDot(const std::string& name) {
-  return name == "." || name == "..";
+namespace {
+// Entries of excluded names leave a read list.
+void DropExcludedV(std::vector<HashItem*>& entries) {
+  if (!ExclusionsInForce()) return;
+  std::erase_if(entries, [](HashItem* item) {
+    auto* entry = static_cast<FileEntry*>(item);
+    if (entry->name() == nullptr || !IsExcludedName(entry->name())) return false;
+    entry->MDropV();
+    return true;
+  });
 }
-
 }  // namespace
 
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
@@ -68,15 +86,17 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   if (path->IsMissingI() != 0) return 0;
   if (MFindArchiveI(path, nullptr, nullptr) != 0) {
     DosFindData data;
-    if (TakeStamp(DiskText(path), data, stamp) != 0) stamp = DirectoryStamp{};
-    return ReadArchiveEntriesI(path, directories_only, mask, entries);
+    if (TakeStamp(DiskText(path), data, stamp, true) != 0) stamp = DirectoryStamp{};
+    int unreadable = ReadArchiveEntriesI(path, directories_only, mask, entries);
+    DropExcludedV(entries);
+    return unreadable;
   }
 
   // A directory that exists but cannot be listed is unreadable, except a root.
   const int unreadable = path->parent() != nullptr ? 1 : 0;
   std::string directory = path->DosText();
   DosFindData data;
-  if (TakeStamp(directory, data, stamp) != 0 || (data.attributes & kDosDirectory) == 0) {
+  if (TakeStamp(directory, data, stamp, true) != 0 || (data.attributes & kDosDirectory) == 0) {
     stamp = DirectoryStamp{};
     return unreadable;
   }
@@ -91,11 +111,15 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   };
   std::vector<Named> found;
   while (find.Next(data)) {
+    CountEntryReadV();
     bool is_directory = (data.attributes & kDosDirectory) != 0;
-    if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name)) continue;
+    if ((!is_directory && directories_only != 0) || IsDotOrDotDot(data.name) ||
+        IsExcludedName(data.name)) {
+      continue;
+    }
     FileVersion* version =
         FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
-                           data.attributes, one_path.NewRef());
+                           data.attributes, one_path.NewRef(), EntryIdentityOf(data));
     FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
     found.push_back({entry->name(), entry});
   }
@@ -135,12 +159,17 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* ma
                            std::string_view(mask->text(), static_cast<size_t>(mask->length())));
 }
 
+EntryIdentity EntryIdentityOf(const DosFindData& data) {
+  return EntryIdentity::Of(data.device, data.inode, data.host_name, data.mtime.tv_sec,
+                           data.mtime.tv_nsec, (data.attributes & kDosDirectory) != 0);
+}
+
 bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp) {
   if (!stamp.taken) return true;
-  if (!stamp.settled) return false;
+  if (!stamp.settled || !DirWatchUnchanged(stamp.watch)) return false;
   DosFindData data;
   DirectoryStamp now;
-  if (TakeStamp(DiskText(path), data, now) != 0) return false;
+  if (TakeStamp(DiskText(path), data, now, false) != 0) return false;
   return now.device == stamp.device && now.inode == stamp.inode &&
          now.mtime_sec == stamp.mtime_sec && now.mtime_nsec == stamp.mtime_nsec &&
          now.ctime_sec == stamp.ctime_sec && now.ctime_nsec == stamp.ctime_nsec;

@@ -13,8 +13,10 @@
 #include "core/ref.h"
 #include "files/archive_type.h"
 #include "files/dir_reader.h"
+#include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/path_services.h"
 #include "files/program_runner.h"
 #include "listing/file_dir_registry.h"
@@ -23,6 +25,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
+#include "platform/end_signals.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -88,6 +92,15 @@ int PutInPlace(DosPendingEntry& pending, const DosTreeEntry* existing,
   return pending.Commit(host_name, existing != nullptr ? &existing->data.host_name : nullptr);
 }
 
+// The size of an open file, or 0 when it cannot be had; the handle stays at its start.
+std::int64_t FileSizeI(int handle) {
+  std::int64_t size = 0;
+  std::int64_t start = 0;
+  if (DosSeek(handle, 0, DosSeekFrom::kEnd, size) != 0) size = 0;
+  DosSeek(handle, 0, DosSeekFrom::kStart, start);
+  return size;
+}
+
 // Copies a regular file, or what a link leads to, of an open directory into another.
 int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std::string& src_text,
                    DosDirectory& dst_dir, const std::string& dst_host, const DosTreeEntry* existing,
@@ -110,7 +123,15 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
     ShowFileOpsMessageI("CopyFileI: couldn't allocate buffer");
     return -1;
   }
+  // A long copy shows how far it got and stops on Esc; the unfinished entry goes
+  // with `pending`.
+  const std::int64_t total = FileSizeI(in);
+  std::int64_t done = 0;
+  ProgressNotice progress("Copying " + src_text, false);
   for (;;) {
+    // Asked to end (SIGTERM and the like): the half copy goes, quietly, and the
+    // program ends once the copy has unwound.
+    if (EndSignalled()) return -1;
     size_t got = 0;
     if (int error = DosRead(in, buffer.data(), buffer.size(), got)) {
       MReportErrorI("CopyFileI: read error", error);
@@ -122,6 +143,9 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
       MReportErrorI("CopyFileI: write error", error);
       return -1;
     }
+    done += static_cast<std::int64_t>(got);
+    if (WorkStopRequestedI()) return -1;
+    if (progress.MDueI()) progress.MShowFiguresV(BytesDoneText(done, total));
   }
   uint32_t mode = 0;
   timespec mtime{};
@@ -175,6 +199,8 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     MReportErrorPartsI(error, "couldn't open for reading:", source->DosText().c_str());
     return 1;
   }
+  // Names the listings leave out are not copied either, at any depth.
+  std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
   std::sort(entries.begin(), entries.end(), [](const DosTreeEntry& a, const DosTreeEntry& b) {
     return FileEntry::CompareNamesI(a.data.name.c_str(), b.data.name.c_str()) < 0;
   });
@@ -188,6 +214,7 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
 
   std::vector<const DosTreeEntry*> directories;
   for (const DosTreeEntry& entry : entries) {
+    if (WorkStopRequestedI()) return 1;
     std::string src_text = JoinDosText(src_base, entry.data.name);
     std::string dst_text = JoinDosText(dst_base, entry.data.name);
     DosTreeEntry existing;
@@ -218,15 +245,17 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       result = CopyLinkI(src_dir, entry.data.host_name, src_text, dst_dir, entry.data.host_name,
                          replaced, dst_text);
     } else {
-      // A fifo, device or socket is never opened; it is reported and left.
+      // A fifo, device or socket is never opened: the copy fails there, as at any
+      // other source it cannot read.
       MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", src_text.c_str());
-      continue;
+      return 1;
     }
     if (result != 0) return 1;
     ++copied;
   }
 
   for (const DosTreeEntry* entry : directories) {
+    if (WorkStopRequestedI()) return 1;
     const std::string& name = entry->data.name;
     std::string src_text = JoinDosText(src_base, name);
     std::string dst_text = JoinDosText(dst_base, name);
@@ -302,8 +331,11 @@ int CopyFileI(std::string_view source, std::string_view destination) {
                         exists ? &existing : nullptr, dst_text);
 }
 
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet) {
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+                  FileDir* listing) {
   if (IsBlankI(mask)) return 1;
+  std::optional<StoppableWork> stoppable;
+  if (!quiet) stoppable.emplace("Stop copying?");
   int copied = 0;
   int result = 0;
   if (MFindArchiveI(source, nullptr, nullptr) != 0) {
@@ -328,12 +360,23 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
     if (int error = dst_dir.Open(destination->DosText())) {
       return ReportOpenForWriting(error, destination->DosText()) != 0 ? 1 : 0;
     }
+    if (int changed =
+            CheckListedCopyI(listing, source, src_dir, destination, dst_dir, mask, quiet)) {
+      return changed;
+    }
     result = CopyInI(src_dir, source, dst_dir, destination, mask, quiet, copied);
   }
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {
     registry->MForgetPathV(destination);
   }
-  if (result != 0) return 1;
+  if (result != 0) {
+    if (!quiet && WorkStoppedI()) {
+      std::string text = "Copy stopped.\n\n" + GroupedNumberText(copied) +
+                         " entries copied. Nothing is left of the one being copied.";
+      ShowFileOpsMessageI(text.c_str());
+    }
+    return 1;
+  }
   if (copied == 0 && std::string_view(mask) != "*.*") {
     if (!quiet) {
       std::string text = "No files to copy in " + destination->DosText();

@@ -1,15 +1,19 @@
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
+#include "files/listed_entries.h"
 #include "files/mask.h"
 #include "listing/file_dir_registry.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -85,7 +89,10 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     std::optional<FileOpsNotice> notice;
     if (!quiet) notice.emplace(("Deleting " + text).c_str());
     DosDirectory child;
-    int error = child.OpenChild(dir, entry.data.host_name);
+    // A read-only directory stays whole: refused before anything inside it goes, since
+    // root could empty it and only then be refused its removal.
+    int error = (entry.data.attributes & kDosReadOnly) ? EACCES : 0;
+    if (error == 0) error = child.OpenChild(dir, entry.data.host_name);
     DosIdentity identity;
     if (error == 0) error = child.Identity(identity);
     if (error == 0) {
@@ -115,19 +122,26 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
 }
 
 void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
-               DeleteOutcome& outcome) {
+               DeleteOutcome& outcome, bool leave_excluded) {
   std::vector<DosTreeEntry> entries;
   if (dir.List(mask, entries) != 0) {
     outcome.failed = true;
     return;
   }
+  if (leave_excluded) {
+    std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
+  }
   for (const DosTreeEntry& entry : entries) {
+    if (WorkStopRequestedI()) {
+      outcome.failed = true;
+      return;
+    }
     DeleteEntryV(dir, directory, entry, quiet, outcome);
     if (outcome.failed) return;
   }
 }
 
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing) {
   Ref<PathName> where = ShareRef(directory);
   std::string selection;
   std::string shown;
@@ -147,12 +161,30 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet) {
     selection = shown = mask;
   }
 
+  std::optional<StoppableWork> stoppable;
+  if (!quiet) stoppable.emplace("Stop deleting?");
   DeleteOutcome outcome;
   DosDirectory dir;
   if (dir.Open(where->DosText()) != 0) {
     outcome.failed = true;
   } else {
-    DeleteInV(dir, where.get(), selection, quiet, outcome);
+    if (listing != nullptr) {
+      std::vector<DosTreeEntry> found;
+      std::string changed;
+      if (dir.List(selection, found) == 0 &&
+          CompareListedI(listing, where.get(), found, selection, changed) != 0) {
+        return ReportEntryChangedI(where.get(), changed, quiet);
+      }
+    }
+    // A mask deletes what the listing shows and the count counted; a path named
+    // itself goes whatever its name.
+    DeleteInV(dir, where.get(), selection, quiet, outcome, mask != nullptr);
+  }
+  if (outcome.failed && !quiet && WorkStoppedI()) {
+    std::string text =
+        "Delete stopped.\n\n" + GroupedNumberText(outcome.deleted) + " entries deleted.";
+    ShowFileOpsMessageI(text.c_str());
+    return 1;
   }
   if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;
   // A failure already reported explains itself; "No files match" would mislead.

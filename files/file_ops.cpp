@@ -7,6 +7,7 @@
 #include "core/list.h"
 #include "core/ref.h"
 #include "files/dir_reader.h"
+#include "files/listed_entries.h"
 #include "files/mask.h"
 #include "files/path_services.h"
 #include "listing/file_dir_registry.h"
@@ -62,7 +63,9 @@ FileOpsNotice::~FileOpsNotice() {
   if (hooked_) notice_fn(nullptr);
 }
 
-int MRenameEntryI(PathName* directory, const char* old_name, const char* new_name) {
+int MRenameEntryI(PathName* directory, const char* old_name, const char* new_name,
+                  FileDir* listing) {
+  if (MCheckListedEntryI(listing, directory, old_name) != 0) return kEntryChanged;
   std::string base = directory->DosText();
   std::string from = MJoinPathPChar(base, old_name);
   std::string to = MJoinPathPChar(base, new_name);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+class FileDir;
 class Pane;
 class PathName;
 
@@ -10,6 +11,12 @@ class PathName;
 // own failures and tell the directory listings what they changed. Directory trees are
 // walked through directory handles and never through a symbolic link: a delete removes
 // a link itself, a copy makes it again as a link.
+
+// The result of an operation that did nothing because an entry it was to act on is not
+// the one the listing shows under its name any more (gone, replaced, written to, or its
+// DOS name now leads to another entry). The user was told (unless quiet) and the
+// listings of the directory were forgotten, to be read again.
+inline constexpr int kEntryChanged = 2;
 
 // Copies one file. The copy is written under a temporary name beside the destination and
 // takes the destination's name only when complete, with the source's permission bits
@@ -21,18 +28,24 @@ int CopyFileI(std::string_view source, std::string_view destination);
 // selects into the destination directory; directories with everything in them, each
 // replacing a destination directory of its name. 0 on success; non-zero after a failure,
 // when the mask is missing or blank, when the source does not exist, or when nothing was
-// copied with a mask other than "*.*". Quiet: no notices or messages.
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet);
+// copied with a mask other than "*.*". Quiet: no notices or messages. With the listing
+// shown, first the entries to copy and those they replace are checked against it:
+// kEntryChanged when one is not what it shows.
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+                  FileDir* listing = nullptr);
 
 // Deletes the entries of a directory that the mask selects, directories with everything
 // in them. Without a mask the path itself goes (its name is the mask, its parent the
 // directory). 0 on success; non-zero when something could not be deleted, or when
-// nothing matched a mask other than "*.*".
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet);
+// nothing matched a mask other than "*.*". With the listing shown, first the entries to
+// delete are checked against it: kEntryChanged when one is not what it shows.
+int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing = nullptr);
 
 // Renames (or moves within a drive) the entry old_name of a directory to new_name, never
-// replacing an existing entry. 0, or non-zero after a report.
-int MRenameEntryI(PathName* directory, const char* old_name, const char* new_name);
+// replacing an existing entry. 0, or non-zero after a report. With the listing shown,
+// kEntryChanged when old_name no longer leads to the entry it shows.
+int MRenameEntryI(PathName* directory, const char* old_name, const char* new_name,
+                  FileDir* listing = nullptr);
 
 // The entries of a directory the mask selects, a directory counting 2 and anything else
 // 1. An empty or missing mask counts the path itself.

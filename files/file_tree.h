@@ -24,9 +24,10 @@ struct DeleteOutcome {
 
 // Deletes the entries of an open directory that the mask selects, directories with
 // everything in them, stopping at the first failure. `directory` is its path, for the
-// messages and for the listings told of each change.
+// messages and for the listings told of each change. With `leave_excluded`, names the
+// listings leave out are left in place (inside a deleted directory everything goes).
 void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
-               DeleteOutcome& outcome);
+               DeleteOutcome& outcome, bool leave_excluded = false);
 
 // Deletes one entry of an open directory, a directory with everything in it.
 void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry, int quiet,

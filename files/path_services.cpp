@@ -112,6 +112,12 @@ int MakeDestDirI(PathName* path, const DestSpelling& spelling) {
 }  // namespace
 
 int MMakeDestDirI(PathName* path, std::string_view typed, PathName* source) {
+  // Named plainly: looking a path up on a missing drive only says "No such device".
+  const std::string dos_text = path->DosText();
+  if (!DosDriveExists(dos_text[0])) {
+    ShowDestDirMessageI(("Drive " + dos_text.substr(0, 2) + " does not exist.").c_str());
+    return 1;
+  }
   DestSpelling spelling;
   spelling.source = source;
   spelling.depth = path->depth();

@@ -134,7 +134,8 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   // The screen comes back before anything is shown on it.
   if (shell) ShellConsoleV(0, nullptr);
   if (status == kRunNotStarted) {
-    MReportErrorI(text.c_str(), code);
+    // The shell too is named, so the user sees which program could not start.
+    MReportErrorI(("Running:\n" + line).c_str(), code);
   } else if (code != 0 && output != nullptr) {
     std::string heading = line + "\nproduced exit error code " + std::to_string(code) +
                           " and\nthe following output to stdout:\n ";

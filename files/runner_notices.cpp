@@ -58,6 +58,8 @@ void ConsoleAroundShell(int suspend, const char* banner) {
   if (screen == nullptr) return;
   if (suspend != 0) {
     TheConsole().Suspend();
+    // A clean screen: what an earlier shell left there is not this one's output.
+    ClearTerminal();
     if (banner != nullptr) WriteToTerminal(banner);
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/hash_package.h"
 #include "core/memo.h"
 #include "files/dir_reader.h"
+#include "files/exclusions.h"
 #include "listing/file_dir_registry.h"
 #include "paths/notices.h"
 #include "paths/ordered_list.h"
@@ -59,7 +60,8 @@ FileDir::FileDir(ListSpec* spec)
     : spec_(AdoptRef(ListSpec::MakeU(nullptr, spec->picker(), Shared(spec->mask())))),
       entries_(AdoptRef(List::EmptyU())),
       path_rows_(AdoptRef(List::EmptyU())),
-      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(Shared(spec->mask()))))),
+      key_list_tool_(AdoptRef(
+          new KeyListTool(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0)))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
       key_list_(AdoptRef(List::EmptyU())),
       file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
@@ -71,7 +73,8 @@ FileDir::FileDir(const FileDir& other)
       spec_(other.spec_),
       entries_(other.entries_),
       path_rows_(other.path_rows_),
-      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(Shared(other.spec_->mask()))))),
+      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(
+          Shared(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding())))),
       entry_tool_(other.entry_tool_),
       key_list_(other.key_list_),
       file_line_tool_(AdoptRef(new FileLineTool(other.key_list_.NewRef(), this))) {
@@ -161,7 +164,7 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(merged);
+      versions[place] = old->WithPathsU(merged, v);
       old->MDropV();
     } else {
       files += v->paths()->count();

@@ -1,9 +1,14 @@
 #include "listing/file_dir_registry.h"
 
+#include <string>
+#include <vector>
+
 #include "core/errors.h"
 #include "core/hash_package.h"
 #include "listing/file_dir.h"
 #include "paths/path_name.h"
+#include "paths/path_row.h"
+#include "platform/dir_watch.h"
 
 namespace {
 FileDirRegistry* program_registry = nullptr;
@@ -46,10 +51,26 @@ FileDir* FileDirRegistry::first() const {
 void FileDirRegistry::MLinkV(FileDir* fd) {
   fd->set_bucket_link(first_);
   first_ = fd;
+  ++links_;
 }
 
 void FileDirRegistry::MUnlinkV(FileDir* fd) {
   UnlinkFromChainV(&first_, fd);
+  ++links_;
+}
+
+void FileDirRegistry::MSyncWatchesV() {
+  if (links_ == synced_links_) return;
+  synced_links_ = links_;
+  std::vector<std::string> watched;
+  for (FileDir* fd = first(); fd != nullptr; fd = fd->next_live()) {
+    ListWalk walk(fd->path_rows());
+    while (HashItem* element = walk.NextP()) {
+      auto* row = static_cast<PathRow*>(element);
+      if (row->stamp().watch.serial != 0) watched.push_back(DiskText(row->path()));
+    }
+  }
+  DirWatchKeepOnly(watched);
 }
 
 void FileDirRegistry::MForgetPathV(PathName* directory) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/item.h"
 #include "core/package.h"
 #include "core/ref.h"
@@ -30,8 +32,13 @@ class FileDirRegistry : public Package {
   void MForgetPathV(PathName* directory);
   // After a file was deleted: takes it out of every live FileDir, correcting the totals.
   void MNoteFileV(PathName* file);
+  // Stops watching the directories and archive files that no live FileDir was read
+  // from. Costs nothing while no FileDir came or went since the last time.
+  void MSyncWatchesV();
 
  private:
   HashItem* first_ = nullptr;  // chained through the bucket links
+  std::uint64_t links_ = 0;    // FileDirs linked or unlinked so far
+  std::uint64_t synced_links_ = 0;
   Ref<Tool> order_tool_;
 };

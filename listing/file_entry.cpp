@@ -2,9 +2,39 @@
 
 #include <cstring>
 #include <ostream>
+#include <vector>
 
+#include "core/errors.h"
 #include "core/hash_package.h"
 #include "core/heap.h"
+#include "paths/list_spec.h"
+#include "paths/path_name.h"
+
+namespace {
+// FNV-1a, 64 bits: enough that two names or times of one inode never share a fingerprint.
+constexpr std::uint64_t kFnvBasis = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+std::uint64_t Fnv(std::uint64_t hash, const void* bytes, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * kFnvPrime;
+  return hash;
+}
+}  // namespace
+
+EntryIdentity EntryIdentity::Of(std::uint64_t device, std::uint64_t inode,
+                                std::string_view host_name, std::int64_t mtime_sec,
+                                std::int64_t mtime_nsec, bool is_directory) {
+  std::uint64_t fingerprint = Fnv(kFnvBasis, host_name.data(), host_name.size());
+  if (!is_directory) {
+    // The name's end is marked, so that no name and time run into one another.
+    const unsigned char end = 0;
+    fingerprint = Fnv(fingerprint, &end, 1);
+    fingerprint = Fnv(fingerprint, &mtime_sec, sizeof mtime_sec);
+    fingerprint = Fnv(fingerprint, &mtime_nsec, sizeof mtime_nsec);
+  }
+  return {device, inode, fingerprint};
+}
 
 FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute, List* paths)
@@ -14,13 +44,54 @@ FileVersion::~FileVersion() {
   ForgetInternedV(this);
 }
 
-FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                                std::uint8_t attribute, List* paths) {
-  return new FileVersion(date, time, size, attribute, paths);
+FileVersion* FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                               std::uint8_t attribute, List* paths,
+                               const EntryIdentity* identities) {
+  if (identities == nullptr) return new FileVersion(date, time, size, attribute, paths);
+  // The identities follow the object in the same block, one per path.
+  const size_t count = static_cast<size_t>(paths->count());
+  void* block = HeapAllocExact(sizeof(FileVersion) + count * sizeof(EntryIdentity));
+  auto* version = new (block) FileVersion(date, time, size, attribute, paths);
+  version->identified_ = true;
+  std::memcpy(static_cast<void*>(version + 1), identities, count * sizeof(EntryIdentity));
+  return version;
 }
 
-FileVersion* FileVersion::WithPathsU(List* paths) const {
-  return new FileVersion(date_, time_, size_, attribute_, paths);
+FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                std::uint8_t attribute, List* paths) {
+  return NewU(date, time, size, attribute, paths, nullptr);
+}
+
+FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                std::uint8_t attribute, List* paths,
+                                const EntryIdentity& identity) {
+  if (paths->count() != 1) FatalError("FileVersion::MakeU(), one identity for several paths");
+  return NewU(date, time, size, attribute, paths, &identity);
+}
+
+FileVersion* FileVersion::WithPathsU(List* paths, const FileVersion* other) const {
+  if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
+    return NewU(date_, time_, size_, attribute_, paths, nullptr);
+  }
+  std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
+  bool any = false;
+  for (std::int32_t i = 0; i < paths->count(); ++i) {
+    auto* path = static_cast<PathName*>(paths->ElementAtP(i));
+    const EntryIdentity* identity = IdentityP(path);
+    if (identity == nullptr && other != nullptr) identity = other->IdentityP(path);
+    if (identity == nullptr) continue;
+    kept[static_cast<size_t>(i)] = *identity;
+    any = true;
+  }
+  return NewU(date_, time_, size_, attribute_, paths, any ? kept.data() : nullptr);
+}
+
+const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
+  const EntryIdentity* all = identities();
+  if (all == nullptr) return nullptr;
+  std::int32_t i = FindPathI(paths_.get(), path);
+  if (i < 0 || !all[i].known()) return nullptr;
+  return &all[i];
 }
 
 UnequalFn FileVersion::MGetUnequalPFI() {

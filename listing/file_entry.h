@@ -8,18 +8,41 @@
 #include "core/ref.h"
 #include "core/tool.h"
 
+class PathName;
+
+// Which host entry a listed version was read from: its device and inode, and a
+// fingerprint of its host name bytes and modification time. A directory's time follows
+// its contents, so only its name goes into the fingerprint. All zero: not known (archive
+// members have no host entry of their own).
+struct EntryIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t fingerprint = 0;
+
+  static EntryIdentity Of(std::uint64_t device, std::uint64_t inode, std::string_view host_name,
+                          std::int64_t mtime_sec, std::int64_t mtime_nsec, bool is_directory);
+  bool known() const { return device != 0 || inode != 0 || fingerprint != 0; }
+  bool operator==(const EntryIdentity&) const = default;
+};
+
 // One distinct version of a name: DOS date, time, size and attribute byte, with the set
 // of paths (in path order) that hold exactly this version. Not interned; compared by value.
-class FileVersion : public HashItem {
+// A version read from host directories also carries, per path, the identity of the entry
+// read there; the identities sit right behind the object, in path order.
+class FileVersion final : public HashItem {
  public:
   // The size of the placeholder versions that stand for a deleted file.
   static constexpr std::int64_t kPlaceholderSize = -1;
 
-  // The path set is taken over.
+  // The path set is taken over. No identities.
   static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                             std::uint8_t attribute, List* paths);
-  // The same version with another path set (taken over).
-  FileVersion* WithPathsU(List* paths) const;
+  // A version of one path (taken over) read from the host entry with the identity.
+  static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                            std::uint8_t attribute, List* paths, const EntryIdentity& identity);
+  // The same version with another path set (taken over). Each path keeps the identity
+  // this version has for it, else the one `other` has.
+  FileVersion* WithPathsU(List* paths, const FileVersion* other = nullptr) const;
 
   ~FileVersion() override;
   UnequalFn MGetUnequalPFI() override;
@@ -30,6 +53,8 @@ class FileVersion : public HashItem {
   std::uint8_t attribute() const { return attribute_; }
   List* paths() const { return paths_.get(); }
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
+  // The identity of the entry read at the path, or null when it is not known.
+  const EntryIdentity* IdentityP(PathName* path) const;
 
   static int UnequalI(Item* a, Item* b);
   // Version order, newest first, for a version being placed (a) against another (b):
@@ -43,10 +68,17 @@ class FileVersion : public HashItem {
  private:
   FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size, std::uint8_t attribute,
               List* paths);
+  // A version with one identity per path (or none when `identities` is null).
+  static FileVersion* NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                           std::uint8_t attribute, List* paths, const EntryIdentity* identities);
+  const EntryIdentity* identities() const {
+    return identified_ ? reinterpret_cast<const EntryIdentity*>(this + 1) : nullptr;
+  }
 
   std::uint16_t date_;
   std::uint16_t time_;
   std::uint8_t attribute_;
+  bool identified_ = false;
   std::int64_t size_;
   Ref<List> paths_;
 };

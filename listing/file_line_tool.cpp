@@ -167,6 +167,16 @@ HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const 
   return Number::MakeU(static_cast<std::int32_t>(length));
 }
 
+void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+  index = 0;
+  MDropNullV(place);
+  place = nullptr;
+}
+
+int FileLineTool::MWantsPlaceKeysI() {
+  return 1;
+}
+
 HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
   return FileEntry::SearchKeyU(text != nullptr ? text : "");
 }
@@ -202,9 +212,9 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   std::int32_t length = static_cast<std::int32_t>(std::strlen(name));
   if (matched < 0) matched = 0;
   if (matched > length) matched = length;
-  out.write(name, matched);
+  WriteNameBytes(out, name, static_cast<std::size_t>(matched));
   out.MMarkEndV();
-  out.write(name + matched, length - matched);
+  WriteNameBytes(out, name + matched, static_cast<std::size_t>(length - matched));
   out.put(' ');
   int column = out.MColumnI();
   int row = out.MRowI();

@@ -5,7 +5,6 @@
 #include "paths/path_name.h"
 #include "platform/diagnostic.h"
 #include "ui/confirm_pane.h"
-#include "ui/notice_pane.h"
 #include "ui/screen.h"
 
 namespace {
@@ -28,15 +27,28 @@ int ConfirmDuplicatePathI() {
   return continue_message("Attempting to create duplicate path.\n\nDuplicate will be removed.");
 }
 
+namespace {
+int quiet_unreadable = 0;
+}  // namespace
+
+QuietUnreadablePaths::QuietUnreadablePaths() {
+  ++quiet_unreadable;
+}
+
+QuietUnreadablePaths::~QuietUnreadablePaths() {
+  --quiet_unreadable;
+}
+
 void ReportUnreadablePathV(PathName* path) {
+  if (quiet_unreadable > 0) return;
   std::string text = "Path " + path->DisplayText() + " is unreadable.";
   continue_message(text.c_str());
 }
 
 ReadingDirectoryNotice::ReadingDirectoryNotice() {
-  if (ScreenPaneP() != nullptr) notice_ = new NoticePane(nullptr, "Reading and sorting directory.");
+  if (ScreenPaneP() == nullptr) return;
+  notice_ = std::make_unique<ProgressNotice>("Reading and sorting directory.", true);
+  count_ = std::make_unique<EntryCountScope>(notice_.get());
 }
 
-ReadingDirectoryNotice::~ReadingDirectoryNotice() {
-  delete notice_;
-}
+ReadingDirectoryNotice::~ReadingDirectoryNotice() = default;

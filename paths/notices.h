@@ -1,6 +1,9 @@
 #pragma once
 
-class Pane;
+#include <memory>
+
+#include "ui/work_progress.h"
+
 class PathName;
 
 // The messages path lists and listings show: Continue messages and a notice. While the
@@ -18,7 +21,18 @@ int ConfirmDuplicatePathI();
 // "Path " + display text + " is unreadable." Its answer is not used.
 void ReportUnreadablePathV(PathName* path);
 
-// "Reading and sorting directory." on the screen while a directory is read.
+// While alive, unreadable paths are not reported: for a refresh the user did not ask
+// for, which must not stop the screen with a message (nor with one per change).
+class QuietUnreadablePaths {
+ public:
+  QuietUnreadablePaths();
+  ~QuietUnreadablePaths();
+  QuietUnreadablePaths(const QuietUnreadablePaths&) = delete;
+  QuietUnreadablePaths& operator=(const QuietUnreadablePaths&) = delete;
+};
+
+// "Reading and sorting directory." on the screen while a directory is read, with a
+// running count of the entries read below it.
 class ReadingDirectoryNotice {
  public:
   ReadingDirectoryNotice();
@@ -27,5 +41,6 @@ class ReadingDirectoryNotice {
   ReadingDirectoryNotice& operator=(const ReadingDirectoryNotice&) = delete;
 
  private:
-  Pane* notice_ = nullptr;
+  std::unique_ptr<ProgressNotice> notice_;
+  std::unique_ptr<EntryCountScope> count_;
 };

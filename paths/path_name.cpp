@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/hash_package.h"
+#include "core/tool.h"
 #include "files/archive_type.h"
 #include "paths/path_text.h"
 
@@ -72,7 +73,8 @@ OrderFn PathName::MGetOrderPFI() {
 
 void PathName::MOutToV(std::ostream* out) {
   if (out == nullptr) return;
-  *out << DisplayText();
+  const std::string text = DisplayText();
+  WriteNameBytes(*out, text.data(), text.size());
   if (IsMissingI() != 0) *out << " [DOES NOT EXIST]";
 }
 

@@ -38,8 +38,13 @@ List* MakeKeyPairU(StringItem* key, PathRow* row) {
   return List::AppendU(List::OneU(key), row);
 }
 
-std::string PathListHeadingText() {
-  return "KEY -----BYTES -FILES PATH FILE-MASK";
+namespace {
+constexpr char kRowHeading[] = "-----BYTES -FILES PATH FILE-MASK";
+constexpr char kExcludingMark[] = " [EXCLUSIONS]";
+}  // namespace
+
+std::string PathListHeadingText(int excluding) {
+  return std::string("KEY ") + kRowHeading + (excluding != 0 ? kExcludingMark : "");
 }
 
 namespace {
@@ -68,7 +73,8 @@ std::string KeyListLineText(List* pair, StringItem* mask) {
   return text + RowPart(row, mask);
 }
 
-PathRowTool::PathRowTool(StringItem* mask) : mask_(AdoptRef(mask)) {
+PathRowTool::PathRowTool(StringItem* mask, int excluding)
+    : mask_(AdoptRef(mask)), excluding_(excluding) {
   set_show_empty(1);
 }
 
@@ -81,14 +87,16 @@ OrderFn PathRowTool::MGetElementOrderPFI() {
 void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
   if (out == nullptr) return;
   if (IsEmptyItem(element)) {
-    *out << "-----BYTES -FILES PATH FILE-MASK";
+    *out << kRowHeading;
+    if (excluding_ != 0) *out << kExcludingMark;
   } else {
-    *out << PathRowText(static_cast<PathRow*>(element), mask_.get());
+    const std::string text = PathRowText(static_cast<PathRow*>(element), mask_.get());
+    WriteNameBytes(*out, text.data(), text.size());
   }
 }
 
 Tool* PathRowTool::MCloneUTool() {
-  auto* copy = new PathRowTool(mask_.NewRef());
+  auto* copy = new PathRowTool(mask_.NewRef(), excluding_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }

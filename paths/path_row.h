@@ -50,8 +50,9 @@ char PathKeyChar(std::int32_t index);
 List* MakeKeyPairU(StringItem* key, PathRow* row);
 
 // The path-list pane's lines.
-// "KEY -----BYTES -FILES PATH FILE-MASK"
-std::string PathListHeadingText();
+// "KEY -----BYTES -FILES PATH FILE-MASK", with " [EXCLUSIONS]" after it while names are
+// left out of the listing.
+std::string PathListHeadingText(int excluding = 0);
 // Bytes in 10 columns, files in 6, the path as written (with " [DOES NOT EXIST]" when
 // missing) and the mask, blank-separated.
 std::string PathRowText(PathRow* row, StringItem* mask);
@@ -59,11 +60,12 @@ std::string PathRowText(PathRow* row, StringItem* mask);
 std::string KeyListLineText(List* pair, StringItem* mask);
 
 // Orders PathRows in path order and prints one as its row text; the empty item prints as
-// the heading's row part. Holds the listing's file mask, which every row shows.
+// the heading's row part. Holds the listing's file mask, which every row shows, and
+// whether exclusions were in force when the listing was read, which the heading shows.
 class PathRowTool : public Tool {
  public:
   // The mask is taken over.
-  explicit PathRowTool(StringItem* mask);
+  explicit PathRowTool(StringItem* mask, int excluding = 0);
   ~PathRowTool() override;
 
   OrderFn MGetElementOrderPFI() override;
@@ -71,9 +73,11 @@ class PathRowTool : public Tool {
   Tool* MCloneUTool() override;
 
   StringItem* mask() const { return mask_.get(); }
+  int excluding() const { return excluding_; }
 
  private:
   Ref<StringItem> mask_;
+  int excluding_;
 };
 
 // Prints a key-list pair as a path-list line through its path-row tool; the empty item

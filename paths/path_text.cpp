@@ -44,24 +44,6 @@ std::string Normalise(std::string_view text, bool keep_case) {
   return keep_case ? out : UpperAscii(out);
 }
 
-// Host path components with "." and ".." applied lexically.
-std::vector<std::string_view> HostComponents(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  return parts;
-}
-
 // The DOS text of a host path with each name in the host path's own spelling where
 // the DOS name is that name in upper case; an alias (README~1) stays as it is.
 std::string HostSpelling(const std::string& dos, std::string_view host) {
@@ -73,7 +55,7 @@ std::string HostSpelling(const std::string& dos, std::string_view host) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  std::vector<std::string_view> names = HostComponents(host);
+  std::vector<std::string> names = HostPathComponents(host);
   for (size_t i = 1; i < parts.size() && i <= names.size(); ++i) {
     std::string& part = parts[parts.size() - i];
     std::string spelled = DosTextFromUtf8(names[names.size() - i]);

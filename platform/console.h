@@ -22,10 +22,14 @@ enum class CursorShape : uint8_t { kNone, kUnderline, kBlock };
 // key::kMouse (mouse.h). None can be a PC key: those have a zero high byte or a
 // zero low byte.
 namespace key {
+// Something a listing was read from changed on disk (dir_watch.h): one report per
+// burst of changes, from the key wait only, never from the look-ahead poll.
+inline constexpr uint16_t kChanged = 0xFFFD;
 // The screen changed size: Columns() and Rows() hold the new size, the cells are
 // kept where they still fit, and everything should be painted again.
 inline constexpr uint16_t kResize = 0xFFFE;
-// SIGTERM or SIGHUP came (or the terminal went away): the program should end.
+// SIGTERM, SIGHUP, SIGINT or SIGQUIT came (or the terminal went away): the program
+// should end.
 // Once returned, every later wait and poll returns it again at once.
 inline constexpr uint16_t kQuit = 0xFFFF;
 }  // namespace key
@@ -40,6 +44,8 @@ class Console {
   // Brings the screen up in the terminal's current size; false when there is no
   // terminal to use. Stop() puts the terminal back; it is safe to call twice.
   virtual bool Start() = 0;
+  // Why the last Start() failed, for the user.
+  virtual const char* StartFailure() const { return "no terminal"; }
   virtual void Stop() = 0;
   virtual bool Started() const = 0;
 
@@ -67,13 +73,15 @@ class Console {
   virtual void Resume() = 0;
 
   // Flushes, then returns the next key, waiting as long as it takes (asleep in
-  // the kernel, never polling): a PC key code, key::kResize or key::kQuit.
+  // the kernel, never polling): a PC key code, key::kResize, key::kQuit, or
+  // key::kChanged once a burst of watched changes has settled.
   virtual uint16_t WaitKey() = 0;
   // The next key (kResize and kQuit included) if one is waiting, else 0; never
   // waits. A key it returns is taken: keeping it for later is the caller's job.
   virtual uint16_t PollKey() = 0;
 
-  // Set once SIGTERM or SIGHUP came, or the headless key script ran dry for good.
+  // Set once SIGTERM, SIGHUP, SIGINT or SIGQUIT came, or the headless key script ran
+  // dry for good.
   virtual bool QuitRequested() const = 0;
 
   // The report behind the last key::kMouse that WaitKey() or PollKey() returned.

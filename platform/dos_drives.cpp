@@ -275,7 +275,14 @@ bool ImportDosView(std::string_view value) {
       if (rest.size() != 1 || DriveIndex(rest[0]) < 0) return false;
       imported.current = static_cast<char>('A' + DriveIndex(rest[0]));
     } else if (key == "tmp") {
-      if (!SplitPair(rest, imported.temp_dos, imported.temp_host)) return false;
+      std::string host;
+      if (!SplitPair(rest, imported.temp_dos, host)) return false;
+      // As SetDosTempDirectory takes it: an absolute directory below the root. A relative
+      // one would move with the current directory.
+      imported.temp_host = NormalRoot(host);
+      if (imported.temp_dos.empty() || imported.temp_host.empty() || imported.temp_host == "/") {
+        return false;
+      }
     } else if (key.size() == 1 && DriveIndex(key[0]) >= 0) {
       Drive& drive = imported.drives[DriveIndex(key[0])];
       std::string root;

@@ -55,7 +55,8 @@ std::string DosTempHostDirectory();
 // value) carrying the drive table, the current drive and directories and the temporary
 // directory. InitDosDrives in the child takes them up.
 std::vector<std::pair<std::string, std::string>> ExportDosView();
-// Takes up a view exported by ExportDosView; false (nothing changed) when it is malformed.
+// Takes up a view exported by ExportDosView; false (nothing changed) when it is malformed
+// or maps a drive or the temporary directory to a relative or empty host directory.
 bool ImportDosView(std::string_view value);
 
 inline constexpr const char* kDosViewVariable = "QIM_DOS_VIEW";

@@ -43,6 +43,8 @@ class DosNameMap {
   void Remove(std::string_view host_name);
 
   size_t size() const { return host_by_dos_.size(); }
+  // How many entries go by an alias: while there are any, one change can rename others.
+  size_t aliases() const { return aliases_; }
   const std::unordered_map<std::string, std::string>& entries() const { return host_by_dos_; }
 
  private:

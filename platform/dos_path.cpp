@@ -40,24 +40,6 @@ void AddComponents(std::string_view text, std::vector<std::string>& upper,
   }
 }
 
-// Host path components with "." and ".." applied lexically.
-std::vector<std::string> HostComponents(std::string_view path) {
-  std::vector<std::string> parts, unused;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
-  return parts;
-}
-
 std::string DirName(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -93,6 +75,23 @@ bool GuessHostName(const std::string& dir, const std::string& typed, std::string
 }
 }  // namespace
 
+std::vector<std::string> HostPathComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
 std::string JoinHostPath(std::string_view dir, std::string_view name) {
   std::string path(dir);
   if (path.empty() || path.back() != '/') path += '/';
@@ -106,7 +105,7 @@ int ParseDosPath(std::string_view text, DosPathParts& parts) {
     std::string dos;
     if (int error = HostPathToDosText(text, dos)) return error;
     if (int error = ParseDosPath(dos, parts)) return error;
-    std::vector<std::string> host = HostComponents(text);
+    std::vector<std::string> host = HostPathComponents(text);
     if (!host.empty() && !parts.components.empty()) parts.leaf_host_name = host.back();
     return 0;
   }
@@ -217,7 +216,7 @@ int DosPathToHost(std::string_view text, std::string& host_path) {
 
 int HostPathToDosText(std::string_view host_path, std::string& dos_text) {
   if (host_path.empty() || host_path[0] != '/') return EINVAL;
-  std::vector<std::string> components = HostComponents(host_path);
+  std::vector<std::string> components = HostPathComponents(host_path);
   std::string normal = "/";
   for (size_t i = 0; i < components.size(); ++i) {
     if (i > 0) normal += '/';
@@ -248,7 +247,7 @@ int HostPathToDosText(std::string_view host_path, std::string& dos_text) {
     prefix = std::string(1, drive) + ":";
   }
 
-  size_t skip = HostComponents(base).size();
+  size_t skip = HostPathComponents(base).size();
   std::string dir = base;
   bool found = true;
   std::string text = prefix;

@@ -51,3 +51,6 @@ std::string DosTextFromHostArgument(std::string_view text);
 
 // "dir" + "/" + name, without doubling the root's slash.
 std::string JoinHostPath(std::string_view dir, std::string_view name);
+
+// The names of a host path with "." and ".." applied lexically.
+std::vector<std::string> HostPathComponents(std::string_view path);

@@ -14,6 +14,7 @@
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/end_signals.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
 #include "platform/host_path_at.h"
@@ -144,6 +145,12 @@ int DosDirectory::Find(std::string_view dos_name, DosTreeEntry& entry) const {
   return StatEntry(fd_, UpperAscii(dos_name), *host, entry);
 }
 
+bool DosDirectory::NamesCollide() const {
+  const DosNameMap* names = nullptr;
+  if (GetDosNames(host_path_, names, fd_) != 0) return false;
+  return names->aliases() > 0;
+}
+
 int DosDirectory::RemoveFile(const std::string& host_name) {
   DosTreeEntry entry;
   RefreshDosUser();
@@ -217,6 +224,7 @@ int DosPendingEntry::CreateFile(int& handle) {
     });
     if (fd >= 0) {
       temp_name_ = std::move(name);
+      NoteTemporary();
       handle = fd;
       return 0;
     }
@@ -231,6 +239,7 @@ int DosPendingEntry::CreateLink(const std::string& target) {
     if (Injected(PlatformCall::kSymlink)) return errno;
     if (::symlinkat(target.c_str(), directory_.fd_, name.c_str()) == 0) {
       temp_name_ = std::move(name);
+      NoteTemporary();
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -269,6 +278,7 @@ int DosPendingEntry::Commit(const std::string& host_name, const std::string* rep
     ::unlinkat(fd, aside.c_str(), 0);
     NoteDosEntryRemoved(directory_.host_path_, *replaced);
   }
+  ForgetTemporary();
   temp_name_.clear();
   NoteDosEntryAdded(directory_.host_path_, host_name);
   return 0;
@@ -276,8 +286,18 @@ int DosPendingEntry::Commit(const std::string& host_name, const std::string* rep
 
 void DosPendingEntry::Discard() {
   if (temp_name_.empty()) return;
+  ForgetTemporary();
   ::unlinkat(directory_.fd_, temp_name_.c_str(), 0);
   temp_name_.clear();
+}
+
+void DosPendingEntry::NoteTemporary() {
+  note_ = NotePartialFile(directory_.fd_, temp_name_.c_str());
+}
+
+void DosPendingEntry::ForgetTemporary() {
+  ForgetPartialFile(note_);
+  note_ = -1;
 }
 
 int DosGetFileMode(int handle, uint32_t& mode) {

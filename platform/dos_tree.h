@@ -60,6 +60,8 @@ class DosDirectory {
   int List(std::string_view mask, std::vector<DosTreeEntry>& entries) const;
   // The entry with a DOS name: 0, ENOENT, or another errno.
   int Find(std::string_view dos_name, DosTreeEntry& entry) const;
+  // True when host names of the directory share DOS names, so that some go by aliases.
+  bool NamesCollide() const;
 
   // Removes a file or a link, never what a link points to. EISDIR for a directory,
   // EACCES for an entry with the read-only attribute.
@@ -107,8 +109,12 @@ class DosPendingEntry {
 
  private:
   int Reserve(const char* kind);
+  // Noted while it is there, so that a process killed by a signal removes it.
+  void NoteTemporary();
+  void ForgetTemporary();
   DosDirectory& directory_;
   std::string temp_name_;
+  int note_ = -1;
 };
 
 // The permission bits and type of an open file (fstat's st_mode).

@@ -15,6 +15,7 @@ enum class PlatformCall {
   kOpendir,
   kSymlink,
   kSetAttributes,  // permission bits and times
+  kWatch,          // adding a change watch (inotify)
 };
 
 // While alive, the `nth` call of `call` from now on (1 = the next one) fails with `error`;

@@ -1,5 +1,9 @@
 #include "platform/headless_console.h"
 
+#include <poll.h>
+
+#include <chrono>
+
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 
@@ -7,6 +11,7 @@ HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {
 
 bool HeadlessConsole::Start() {
   started_ = true;
+  seen_news_ = DirWatchNews();
   grid_.Fill(Cell{});
   return true;
 }
@@ -76,42 +81,83 @@ void HeadlessConsole::PushQuit() {
   script_.push_back({Event::kQuit, 0, 0, 0});
 }
 
-uint16_t HeadlessConsole::Next() {
-  if (quit_) return key::kQuit;
-  if (script_.empty()) return 0;
-  Event event = script_.front();
-  script_.pop_front();
-  fallbacks_in_row_ = 0;
-  switch (event.kind) {
-    case Event::kResize:
-      grid_.Resize(event.columns, event.rows);
-      return key::kResize;
-    case Event::kQuit:
-      quit_ = true;
-      return key::kQuit;
-    case Event::kMouse:
-      last_mouse_ = event.mouse;
-      break;
-    case Event::kKey:
-      break;
+void HeadlessConsole::PushChangeWait(int milliseconds) {
+  script_.push_back({Event::kChangeWait, 0, milliseconds, 0});
+}
+
+uint16_t HeadlessConsole::WaitForChange(int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    std::uint64_t news = DirWatchNews();
+    if (news != seen_news_) {
+      seen_news_ = news;
+      change_debounce_.Note();
+    }
+    int wait = change_debounce_.WaitMs();
+    if (wait == 0) {
+      change_debounce_.Clear();
+      return key::kChanged;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    // A burst that began in time is still reported.
+    if (wait < 0 && left <= 0) return 0;
+    int timeout = wait >= 0 ? wait : static_cast<int>(left);
+    pollfd fd{DirWatchFd(), POLLIN, 0};
+    ::poll(&fd, 1, timeout);
   }
-  return event.key;
+}
+
+uint16_t HeadlessConsole::Next(bool waiting) {
+  for (;;) {
+    if (quit_) return key::kQuit;
+    if (script_.empty()) return 0;
+    Event event = script_.front();
+    // The look-ahead poll never waits: a change wait stays for the key wait.
+    if (event.kind == Event::kChangeWait && !waiting) return 0;
+    script_.pop_front();
+    fallbacks_in_row_ = 0;
+    switch (event.kind) {
+      case Event::kResize:
+        grid_.Resize(event.columns, event.rows);
+        return key::kResize;
+      case Event::kQuit:
+        quit_ = true;
+        return key::kQuit;
+      case Event::kChangeWait:
+        if (uint16_t k = WaitForChange(event.columns)) return k;
+        continue;
+      case Event::kMouse:
+        last_mouse_ = event.mouse;
+        break;
+      case Event::kKey:
+        break;
+    }
+    return event.key;
+  }
 }
 
 uint16_t HeadlessConsole::WaitKey() {
   Flush();
-  if (uint16_t k = Next()) return k;
-  ++fallbacks_used_;
-  if (fallback_) return fallback_();
-  if (++fallbacks_in_row_ > kMaxFallbacks) {
-    quit_ = true;
-    return key::kQuit;
+  for (;;) {
+    if (uint16_t k = Next(true)) return k;
+    ++fallbacks_used_;
+    if (fallback_) {
+      if (uint16_t k = fallback_()) return k;
+      if (!script_.empty()) continue;
+      return key::kEsc;  // 0 that added nothing
+    }
+    if (++fallbacks_in_row_ > kMaxFallbacks) {
+      quit_ = true;
+      return key::kQuit;
+    }
+    return key::kEsc;
   }
-  return key::kEsc;
 }
 
 uint16_t HeadlessConsole::PollKey() {
-  return Next();
+  return Next(false);
 }
 
 std::string HeadlessConsole::RowBytes(int y) const {

@@ -8,6 +8,7 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console.h"
+#include "platform/dir_watch.h"
 
 // A console without a terminal, for tests: the screen is a grid of cells in
 // memory and the keys come from a script.
@@ -16,7 +17,8 @@
 // answers Esc, so a program that waits for more keys than its script holds backs
 // out of its dialogs instead of hanging; after kMaxFallbacks answers in a row it
 // requests quit and returns key::kQuit from then on. Tests that want an empty
-// script to be an error set a fallback that records a failure.
+// script to be an error set a fallback that records a failure. A fallback that
+// answers 0 has added to the script, which is read again.
 class HeadlessConsole final : public Console {
  public:
   static constexpr int kMaxFallbacks = 64;
@@ -32,7 +34,10 @@ class HeadlessConsole final : public Console {
   void MoveBlock(int x, int y, int width, int height, int to_x, int to_y) override;
   void Clear(uint8_t attr) override;
   void SetCursor(int x, int y, CursorShape shape) override;
-  void Flush() override { ++flushes_; }
+  void Flush() override {
+    ++flushes_;
+    if (flush_hook_) flush_hook_();
+  }
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   uint16_t WaitKey() override;
@@ -56,8 +61,14 @@ class HeadlessConsole final : public Console {
   void PushResize(int columns, int rows);
   // As if SIGTERM came when the script reaches this point.
   void PushQuit();
+  // When the script reaches this point the wait sleeps on the directory watch, as
+  // the terminal's does, for up to the milliseconds given: key::kChanged once a
+  // burst of changes has settled, else the script goes on.
+  void PushChangeWait(int milliseconds);
   size_t PendingKeys() const { return script_.size(); }
   void SetFallback(std::function<uint16_t()> fallback) { fallback_ = std::move(fallback); }
+  // Called at every flush: what the screen shows then is what a terminal would show.
+  void SetFlushHook(std::function<void()> hook) { flush_hook_ = std::move(hook); }
   int FallbacksUsed() const { return fallbacks_used_; }
 
   // --- The screen ---
@@ -80,14 +91,19 @@ class HeadlessConsole final : public Console {
 
  private:
   struct Event {
-    enum Kind : uint8_t { kKey, kResize, kQuit, kMouse } kind;
+    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait, kMouse } kind;
     uint16_t key;
-    int columns, rows;
+    int columns, rows;  // for kChangeWait, columns holds the milliseconds
     MouseEvent mouse{};
   };
 
-  // The next scripted event as a key, or 0 when the script is empty.
-  uint16_t Next();
+  // Sleeps on the directory watch up to the time: key::kChanged, or 0 when nothing
+  // was reported.
+  uint16_t WaitForChange(int milliseconds);
+
+  // The next scripted event as a key, or 0 when the script is empty; only a key
+  // wait (waiting) takes a change wait.
+  uint16_t Next(bool waiting);
 
   CellGrid grid_;
   bool started_ = false;
@@ -95,8 +111,11 @@ class HeadlessConsole final : public Console {
   MouseEvent last_mouse_{};
   std::deque<Event> script_;
   std::function<uint16_t()> fallback_;
+  std::function<void()> flush_hook_;
   int fallbacks_used_ = 0;
   int fallbacks_in_row_ = 0;
+  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  ChangeDebounce change_debounce_;
   int cursor_x_ = 0, cursor_y_ = 0;
   CursorShape cursor_shape_ = CursorShape::kNone;
   int writes_ = 0, moves_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;

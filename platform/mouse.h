@@ -26,7 +26,7 @@ struct MouseEvent {
 namespace key {
 // The key wait's code for a mouse report; the console's LastMouse() holds it. No
 // PC key has both bytes non-zero.
-inline constexpr uint16_t kMouse = 0xFFFD;
+inline constexpr uint16_t kMouse = 0xFFFC;
 }  // namespace key
 
 // Tells double clicks from single ones: a left press on the cell of the previous

@@ -1,6 +1,7 @@
 #include "platform/process_basics.h"
 
 #include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ int PlatformReadStdinChar() {
 
 const char* PlatformErrorText(int code) {
   return ::strerrordesc_np(code);
+}
+
+const char* PlatformEnvironmentValue(const char* name) {
+  return ::getenv(name);
 }
 
 std::size_t PlatformStackRoom() {

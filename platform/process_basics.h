@@ -18,5 +18,8 @@ int PlatformReadStdinChar();
 // The system's message for an error number, or null when it has none.
 const char* PlatformErrorText(int code);
 
+// The value of an environment variable, or null when it is not set.
+const char* PlatformEnvironmentValue(const char* name);
+
 // Bytes of stack left below the caller's frame; 0 when that is unknown.
 std::size_t PlatformStackRoom();

@@ -28,6 +28,7 @@
 
 #include "platform/cp437.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 
 namespace {
 
@@ -42,10 +43,9 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 volatile sig_atomic_t resize_signalled = 0;
-volatile sig_atomic_t quit_signalled = 0;
 int wake_pipe[2] = {-1, -1};
 
-struct sigaction old_winch, old_term, old_hup;
+struct sigaction old_winch;
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -61,28 +61,22 @@ extern "C" void OnResizeSignal(int) {
   errno = saved;
 }
 
-extern "C" void OnQuitSignal(int) {
-  int saved = errno;
-  quit_signalled = 1;
-  Wake();
-  errno = saved;
-}
-
 void InstallSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnResizeSignal;
   sigaction(SIGWINCH, &sa, &old_winch);
-  sa.sa_handler = OnQuitSignal;
-  sigaction(SIGTERM, &sa, &old_term);
-  sigaction(SIGHUP, &sa, &old_hup);
+  // The ending signals stay handled until the last holder lets go: the program holds
+  // them until its temporary files are gone, after the screen.
+  HoldEndSignals();
+  SetEndSignalWakeFd(wake_pipe[1]);
 }
 
 void RestoreSignals() {
   sigaction(SIGWINCH, &old_winch, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
+  SetEndSignalWakeFd(-1);
+  ReleaseEndSignals();
 }
 
 void DrainWakePipe() {
@@ -224,9 +218,42 @@ TerminalConsole::~TerminalConsole() {
   Stop();
 }
 
+bool TerminalConsole::CheckTerminalType() {
+  // Asked of the terminal database before anything reaches the terminal, so that a
+  // refusal leaves the screen as it was.
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    start_failure_ = "TERM is not set";
+    return false;
+  }
+  const std::string quoted = std::string("\"") + type + "\"";
+  int error = 0;
+  TERMINAL* before = cur_term;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+    start_failure_ =
+        error == 0 ? "unknown terminal type " + quoted : "no terminal database entry for " + quoted;
+    set_curterm(before);
+    return false;
+  }
+  const char* address = tigetstr("cup");
+  const bool addressable =
+      address != nullptr && address != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  set_curterm(before);
+  if (!addressable) {
+    start_failure_ = "terminal type " + quoted + " cannot move the cursor";
+    return false;
+  }
+  return true;
+}
+
 bool TerminalConsole::Start() {
   if (started_) return true;
-  if (!isatty(STDOUT_FILENO)) return false;
+  if (!isatty(STDOUT_FILENO)) {
+    start_failure_ = "standard output is not a terminal";
+    return false;
+  }
+  if (!CheckTerminalType()) return false;
 
   // Keys come from our own descriptor of the terminal, so that it can be
   // non-blocking without changing the flags of the standard input we share with
@@ -242,7 +269,10 @@ bool TerminalConsole::Start() {
     own_tty_fd_ = false;
   }
   if (tty_fd_ < 0) {
-    if (!isatty(STDIN_FILENO)) return false;
+    if (!isatty(STDIN_FILENO)) {
+      start_failure_ = "no terminal to read keys from";
+      return false;
+    }
     tty_fd_ = STDIN_FILENO;
   }
 
@@ -262,6 +292,7 @@ bool TerminalConsole::Start() {
   curses_ = std::make_unique<Curses>();
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
+    start_failure_ = "the terminal library could not start the screen";
     RestoreSignals();
     curses_.reset();
     if (own_tty_fd_) ::close(tty_fd_);
@@ -468,11 +499,11 @@ void TerminalConsole::Flush() {
 }
 
 bool TerminalConsole::QuitRequested() const {
-  return quit_ || quit_signalled != 0;
+  return quit_ || EndSignalled();
 }
 
 uint16_t TerminalConsole::ReadyKey() {
-  if (quit_signalled) quit_ = true;
+  if (EndSignalled()) quit_ = true;
   if (quit_) return key::kQuit;
   if (resize_signalled) {
     resize_signalled = 0;
@@ -533,16 +564,27 @@ uint16_t TerminalConsole::WaitKey() {
       decoder_.Idle();
       continue;
     }
-    pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    // Watched changes wake the wait too; a burst of them is one report.
+    std::uint64_t news = DirWatchNews();
+    if (news != seen_news_) {
+      seen_news_ = news;
+      change_debounce_.Note();
+    }
+    int change_wait = change_debounce_.WaitMs();
+    if (change_wait == 0) {
+      change_debounce_.Clear();
+      return key::kChanged;
+    }
+    if (change_wait > 0 && (timeout < 0 || change_wait < timeout)) timeout = change_wait;
+    // Negative descriptors (no pipe, nothing watched) are skipped by poll().
+    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {DirWatchFd(), POLLIN, 0}};
+    int n = ::poll(fds, 3, timeout);
     if (n < 0) {
       if (errno != EINTR) quit_ = true;
       continue;
     }
-    if (n == 0) {
-      decoder_.Idle();
-      continue;
-    }
+    // Timed out: the loop's checks see whether an escape or a report is due.
+    if (n == 0) continue;
     if (fds[1].revents & POLLIN) DrainWakePipe();
     if (fds[0].revents) ReadInput();
   }

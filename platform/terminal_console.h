@@ -7,14 +7,16 @@
 
 #include "platform/cell_grid.h"
 #include "platform/console.h"
+#include "platform/dir_watch.h"
 #include "platform/key_decoder.h"
 
 // The console on a real terminal, drawn through ncursesw. Every cell byte is
 // drawn as its code page 437 glyph, so no byte reaches the terminal as a control
 // sequence; keys are read from the tty and decoded by KeyDecoder.
 //
-// The key wait sleeps in poll() on the tty and on a pipe that the SIGWINCH,
-// SIGTERM and SIGHUP handlers write to; the handlers only set a flag and wake it.
+// The key wait sleeps in poll() on the tty, on a pipe that the SIGWINCH handler and
+// the clean-end handlers (end_signals.h) write to (the handlers only set a flag and
+// wake it), and on the directory watch.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -25,6 +27,7 @@ class TerminalConsole final : public Console {
   bool Start() override;
   void Stop() override;
   bool Started() const override { return started_; }
+  const char* StartFailure() const override { return start_failure_.c_str(); }
   int Columns() const override { return grid_.columns(); }
   int Rows() const override { return grid_.rows(); }
   void WriteBlock(int x, int y, int width, int height, const Cell* cells) override;
@@ -40,6 +43,8 @@ class TerminalConsole final : public Console {
   MouseEvent LastMouse() const override { return last_mouse_; }
 
  private:
+  // Whether TERM names a terminal that can address the cursor; else the failure is set.
+  bool CheckTerminalType();
   // A key, kResize or kQuit that is ready without reading, else 0.
   uint16_t ReadyKey();
   // Reads what the tty holds now, without waiting, into the decoder.
@@ -63,6 +68,7 @@ class TerminalConsole final : public Console {
   int tty_fd_ = -1;
   bool own_tty_fd_ = false;
   bool started_ = false;
+  std::string start_failure_ = "no terminal";
   bool suspended_ = false;
   bool quit_ = false;
   bool resized_ = false;  // a size change not yet reported as kResize
@@ -78,4 +84,6 @@ class TerminalConsole final : public Console {
   bool mouse_on_ = false;
   MouseEvent last_mouse_{};
   ClickCounter clicks_;
+  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  ChangeDebounce change_debounce_;
 };

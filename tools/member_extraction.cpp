@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "tools/archive_backend.h"
 
@@ -29,7 +30,10 @@ bool PlaceFile(const std::string& temp, const std::string& name, std::string* er
       *error = name + ": exists and is not a regular file; not replaced";
       return false;
     }
-    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    // QIM's read-only rule, root included: no write bit at all is read-only too.
+    DosFindData data;
+    MakeDosFindData({}, name, st, nullptr, data);
+    if (data.attributes & kDosReadOnly) {
       *error = name + ": read-only; not replaced";
       return false;
     }

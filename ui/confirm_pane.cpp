@@ -1,5 +1,6 @@
 #include "ui/confirm_pane.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/errors.h"
@@ -7,14 +8,16 @@
 #include "platform/diagnostic.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
+#include "ui/rect.h"
 #include "ui/screen.h"
 #include "ui/text_pane.h"
 #include "ui/xy.h"
 
 namespace {
 
-constexpr char kYesNoPrompt[] = "\n\nAre you sure you want to do this (Y/N) ?";
-constexpr char kContinuePrompt[] = "\n\nPress the <Enter> key to continue.";
+// The prompts follow the message after one empty line.
+constexpr char kYesNoPrompt[] = "Are you sure you want to do this (Y/N) ?";
+constexpr char kContinuePrompt[] = "Press the <Enter> key to continue.";
 constexpr char kAbandon[] = "Disable or abandon operation";
 constexpr char kPerform[] = "Enable or perform operation";
 
@@ -48,29 +51,51 @@ int ErrorNotice(const char* text, int code) {
 ConfirmPane::ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char* title)
     : Pane(parent), yes_no_(static_cast<std::int16_t>(yes_no != 0 ? 1 : 0)) {
   box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
-  HashItem* prompt = StringItem::MakeInternedU(yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
-  HashItem* shown = message != nullptr ? message : List::EmptyU();
-  text_line_ = new TextPane(this, List::ConcatenateU(shown, prompt), nullptr);
+  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), nullptr);
+  text_line_->SetMarginsV(0, 0);
+  prompt_line_ = new TextPane(this, yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
+  prompt_line_->SetMarginsV(0, 0);
 }
 
 ConfirmPane::~ConfirmPane() {
   delete box_;
   delete text_line_;
+  delete prompt_line_;
+}
+
+int ConfirmPane::GapI() const {
+  Ref<XY> laid = AdoptRef(text_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(1000, 1)));
+  return laid->y() != 0 ? 1 : 0;
 }
 
 void ConfirmPane::MSetRectV(int x1, int y1, int x2, int y2) {
   box_->MSetRectV(0, 0, x2 - x1, y2 - y1);
   Pane::MSetRectV(x1, y1, x2, y2);
-  text_line_->MSetRectV(BoxPane::kInset, BoxPane::kInset, width() - 1 - BoxPane::kInset,
-                        height() - 1 - BoxPane::kInset);
+  const int right = width() - 1 - BoxPane::kInset;
+  const int bottom = height() - 1 - BoxPane::kInset;
+  Ref<XY> prompt = AdoptRef(prompt_line_->MBestInRangeSizeUXY(
+      XY::MakeU(0, 0), XY::MakeU(std::max(right - BoxPane::kInset + 1, 0),
+                                 std::max(bottom - BoxPane::kInset + 1, 0))));
+  // The prompt takes the bottom rows; the message what is left above them.
+  const int prompt_top = std::max(bottom - prompt->y() + 1, static_cast<int>(BoxPane::kInset));
+  prompt_line_->MSetRectV(BoxPane::kInset, prompt_top, right, bottom);
+  const int message_bottom =
+      std::max(prompt_top - 1 - GapI(), static_cast<int>(BoxPane::kInset) - 1);
+  text_line_->MSetRectV(BoxPane::kInset, BoxPane::kInset, right, message_bottom);
 }
 
 XY* ConfirmPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
   MDropNullV(minimum);
   Ref<XY> max_size = AdoptRef(maximum);
-  Ref<XY> best = AdoptRef(
-      text_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), BoxPane::InteriorSizeUXY(max_size.get())));
-  return XY::MakeU(best->x() + BoxPane::kTotalInset, best->y() + BoxPane::kTotalInset);
+  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(max_size.get()));
+  Ref<XY> prompt = AdoptRef(
+      prompt_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(interior->x(), interior->y())));
+  const int rows_left = std::max(interior->y() - prompt->y() - GapI(), 0);
+  Ref<XY> message = AdoptRef(
+      text_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(interior->x(), rows_left)));
+  const int gap = message->y() != 0 ? GapI() : 0;
+  return XY::MakeU(std::max(message->x(), prompt->x()) + BoxPane::kTotalInset,
+                   message->y() + gap + prompt->y() + BoxPane::kTotalInset);
 }
 
 int ConfirmPane::MHandleJobI() {
@@ -88,6 +113,14 @@ int ConfirmPane::MHandleJobI() {
     }
   }
   MPassToI(text_line_);
+  MPassToI(prompt_line_);
+  if (j->kind() == JobKind::kDisplay) {
+    // The blank row between the message and the prompt.
+    MSetColourV(Colours().default_pair);
+    MFillCharV(new Rect(BoxPane::kInset, BoxPane::kInset, width() - 1 - BoxPane::kInset,
+                        height() - 1 - BoxPane::kInset),
+               ' ', job()->region());
+  }
   if (result == 0) result |= MPassToI(box_);
   return result;
 }

@@ -10,7 +10,9 @@ class TextPane;
 
 // A modal message in a window box: either a Y/N question or a message the user
 // acknowledges with Enter ("Continue"). The loop ends with 1 (yes, continue) or
-// 2 (no, abandoned).
+// 2 (no, abandoned). The prompt has its own line below the message, so a message
+// too tall for the screen is cut (with the layout's overflow marker) and the
+// prompt still shows.
 class ConfirmPane : public Pane {
  public:
   // The message (null: none) is taken over; a null parent makes a top-level
@@ -24,10 +26,15 @@ class ConfirmPane : public Pane {
 
   BoxPane* box() const { return box_; }
   TextPane* text_line() const { return text_line_; }
+  TextPane* prompt_line() const { return prompt_line_; }
 
  private:
+  // Rows between the message and the prompt: one blank row unless there is no message.
+  int GapI() const;
+
   BoxPane* box_;
   TextPane* text_line_;
+  TextPane* prompt_line_;
   std::int16_t yes_no_;
 };
 

@@ -20,6 +20,8 @@ Pane* DefaultLoopNotice(const char* text) {
 
 LoopNoticeFn loop_notice = DefaultLoopNotice;
 int loop_depth = 0;
+Pane* idle_owner = nullptr;
+IdleWorkFn idle_work = nullptr;
 
 // Counts the loops on the stack.
 class LoopDepth {
@@ -74,6 +76,15 @@ bool PressOutsideI(const Job* job, const Pane* pane) {
 
 void SetLoopNoticeV(LoopNoticeFn notice) {
   loop_notice = notice != nullptr ? notice : DefaultLoopNotice;
+}
+
+void SetIdleWorkV(Pane* owner, IdleWorkFn work) {
+  idle_owner = work != nullptr ? owner : nullptr;
+  idle_work = work;
+}
+
+void ClearIdleWorkV(Pane* owner) {
+  if (idle_owner == owner) SetIdleWorkV(nullptr, nullptr);
 }
 
 void Pane::MSetJobV(Job* job) {
@@ -138,6 +149,7 @@ int Pane::MLoopI(int self_contained) {
   LoopDepth depth;
   int result = 0;
   while (result == 0) {
+    if (idle_owner == this) idle_work(this);
     ShowRequestedCursor();
     std::uint16_t key = WaitKeyI();
     if (key == key::kResize) {
@@ -145,6 +157,8 @@ int Pane::MLoopI(int self_contained) {
       ScreenResizedV();
       continue;
     }
+    // Changes on disk are the idle work's business, done at the loop's top.
+    if (key == key::kChanged) continue;
     if (key == key::kQuit) {
       // The program is asked to end: every loop backs out as if abandoned.
       HideCursor();

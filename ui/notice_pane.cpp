@@ -1,5 +1,6 @@
 #include "ui/notice_pane.h"
 
+#include "platform/console.h"
 #include "ui/box_pane.h"
 #include "ui/layout.h"
 #include "ui/xy.h"
@@ -34,6 +35,20 @@ NoticePane::NoticePane(Pane* parent, const char* message)
   if (message == nullptr) return;
   MFitV();
   MShowV();
+  // Nothing else reaches the terminal until the next key wait, and the work the
+  // notice announces comes first.
+  TheConsole().Flush();
+}
+
+void NoticePane::MSetTextV(const char* message) {
+  text_ = AdoptRef(StringItem::MakeCopyU(message != nullptr ? message : ""));
+  if (visible()) {
+    MRefitV();
+  } else {
+    MFitV();
+  }
+  MShowV();
+  TheConsole().Flush();
 }
 
 NoticePane::~NoticePane() {

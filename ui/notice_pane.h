@@ -12,10 +12,13 @@ class BoxPane;
 // and goes away at destruction.
 class NoticePane : public Pane {
  public:
-  // With a message the notice is fitted and shown at once; without one it is
-  // not shown.
+  // With a message the notice is fitted, shown and sent to the terminal at once, so
+  // it is there before the work it announces starts; without one it is not shown.
   NoticePane(Pane* parent, const char* message);
   ~NoticePane() override;
+
+  // Replaces the message (progress figures) and shows it at once, refitted.
+  void MSetTextV(const char* message);
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;

@@ -280,11 +280,13 @@ void Pane::MFitV() {
 void Pane::MPlaceAtAnchorV(const XY* size) {
   const int W = parent_ != nullptr ? parent_->width() : TheConsole().Columns();
   const int H = parent_ != nullptr ? parent_->height() : TheConsole().Rows();
-  const int w = size->x();
-  const int h = size->y();
-  const int top = anchor_.y1;
-  const int bottom = anchor_.y2;
-  const int left = anchor_.x1;
+  // Never larger than the parent, never outside it.
+  const int w = std::min(static_cast<int>(size->x()), W);
+  const int h = std::min(static_cast<int>(size->y()), H);
+  // An anchor left outside by a shrunk screen counts from the edge it went past.
+  const int top = std::clamp(static_cast<int>(anchor_.y1), 0, std::max(H - 1, 0));
+  const int bottom = std::clamp(static_cast<int>(anchor_.y2), 0, std::max(H - 1, 0));
+  const int left = std::clamp(static_cast<int>(anchor_.x1), 0, std::max(W - 1, 0));
   int row;
   if ((H - 1) - bottom >= h) {
     row = bottom + 1;
@@ -294,7 +296,8 @@ void Pane::MPlaceAtAnchorV(const XY* size) {
     // Against the edge where less of the pane is missing.
     row = h - ((H - 1) - bottom) <= h - top ? H - h : 0;
   }
-  const int column = W - left >= w ? left : W - w;
+  const int column = std::max(W - left >= w ? left : W - w, 0);
+  row = std::clamp(row, 0, std::max(H - h, 0));
   MSetRectV(column, row, column + w - 1, row + h - 1);
 }
 

@@ -171,6 +171,14 @@ bool CoversCellI(const Pane* pane, int x, int y);
 // A pending mouse press on no cell of the pane: for a popup, a click outside
 // it, which closes it as Esc does.
 bool PressOutsideI(const Job* job, const Pane* pane);
+// Work a window does at idle moments, before its own loop waits for a key (the
+// main window follows changes on disk). One owner at a time; a null work clears
+// it. Other loops pass over key::kChanged, and the work runs when the owner's
+// loop is back.
+using IdleWorkFn = void (*)(Pane* owner);
+void SetIdleWorkV(Pane* owner, IdleWorkFn work);
+// Clears the idle work if the pane owns it.
+void ClearIdleWorkV(Pane* owner);
 
 // How many modal loops may nest before every key becomes Esc.
 inline constexpr int kMaxLoopDepth = 32;

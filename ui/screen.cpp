@@ -1,5 +1,7 @@
 #include "ui/screen.h"
 
+#include <string>
+
 #include "core/errors.h"
 #include "ui/confirm_pane.h"
 #include "ui/container_pane.h"
@@ -43,7 +45,9 @@ ContainerPane* ScreenPaneP() {
 void StartScreenV() {
   ScreenState& s = Screen();
   Console& console = TheConsole();
-  if (!console.Started() && !console.Start()) FatalError("Cannot start the screen: no terminal");
+  if (!console.Started() && !console.Start()) {
+    RefuseToStart((std::string("cannot start the screen: ") + console.StartFailure()).c_str());
+  }
   // A fatal error from here on first puts the terminal back.
   AddFatalHook(ConsoleEmergencyRestore);
   s.colour = Colours().default_pair.Attribute();
@@ -90,13 +94,18 @@ void ScreenResizedV() {
   const Bounds new_whole = Bounds::Of(0, 0, console.Columns() - 1, console.Rows() - 1);
   if (old_whole != new_whole) {
     screen_pane->MSetRectV(new_whole.x1, new_whole.y1, new_whole.x2, new_whole.y2);
-    // The main window covers the screen: it gets the new screen. Popups keep
-    // their place.
+    // The main window covers the screen: it gets the new screen. Popups (menus,
+    // messages, dialogs) are fitted again, next to their anchors and inside the
+    // new screen.
     Ref<List> children = ShareRef(screen_pane->children());
     ListWalk walk(children.get());
     while (HashItem* item = walk.NextP()) {
       auto* child = static_cast<Pane*>(item);
-      if (child->bounds() == old_whole) child->MFillParentV();
+      if (child->bounds() == old_whole) {
+        child->MFillParentV();
+      } else {
+        child->MFitV();
+      }
     }
   }
   screen_pane->MRepaintScreenV();

@@ -163,6 +163,13 @@ void TextBoxBuffer::MoveTo(int column, int row) {
   Push();
 }
 
+void TextBoxBuffer::PutLiteral(char c) {
+  Pull();
+  // The rules run over what came before; past the stored byte they never look back.
+  if (Wrap(static_cast<unsigned char>(c))) scan_ = write_;
+  Push();
+}
+
 void TextBoxBuffer::MarkEnd() {
   Flush();
   end_column_ = write_ - row_start_;

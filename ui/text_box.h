@@ -29,6 +29,8 @@ class TextBoxBuffer : public std::streambuf {
   void MoveTo(int column, int row);
   void MarkEnd();
   void Centre();
+  // Stores the byte as one cell that the wrapping rules never read as a line feed.
+  void PutLiteral(char c);
   // The write position after a flush.
   int Column();
   int Row();
@@ -95,6 +97,7 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   void Centre() { TextBoxBuffer::Centre(); }
   void MMarkEndV() override { MarkEnd(); }
   void MCentreV() override { Centre(); }
+  void MPutLiteralV(char c) override { PutLiteral(c); }
   void MMoveToV(int column, int row) override { MoveTo(column, row); }
   int MColumnI() override { return Column(); }
   int MRowI() override { return Row(); }

@@ -24,6 +24,12 @@ class TextPane : public Pane {
 
   // Shows the text with a new default tool.
   void SetTextV(const char* text);
+  // Blank columns left and right, rows above and below the text; 1 and 0 by default.
+  // Takes effect at the next MSetRectV.
+  void SetMarginsV(int horizontal, int vertical) {
+    horizontal_margin_ = static_cast<std::int16_t>(horizontal);
+    vertical_margin_ = static_cast<std::int16_t>(vertical);
+  }
 
   HashItem* text() const { return text_.get(); }
   Tool* tool() const { return tool_.get(); }

@@ -37,6 +37,10 @@ TEST(CommandLine, OptionsAndPaths) {
   EXPECT_EQ(Read({"qim", "--", "--help"}), CommandLineAction::kRun);
   EXPECT_EQ(Read({"qim", "a", "--", "--version"}), CommandLineAction::kRun);
   EXPECT_EQ(Read({"qim", "--help", "--"}), CommandLineAction::kHelp);
+  EXPECT_EQ(Read({"qim", "--report", "a", "b"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "a", "--content", "--report"}), CommandLineAction::kReport);
+  EXPECT_EQ(Read({"qim", "./--report"}), CommandLineAction::kRun);
+  EXPECT_EQ(Read({"qim", "--", "--report", "a"}), CommandLineAction::kRun);
 }
 
 // Only the first "--" ends the options; it is no path itself.
@@ -83,6 +87,38 @@ TEST(CommandLine, NoMouseOptionAndVariable) {
   }
 }
 
+// The environment's patterns come first, then every option's, each in DOS form.
+TEST(CommandLine, ExclusionsComeFromTheEnvironmentAndRepeatedOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* environment;
+    std::vector<std::string> patterns;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, nullptr, {}, {"a"}},
+      {{"qim", "a"}, "", {}, {"a"}},
+      {{"qim"}, "*.o; .git;;", {"*.O", ".GIT"}, {}},
+      {{"qim", "--exclude=*.o", "a", "--exclude=Build"}, nullptr, {"*.O", "BUILD"}, {"a"}},
+      {{"qim", "--exclude=*.tmp", "b"}, "*.o", {"*.O", "*.TMP"}, {"b"}},
+      // One option is one pattern: its ";" is part of it.
+      {{"qim", "--exclude=a;b"}, nullptr, {"A;B"}, {}},
+      {{"qim", "--exclude=", "a"}, nullptr, {}, {"a"}},
+      {{"qim", "--exclude=caf\xC3\xA9"}, nullptr, {"CAF\x82"}, {}},
+      // After "--" it is a path.
+      {{"qim", "--exclude=*.o", "--", "--exclude=x"}, nullptr, {"*.O"}, {"--exclude=x"}},
+      {{"qim", "--exclude"}, nullptr, {}, {"--exclude"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<char*> argv = Argv(c.args);
+    EXPECT_EQ(ExclusionArguments(static_cast<int>(c.args.size()), argv.data(), c.environment),
+              c.patterns);
+    EXPECT_EQ(Paths(c.args), c.paths);
+    EXPECT_EQ(Read(c.args), CommandLineAction::kRun);
+  }
+}
+
 // Host texts lose the slashes that name nothing; DOS texts keep their backslashes.
 TEST(CommandLine, TrailingSlashNamesTheDirectoryItself) {
   TempTree tree;
@@ -112,9 +148,12 @@ TEST(CommandLine, UsageAndVersionTexts) {
   std::ostringstream usage, version;
   PrintUsage(usage);
   PrintVersion(version);
-  EXPECT_EQ(usage.str().rfind("Usage: qim [PATH...]\n", 0), 0u);
-  EXPECT_NE(usage.str().find("  --          end of options"), std::string::npos);
-  EXPECT_NE(usage.str().find("  --no-mouse  leave the mouse"), std::string::npos);
+  EXPECT_EQ(usage.str().rfind("Usage: qim [--exclude=PATTERN]... [PATH...]\n", 0), 0u);
+  EXPECT_NE(usage.str().find("  --exclude=PATTERN"), std::string::npos);
+  EXPECT_NE(usage.str().find("QIM_EXCLUDE"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --no-mouse leave the mouse"), std::string::npos);
+  EXPECT_NE(usage.str().find("QIM_MOUSE=0"), std::string::npos);
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }
 

@@ -295,6 +295,32 @@ TEST_F(FileCommandTest, AFailedCopyLetsTheUserKeepOrCloseTheDialog) {
   }
 }
 
+// A fifo among the files is reported and ends the copy as a failure; what came
+// before it stays copied, nothing after it is.
+TEST_F(FileCommandTest, AFifoEndsTheCopyAsFailed) {
+  tree_.Fifo("a/h_pipe");
+  Open({"T:\\A"});
+  KeySteps steps(console_);
+  steps.Then(key::AltKey('c'));
+  Type(steps, "T:\\B");
+  steps.Then(key::kTab);  // round to the mask line at the top
+  Type(steps, "*.*");
+  steps.Then(key::kEnter);
+  steps.Then('y');  // names in the destination match "*.*"
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("T:\\A\\H_PIPE")); });
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("Copy failed.")); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(viewer_->active_dialog(), nullptr);
+    EXPECT_EQ(tree_.Read("b/f.txt"), "new");
+    EXPECT_EQ(tree_.Read("b/g.txt"), "gg");
+    EXPECT_FALSE(tree_.Exists("b/h_pipe"));
+    EXPECT_FALSE(tree_.Exists("b/sub"));
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 TEST_F(FileCommandTest, RenameTakesTheNewNameAsTyped) {
   Open({"T:\\A"});
   KeySteps steps(console_);

@@ -105,10 +105,13 @@ TEST_F(ListsViewerTest, CommandsOfferedFollowThePathsShown) {
     bool exit_to_directory;
   };
   const std::vector<Case> cases = {
-      {{}, {"<Alt-F> Change File Mask", "<Alt-I> Include Path"}, {}, false},
+      {{},
+       {"<Alt-F> Change File Mask", "<Alt-I> Include Path", "<Alt-L> Leave names out"},
+       {},
+       false},
       {{"T:\\A"},
        {"<Alt-F> Change File Mask", "<Alt-I> Include Path", "<Alt-S> Substitute Path",
-        "<Alt-E> Exclude Path"},
+        "<Alt-E> Exclude Path", "<Alt-L> Leave names out"},
        {"<Alt-D> Delete regular or directory files", "<Alt-C> Copy regular or directory files",
         "<Alt-N> reName a file"},
        true},

@@ -84,11 +84,13 @@ TEST_F(MainWindowTest, ArrowsMoveAndTypedLettersSearchTheFileList) {
   }
   // Rows: path heading 2, path 3, separator 4, file heading 5, then the lines
   // { Parent } 6, ALPHA 7, BETA 8, BRAVO 9, CHARLIE 10.
-  // The current line, with the text cursor on it while searching is on.
-  auto at = [&](int row) {
-    return [this, row] {
+  // The current line, with the text cursor on it while searching is on: just after
+  // the matched letters, or at the start of the name of a line reached by moving.
+  auto at = [&](int row, int matched) {
+    return [this, row, matched] {
       EXPECT_EQ(HighlightedRows(), std::vector<int>{row});
       EXPECT_EQ(console_.CursorY(), row);
+      EXPECT_EQ(console_.CursorX(), 2 + matched);
       EXPECT_NE(console_.Cursor(), CursorShape::kNone);
     };
   };
@@ -96,15 +98,15 @@ TEST_F(MainWindowTest, ArrowsMoveAndTypedLettersSearchTheFileList) {
   steps.Then(key::kDown, [&] {
     EXPECT_EQ(Inside(6), "{ Parent }");
     EXPECT_EQ(Inside(10).substr(0, 11), "CHARLIE.TXT");
-    at(6)();
+    at(6, 0)();
   });
-  steps.Then('b', at(7));
-  steps.Then('r', at(8));
-  steps.Then(key::kBackspace, at(9));
+  steps.Then('b', at(7, 0));
+  steps.Then('r', at(8, 1));
+  steps.Then(key::kBackspace, at(9, 2));
   // Back to where "B" matched.
-  steps.Then(key::kEnd, at(8));
-  steps.Then(key::kUp, at(10));
-  steps.Then(key::kEsc, at(9));
+  steps.Then(key::kEnd, at(8, 1));
+  steps.Then(key::kUp, at(10, 0));
+  steps.Then(key::kEsc, at(9, 0));
   steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
   EXPECT_EQ(RunEntry({"T:\\A"}), 0);
   EXPECT_EQ(steps.used(), steps.size());

@@ -136,8 +136,8 @@ TEST_F(MouseScreenTest, ClickOutsideACommandDialogClosesIt) {
   MakeFiles();
   KeySteps steps(console_);
   steps.Then(kAltF);
-  // Inside the dialog a click is nothing to it.
-  steps.ThenMouse(Press(3, 3), [&] { EXPECT_TRUE(Shows(" Change File Mask ")); });
+  // Inside the dialog (it opens below the current line) a click is nothing to it.
+  steps.ThenMouse(Press(10, 9), [&] { EXPECT_TRUE(Shows(" Change File Mask ")); });
   steps.ThenMouse(Press(70, 20), [&] { EXPECT_TRUE(Shows(" Change File Mask ")); });
   steps.Then(key::kEsc, [&] {
     EXPECT_FALSE(Shows(" Change File Mask "));

@@ -70,6 +70,7 @@ TEST(UserManual, ListsEveryMainCommandKeyWithItsMenuLabel) {
       {"Alt-C", "Copy regular or directory files"},
       {"Alt-N", "reName a file"},
       {"Alt-X", "Exit to directory"},
+      {"Alt-L", "Leave names out"},
       {"Alt-O", "shell to dOs"},
       {"F1", "Help"},
       {"F10", "Menu"},

@@ -1,6 +1,8 @@
 #include "browse/line_tool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -179,6 +181,128 @@ TEST_F(LineToolTest, SearchFindsMatchesAcrossBlockAndChunkBoundaries) {
   EXPECT_EQ(Search(tool, 299 * 501, 0, "NEEDLE", -1), Place({261 * 501, 314}));
   EXPECT_EQ(Search(tool, 261 * 501, 314, "NEEDLE", -1), Place({10 * 501, 504}));
   EXPECT_EQ(Search(tool, 10 * 501, 504, "NEEDLE", -1), std::nullopt);
+}
+
+// Pieces of long lines: where each line (or piece) starts, stepping forward.
+std::vector<std::int64_t> StartsForward(ListCursor* cursor) {
+  std::vector<std::int64_t> starts;
+  cursor->MRestartV(1);
+  while (cursor->MStepI(1) == 1 && cursor->MCurrentPHashItem() != nullptr) {
+    starts.push_back(static_cast<LineItem*>(cursor->MCurrentPHashItem())->start());
+  }
+  return starts;
+}
+
+std::vector<std::int64_t> StartsBackward(ListCursor* cursor) {
+  std::vector<std::int64_t> starts;
+  cursor->MRestartV(-1);
+  while (cursor->MStepI(-1) == -1) {
+    starts.insert(starts.begin(), static_cast<LineItem*>(cursor->MCurrentPHashItem())->start());
+  }
+  return starts;
+}
+
+TEST_F(LineToolTest, LinesLongerThanTheBoundArePiecesFoundAlikeBothWays) {
+  constexpr std::int64_t K = LineTool::kLongestLine;
+  const auto n = [](std::int64_t count, char c) { return std::string(count, c); };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::int64_t> starts;
+  } cases[] = {
+      {"nolf.bin", n(3 * K + 100, 'x'), {0, K, 2 * K, 3 * K}},
+      // A long line cut at the multiples of the bound it passes.
+      {"after.txt", "abc\n" + n(2 * K, 'y') + "\nz", {0, 4, K, 2 * K, 2 * K + 5}},
+      {"exact.txt", n(K - 1, 'a') + "\nb\n", {0, K}},
+      {"oneover.txt", n(K, 'a') + "\nb", {0, K, K + 1}},
+      // A short line across a multiple of the bound stays whole.
+      {"across.txt", n(K - 10, 'd') + "\n" + n(20, 'e') + "\n", {0, K - 9}},
+      {"lastlong.txt", "q\n" + n(K + 5, 'r'), {0, 2, K}},
+      {"lfatbound.txt", n(K, 'f') + "\n" + n(K + 1, 'g'), {0, K, K + 1, 2 * K}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ListCursor> cursor(CursorOver(c.name, c.content));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(StartsForward(cursor.get()), c.starts);
+    EXPECT_EQ(StartsBackward(cursor.get()), c.starts);
+    // The pieces are the file, none longer than the bound.
+    std::string joined;
+    cursor->MRestartV(1);
+    while (cursor->MStepI(1) == 1 && cursor->MCurrentPHashItem() != nullptr) {
+      const std::string piece = LineText(cursor->MCurrentPHashItem());
+      EXPECT_LE(static_cast<std::int64_t>(piece.size()), K);
+      joined += piece;
+    }
+    EXPECT_EQ(joined, c.content);
+    LRUHeap::Program().MDiscardAllV();
+  }
+}
+
+// A sparse file of the size: no disk, all NUL bytes, no line feed; false when the file
+// system cannot hold it.
+bool MakeSparse(const std::string& host_path, std::int64_t size) {
+  const int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool made = ::ftruncate(fd, size) == 0;
+  ::close(fd);
+  return made;
+}
+
+// Reading a whole line of a terabyte would never end: the first and the last screen
+// read a bounded amount each.
+TEST_F(LineToolTest, ATerabyteWithoutALineFeedOpensAtOnceAndReachesItsEnd) {
+  constexpr std::int64_t K = LineTool::kLongestLine;
+  constexpr std::int64_t kSize = std::int64_t{1} << 40;
+  tree_.Dir("d");
+  if (!MakeSparse(tree_.Path("d/tera.bin"), kSize)) GTEST_SKIP() << "no sparse terabyte here";
+  Ref<OpenFile> file = Open("T:\\D\\TERA.BIN");
+  ASSERT_TRUE(file);
+  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(cursor->MStepI(1), 1);
+    EXPECT_EQ(static_cast<LineItem*>(cursor->MCurrentPHashItem())->start(), i * K);
+  }
+  cursor->MRestartV(-1);
+  for (int i = 1; i <= 25; ++i) {
+    ASSERT_EQ(cursor->MStepI(-1), -1);
+    auto* line = static_cast<LineItem*>(cursor->MCurrentPHashItem());
+    EXPECT_EQ(line->start(), kSize - i * K);
+    EXPECT_EQ(line->end(), kSize - (i - 1) * K);
+  }
+  EXPECT_TRUE(reports_.reports().empty());
+}
+
+// A match 10 MB into a 20 MB line: its place starts a few hundred bytes before it, so
+// the viewer shows it, and stepping back from there reaches the piece it lies in.
+TEST_F(LineToolTest, AMatchDeepInALongLineGetsAPlaceJustBeforeIt) {
+  constexpr std::int64_t kAt = 10'000'000;
+  tree_.Dir("d");
+  ASSERT_TRUE(MakeSparse(tree_.Path("d/long.bin"), 20'000'000));
+  {
+    const int fd = ::open(tree_.Path("d/long.bin").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "needle", 6, kAt), 6);
+    ::close(fd);
+  }
+  Ref<OpenFile> file = Open("T:\\D\\LONG.BIN");
+  ASSERT_TRUE(file);
+  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  auto* tool = static_cast<LineTool*>(cursor->tool());
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    const std::int64_t from = direction > 0 ? 0 : 20'000'000;
+    auto found = Search(tool, from, 0, "NEEDLE", direction);
+    ASSERT_TRUE(found.has_value());
+    const auto [line, match] = *found;
+    EXPECT_EQ(line + match, kAt + 6);
+    EXPECT_GE(kAt - line, LineTool::kMatchLead / 2);
+    EXPECT_LT(kAt - line, LineTool::kMatchLead * 3 / 2);
+    // Find Next from there finds nothing more.
+    EXPECT_EQ(Search(tool, line, match, "NEEDLE", 1), std::nullopt);
+    // Back from the match's place: the piece of the bound that holds it.
+    EXPECT_EQ(tool->PreviousLineStartI(line), kAt - kAt % LineTool::kLongestLine);
+  }
 }
 
 TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {

@@ -1,10 +1,13 @@
 #include "browse/text_viewer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "browse/help.h"
 #include "browse/text_line_tool.h"
 #include "ui/box_pane.h"
+#include "ui/work_progress.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -143,6 +147,73 @@ TEST_F(TextViewerTest, SearchFindsOverlappingMatchesForwardAndBack) {
   EXPECT_TRUE(reports_.reports().empty());
 }
 
+// A file of the size that holds only NUL bytes but for the texts at their offsets;
+// false when the file system cannot hold it.
+bool MakeSparse(const std::string& host_path, std::int64_t size,
+                const std::vector<std::pair<std::int64_t, std::string>>& texts) {
+  const int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool made = ::ftruncate(fd, size) == 0;
+  for (const auto& [at, text] : texts) {
+    made = made && ::pwrite(fd, text.data(), text.size(), at) == static_cast<ssize_t>(text.size());
+  }
+  ::close(fd);
+  return made;
+}
+
+// 10 MB into a 20 MB line, among printable bytes: typing the match brings it on the screen
+// with the cursor right after it.
+TEST_F(TextViewerTest, AMatchDeepInsideALongLineIsBroughtOnTheScreen) {
+  constexpr std::int64_t kAt = 10'000'000;
+  std::string around(256 * 1024, '.');
+  around.replace(around.size() / 2, 6, "needle");
+  tree_.Dir("d");
+  ASSERT_TRUE(MakeSparse(tree_.Path("d/long.txt"), 20'000'000,
+                         {{kAt - static_cast<std::int64_t>(around.size() / 2), around}}));
+  EXPECT_EQ(View("D\\LONG.TXT", {'n', 'e', 'e', 'd', 'l', 'e'}), 0);
+  ASSERT_EQ(shots_.size(), 7u);
+  const Shot& found = shots_.back();
+  auto at = found.Find("needle");
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(found.cursor, CursorShape::kUnderline);
+  EXPECT_EQ(found.cursor_y, at->second);
+  EXPECT_EQ(found.cursor_x, at->first + 6);
+  EXPECT_FALSE(found.Shows("Did not find"));
+  EXPECT_TRUE(reports_.reports().empty());
+}
+
+// A search through a terabyte of nothing would not end: Esc ends it where it is, the
+// cursor goes back and no "Did not find" message follows.
+TEST_F(TextViewerTest, EscEndsASearchThroughAHugeFile) {
+  tree_.Dir("d");
+  if (!MakeSparse(tree_.Path("d/tera.bin"), std::int64_t{1} << 40, {{0, "start\n"}})) {
+    GTEST_SKIP() << "no sparse terabyte here";
+  }
+  SetWorkTiming({0, 0, 0, 0});
+  shots_.clear();
+  int waits = 0;
+  console_.SetFallback([&]() -> std::uint16_t {
+    shots_.push_back(Capture());
+    switch (waits++) {
+      case 0:
+        // Esc comes while the search for x runs.
+        console_.PushKey(key::kEsc);
+        return 'x';
+      default:
+        return key::kEsc;
+    }
+  });
+  EXPECT_EQ(MViewFileI(Path("T:\\D\\TERA.BIN").get(), nullptr, nullptr), 0);
+  SetWorkTiming(WorkTiming{});
+  ASSERT_GE(shots_.size(), 2u);
+  const Shot& after = shots_[1];
+  EXPECT_FALSE(after.Shows("Did not find"));
+  // Back on the first line, with nothing typed.
+  EXPECT_EQ(after.cursor_x, shots_[0].cursor_x);
+  EXPECT_EQ(after.cursor_y, shots_[0].cursor_y);
+  EXPECT_TRUE(reports_.reports().empty());
+}
+
 TEST_F(TextViewerTest, AFileThatCannotBeOpenedIsReportedThenNamed) {
   tree_.Dir("dir");
   tree_.Fifo("fifo");  // opening it must not block waiting for a writer
@@ -204,9 +275,14 @@ TEST_F(TextViewerTest, HelpShowsTheManualTitledAsHelp) {
   tree_.File("notes.txt", "some notes\n");
   help_directory = tree_.Path("prog");
   SetHelpViewer(HelpInTree);
+  // A window behind, as in the program: what the manual covered is painted again.
+  auto backdrop = std::make_unique<TestPane>(nullptr, ' ');
+  backdrop->MFillParentV();
+  backdrop->MShowV();
   // F1 in a viewer views the manual over it.
   EXPECT_EQ(View("notes.txt", {key::kF1}), 0);
   SetHelpViewer(nullptr);
+  backdrop.reset();
   ASSERT_EQ(shots_.size(), 3u);
   EXPECT_TRUE(shots_[1].Shows("Help (View User Manual)"));
   EXPECT_TRUE(shots_[1].Shows("QIM user manual"));

@@ -25,6 +25,7 @@
 #include "paths/list_spec.h"
 #include "platform/dos_find.h"
 #include "support/archive_writer.h"
+#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -204,6 +205,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, EachFormatTest,
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
+
+// Members are left out like directory entries, at the archive's root and below it.
+TEST_F(ArchiveReadingTest, ExcludedNamesLeaveArchiveListings) {
+  MakeArchive("LZH");
+  ASSERT_FALSE(HasFatalFailure());
+  ScopedExclusions scoped({"README", "A B.TXT"});
+  EXPECT_EQ(Names(Read("T:\\X.LZH").get()), "DOCS TOP.TXT");
+  EXPECT_EQ(Names(Read("T:\\X.LZH\\DOCS").get()), kLongDos);
+  EXPECT_EQ(FileDirNames("T:\\X.LZH\\DOCS"), kLongDos);
+  EXPECT_TRUE(ReportRecorder::reports().empty());
+}
 
 TEST_F(ArchiveReadingTest, AMemberIsExtractedOnceIntoATemporaryFile) {
   MakeArchive("ZIP");

@@ -14,6 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
 #include "support/dos_test_drive.h"
+#include "support/scoped_exclusions.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -119,6 +120,29 @@ TEST_F(DirReaderTest, MasksApplyToFilesAndDirectories) {
       {"*.txt", 0, ""},  // masks are exact in case; DOS names are upper case
       {"[A-", 0, ""},
       {"*.XYZ", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Names(Read("T:\\", c.mask, c.dirs_only).get()), c.names)
+        << c.mask << " " << c.dirs_only;
+  }
+}
+
+TEST_F(DirReaderTest, ExcludedNamesAreLeftOutUnderEveryMask) {
+  tree_.File("a.txt");
+  tree_.File("a.o");
+  tree_.Dir("build");
+  tree_.Dir("src");
+  tree_.Dir(".git");
+  ScopedExclusions scoped({"*.O", ".GIT", "BUILD"});
+  struct Case {
+    const char* mask;
+    int dirs_only;
+    const char* names;
+  } cases[] = {
+      {"*.*", 0, "A.TXT SRC"},
+      {"*.*", 1, "SRC"},
+      {"A.*", 0, "A.TXT"},
+      {"*.O", 0, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Names(Read("T:\\", c.mask, c.dirs_only).get()), c.names)

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "files/file_ops.h"
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
+#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ class CopyEntriesTest : public FileOpsTest {
   }
 };
 
+TEST_F(CopyEntriesTest, ExcludedNamesAreNotCopiedAtAnyDepth) {
+  tree_.File("a/main.c", "c");
+  tree_.File("a/main.o", "o");
+  tree_.File("a/sub/util.c", "u");
+  tree_.File("a/sub/util.o", "uo");
+  tree_.File("a/sub/.git/config", "g");
+  tree_.File("a/.git/HEAD", "h");
+  tree_.Dir("b");
+  ScopedExclusions scoped({"*.O", ".GIT"});
+  EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
+  EXPECT_EQ(Snapshot("b"), "/main.c=c\n/sub/\n/sub/util.c=u\n");
+  EXPECT_TRUE(reports().empty());
+  // A mask that selects only excluded names copies nothing.
+  tree_.Dir("c");
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.O"), 1);
+  EXPECT_EQ(Snapshot("c"), "");
+}
+
 TEST_F(CopyEntriesTest, ACopiedTreeReplacesTheOldOne) {
   tree_.File("a/top.txt", "top");
   tree_.File("a/sub/g.txt", "new g");
@@ -183,15 +203,45 @@ TEST_F(CopyEntriesTest, LinksAreCopiedAsLinksAndOnlyRegularFilesAreRead) {
   tree_.Symlink("a/to_dir", "../outside");
   tree_.Symlink("a/dangling", "nowhere");
   tree_.Symlink("a/to_file", "file.txt");
-  tree_.Fifo("a/pipe");
   tree_.Dir("b");
   EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
   EXPECT_EQ(Snapshot("b"),
             "/dangling->nowhere\n/file.txt=file\n/to_dir->../outside\n/to_file=file\n");
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].message, "couldn't open for reading: T:\\A\\PIPE");
-  EXPECT_EQ(reports()[0].code, EOPNOTSUPP);
+  EXPECT_TRUE(reports().empty());
   EXPECT_EQ(Snapshot("outside"), "/secret.txt=outside\n");
+}
+
+// A fifo (like a device or socket) is never opened: the copy reports it and fails
+// there, at any depth, and copies nothing after it.
+TEST_F(CopyEntriesTest, ASpecialFileEndsTheCopyAsAFailure) {
+  struct Case {
+    const char* source;
+    const char* mask;
+    const char* pipe;      // where the fifo is made, under the tree
+    const char* reported;  // the source named in the report
+    const char* copied;    // what the destination holds afterwards
+  } cases[] = {
+      {"T:\\A", "*.*", "a/m_pipe", "T:\\A\\M_PIPE", "/a_first.txt=1\n"},
+      {"T:\\A", "M_PIPE", "a/m_pipe", "T:\\A\\M_PIPE", ""},
+      {"T:\\", "A", "a/sub/m_pipe", "T:\\A\\SUB\\M_PIPE",
+       "/a/\n/a/a_first.txt=1\n/a/sub/\n/a/z_last.txt=2\n"},
+  };
+  for (const Case& c : cases) {
+    tree_.File("a/a_first.txt", "1");
+    tree_.File("a/z_last.txt", "2");
+    tree_.Fifo(c.pipe);
+    tree_.Dir("b");
+    reports().clear();
+    messages().clear();
+    EXPECT_NE(Copy(c.source, "T:\\B", c.mask), 0) << c.mask;
+    ASSERT_EQ(reports().size(), 1u) << c.mask;
+    EXPECT_EQ(reports()[0].message, std::string("couldn't open for reading: ") + c.reported);
+    EXPECT_EQ(reports()[0].code, EOPNOTSUPP);
+    EXPECT_TRUE(messages().empty()) << c.mask;
+    EXPECT_EQ(Snapshot("b"), c.copied) << c.mask;
+    std::filesystem::remove_all(tree_.root() + "/a");
+    std::filesystem::remove_all(tree_.root() + "/b");
+  }
 }
 
 TEST_F(CopyEntriesTest, NothingToCopy) {

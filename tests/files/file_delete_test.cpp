@@ -13,6 +13,8 @@
 #include "paths/list_spec.h"
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
+#include "support/scoped_exclusions.h"
+#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -91,6 +93,37 @@ TEST_F(DeleteTest, ADirectoryThatCannotBeRemovedIsReported) {
   EXPECT_EQ(Snapshot("a"), "/sub/\n");
 }
 
+// A directory without any write bit is refused before anything inside it goes, also
+// for root, who could otherwise empty it first.
+TEST_F(DeleteTest, AReadOnlyDirectoryKeepsWhatItHolds) {
+  struct Case {
+    const char* path;
+    const char* mask;
+    const char* reported;
+  } cases[] = {
+      {"T:\\A\\RO", nullptr, "removing directory T:\\A\\RO"},
+      {"T:\\A", "R*", "removing directory T:\\A\\RO"},
+      {"T:\\A", nullptr, "removing directory T:\\A\\RO"},
+  };
+  for (const Case& c : cases) {
+    tree_.File("a/ro/x.txt", "x");
+    tree_.File("a/ro/sub/y.txt", "y");
+    tree_.Chmod("a/ro", 0555);
+    reports().clear();
+    messages().clear();
+    EXPECT_NE(Delete(c.path, c.mask), 0) << c.path;
+    EXPECT_EQ(Snapshot("a/ro"), "/sub/\n/sub/y.txt=y\n/x.txt=x\n") << c.path;
+    ASSERT_EQ(reports().size(), 1u) << c.path;
+    EXPECT_EQ(reports()[0].message, c.reported) << c.path;
+    EXPECT_EQ(reports()[0].code, EACCES) << c.path;
+    EXPECT_TRUE(messages().empty()) << c.path;
+    tree_.Chmod("a/ro", 0755);
+  }
+  // Once writable again it goes like any other.
+  EXPECT_EQ(Delete("T:\\A\\RO", nullptr), 0);
+  EXPECT_FALSE(tree_.Exists("a/ro"));
+}
+
 TEST_F(DeleteTest, MasksThatMatchNothingAndTheRoot) {
   tree_.File("a/x.txt", "x");
   tree_.Dir("empty");
@@ -117,6 +150,22 @@ TEST_F(DeleteTest, MasksThatMatchNothingAndTheRoot) {
 }
 
 // A name given as the path selects that one entry, whatever pattern characters it holds.
+// A mask deletes what the listing shows: names left out of it stay, except inside a
+// directory that goes as a whole; a path named itself goes whatever its name.
+TEST_F(DeleteTest, ExcludedNamesStayUnlessInsideADeletedDirectory) {
+  tree_.File("a/keep.o", "o");
+  tree_.File("a/gone.c", "c");
+  tree_.File("a/sub/inner.o", "i");
+  tree_.File("a/old.o/x", "x");
+  ScopedExclusions scoped({"*.O"});
+  EXPECT_EQ(Delete("T:\\A", "*.*"), 0);
+  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n/old.o/\n/old.o/x=x\n");
+  EXPECT_EQ(Delete("T:\\A", "KEEP.O"), 1);
+  EXPECT_TRUE(tree_.Exists("a/keep.o"));
+  EXPECT_EQ(Delete("T:\\A\\OLD.O", nullptr), 0);
+  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n");
+}
+
 TEST_F(DeleteTest, ANameIsNoPattern) {
   for (const char* name : {"a[1].txt", "a1.txt", "ab.txt", "a?.txt"}) tree_.File(name, name);
   EXPECT_EQ(Delete("T:\\A[1].TXT", nullptr), 0);

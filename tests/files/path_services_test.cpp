@@ -175,6 +175,16 @@ TEST_F(DestDirTest, AFileInTheWayIsNotADirectory) {
   EXPECT_TRUE(ReportRecorder::reports().empty());
 }
 
+TEST_F(DestDirTest, AMissingDriveIsNamed) {
+  ASSERT_FALSE(DosDriveExists('Q'));
+  for (const char* path : {"Q:\\", "Q:\\NEW", "Q:\\NEW\\SUB"}) {
+    dest_messages.clear();
+    EXPECT_EQ(MMakeDestDirI(Path(path).get()), 1) << path;
+    EXPECT_EQ(dest_messages, std::vector<std::string>{"Drive Q: does not exist."}) << path;
+  }
+  EXPECT_TRUE(ReportRecorder::reports().empty());
+}
+
 TEST_F(DestDirTest, ACreationFailureIsReported) {
   ScopedFault full(PlatformCall::kMkdir, ENOSPC, 2);
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\NEW\\SUB").get()), 1);

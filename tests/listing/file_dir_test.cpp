@@ -1,8 +1,11 @@
 #include "listing/file_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "core/ref.h"
 #include "listing/file_dir_registry.h"
 #include "paths/notices.h"
+#include "platform/dir_watch.h"
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
 #include "support/dos_test_drive.h"
@@ -312,6 +316,77 @@ TEST_F(FileDirTest, ADirectoryChangedByAnotherProgramIsReadAgain) {
   EXPECT_FALSE(Listing(spec));
 }
 
+// Writing into a file leaves its directory's times alone; the watch still tells.
+TEST_F(FileDirTest, AFileRewrittenInPlaceMakesTheListingStale) {
+  tree_.File("a/f.txt", "abc");
+  tree_.File("b/g.txt", "g");
+  WaitPastClockTick();
+  Ref<ListSpec> a = Spec({"T:\\A"});
+  Ref<ListSpec> b = Spec({"T:\\B"});
+  Ref<FileDir> before = Listing(a);
+  Ref<FileDir> other = Listing(b);
+  ASSERT_TRUE(before && other);
+  struct stat dir_before {};
+  ASSERT_EQ(::stat(tree_.Path("a").c_str(), &dir_before), 0);
+  FILE* f = std::fopen(tree_.Path("a/f.txt").c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  std::fputs("abcdefgh", f);
+  std::fclose(f);
+  struct stat dir_after {};
+  ASSERT_EQ(::stat(tree_.Path("a").c_str(), &dir_after), 0);
+  ASSERT_EQ(dir_after.st_mtim.tv_nsec, dir_before.st_mtim.tv_nsec);
+  ASSERT_EQ(dir_after.st_ctim.tv_nsec, dir_before.st_ctim.tv_nsec);
+  EXPECT_EQ(MTryUFileDir(a.get(), nullptr, 1), nullptr);
+  Ref<FileDir> after = Listing(a);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(Rows(after.get()), "T:\\A:1:8");
+  // The other tree is untouched: still cached, not read.
+  ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+  EXPECT_EQ(Listing(b), other);
+  EXPECT_EQ(count.calls(), 0);
+}
+
+// Past the system's watch limit a listing cannot be trusted from the cache: it is read
+// again whenever it is entered.
+TEST_F(FileDirTest, WithoutAWatchAListingIsReadAgainWhenEntered) {
+  tree_.File("a/f.txt", "abc");
+  WaitPastClockTick();
+  Ref<ListSpec> spec = Spec({"T:\\A"});
+  Ref<FileDir> first;
+  {
+    ScopedFault full(PlatformCall::kWatch, ENOSPC, 1, true);
+    first = Listing(spec);
+    ASSERT_TRUE(first);
+    ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
+    Ref<FileDir> second = Listing(spec);
+    EXPECT_EQ(count.calls(), 1);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+  }
+  // Watched again: the next read is trusted.
+  Ref<FileDir> watched = Listing(spec);
+  EXPECT_EQ(Listing(spec), watched);
+}
+
+// Watches follow the live listings: one that is gone stops its watch at the next sync.
+TEST_F(FileDirTest, WatchesEndWithTheLastListingReadFromThem) {
+  DirWatchReset();
+  tree_.File("a/f.txt");
+  tree_.File("b/g.txt");
+  WaitPastClockTick();
+  Ref<FileDir> a = Listing(Spec({"T:\\A"}));
+  Ref<ListSpec> both = Spec({"T:\\A", "T:\\B"});
+  Ref<FileDir> ab = Listing(both);
+  FileDirRegistry::Program().MSyncWatchesV();
+  EXPECT_EQ(DirWatchCount(), 2);
+  ab.Reset();
+  EXPECT_EQ(MTryUFileDir(both.get(), nullptr, 2), nullptr);
+  FileDirRegistry::Program().MSyncWatchesV();
+  EXPECT_EQ(DirWatchCount(), 1);
+  EXPECT_EQ(Listing(Spec({"T:\\A"})), a);
+}
+
 TEST_F(FileDirTest, NoteFileTakesADeletedFileOutOfEveryLiveListing) {
   time_t noon = LocalTime(2001, 5, 5, 12, 0, 0);
   for (const char* file : {"a/x.txt", "b/x.txt"}) {
@@ -334,6 +409,42 @@ TEST_F(FileDirTest, NoteFileTakesADeletedFileOutOfEveryLiveListing) {
   EXPECT_EQ(Rows(ab.get()), "T:\\A:0:0 T:\\B:1:4");
   EXPECT_EQ(KeyListLineText(static_cast<List*>(ab->key_list()->ElementAtP(0)), ab->spec()->mask()),
             "  1          0      0 T:\\A *.*");
+}
+
+// One version held by three trees knows, per tree, which host entry it was read from;
+// merging the trees and taking one copy out keep each tree's own.
+TEST_F(FileDirTest, EachPathOfAVersionKeepsTheIdentityOfItsOwnEntry) {
+  time_t noon = LocalTime(2001, 5, 5, 12, 0, 0);
+  for (const char* file : {"a/x.txt", "b/x.txt", "c/x.txt"}) {
+    tree_.File(file, "1234");
+    tree_.SetMtime(file, noon);
+  }
+  Ref<FileDir> fd = Listing(Spec({"T:\\A", "T:\\B", "T:\\C"}));
+  ASSERT_TRUE(fd);
+  // The inode of each copy, as the host has it.
+  auto inode = [&](const char* file) {
+    struct stat st;
+    EXPECT_EQ(::stat(tree_.Path(file).c_str(), &st), 0);
+    return static_cast<std::uint64_t>(st.st_ino);
+  };
+  auto identity_inode = [&](FileDir* listing, const char* path) -> std::uint64_t {
+    FileVersion* v = VersionAt(Entry(listing, "X.TXT"), 0);
+    const EntryIdentity* identity = v->IdentityP(Path(path).get());
+    return identity != nullptr ? identity->inode : 0;
+  };
+  ASSERT_EQ(Entry(fd.get(), "X.TXT")->versions()->count(), 1);
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), inode("b/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
+  // A path the version is not held by has no identity in it.
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\D"), 0u);
+
+  ASSERT_EQ(DosDelete("T:\\B\\X.TXT"), 0);
+  FileDirRegistry::Program().MNoteFileV(Path("T:\\B\\X.TXT").get());
+  EXPECT_EQ(Holders(VersionAt(Entry(fd.get(), "X.TXT"), 0)), "T:\\A T:\\C");
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), 0u);
+  EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
 }
 
 TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {

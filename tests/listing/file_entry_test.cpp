@@ -55,6 +55,31 @@ TEST(FileVersionTest, ExactAndLooseOrders) {
   }
 }
 
+// The fingerprint tells host names and, for anything but a directory, modification
+// times apart; a directory's time follows its contents and does not count.
+TEST(EntryIdentityTest, FingerprintCoversNameAndTimeOfFiles) {
+  const EntryIdentity base = EntryIdentity::Of(7, 42, "ReadMe", 1000, 5, false);
+  struct Case {
+    const char* what;
+    EntryIdentity other;
+    bool same;
+  } cases[] = {
+      {"the same", EntryIdentity::Of(7, 42, "ReadMe", 1000, 5, false), true},
+      {"other inode", EntryIdentity::Of(7, 43, "ReadMe", 1000, 5, false), false},
+      {"other device", EntryIdentity::Of(8, 42, "ReadMe", 1000, 5, false), false},
+      {"other spelling", EntryIdentity::Of(7, 42, "readme", 1000, 5, false), false},
+      {"other second", EntryIdentity::Of(7, 42, "ReadMe", 1001, 5, false), false},
+      {"other nanosecond", EntryIdentity::Of(7, 42, "ReadMe", 1000, 6, false), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base == c.other, c.same) << c.what;
+  EXPECT_EQ(EntryIdentity::Of(7, 42, "DIR", 1000, 0, true),
+            EntryIdentity::Of(7, 42, "DIR", 2000, 9, true));
+  EXPECT_NE(EntryIdentity::Of(7, 42, "DIR", 1000, 0, true),
+            EntryIdentity::Of(7, 42, "Dir", 1000, 0, true));
+  EXPECT_FALSE(EntryIdentity{}.known());
+  EXPECT_TRUE(base.known());
+}
+
 TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
   Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
   Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());

@@ -283,7 +283,7 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
       {"F1", false, "3b00"},          {"F10", false, "4400"},  {"Escape", false, "001b"},
       {"BSpace", false, "0008"},      {"Home", false, "4700"}, {"PPage", false, "4900"},
       {"DC", false, "5300"},          {"C-c", false, "0003"},  {"BTab", false, "0f00"},
-      {"\x1b[<0;3;4M", true, "fffd"},
+      {"\x1b[<0;3;4M", true, "fffc"},
   };
   std::string expected;
   int n = 0;
@@ -302,6 +302,21 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
 
   Keys("q");
   EXPECT_TRUE(WaitFor("keys=" + expected + "\n"));
+}
+
+// The key wait sleeps on the directory watch as well: a burst of changes made by
+// another program wakes it once.
+TEST_F(TmuxConsole, ABurstOfChangesWakesTheKeyWaitOnce) {
+  fs::create_directory(dir_ / "watched");
+  Type("clear; QIM_PROBE_WATCH=" + Quote(dir_ / "watched") + " " + std::string(QIM_CONSOLE_PROBE));
+  ASSERT_TRUE(WaitFor("pid="));
+  // One program makes them all, well inside the longest a report waits.
+  ASSERT_TRUE(Shell("cd " + Quote(dir_ / "watched") + " && seq 1 500 | xargs touch"));
+  ASSERT_TRUE(WaitFor("last=fffd n=1"));
+  Keys("a");
+  ASSERT_TRUE(WaitFor("last=0061 n=2"));
+  Keys("q");
+  EXPECT_TRUE(WaitFor("keys=fffd,0061\n"));
 }
 
 TEST_F(TmuxConsole, FatalExitLeavesTerminalUsable) {

@@ -142,9 +142,20 @@ TEST_F(DosDrivesTest, ExportedViewComesBackInAChild) {
 
 TEST_F(DosDrivesTest, MalformedViewIsRefused) {
   ResetDosDrives();
-  for (const char* value : {"", "garbage", "cur=Q", "cur=C;C=relative|", "cur=C;C=/|%4", "cur=C"}) {
+  for (const char* value :
+       {"", "garbage", "cur=Q", "cur=C;C=relative|", "cur=C;C=/|%4", "cur=C", "cur=C;C=|",
+        "cur=C;C=/|;tmp=C:\\T|rel", "cur=C;C=/|;tmp=C:\\T|./rel", "cur=C;C=/|;tmp=C:\\T|",
+        "cur=C;C=/|;tmp=C:\\T|/", "cur=C;C=/|;tmp=|/var/tmp/q"}) {
     EXPECT_FALSE(ImportDosView(value)) << value;
+    EXPECT_EQ(DosTempDirectory(), "") << value;
   }
+  // A temporary directory that leads somewhere absolute is taken, trailing slashes gone.
+  EXPECT_TRUE(ImportDosView("cur=C;C=/|;tmp=C:\\T|/var/tmp/q//"));
+  EXPECT_EQ(DosTempHostDirectory(), "/var/tmp/q");
+  std::string host;
+  EXPECT_EQ(DosPathToHost("C:\\T", host), 0);
+  EXPECT_EQ(host, "/var/tmp/q");
+  ResetDosDrives();
   EXPECT_TRUE(ImportDosView("cur=D;D=/srv|X%3BY"));
   std::string directory;
   EXPECT_EQ(DosGetCurrentDirectory('D', directory), 0);

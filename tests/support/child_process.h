@@ -8,6 +8,7 @@
 // input from /dev/null; the child ends with the function's status (0 if it returns).
 struct ChildResult {
   int exit_code = -1;  // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended it, if one did
   std::string err;
 };
 

@@ -287,6 +287,27 @@ TEST_F(ArchiverExtractionTest, ReplacesARegularFileButNeverWritesThroughALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A file without any write bit is read-only for every user, root included, as QIM
+// shows it: extraction leaves it as it was.
+TEST_F(ArchiverExtractionTest, NeverReplacesAReadOnlyFile) {
+  MakeZip();
+  ASSERT_FALSE(HasFatalFailure());
+  WriteFile("out/top.txt", "old contents\n");
+  ASSERT_EQ(chmod(Path("out/top.txt").c_str(), 0444), 0);
+
+  ChildResult run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.errors.find("top.txt: read-only; not replaced"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/top.txt")), "old contents\n");
+  EXPECT_EQ(ReadFile(Path("out/a b.txt")), kBlank.data);  // the others still come out
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a b.txt", "top.txt"}));  // no temporary left
+}
+
 TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
   MakeZip();
   ASSERT_FALSE(HasFatalFailure());

@@ -301,22 +301,44 @@ TEST_F(JobLoopTest, CursorShowsOnlyWhileWaiting) {
   EXPECT_EQ(Screen().cursor_x, -1);
 }
 
-TEST_F(JobLoopTest, ResizeGivesTheMainWindowTheWholeScreen) {
-  auto window = Window();
-  window->MShowV();
-  auto popup = std::make_unique<TestPane>(nullptr, 'p');
-  popup->MSetRectV(5, 5, 14, 7);
-  popup->MShowV();
-  popup->on_key = EndOnEsc;
-  console_.PushResize(100, 30);
-  console_.PushKey(key::kEsc);
-  EXPECT_EQ(popup->MLoopI(1), 2);
-  EXPECT_EQ(popup->keys, (std::vector<int>{key::kEsc}));  // the resize is no key
-  EXPECT_EQ(ScreenPaneP()->bounds(), Bounds::Of(0, 0, 99, 29));
-  EXPECT_EQ(window->bounds(), Bounds::Of(0, 0, 99, 29));
-  EXPECT_EQ(popup->bounds(), Bounds::Of(5, 5, 14, 7));
-  EXPECT_EQ(Row(29), std::string(100, 'w'));
-  EXPECT_EQ(Row(5, 0, 16), "wwwwwppppppppppw");
+// The main window gets the whole new screen; a popup is fitted again next to the
+// anchor it opened at, inside the new screen.
+TEST_F(JobLoopTest, ResizeGivesTheMainWindowTheWholeScreenAndRefitsPopups) {
+  struct Case {
+    int columns, rows;
+    Bounds popup;
+  };
+  for (Case c : {Case{100, 30, Bounds::Of(5, 5, 14, 7)}, Case{20, 6, Bounds::Of(5, 1, 14, 3)},
+                 Case{12, 4, Bounds::Of(2, 0, 11, 2)}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    auto window = Window();
+    window->MShowV();
+    Screen().anchor = Bounds::Of(5, 4, 14, 4);
+    auto popup = std::make_unique<TestPane>(nullptr, 'p');
+    popup->best_size = [](size_t, XY*) { return XY::MakeU(10, 3); };
+    popup->MFitV();
+    EXPECT_EQ(popup->bounds(), Bounds::Of(5, 5, 14, 7));
+    popup->MShowV();
+    popup->on_key = EndOnEsc;
+    console_.PushResize(c.columns, c.rows);
+    console_.PushKey(key::kEsc);
+    EXPECT_EQ(popup->MLoopI(1), 2);
+    EXPECT_EQ(popup->keys, (std::vector<int>{key::kEsc}));  // the resize is no key
+    const Bounds whole = Bounds::Of(0, 0, c.columns - 1, c.rows - 1);
+    EXPECT_EQ(ScreenPaneP()->bounds(), whole);
+    EXPECT_EQ(window->bounds(), whole);
+    EXPECT_EQ(popup->bounds(), c.popup);
+    EXPECT_EQ(Row(c.rows - 1), std::string(c.columns, 'w'));
+    EXPECT_EQ(Row(c.popup.y1, c.popup.x1, 10), std::string(10, 'p'));
+    popup.reset();
+    window.reset();
+    console_.PushResize(80, 25);
+    console_.PushKey(key::kEsc);
+    auto idle = Window();
+    idle->on_key = EndOnEsc;
+    idle->MShowV();
+    EXPECT_EQ(idle->MLoopI(1), 2);
+  }
 }
 
 TEST_F(JobLoopTest, SetJobIgnoresNullAndTheSameJob) {

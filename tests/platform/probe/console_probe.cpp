@@ -3,7 +3,8 @@
 //   q  stop and print the keys to stdout
 //   f  end as the fatal path does: restore the terminal, write to stderr, _exit(3)
 //   s  suspend, run a child that writes to the terminal, resume
-// SIGTERM ends it through the key wait with "quit" on stdout.
+// SIGTERM ends it through the key wait with "quit" on stdout. With QIM_PROBE_WATCH
+// naming a host directory, changes there come as key::kChanged (fffd).
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "platform/console.h"
 #include "platform/diagnostic.h"
+#include "platform/dir_watch.h"
+#include "platform/dos_path.h"
 #include "platform/key_decoder.h"
 
 namespace {
@@ -64,6 +67,14 @@ int main() {
     return 2;
   }
   Draw(console);
+  if (const char* watched = std::getenv("QIM_PROBE_WATCH")) {
+    std::string dos_text;
+    if (HostPathToDosText(watched, dos_text) != 0 || DirWatchMarkNow(dos_text).serial == 0) {
+      console.Stop();
+      std::fprintf(stderr, "watch failed\n");
+      return 2;
+    }
+  }
   WriteDiagnostic("probe diagnostic \x1b[31m\n");
   std::string keys;
   Status(console,

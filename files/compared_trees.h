@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ref.h"
+#include "paths/path_name.h"
+#include "platform/tree_snapshot.h"
+
+// The trees of a comparison, each read whole from its path: a directory tree through the
+// platform's walk (all of them at the same time), a place inside an archive through the
+// archiver's listing. Also reads the bytes of their files for content checks.
+class ComparedTrees {
+ public:
+  ComparedTrees();
+  ~ComparedTrees();
+  ComparedTrees(const ComparedTrees&) = delete;
+  ComparedTrees& operator=(const ComparedTrees&) = delete;
+
+  // A directory that could not be read: the tree, its entry (0 the root) and the errno,
+  // or kListingUnusable for a place inside an archive.
+  struct Problem {
+    std::size_t tree = 0;
+    std::uint32_t entry = 0;
+    int error = 0;
+  };
+  static constexpr int kListingUnusable = -1;
+
+  // Reads the trees at the paths (DOS texts): 0; 1 when a directory below a root could not
+  // be read; 2 when a root could not. `problems` then says which.
+  int ReadI(const std::vector<std::string>& texts, std::vector<Problem>& problems);
+
+  std::size_t count() const { return trees_.size(); }
+  const TreeSnapshot& tree(std::size_t index) const { return trees_[index]->snapshot; }
+  std::vector<const TreeSnapshot*> snapshots() const;
+  // True when the tree is a place inside an archive.
+  bool InArchive(std::size_t index) const { return trees_[index]->in_archive; }
+
+  // The path of an entry of a tree (files below the root are never taken as archives).
+  PathName* EntryPathU(std::size_t tree, std::uint32_t entry) const;
+
+  // The xxHash of a file's bytes, read through the block cache: 0, or an errno after the
+  // failure was reported.
+  int HashContentI(std::size_t tree, std::uint32_t entry, std::uint64_t& hash);
+
+ private:
+  struct Tree {
+    Ref<PathName> root;
+    bool in_archive = false;
+    TreeSnapshot snapshot;
+  };
+  void ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory);
+
+  std::vector<std::unique_ptr<Tree>> trees_;
+  void* hash_state_ = nullptr;
+};

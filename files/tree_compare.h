@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "files/mask.h"
+#include "listing/version_rules.h"
+#include "platform/tree_snapshot.h"
+
+// Compares whole directory trees, read into snapshots, name by name and level by level:
+// the names of a directory are merged across the trees as a listing merges them, each
+// file's copies are sorted into versions by the version rules, and every name that is not
+// the same in all trees is handed to a visitor. A directory held by several trees is
+// compared below among those that hold it; its own times do not count, since what it holds
+// is compared. A symbolic link to a directory is never walked into: it differs from a
+// directory, and two such links are the same. The mask selects files; directories are
+// always walked.
+class TreeComparison {
+ public:
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
+
+  // One name that differs. Per tree: the entry holding the name (kAbsent when the tree
+  // lacks it, or does not take part below a directory it lacks) and the number of its
+  // version (1 the newest; 0 for a directory or a lacking tree).
+  struct Difference {
+    std::size_t holder = 0;  // a tree that holds the name, for its path
+    std::vector<std::uint32_t> entries;
+    std::vector<int> versions;
+  };
+  using Visitor = std::function<void(const Difference&)>;
+
+  // The 64-bit hash of a file's bytes: 0, or an errno after the reader reported it.
+  using ContentHashFn =
+      std::function<int(std::size_t tree, std::uint32_t entry, std::uint64_t& hash)>;
+
+  TreeComparison(std::vector<const TreeSnapshot*> trees, const VersionRules& rules,
+                 std::string_view mask, ContentHashFn hash_content);
+
+  // Visits every difference, depth first in name order: the number of differences.
+  long Run(const Visitor& visit);
+  // How many files could not be read for their contents.
+  long content_errors() const { return content_errors_; }
+
+  // The path of an entry below its tree's root: host names joined with '/'.
+  static std::string RelativePath(const TreeSnapshot& tree, std::uint32_t entry);
+
+ private:
+  void CompareDirectories(const std::vector<std::uint32_t>& directories, const Visitor& visit);
+  bool Selected(std::size_t tree, std::uint32_t entry) const;
+  VersionFacts Facts(std::size_t tree, std::uint32_t entry) const;
+  bool ContentEqual(std::size_t tree_a, std::uint32_t a, std::size_t tree_b, std::uint32_t b);
+  bool HashOf(std::size_t tree, std::uint32_t entry, std::uint64_t& hash);
+
+  std::vector<const TreeSnapshot*> trees_;
+  VersionRules rules_;
+  MaskMatcher mask_;
+  bool selects_all_;  // "*.*" selects every name: no need to match
+  ContentHashFn hash_content_;
+  std::unordered_map<std::uint64_t, std::uint64_t> hashes_;  // (tree, entry) -> hash
+  std::unordered_set<std::uint64_t> failed_;                 // (tree, entry) that failed
+  long differences_ = 0;
+  long content_errors_ = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// When two files of one name, found in two trees, are the same version. As in a listing,
+// versions are told apart by packed date and time, size and attributes; the settings below
+// (all off by default) make more of them the same:
+// - `loose`, a listing's archive mode: times by hours and minutes only, and the archive
+//   attribute left out, since archives keep neither seconds nor that bit reliably;
+// - `tolerance_seconds`: times at most that many seconds apart;
+// - `ignore_hour_shift`: times a whole number of hours apart (1 to 24, within the
+//   tolerance), as time zones and daylight saving shift them;
+// - `content`: equal sizes, different times and equal bytes.
+struct VersionFacts {
+  std::uint16_t date = 0;  // packed DOS date and time
+  std::uint16_t time = 0;
+  std::int64_t mtime = 0;  // modification time, seconds
+  std::int64_t size = 0;
+  std::uint8_t attributes = 0;
+};
+
+class VersionRules {
+ public:
+  bool loose = false;
+  bool content = false;
+  bool ignore_hour_shift = false;
+  std::int64_t tolerance_seconds = 0;
+
+  enum class Verdict { kSame, kDifferent, kSameIfContentsEqual };
+  // Whether two versions are the same; with `content` set, versions that differ in time
+  // alone are the same when their bytes are, which the caller reads only then.
+  Verdict Compare(const VersionFacts& a, const VersionFacts& b) const;
+  // Whether two times count as the same under the tolerance and the hour shift.
+  bool TimesMatch(const VersionFacts& a, const VersionFacts& b) const;
+  // Version order, newest first: negative when a goes before b.
+  static int NewestFirst(const VersionFacts& a, const VersionFacts& b);
+};

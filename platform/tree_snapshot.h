@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A whole directory tree as the DOS view shows it, read once into compact storage: every
+// name in one text arena and every entry in one array, the entries of each directory next
+// to each other in DOS name order (byte by byte as signed characters, as listings sort).
+// Entry 0 is the root. Comparing trees walks these arrays, never the disk.
+class TreeSnapshot {
+ public:
+  struct Entry {
+    std::uint32_t name = 0;       // offset of the DOS name in the arena
+    std::uint32_t host_name = 0;  // offset of the host name in the arena
+    std::uint32_t first_child = 0;
+    std::uint32_t child_count = 0;
+    std::int64_t mtime = 0;  // modification time, seconds
+    std::uint64_t size = 0;
+    std::uint16_t date = 0;  // packed DOS date and time
+    std::uint16_t time = 0;
+    std::uint8_t attributes = 0;
+    bool is_link = false;  // a symbolic link, shown as what it leads to but never walked into
+    int error = 0;         // for a directory: the errno why it could not be read
+  };
+
+  // Starts an empty snapshot holding only the root.
+  void Reset();
+
+  const Entry& entry(std::uint32_t index) const { return entries_[index]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
+  const char* name(std::uint32_t index) const { return arena_.data() + entries_[index].name; }
+  const char* host_name(std::uint32_t index) const {
+    return arena_.data() + entries_[index].host_name;
+  }
+  bool IsDirectory(std::uint32_t index) const { return (entries_[index].attributes & 0x10) != 0; }
+
+  // The parent of every entry (the root's is itself), for the paths of entries.
+  std::uint32_t parent(std::uint32_t index) const { return parents_[index]; }
+
+  // Filling a snapshot. A directory's children are added in one go: BeginChildren, then
+  // AddChild for each, then EndChildren, which sorts them by DOS name and keeps the first
+  // of any equal names.
+  void BeginChildren(std::uint32_t directory);
+  Entry& AddChild(std::string_view dos_name, std::string_view host_name);
+  void EndChildren();
+  void SetError(std::uint32_t directory, int error) { entries_[directory].error = error; }
+
+ private:
+  std::string arena_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> parents_;
+  std::uint32_t open_directory_ = 0;
+  std::uint32_t open_first_ = 0;
+};
+
+// Walks the tree at a DOS path below it into a snapshot, through directory handles: every
+// subdirectory is opened relative to its parent's handle without following a link, and
+// symbolic links are listed (as what they lead to) but never walked into. A subdirectory
+// that cannot be read keeps its errno in the snapshot and the walk goes on. 0, or the errno
+// why the root itself cannot be read.
+struct TreeWalkJob {
+  std::string dos_path;
+  TreeSnapshot* snapshot = nullptr;
+  int error = 0;
+};
+
+// Resolves each job's path, then walks the trees at the same time, one thread each.
+void WalkTreesInParallel(std::vector<TreeWalkJob>& jobs);
