@@ -10,6 +10,7 @@
 namespace {
 constexpr char kEndOfOptions[] = "--";
 constexpr char kDifferences[] = "--differences";
+constexpr char kNoMouse[] = "--no-mouse";
 
 bool IsExcludeOption(const char* argument) {
   return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
@@ -33,6 +34,15 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
   return CommandLineAction::kRun;
 }
 
+bool MouseWanted(int argc, char** argv, const char* qim_mouse) {
+  if (qim_mouse != nullptr && std::strcmp(qim_mouse, "0") == 0) return false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kEndOfOptions) == 0) break;
+    if (std::strcmp(argv[i], kNoMouse) == 0) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> PathArguments(int argc, char** argv) {
   std::vector<std::string> paths;
   bool options_ended = false;
@@ -41,8 +51,8 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (!options_ended &&
-        (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0)) {
+    if (!options_ended && (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
+                           std::strcmp(argv[i], kNoMouse) == 0)) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -86,7 +96,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [--differences] [--exclude=PATTERN]... [PATH...]\n"
+  out << "Usage: qim [--differences] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -108,12 +118,15 @@ void PrintUsage(std::ostream& out) {
          "             leave names that match PATTERN (a file mask such as *.o or\n"
          "             .git) out of every listing, total and copy; repeatable.\n"
          "             Alt-L shows and edits the list inside QIM\n"
-         "  --         end of options: every argument after it is a PATH\n"
+         "  --no-mouse leave the mouse to the terminal (its own text selection);\n"
+         "             without it the wheel scrolls, a click moves the cursor, a\n"
+         "             double click is Enter, a click outside a popup is Esc\n"
          "  --differences\n"
          "             start with the entries that are the same in every PATH\n"
          "             hidden (Alt-H switches that; F6 and F5 go to the next and\n"
          "             previous difference; Alt-W shows by diff -u what changed\n"
          "             in a file between two of its copies)\n"
+         "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"
@@ -134,7 +147,8 @@ void PrintUsage(std::ostream& out) {
          "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
          "separated by ;), QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"
          "QIM_CHDIR_FILE (where Exit to directory writes its directory), COMSPEC or\n"
-         "SHELL (the shell of Alt-O), TMPDIR (temporary files).\n"
+         "SHELL (the shell of Alt-O), TMPDIR (temporary files), QIM_MOUSE=0 (as\n"
+         "--no-mouse).\n"
          "TERM must name a terminal that can move its cursor; otherwise QIM says\n"
          "why in one line and exits with status 3.\n";
 }

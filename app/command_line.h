@@ -6,14 +6,19 @@
 #include <vector>
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help`, `--version`, `--exclude=PATTERN` and `--report` with its options (a
-// directory of such a name stays reachable as ./--help); `--` ends the options, and every
-// argument after it is a path.
+// except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN` and `--report` with its
+// options (a directory of such a name stays reachable as ./--help); `--` ends the options,
+// and every argument after it is a path.
 enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 
-// The path arguments in order (the first `--` left out), each as its DOS text.
+// False when `--no-mouse` comes before `--` or the QIM_MOUSE value is "0": the
+// terminal's mouse reporting then stays off.
+bool MouseWanted(int argc, char** argv, const char* qim_mouse);
+
+// The path arguments in order (the first `--` and `--no-mouse` before it left
+// out), each as its DOS text.
 std::vector<std::string> PathArguments(int argc, char** argv);
 
 // The environment variable of exclusion patterns, separated by ";".

@@ -8,6 +8,7 @@
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
+#include "ui/dialog_pane.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ constexpr char kAboutText[] = "QIM version " QIM_VERSION
 int ListsViewer::MHandleJobI() {
   if (layout_stale_ != 0) MSplitPanesV();
   int result = 0;
+  // The dialog shows as a popup: a click outside it closes it as Esc does.
+  if (active_dialog_ != nullptr && PressOutsideI(job(), active_dialog_)) {
+    MSetJobV(AdoptRef(Job::MakeKeyU(key::kEsc)).get());
+  }
   if (active_dialog_ != nullptr) result = MHandleDialogJobI();
   // The browser's own keys (movement, search) win over every command.
   MPassToI(file_browser_);

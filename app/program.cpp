@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "files/exclusions.h"
 #include "files/program_paths.h"
 #include "platform/chdir_file.h"
+#include "platform/console.h"
 #include "platform/diagnostic.h"
 #include "platform/end_signals.h"
 #include "platform/process_basics.h"
@@ -32,6 +34,7 @@ int RunProgram(int argc, char** argv) {
     case CommandLineAction::kRun:
       break;
   }
+  TheConsole().SetMouseWanted(MouseWanted(argc, argv, std::getenv("QIM_MOUSE")));
   // The archivers that ship with QIM come before any of the same name.
   PutArchiversOnPathI();
   int status;

@@ -406,6 +406,58 @@ void ListBrowser::GoToPlaceV(HashItem* target) {
   ScrollIntoViewV(direction);
 }
 
+int ListBrowser::MoveToRowI(int row) {
+  if (cursor_->MCurrentPHashItem() == nullptr) return 0;
+  RedrawCurrentV(false);
+  const int direction = row < top_row_ ? -1 : 1;
+  // Each step moves the block on by its height, so the loop passes the row.
+  while ((direction < 0 && row < top_row_) || (direction > 0 && row >= end_row_)) {
+    if (StepItemI(direction) == 0) break;
+  }
+  const int hit = row >= top_row_ && row < end_row_ ? 1 : 0;
+  ScrollIntoViewV(direction);
+  return hit;
+}
+
+// --- The mouse ---
+
+namespace {
+// Lines one notch of the wheel moves.
+constexpr int kWheelLines = 3;
+}  // namespace
+
+void ListBrowser::HandleMouseV() {
+  const MouseEvent mouse = MouseReport();
+  int ox, oy;
+  AbsoluteOriginV(ox, oy);
+  const int x = mouse.x - ox;
+  const int y = mouse.y - oy;
+  const Bounds& area = area_->bounds();
+  if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return;
+  Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+  switch (mouse.action) {
+    case MouseAction::kWheelUp:
+      MoveV(-kWheelLines, MoveMode::kLine);
+      break;
+    case MouseAction::kWheelDown:
+      MoveV(kWheelLines, MoveMode::kLine);
+      break;
+    case MouseAction::kPress:
+    case MouseAction::kDrag:
+      if (mouse.button != 0) break;
+      if (MoveToRowI(y) != 0 && mouse.action == MouseAction::kPress &&
+          (click_enter_ == kClickEnters ||
+           (click_enter_ == kDoubleClickEnters && mouse.clicks == 2))) {
+        // Handled next as if Enter had been pressed on the line.
+        taken = AdoptRef(Job::WithFollowUpU(taken.Release(), Job::MakeKeyU(key::kEnter)));
+      }
+      break;
+    case MouseAction::kRelease:
+      break;
+  }
+  MSetJobV(taken.get());
+}
+
 // --- Jobs ---
 
 void ListBrowser::OfferCommandsV() {
@@ -445,7 +497,9 @@ int ListBrowser::MHandleJobI() {
 
 int ListBrowser::HandleBrowserJobI() {
   Job* current = job();
-  if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
+  if (IsMouseJob(current)) {
+    HandleMouseV();
+  } else if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
     // What a command opens for the current item pops up next to its rows.
     const Bounds rows =
         Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1).Intersection(area_->bounds());

@@ -57,6 +57,14 @@ class ListBrowser : public Pane {
   // --- State ---
   ListCursor* list_cursor() const { return cursor_; }
   int cursor_highlight() const { return cursor_highlight_; }
+  // Which click on an item is followed by Enter: kDoubleClickEnters (lists
+  // whose Enter opens the line), kClickEnters (popup lists, where a click
+  // chooses) or kClickMoves (lists without Enter, such as the text viewer).
+  static constexpr int kClickMoves = 0;
+  static constexpr int kDoubleClickEnters = 1;
+  static constexpr int kClickEnters = 2;
+  int click_enter() const { return click_enter_; }
+  void SetClickEnterV(int mode) { click_enter_ = static_cast<std::int16_t>(mode); }
   void SetCursorHighlightV(int flag) { cursor_highlight_ = static_cast<std::int16_t>(flag != 0); }
   // +1 or -1: the sign of the last cursor movement.
   int last_direction() const { return last_direction_; }
@@ -97,6 +105,13 @@ class ListBrowser : public Pane {
   // Moves, folding typed-ahead repeats of the same key.
   void MoveByKeyV(std::uint16_t key, int direction, MoveMode mode);
   void GoToPlaceV(HashItem* target);
+  // Moves to the item drawn on the row of the list area; 1 when one is there.
+  int MoveToRowI(int row);
+
+  // --- The mouse ---
+  // Takes a mouse report over the list area: the wheel moves, a left click goes
+  // to the line (and Enter follows a double click).
+  void HandleMouseV();
 
   // --- Redrawing outside display jobs ---
   void RedrawCurrentV(bool with_cursor);
@@ -120,6 +135,7 @@ class ListBrowser : public Pane {
   void SetSearchTextV(const char* text, int length);
 
   std::int16_t cursor_highlight_ = 1;
+  std::int16_t click_enter_ = kDoubleClickEnters;
   std::int16_t last_direction_ = 1;
   char* search_ = nullptr;
   Ref<HashItem> spare_;

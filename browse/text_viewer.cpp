@@ -22,6 +22,8 @@ int MViewFileI(PathName* path, const char* title, const char* heading) {
   auto* cursor = new ListCursor(file.Release(), new TextLineTool(full_text.c_str(), 0), 1);
   auto* browser = new BoxedListBrowser(nullptr, cursor, title, BoxPane::kWindow, 0);
   browser->MSetSearchStringV("");
+  // Enter means nothing to the viewer: a double click only moves.
+  browser->SetClickEnterV(ListBrowser::kClickMoves);
   browser->MRunI();
   delete browser;
   return 0;

@@ -1,5 +1,6 @@
 // Any byte sequence from the terminal, with pauses anywhere: every key the decoder
-// gives is a key, and a pause leaves nothing pending.
+// gives is a key, every mouse code comes with a report of a cell on the screen's
+// side of 0, and a pause leaves nothing pending.
 
 #include "platform/key_decoder.h"
 
@@ -33,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(!decoder.PendingEsc() || decoder.Pending(), "a pending Esc is not pending");
     while (decoder.HasKey()) {
-      Check(decoder.TakeKey() != 0, "a decoded key is no key");
+      const uint16_t key = decoder.TakeKey();
+      Check(key != 0, "a decoded key is no key");
+      if (key == key::kMouse) {
+        const MouseEvent& m = decoder.Mouse();
+        Check(m.x >= 0 && m.y >= 0 && m.x < 9999 && m.y < 9999, "a report outside the cells");
+        Check(m.action <= MouseAction::kWheelDown && m.button <= 2 && m.clicks == 1,
+              "a report with no sense");
+      }
       ++keys;
     }
   }

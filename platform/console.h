@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/mouse.h"
+
 // One screen cell as on a PC text screen: a code page 437 character byte and an
 // attribute byte, background × 16 + foreground (foreground 0-15, background 0-7:
 // 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
@@ -16,8 +18,9 @@ static_assert(sizeof(Cell) == 2);
 
 enum class CursorShape : uint8_t { kNone, kUnderline, kBlock };
 
-// Codes the key wait returns besides PC key codes (key_decoder.h). None can be
-// a PC key: those have a zero high byte or a zero low byte.
+// Codes the key wait returns besides PC key codes (key_decoder.h) and
+// key::kMouse (mouse.h). None can be a PC key: those have a zero high byte or a
+// zero low byte.
 namespace key {
 // Something a listing was read from changed on disk (dir_watch.h): one report per
 // burst of changes, from the key wait only, never from the look-ahead poll.
@@ -81,10 +84,21 @@ class Console {
   // dry for good.
   virtual bool QuitRequested() const = 0;
 
+  // The report behind the last key::kMouse that WaitKey() or PollKey() returned.
+  virtual MouseEvent LastMouse() const = 0;
+  // Whether Start() and Resume() turn the terminal's mouse reporting on (they do
+  // unless told otherwise); off, the terminal keeps its own selection. Takes
+  // effect at the next Start().
+  void SetMouseWanted(bool wanted) { mouse_wanted_ = wanted; }
+  bool MouseWanted() const { return mouse_wanted_; }
+
   void PutChar(int x, int y, uint8_t ch, uint8_t attr) {
     Cell cell{ch, attr};
     WriteBlock(x, y, 1, 1, &cell);
   }
+
+ private:
+  bool mouse_wanted_ = true;
 };
 
 // The program-wide console. Until one is installed it is the terminal console.

@@ -44,11 +44,33 @@ void HeadlessConsole::PushKey(uint16_t key) {
   if (key != 0) script_.push_back({Event::kKey, key, 0, 0});  // 0 is no key
 }
 
+void HeadlessConsole::PushMouse(const MouseEvent& event) {
+  script_.push_back({Event::kMouse, key::kMouse, 0, 0, event});
+}
+
+void HeadlessConsole::PushClick(int x, int y, int clicks) {
+  for (int i = 1; i <= clicks; ++i) {
+    PushMouse({MouseAction::kPress, 0, x, y, static_cast<uint8_t>(i == 2 ? 2 : 1)});
+    PushMouse({MouseAction::kRelease, 0, x, y, 1});
+  }
+}
+
+void HeadlessConsole::PushWheel(int x, int y, int notches) {
+  const MouseAction action = notches < 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+  for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) PushMouse({action, 0, x, y, 1});
+}
+
 void HeadlessConsole::PushBytes(std::string_view bytes) {
   KeyDecoder decoder;
   for (char c : bytes) decoder.Feed(static_cast<uint8_t>(c));
   decoder.Idle();
-  while (decoder.HasKey()) PushKey(decoder.TakeKey());
+  while (decoder.HasKey()) {
+    const uint16_t key = decoder.TakeKey();
+    if (key == key::kMouse)
+      PushMouse(decoder.Mouse());
+    else
+      PushKey(key);
+  }
 }
 
 void HeadlessConsole::PushResize(int columns, int rows) {
@@ -106,6 +128,9 @@ uint16_t HeadlessConsole::Next(bool waiting) {
       case Event::kChangeWait:
         if (uint16_t k = WaitForChange(event.columns)) return k;
         continue;
+      case Event::kMouse:
+        last_mouse_ = event.mouse;
+        break;
       case Event::kKey:
         break;
     }

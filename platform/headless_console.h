@@ -43,11 +43,19 @@ class HeadlessConsole final : public Console {
   uint16_t WaitKey() override;
   uint16_t PollKey() override;
   bool QuitRequested() const override { return quit_; }
+  MouseEvent LastMouse() const override { return last_mouse_; }
 
   // --- The key script ---
   void PushKey(uint16_t key);
-  // Raw terminal bytes, decoded as the terminal console decodes them; the end of
-  // the text counts as a pause in typing (a trailing lone Esc is Esc).
+  // A mouse report, as key::kMouse; its clicks (2: a double click) are kept.
+  void PushMouse(const MouseEvent& event);
+  // A left press and release at the cell; a double click is two of them, the
+  // second press with clicks 2.
+  void PushClick(int x, int y, int clicks = 1);
+  void PushWheel(int x, int y, int notches);  // negative: up
+  // Raw terminal bytes, decoded as the terminal console decodes them (mouse
+  // reports included, each a single click); the end of the text counts as a
+  // pause in typing (a trailing lone Esc is Esc).
   void PushBytes(std::string_view bytes);
   // The terminal takes a new size when the script reaches this point.
   void PushResize(int columns, int rows);
@@ -83,9 +91,10 @@ class HeadlessConsole final : public Console {
 
  private:
   struct Event {
-    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait } kind;
+    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait, kMouse } kind;
     uint16_t key;
     int columns, rows;  // for kChangeWait, columns holds the milliseconds
+    MouseEvent mouse{};
   };
 
   // Sleeps on the directory watch up to the time: key::kChanged, or 0 when nothing
@@ -99,6 +108,7 @@ class HeadlessConsole final : public Console {
   CellGrid grid_;
   bool started_ = false;
   bool quit_ = false;
+  MouseEvent last_mouse_{};
   std::deque<Event> script_;
   std::function<uint16_t()> fallback_;
   std::function<void()> flush_hook_;

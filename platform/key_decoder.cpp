@@ -66,12 +66,17 @@ uint16_t KeyDecoder::TakeKey() {
   if (keys_.empty()) return 0;
   uint16_t k = keys_.front();
   keys_.pop_front();
+  if (k == key::kMouse && !reports_.empty()) {
+    mouse_ = reports_.front();
+    reports_.pop_front();
+  }
   return k;
 }
 
 void KeyDecoder::Reset() {
   state_ = State::kGround;
   keys_.clear();
+  reports_.clear();
 }
 
 void KeyDecoder::BeginSequence(State state) {
@@ -130,9 +135,11 @@ void KeyDecoder::Feed(uint8_t byte) {
       } else if (param_len_ == 0 && !params_bad_ && byte == 'M') {
         state_ = State::kMouse;
         bytes_left_ = 3;
+      } else if (param_len_ == 0 && !params_bad_ && byte == '<') {
+        BeginSequence(State::kSgrMouse);
       } else if (byte >= 0x20 && byte <= 0x3F) {
         // Only digits and ';' belong to a key; intermediates and private markers
-        // ('<' of a mouse report, '?') make the sequence one to drop.
+        // ('?') make the sequence one to drop.
         bool key_param = (byte >= '0' && byte <= '9') || byte == ';';
         if (!key_param || param_len_ == sizeof params_)
           params_bad_ = true;
@@ -172,12 +179,34 @@ void KeyDecoder::Feed(uint8_t byte) {
       }
       return;
 
+    case State::kSgrMouse:
+      if ((byte >= '0' && byte <= '9') || byte == ';') {
+        if (param_len_ == sizeof params_)
+          params_bad_ = true;
+        else
+          params_[param_len_++] = static_cast<char>(byte);
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        params_bad_ = true;
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::kGround;
+        FinishSgrMouse(byte);
+      } else {
+        Ground(byte);
+      }
+      return;
+
     case State::kMouse:
       // X10 report bytes are 32 + value; anything lower means the report was cut.
       if (byte < 0x20) {
         Ground(byte);
-      } else if (--bytes_left_ == 0) {
+        return;
+      }
+      x10_[3 - bytes_left_] = byte;
+      if (--bytes_left_ == 0) {
         state_ = State::kGround;
+        const int code = x10_[0] - 32;
+        // Button code 3 is a release that does not say which button.
+        EmitMouse(code, x10_[1] - 32, x10_[2] - 32, (code & 0x63) == 3);
       }
       return;
 
@@ -254,6 +283,36 @@ void KeyDecoder::FinishCsi(uint8_t final_byte) {
     if (first == -1 || first == 1) k = FinalKey(final_byte);
   }
   if (k != 0 && PlainModifier(k, Param(1))) Emit(k);
+}
+
+void KeyDecoder::FinishSgrMouse(uint8_t final_byte) {
+  if (params_bad_ || (final_byte != 'M' && final_byte != 'm') || Param(3) != -1) return;
+  const int code = Param(0);
+  if (code < 0) return;
+  EmitMouse(code, Param(1), Param(2), final_byte == 'm');
+}
+
+void KeyDecoder::EmitMouse(int code, int x, int y, bool release) {
+  if (x < 1 || y < 1 || (code & 0x80) != 0) return;
+  MouseEvent event;
+  event.x = x - 1;
+  event.y = y - 1;
+  event.button = static_cast<uint8_t>(code & 3);
+  if ((code & 0x40) != 0) {
+    // Wheel up and down; sideways wheels and wheel releases are nothing to us.
+    if (release || event.button > 1) return;
+    event.action = event.button == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+    event.button = 0;
+  } else if (release) {
+    event.action = MouseAction::kRelease;
+    if (event.button == 3) event.button = 0;
+  } else if (event.button == 3) {
+    return;  // moved with no button held
+  } else {
+    event.action = (code & 0x20) != 0 ? MouseAction::kDrag : MouseAction::kPress;
+  }
+  Emit(key::kMouse);
+  reports_.push_back(event);
 }
 
 void KeyDecoder::FinishSs3(uint8_t final_byte) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/mouse.h"
+
 // PC key codes: 1-255 are characters (Ctrl-letters 1-26, Backspace 8, Tab 9,
 // Enter 13, Esc 27, code page 437 for the rest); an extended key is its scan
 // code × 256. 0 is no key.
@@ -34,8 +36,10 @@ uint16_t AltKey(uint8_t ascii);
 // Turns the bytes a terminal sends into PC key codes. Fed one byte at a time;
 // Idle() says no more bytes are coming for now, which is what tells a lone Esc
 // from the start of a sequence (and Esc + letter, Alt-letter, from Esc then a
-// letter typed later). Sequences that stand for no PC key (mouse reports,
-// unknown escapes, characters code page 437 lacks) are dropped whole.
+// letter typed later). Mouse reports (SGR "ESC [ < b ; x ; y M/m" and X10
+// "ESC [ M b x y") come out as key::kMouse, with the report kept for Mouse().
+// Sequences that stand for no PC key or mouse action (unknown escapes, other
+// mouse buttons, characters code page 437 lacks) are dropped whole.
 class KeyDecoder {
  public:
   void Feed(uint8_t byte);
@@ -49,6 +53,8 @@ class KeyDecoder {
   bool HasKey() const { return !keys_.empty(); }
   // The oldest decoded key, 0 when there is none.
   uint16_t TakeKey();
+  // The report behind the last key::kMouse that TakeKey() returned (clicks 1).
+  const MouseEvent& Mouse() const { return mouse_; }
 
   // Forgets any partial sequence and undelivered keys.
   void Reset();
@@ -61,6 +67,7 @@ class KeyDecoder {
     kCsiBracket,  // ESC [ [ (the Linux console's F1-F5)
     kSs3,         // ESC O and parameters
     kMouse,       // ESC [ M and the three report bytes
+    kSgrMouse,    // ESC [ < and parameters
     kUtf8,        // inside a multi-byte character
   };
 
@@ -68,6 +75,10 @@ class KeyDecoder {
   void Emit(uint16_t key) { keys_.push_back(key); }
   void FinishCsi(uint8_t final_byte);
   void FinishSs3(uint8_t final_byte);
+  void FinishSgrMouse(uint8_t final_byte);
+  // A report's button code (xterm's bits: 0-2 button, 3 release, 32 motion,
+  // 64 wheel) and 1-based cell; one that is no action we use is dropped.
+  void EmitMouse(int code, int x, int y, bool release);
   void BeginSequence(State state);
   // The numeric parameter at index (0-based, ';'-separated); -1 when absent.
   int Param(int index) const;
@@ -76,6 +87,10 @@ class KeyDecoder {
 
   State state_ = State::kGround;
   std::deque<uint16_t> keys_;
+  // The reports of the key::kMouse codes in keys_, in the same order.
+  std::deque<MouseEvent> reports_;
+  MouseEvent mouse_{};
+  uint8_t x10_[3] = {};
   // Escape sequence parameters as bytes; an over-long or private one is dropped.
   char params_[16] = {};
   uint8_t param_len_ = 0;

@@ -37,6 +37,10 @@ namespace {
 // byte that comes later was typed later.
 constexpr int kLoneEscWaitMs = 25;
 constexpr int kSequenceWaitMs = 100;
+// Mouse reporting: clicks and drags (xterm 1000, 1002) in the SGR form (1006),
+// which carries any cell number; off in the reverse order.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 volatile sig_atomic_t resize_signalled = 0;
 int wake_pipe[2] = {-1, -1};
@@ -310,6 +314,7 @@ bool TerminalConsole::Start() {
   typeahead(-1);
   curs_set(0);
   curses_->SetUpColours();
+  SetMouseReporting(true);
 
   has_alternate_screen_ = !Capability("smcup").empty() && !Capability("rmcup").empty();
   std::string shape_set = Capability("Ss");
@@ -340,6 +345,7 @@ bool TerminalConsole::Start() {
 
 void TerminalConsole::PrepareEmergencyRestore() {
   std::string bytes = Capability("sgr0");
+  if (mouse_on_) bytes += kMouseOff;
   if (!cursor_shape_off_.empty()) bytes += cursor_shape_off_;
   bytes += Capability("cnorm");
   if (has_alternate_screen_) {
@@ -359,6 +365,7 @@ void TerminalConsole::Stop() {
   if (!started_) return;
   bool restore = emergency.armed.exchange(false);
   if (restore && !suspended_) {
+    SetMouseReporting(false);
     if (!cursor_shape_off_.empty() && shown_shape_ != CursorShape::kNone)
       putp(cursor_shape_off_.c_str());
     curs_set(1);
@@ -366,6 +373,7 @@ void TerminalConsole::Stop() {
     // and clears that line, so the prompt starts on a clean last line either way.
     endwin();
   }
+  mouse_on_ = false;
   delscreen(curses_->screen);
   curses_.reset();
   RestoreSignals();
@@ -381,6 +389,7 @@ void TerminalConsole::Stop() {
 void TerminalConsole::Suspend() {
   if (!started_ || suspended_) return;
   emergency.armed = false;
+  SetMouseReporting(false);
   if (!cursor_shape_off_.empty() && shown_shape_ != CursorShape::kNone)
     putp(cursor_shape_off_.c_str());
   shown_shape_ = CursorShape::kNone;
@@ -397,6 +406,7 @@ void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
   suspended_ = false;
   reset_prog_mode();
+  SetMouseReporting(true);
   if (TakeTerminalSize()) resized_ = true;
   clearok(curscr, TRUE);
   DrawAll();
@@ -404,6 +414,15 @@ void TerminalConsole::Resume() {
   PrepareEmergencyRestore();
   emergency.armed = true;
   SetDiagnosticLog(DiagnosticLogPath());
+}
+
+void TerminalConsole::SetMouseReporting(bool on) {
+  if (on == mouse_on_ || (on && !MouseWanted())) return;
+  putp(on ? kMouseOn : kMouseOff);
+  // putp() goes through the standard output's buffer, which curses' own
+  // updates do not flush.
+  std::fflush(stdout);
+  mouse_on_ = on;
 }
 
 bool TerminalConsole::TakeTerminalSize() {
@@ -495,7 +514,13 @@ uint16_t TerminalConsole::ReadyKey() {
     PrepareEmergencyRestore();
     return key::kResize;
   }
-  return decoder_.TakeKey();
+  uint16_t k = decoder_.TakeKey();
+  if (k == key::kMouse) {
+    last_mouse_ = decoder_.Mouse();
+    timespec now = Now();
+    clicks_.Count(last_mouse_, now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+  }
+  return k;
 }
 
 void TerminalConsole::ReadInput() {

@@ -40,6 +40,7 @@ class TerminalConsole final : public Console {
   uint16_t WaitKey() override;
   uint16_t PollKey() override;
   bool QuitRequested() const override;
+  MouseEvent LastMouse() const override { return last_mouse_; }
 
  private:
   // Whether TERM names a terminal that can address the cursor; else the failure is set.
@@ -53,6 +54,9 @@ class TerminalConsole final : public Console {
   int EscapeWaitMs() const;
   // Takes the tty's current size; true when it changed.
   bool TakeTerminalSize();
+  // Turns the terminal's mouse reporting on (when wanted) or off. The only place
+  // that does; Stop(), Suspend() and the emergency restore turn it off.
+  void SetMouseReporting(bool on);
   void PrepareEmergencyRestore();
   void DrawSpan(const CellGrid::Span& span);
   void DrawAll();
@@ -77,6 +81,9 @@ class TerminalConsole final : public Console {
   CursorShape shown_shape_ = CursorShape::kNone;
   bool cursor_shape_changed_ = false;
   timespec last_byte_{};
+  bool mouse_on_ = false;
+  MouseEvent last_mouse_{};
+  ClickCounter clicks_;
   std::uint64_t seen_news_ = 0;  // the watched changes noted so far
   ChangeDebounce change_debounce_;
 };

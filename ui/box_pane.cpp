@@ -122,7 +122,12 @@ int BoxPane::MHandleJobI() {
       if (MOfferLabelI(key::kF10, menu_label.Release()) != 0) MOpenMenuI(this);
       if (MOfferLabelI(key::kF1, TextU("Help")) != 0) help_viewer();
     }
-    if (job()->kind() == JobKind::kKey && job()->pending()) ReportInvalidKeyV();
+    // A click where nothing answers it is no mistake worth a notice.
+    if (IsMouseJob(job())) {
+      MSetJobV(AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed)).get());
+    } else if (job()->kind() == JobKind::kKey && job()->pending()) {
+      ReportInvalidKeyV();
+    }
   }
   if (job()->kind() == JobKind::kDisplay) PaintFrameV();
   return result;

@@ -62,6 +62,18 @@ void HideCursor() {
 
 }  // namespace
 
+bool CoversCellI(const Pane* pane, int x, int y) {
+  int ox, oy;
+  pane->AbsoluteOriginV(ox, oy);
+  return x >= ox && y >= oy && x < ox + pane->width() && y < oy + pane->height();
+}
+
+bool PressOutsideI(const Job* job, const Pane* pane) {
+  if (!IsMouseJob(job)) return false;
+  const MouseEvent mouse = MouseReport();
+  return mouse.action == MouseAction::kPress && !CoversCellI(pane, mouse.x, mouse.y);
+}
+
 void SetLoopNoticeV(LoopNoticeFn notice) {
   loop_notice = notice != nullptr ? notice : DefaultLoopNotice;
 }
@@ -157,6 +169,15 @@ int Pane::MLoopI(int self_contained) {
       if (key == key::kQuit) {
         HideCursor();
         return 2;
+      }
+    }
+    if (key == key::kMouse) {
+      // A press outside a popup closes it as Esc does; the rest of the mouse
+      // outside it is nothing to it.
+      const MouseEvent mouse = MouseReport();
+      if (!CoversCellI(this, mouse.x, mouse.y)) {
+        if (mouse.action != MouseAction::kPress) continue;
+        key = key::kEsc;
       }
     }
     Ref<Job> job = AdoptRef(Job::MakeKeyU(key));

@@ -5,6 +5,7 @@
 
 #include "core/string_item.h"
 #include "platform/console.h"
+#include "ui/job.h"
 
 namespace {
 
@@ -57,6 +58,15 @@ std::uint16_t WaitKeyI() {
 
 void ClearPendingKeyV() {
   pending_key = 0;
+}
+
+MouseEvent MouseReport() {
+  return TheConsole().LastMouse();
+}
+
+bool IsMouseJob(const Job* job) {
+  return job->kind() == JobKind::kKey && job->pending() &&
+         job->low() == static_cast<std::int16_t>(key::kMouse);
 }
 
 KeyName::KeyName(std::uint16_t key) {

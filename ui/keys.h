@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "platform/mouse.h"
+
 class StringItem;
 
 // Keyboard input with one key of look-ahead. Key codes are those of
@@ -19,6 +21,12 @@ std::uint16_t TakeKeyI();
 std::uint16_t WaitKeyI();
 // Forgets a key that was looked at but not taken.
 void ClearPendingKeyV();
+
+// The report of the key::kMouse being handled (screen cells).
+MouseEvent MouseReport();
+// Whether the key job is a mouse report that nobody has taken yet.
+class Job;
+bool IsMouseJob(const Job* job);
 
 // The name shown for a key in menus, hints and messages: the character itself
 // for printable keys, a fixed name for the keys the program binds ("Esc", "F10",

@@ -166,6 +166,11 @@ class Pane : public HashItem {
 using LoopNoticeFn = Pane* (*)(const char* text);
 void SetLoopNoticeV(LoopNoticeFn notice);
 
+// Whether the screen cell lies on the pane.
+bool CoversCellI(const Pane* pane, int x, int y);
+// A pending mouse press on no cell of the pane: for a popup, a click outside
+// it, which closes it as Esc does.
+bool PressOutsideI(const Job* job, const Pane* pane);
 // Work a window does at idle moments, before its own loop waits for a key (the
 // main window follows changes on disk). One owner at a time; a null work clears
 // it. Other loops pass over key::kChanged, and the work runs when the owner's

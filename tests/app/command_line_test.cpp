@@ -55,10 +55,35 @@ TEST(CommandLine, EndOfOptionsIsLeftOutOfThePaths) {
       {{"qim", "--", "--help"}, {"--help"}},
       {{"qim", "a", "--", "--", "b"}, {"a", "--", "b"}},
       {{"qim", "./--help"}, {"./--help"}},
+      {{"qim", "--no-mouse", "a"}, {"a"}},
+      {{"qim", "a", "--", "--no-mouse"}, {"a", "--no-mouse"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size());
     EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
+TEST(CommandLine, NoMouseOptionAndVariable) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* qim_mouse;
+    bool wanted;
+  };
+  const std::vector<Case> cases = {
+      {{"qim"}, nullptr, true},
+      {{"qim", "a"}, "1", true},
+      {{"qim", "a"}, "", true},
+      {{"qim", "a"}, "0", false},
+      {{"qim", "a", "--no-mouse"}, nullptr, false},
+      {{"qim", "--", "--no-mouse"}, nullptr, true},
+      {{"qim", "./--no-mouse"}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<char*> argv = Argv(c.args);
+    EXPECT_EQ(MouseWanted(static_cast<int>(c.args.size()), argv.data(), c.qim_mouse), c.wanted);
+    EXPECT_EQ(Read(c.args), CommandLineAction::kRun);
   }
 }
 
@@ -146,12 +171,15 @@ TEST(CommandLine, UsageAndVersionTexts) {
   std::ostringstream usage, version;
   PrintUsage(usage);
   PrintVersion(version);
-  EXPECT_EQ(usage.str().rfind("Usage: qim [--differences] [--exclude=PATTERN]... [PATH...]\n", 0),
+  EXPECT_EQ(usage.str().rfind(
+                "Usage: qim [--differences] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n", 0),
             0u);
   EXPECT_NE(usage.str().find("  --exclude=PATTERN"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_EXCLUDE"), std::string::npos);
   EXPECT_NE(usage.str().find("  --differences\n"), std::string::npos);
   EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --no-mouse leave the mouse"), std::string::npos);
+  EXPECT_NE(usage.str().find("QIM_MOUSE=0"), std::string::npos);
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }
 

@@ -169,6 +169,8 @@ class TmuxConsole : public testing::Test {
   void StartProbe() {
     Type("clear; " + std::string(QIM_CONSOLE_PROBE));
     ASSERT_TRUE(WaitFor("pid="));
+    // Clicks and drags reported in the SGR form.
+    EXPECT_EQ(Display("#{mouse_button_flag}#{mouse_sgr_flag}"), "11");
   }
 
   int ProbePid() {
@@ -182,6 +184,7 @@ class TmuxConsole : public testing::Test {
     Type("echo rc=$? usable-$((6*7))");
     EXPECT_TRUE(WaitFor("rc=" + std::to_string(status) + " usable-42"));
     EXPECT_EQ(Display("#{alternate_on}"), "0");
+    EXPECT_EQ(Display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
   }
 
   fs::path dir_;
@@ -276,10 +279,11 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
     const char* code;
   };
   const Sent sent[] = {
-      {"Up", false, "4800"},     {"M-x", false, "2d00"},  {"é", true, "0082"},
-      {"F1", false, "3b00"},     {"F10", false, "4400"},  {"Escape", false, "001b"},
-      {"BSpace", false, "0008"}, {"Home", false, "4700"}, {"PPage", false, "4900"},
-      {"DC", false, "5300"},     {"C-c", false, "0003"},  {"BTab", false, "0f00"},
+      {"Up", false, "4800"},          {"M-x", false, "2d00"},  {"é", true, "0082"},
+      {"F1", false, "3b00"},          {"F10", false, "4400"},  {"Escape", false, "001b"},
+      {"BSpace", false, "0008"},      {"Home", false, "4700"}, {"PPage", false, "4900"},
+      {"DC", false, "5300"},          {"C-c", false, "0003"},  {"BTab", false, "0f00"},
+      {"\x1b[<0;3;4M", true, "fffc"},
   };
   std::string expected;
   int n = 0;
@@ -342,6 +346,7 @@ TEST_F(TmuxConsole, SuspendHandsTheTerminalToAChildAndRepaints) {
   EXPECT_EQ(lines.at(0).substr(0, 3), "┌");
   EXPECT_EQ(Capture().find("child-ran"), std::string::npos);
   EXPECT_EQ(Display("#{alternate_on}"), "1");
+  EXPECT_EQ(Display("#{mouse_sgr_flag}"), "1");  // on again after the child
   Keys("q");
   ASSERT_TRUE(WaitFor("keys=0073"));
   EXPECT_NE(Capture().find("child-ran"), std::string::npos);  // written on the normal screen

@@ -98,6 +98,8 @@ TEST(HeadlessConsole, ScriptDeliversKeysResizeAndQuit) {
   EXPECT_EQ(console.PollKey(), 0x4800);
   EXPECT_EQ(console.WaitKey(), 0x2D00);
   EXPECT_EQ(console.WaitKey(), 0x82);
+  EXPECT_EQ(console.WaitKey(), key::kMouse);
+  EXPECT_TRUE(console.LastMouse() == (MouseEvent{MouseAction::kPress, 0, 0, 0, 1}));
   EXPECT_EQ(console.WaitKey(), 'q');
   EXPECT_EQ(console.WaitKey(), 27);
   EXPECT_EQ(console.WaitKey(), key::kResize);
@@ -112,6 +114,35 @@ TEST(HeadlessConsole, ScriptDeliversKeysResizeAndQuit) {
   EXPECT_EQ(console.WaitKey(), key::kQuit);
   EXPECT_EQ(console.PollKey(), key::kQuit);
   EXPECT_EQ(console.FallbacksUsed(), 0);
+}
+
+// Mouse reports queue among the keys; each becomes the last one when its code
+// is taken.
+TEST(HeadlessConsole, ScriptDeliversMouseReports) {
+  HeadlessConsole console;
+  console.Start();
+  console.PushClick(3, 4, 2);
+  console.PushKey('k');
+  console.PushWheel(7, 8, -2);
+  console.PushMouse({MouseAction::kDrag, 1, 9, 9, 1});
+  const MouseEvent expected[] = {
+      {MouseAction::kPress, 0, 3, 4, 1},   {MouseAction::kRelease, 0, 3, 4, 1},
+      {MouseAction::kPress, 0, 3, 4, 2},   {MouseAction::kRelease, 0, 3, 4, 1},
+      {MouseAction::kWheelUp, 0, 7, 8, 1}, {MouseAction::kWheelUp, 0, 7, 8, 1},
+      {MouseAction::kDrag, 1, 9, 9, 1},
+  };
+  size_t i = 0;
+  for (; i < 4; ++i) {
+    EXPECT_EQ(console.WaitKey(), key::kMouse) << i;
+    EXPECT_TRUE(console.LastMouse() == expected[i]) << i;
+  }
+  EXPECT_EQ(console.PollKey(), 'k');
+  EXPECT_TRUE(console.LastMouse() == expected[3]);  // a key leaves the last report
+  for (; i < 7; ++i) {
+    EXPECT_EQ(console.PollKey(), key::kMouse) << i;
+    EXPECT_TRUE(console.LastMouse() == expected[i]) << i;
+  }
+  EXPECT_EQ(console.PendingKeys(), 0u);
 }
 
 TEST(HeadlessConsole, EmptyScriptFallsBackWithoutHanging) {

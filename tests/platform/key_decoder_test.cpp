@@ -76,13 +76,27 @@ const Case kCases[] = {
     {"Ctrl-arrow dropped", {"\x1b[1;5Cb"}, {'b'}},
     {"Shift-Tab", {"\x1b[Z"}, {0x0F00}},
     {"keypad in application mode", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, {13, '0', '9', '+'}},
+    // Mouse reports are one code each, among the keys.
+    {"X10 mouse report", {"\x1b[M !!a"}, {key::kMouse, 'a'}},
+    {"SGR mouse press and release",
+     {"\x1b[<0;12;5M\x1b[<0;12;5mb"},
+     {key::kMouse, key::kMouse, 'b'}},
+    {"SGR report between keys", {"a\x1b[<65;1;1Mb"}, {'a', key::kMouse, 'b'}},
     // Sequences that are no key: dropped whole, the next key survives.
-    {"X10 mouse report", {"\x1b[M !!a"}, {'a'}},
-    {"X10 mouse report with high bytes",
+    {"X10 report of an extra button",
      {"\x1b[M\xe0\xff\xc3"
       "a"},
      {'a'}},
-    {"SGR mouse press and release", {"\x1b[<0;12;5M\x1b[<0;12;5mb"}, {'b'}},
+    {"SGR sideways wheel", {"\x1b[<66;3;4Mb"}, {'b'}},
+    {"SGR extra button", {"\x1b[<128;3;4Mb"}, {'b'}},
+    {"SGR motion without a button", {"\x1b[<35;3;4Mb"}, {'b'}},
+    {"SGR report at cell 0", {"\x1b[<0;0;4M\x1b[<0;3;0Mb"}, {'b'}},
+    {"SGR report with a fourth number", {"\x1b[<0;3;4;5Mb"}, {'b'}},
+    {"SGR report with a wrong final byte", {"\x1b[<0;3;4Hb"}, {'b'}},
+    {"SGR report with a private marker", {"\x1b[<0;3?;4Mb"}, {'b'}},
+    {"SGR report without numbers", {"\x1b[<Mb"}, {'b'}},
+    {"SGR report cut by a pause", {"\x1b[<0;3", ";4Mb"}, {';', '4', 'M', 'b'}},
+    {"over-long SGR report", {"\x1b[<0;" + std::string(20, '1') + ";4Mb"}, {'b'}},
     {"unknown CSI ~", {"\x1b[99~x"}, {'x'}},
     {"terminal reply", {"\x1b[?1;2cy"}, {'y'}},
     {"focus in", {"\x1b[Iz"}, {'z'}},
@@ -146,6 +160,110 @@ TEST(KeyDecoder, WaitsWhileASequenceIsIncomplete) {
   EXPECT_FALSE(decoder.Pending());
   decoder.Idle();
   EXPECT_FALSE(decoder.HasKey());
+}
+
+struct MouseCase {
+  const char* name;
+  std::string bytes;
+  std::vector<MouseEvent> reports;
+};
+
+MouseEvent Report(MouseAction action, int button, int x, int y) {
+  return MouseEvent{action, static_cast<uint8_t>(button), x, y, 1};
+}
+
+const MouseCase kMouseCases[] = {
+    {"left press and release",
+     "\x1b[<0;12;5M\x1b[<0;12;5m",
+     {Report(MouseAction::kPress, 0, 11, 4), Report(MouseAction::kRelease, 0, 11, 4)}},
+    {"middle and right with modifiers",
+     "\x1b[<1;1;1M\x1b[<18;80;25M",
+     {Report(MouseAction::kPress, 1, 0, 0), Report(MouseAction::kPress, 2, 79, 24)}},
+    {"wheel",
+     "\x1b[<64;3;7M\x1b[<65;3;8M",
+     {Report(MouseAction::kWheelUp, 0, 2, 6), Report(MouseAction::kWheelDown, 0, 2, 7)}},
+    {"drag with the left button", "\x1b[<32;4;9M", {Report(MouseAction::kDrag, 0, 3, 8)}},
+    {"large cells", "\x1b[<0;300;9999M", {Report(MouseAction::kPress, 0, 299, 9998)}},
+    {"numbers past 9999 stop there",
+     "\x1b[<0;123456;2M",
+     {Report(MouseAction::kPress, 0, 9998, 1)}},
+    {"X10 press and release",
+     "\x1b[M\x20\x2a\x25\x1b[M\x23\x2a\x25",
+     {Report(MouseAction::kPress, 0, 9, 4), Report(MouseAction::kRelease, 0, 9, 4)}},
+    {"X10 wheel down and drag",
+     "\x1b[Ma!!\x1b[M@\x22\x21",
+     {Report(MouseAction::kWheelDown, 0, 0, 0), Report(MouseAction::kDrag, 0, 1, 0)}},
+};
+
+TEST(KeyDecoder, DecodesMouseReports) {
+  for (const MouseCase& c : kMouseCases) {
+    KeyDecoder decoder;
+    for (char ch : c.bytes) decoder.Feed(static_cast<uint8_t>(ch));
+    decoder.Idle();
+    std::vector<MouseEvent> reports;
+    while (decoder.HasKey()) {
+      EXPECT_EQ(decoder.TakeKey(), key::kMouse) << c.name;
+      reports.push_back(decoder.Mouse());
+    }
+    ASSERT_EQ(reports.size(), c.reports.size()) << c.name;
+    for (size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_TRUE(reports[i] == c.reports[i])
+          << c.name << " #" << i << ": action " << int(reports[i].action) << " button "
+          << int(reports[i].button) << " at " << reports[i].x << "," << reports[i].y;
+    }
+  }
+}
+
+// A report stays with its code when keys are taken in between, and a reset
+// forgets the undelivered ones.
+TEST(KeyDecoder, KeepsReportsWithTheirCodes) {
+  KeyDecoder decoder;
+  for (char ch : std::string("\x1b[<0;2;3Mx\x1b[<64;5;6M")) decoder.Feed(static_cast<uint8_t>(ch));
+  EXPECT_EQ(decoder.TakeKey(), key::kMouse);
+  EXPECT_EQ(decoder.TakeKey(), 'x');
+  EXPECT_EQ(decoder.Mouse().x, 1);
+  EXPECT_EQ(decoder.TakeKey(), key::kMouse);
+  EXPECT_EQ(decoder.Mouse().action, MouseAction::kWheelUp);
+  EXPECT_EQ(decoder.Mouse().y, 5);
+
+  for (char ch : std::string("\x1b[<0;9;9M")) decoder.Feed(static_cast<uint8_t>(ch));
+  decoder.Reset();
+  for (char ch : std::string("\x1b[<2;7;8M")) decoder.Feed(static_cast<uint8_t>(ch));
+  EXPECT_EQ(decoder.TakeKey(), key::kMouse);
+  EXPECT_EQ(decoder.Mouse().button, 2);
+  EXPECT_EQ(decoder.Mouse().x, 6);
+}
+
+TEST(ClickCounter, CountsDoubleClicks) {
+  struct Step {
+    const char* name;
+    MouseEvent event;
+    long long ms;
+    int clicks;
+  };
+  const MouseEvent left = Report(MouseAction::kPress, 0, 5, 5);
+  const MouseEvent release = Report(MouseAction::kRelease, 0, 5, 5);
+  const Step steps[] = {
+      {"first press", left, 1000, 1},
+      {"its release", release, 1050, 1},
+      {"second press soon after", left, 1200, 2},
+      {"third press starts anew", left, 1300, 1},
+      {"too late for a double", left, 1300 + ClickCounter::kDoubleClickMs + 1, 1},
+      {"another cell", Report(MouseAction::kPress, 0, 6, 5), 2000, 1},
+      {"right button", Report(MouseAction::kPress, 2, 6, 5), 2100, 1},
+      {"left after right", Report(MouseAction::kPress, 0, 6, 5), 2200, 1},
+      {"drag away", Report(MouseAction::kDrag, 0, 7, 5), 2250, 1},
+      {"back after a drag", Report(MouseAction::kPress, 0, 6, 5), 2300, 1},
+      {"wheel between", Report(MouseAction::kWheelUp, 0, 6, 5), 2350, 1},
+      {"double across the wheel", Report(MouseAction::kPress, 0, 6, 5), 2400, 2},
+  };
+  ClickCounter counter;
+  for (const Step& step : steps) {
+    MouseEvent event = step.event;
+    event.clicks = 9;
+    counter.Count(event, step.ms);
+    EXPECT_EQ(event.clicks, step.clicks) << step.name;
+  }
 }
 
 // The Alt keys that have names on screen, with their PC codes.

@@ -45,24 +45,36 @@ class CommandWindow : public Pane {
 class KeySteps {
  public:
   explicit KeySteps(HeadlessConsole& console) {
-    console.SetFallback([this] {
+    console.SetFallback([this, &console] {
       if (next_ >= steps_.size()) {
         ADD_FAILURE() << "more keys read than scripted";
         return key::kEsc;
       }
-      auto& [check, key] = steps_[next_++];
-      if (check) check();
-      return key;
+      Step& step = steps_[next_++];
+      if (step.check) step.check();
+      if (step.key != key::kMouse) return step.key;
+      // Through the script, so that the console holds the report as its last.
+      console.PushMouse(step.mouse);
+      return console.WaitKey();
     });
   }
   void Then(std::uint16_t key, std::function<void()> check = nullptr) {
-    steps_.emplace_back(std::move(check), key);
+    steps_.push_back({std::move(check), key, {}});
+  }
+  // A mouse report (key::kMouse) after the check.
+  void ThenMouse(const MouseEvent& mouse, std::function<void()> check = nullptr) {
+    steps_.push_back({std::move(check), key::kMouse, mouse});
   }
   size_t used() const { return next_; }
   size_t size() const { return steps_.size(); }
 
  private:
-  std::vector<std::pair<std::function<void()>, std::uint16_t>> steps_;
+  struct Step {
+    std::function<void()> check;
+    std::uint16_t key;
+    MouseEvent mouse;
+  };
+  std::vector<Step> steps_;
   size_t next_ = 0;
 };
 
