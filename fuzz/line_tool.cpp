@@ -94,8 +94,13 @@ std::vector<std::int64_t> Searches(LineTool* tool, const std::string& content, L
           "a match outside the file");
     Check(content.find('\n', static_cast<size_t>(at->offset())) >= static_cast<size_t>(end - 1),
           "a match placed on the wrong line");
-    Check(at->offset() == 0 || content[static_cast<size_t>(at->offset() - 1)] == '\n',
-          "a match placed inside a line");
+    // A match starts its line's row, or, far into a long line, a row shortly before it.
+    const std::int64_t lead = end - static_cast<std::int64_t>(text.size()) - at->offset();
+    const bool line_start =
+        at->offset() == 0 || content[static_cast<size_t>(at->offset() - 1)] == '\n';
+    const bool shortly_before =
+        lead >= LineTool::kMatchLead / 2 && lead < LineTool::kMatchLead * 3 / 2;
+    Check(line_start || shortly_before, "a match placed inside a line");
     ends.push_back(end);
     place = std::move(found);
   }
