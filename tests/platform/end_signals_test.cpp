@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -115,7 +116,10 @@ TEST(EndSignals, ACrashCleansUpAndDiesByItsSignal) {
       {"SIGFPE", SIGFPE, [] { ::raise(SIGFPE); }},
       {"SIGILL", SIGILL, [] { ::raise(SIGILL); }},
       {"abort()", SIGABRT, [] { ::abort(); }},
-      {"a null write", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
+      // Just above null, so that the undefined-behaviour checks of the sanitizer build
+      // let the store reach the hardware.
+      {"a write to the zero page", SIGSEGV,
+       [] { *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 1; }},
       {"a stack overflow", SIGSEGV, [] { Recurse(0); }},
   };
   for (const Case& c : cases) {
