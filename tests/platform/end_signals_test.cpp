@@ -119,7 +119,10 @@ TEST(EndSignals, ACrashCleansUpAndDiesByItsSignal) {
       // Just above null, so that the undefined-behaviour checks of the sanitizer build
       // let the store reach the hardware.
       {"a write to the zero page", SIGSEGV,
-       [] { *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 1; }},
+       [] {
+         volatile std::uintptr_t address = 64;
+         *reinterpret_cast<volatile int*>(address) = 1;
+       }},
       {"a stack overflow", SIGSEGV, [] { Recurse(0); }},
   };
   for (const Case& c : cases) {
