@@ -3,7 +3,8 @@
 // a second listing of the same directory with another mask must push the first out of
 // the cache, and the first is built again. Each must list every file. Figures: the
 // arena the one listing takes, the arena given, and the time of each build; the live
-// arena bytes per entry while the first listing is kept, and the peak resident set.
+// arena bytes per entry while the first listing is kept, and the peak resident set after
+// that first listing (one listing shown) and at the end (with the arena of the second part).
 //
 //   build/bench/huge_dir_bench [--quick] [--files N] [--keep DIR]
 //
@@ -68,6 +69,12 @@ int Build(ListSpec* spec, double* ms) {
   return found;
 }
 
+double PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +122,7 @@ int main(int argc, char** argv) {
     spec.Reset();
     LRUHeap::Program().MDiscardAllV();
   }
+  const double one_listing_rss_mb = PeakRssMegabytes();
 
   // Room for one listing and a half on top of what the program itself takes.
   std::size_t base = 0;
@@ -152,17 +160,17 @@ int main(int argc, char** argv) {
   HeapPackage::Allocator().SetArenaLimit(BlockAllocator::kDefaultArena);
   if (keep.empty()) std::filesystem::remove_all(root);
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak_rss_mb = usage.ru_maxrss / 1024.0;
   std::printf("one listing of %d files takes %.1f MB of arena; arena given %.1f MB\n", count,
               one_listing / 1048576.0, arena_given / 1048576.0);
   std::printf("builds: %.0f ms, another mask %.0f ms, the first again %.0f ms\n", ms[0], ms[1],
               ms[2]);
   std::printf(
       "files=%d listing_mb=%.1f arena_mb=%.1f default_build_ms=%.0f build_ms=%.0f "
-      "other_mask_ms=%.0f rebuild_ms=%.0f live_bytes_per_entry=%.0f peak_rss_mb=%.0f ok=%d\n",
+      "other_mask_ms=%.0f rebuild_ms=%.0f live_bytes_per_entry=%.0f peak_rss_mb=%.0f "
+      "end_peak_rss_mb=%.0f "
+      "ok=%d\n",
       count, one_listing / 1048576.0, arena_given / 1048576.0, first_ms, ms[0], ms[1], ms[2],
-      static_cast<double>(live_bytes) / count, peak_rss_mb, status == 0 ? 1 : 0);
+      static_cast<double>(live_bytes) / count, one_listing_rss_mb, PeakRssMegabytes(),
+      status == 0 ? 1 : 0);
   return status;
 }
