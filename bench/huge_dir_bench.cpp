@@ -2,7 +2,9 @@
 // too small to keep two of its listings but large enough for one. The listing is built,
 // a second listing of the same directory with another mask must push the first out of
 // the cache, and the first is built again. Each must list every file. Figures: the
-// arena the one listing takes, the arena given, and the time of each build.
+// arena the one listing takes, the arena given, and the time of each build; the live
+// arena bytes per entry while the first listing is kept, and the peak resident set after
+// that first listing (one listing shown) and at the end (with the arena of the second part).
 //
 //   build/bench/huge_dir_bench [--quick] [--files N] [--keep DIR]
 //
@@ -10,6 +12,7 @@
 // --keep DIR reuses (or makes and keeps) the files in DIR, as making them takes a while.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +69,12 @@ int Build(ListSpec* spec, double* ms) {
   return found;
 }
 
+double PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,22 +103,26 @@ int main(int argc, char** argv) {
 
   // The arena one listing takes, measured with the default arena.
   std::size_t one_listing = 0;
+  std::size_t live_bytes = 0;
   double first_ms = 0;
   {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
     std::size_t before = HeapPackage::Allocator().arena_used();
+    std::size_t live_before = HeapPackage::Allocator().live_bytes();
     Ref<ListSpec> spec = Spec(nullptr);
     if (Build(spec.get(), &first_ms) != count) {
       std::fprintf(stderr, "the listing with the default arena is wrong\n");
       return 1;
     }
     one_listing = HeapPackage::Allocator().arena_used() - before;
+    live_bytes = HeapPackage::Allocator().live_bytes() - live_before;
     MTryUFileDir(spec.get(), nullptr, 2);
     spec.Reset();
     LRUHeap::Program().MDiscardAllV();
   }
+  const double one_listing_rss_mb = PeakRssMegabytes();
 
   // Room for one listing and a half on top of what the program itself takes.
   std::size_t base = 0;
@@ -153,8 +166,11 @@ int main(int argc, char** argv) {
               ms[2]);
   std::printf(
       "files=%d listing_mb=%.1f arena_mb=%.1f default_build_ms=%.0f build_ms=%.0f "
-      "other_mask_ms=%.0f rebuild_ms=%.0f ok=%d\n",
+      "other_mask_ms=%.0f rebuild_ms=%.0f live_bytes_per_entry=%.0f peak_rss_mb=%.0f "
+      "end_peak_rss_mb=%.0f "
+      "ok=%d\n",
       count, one_listing / 1048576.0, arena_given / 1048576.0, first_ms, ms[0], ms[1], ms[2],
+      static_cast<double>(live_bytes) / count, one_listing_rss_mb, PeakRssMegabytes(),
       status == 0 ? 1 : 0);
   return status;
 }

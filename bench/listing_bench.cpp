@@ -4,6 +4,9 @@
 // (cache emptied between runs) costs at most 2.0 times `LC_ALL=C ls -l A B C`, and the arena
 // holds at most 400 bytes per merged name after the build (measured as the arena carved since
 // before the first build, which also counts blocks freed and waiting for reuse).
+// Then two directories of 100,000 files each (20,000 with --quick), half of the names in
+// both, against one `find A B -maxdepth 1 -printf '%s %T@ %f\n'` stat pass over them
+// in the same run. Target: ratio_vs_find at most 1.0.
 //
 //   build/bench/listing_bench [--quick]
 
@@ -39,6 +42,72 @@ bool MakeFile(const std::string& path, const timespec& when) {
   bool ok = futimens(fd, times) == 0;
   close(fd);
   return ok;
+}
+// Median build time of the merged listing of the directories at `dirs` under drive B.
+double BuildMilliseconds(const std::vector<std::string>& dirs, int rounds, std::int32_t* names) {
+  List* paths = List::EmptyU();
+  for (const std::string& dir : dirs) {
+    paths = List::AppendU(paths, PathName::FromTextU(("B:\\" + dir).c_str()));
+  }
+  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+  std::vector<double> ms;
+  for (int r = 0; r <= rounds; ++r) {  // the first round warms up
+    auto t0 = Clock::now();
+    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    if (r > 0) ms.push_back(Milliseconds(Clock::now() - t0));
+    if (!fd) return -1;
+    *names = fd->entries()->count() - 1;
+    fd.Reset();
+    MTryUFileDir(spec.get(), nullptr, 2);
+  }
+  return Median(ms);
+}
+
+// Two large directories against find's stat pass: the line with find_ms and ratio_vs_find.
+int TwoLargeDirectories(bool quick) {
+  const int per_directory = quick ? 20000 : 100000;
+  const int rounds = quick ? 3 : 5;
+  const std::string root = bench::MakeScratchDirectory();
+  if (root.empty()) return 1;
+  const timespec when{946684800, 0};
+  for (const char* dir : {"A", "B"}) {
+    std::string path = root + "/" + dir;
+    mkdir(path.c_str(), 0755);
+    for (int i = 0; i < per_directory; ++i) {
+      // Even numbers in both directories, odd ones only in their own.
+      std::string name = i % 2 == 0 ? "shared_" + std::to_string(i) + ".dat"
+                                    : std::string(dir) + "_" + std::to_string(i) + ".dat";
+      if (!MakeFile(path + "/" + name, when)) {
+        perror("create");
+        return 1;
+      }
+    }
+  }
+  usleep(100 * 1000);
+  std::string find = "cd '" + root + "' && find A B -maxdepth 1 -printf '%s %T@ %f\\n' >/dev/null";
+  std::int32_t names = 0;
+  double build = 0;
+  std::vector<double> find_ms;
+  {
+    ProgramPackages packages;
+    ResetDosDrives();
+    MapDosDrive('B', root);
+    if (std::system(find.c_str()) != 0) return 1;
+    build = BuildMilliseconds({"A", "B"}, rounds, &names);
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = Clock::now();
+      if (std::system(find.c_str()) != 0) return 1;
+      find_ms.push_back(Milliseconds(Clock::now() - t0));
+    }
+  }
+  std::filesystem::remove_all(root);
+  double found = Median(find_ms);
+  std::printf("MTryUFileDir of two directories: %.1f ms for %d merged names\n", build, names);
+  std::printf("find A B -maxdepth 1 -printf:    %.1f ms\n", found);
+  std::printf("large_names=%d large_build_ms=%.1f find_ms=%.1f ratio_vs_find=%.2f\n", names, build,
+              found, build / found);
+  int expected = per_directory / 2 + 2 * (per_directory / 2);
+  return names == expected ? 0 : 1;
 }
 }  // namespace
 
@@ -110,5 +179,6 @@ int main(int argc, char** argv) {
   std::printf("names=%d build_ms=%.1f ls_ms=%.1f ratio_vs_ls=%.2f bytes_per_entry=%.0f\n", names,
               build, listing, build / listing, bytes_per_entry);
   int expected = shared + 3 * (per_directory - shared);
-  return names == expected ? 0 : 1;
+  if (names != expected) return 1;
+  return TwoLargeDirectories(quick);
 }

@@ -112,6 +112,7 @@ void BlockAllocator::ReleaseArena() {
   ReleaseAddressSpace(arena_, arena_limit_);
   arena_ = nullptr;
   used_ = 0;
+  live_bytes_ = 0;
   committed_ = 0;
   for (std::uint32_t& head : buckets_) head = kNil;
 }
@@ -136,6 +137,7 @@ bool BlockAllocator::Carve(std::uint32_t s, void** out) {
     largest_class_ = ClassIndex(s);
   }
   ++live_;
+  live_bytes_ += step;
   *out = block;
   return true;
 }
@@ -165,6 +167,7 @@ void* BlockAllocator::TakeExact(std::uint32_t s) {
     if (BlockSize(At(entry)) == s) {
       PopEntry(bucket, prev, entry);
       ++live_;
+      live_bytes_ += Physical(s);
       return At(entry);
     }
     prev = entry;
@@ -191,6 +194,7 @@ void* BlockAllocator::TakeBestFit(std::uint32_t s) {
   if (best == kNil) return nullptr;
   PopEntry(best_bucket, best_prev, best);
   ++live_;
+  live_bytes_ += Physical(best_size);
   return At(best);
 }
 
@@ -203,6 +207,7 @@ void BlockAllocator::Free(void* block) {
       wanted_freed_ = true;
       wanted_size_ = 0;
     }
+    live_bytes_ -= Physical(s);
     std::uint32_t offset = OffsetOf(block);
     std::uint32_t bucket = BucketOf(s);
     std::uint32_t prev = kNil;

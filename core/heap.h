@@ -57,6 +57,8 @@ class BlockAllocator {
 
   std::uint32_t live_blocks() const { return live_; }
   std::size_t arena_used() const { return used_; }
+  // Bytes of the arena in blocks handed out and not freed (system blocks not counted).
+  std::size_t live_bytes() const { return live_bytes_; }
   std::size_t arena_size() const { return arena_ != nullptr ? arena_limit_ : 0; }
   bool has_arena() const { return arena_ != nullptr; }
   std::uint32_t largest_block() const { return largest_block_; }
@@ -96,7 +98,8 @@ class BlockAllocator {
 
   std::size_t arena_limit_ = kDefaultArena;
   char* arena_ = nullptr;
-  std::size_t used_ = 0;       // bytes carved, in payload offsets
+  std::size_t used_ = 0;  // bytes carved, in payload offsets
+  std::size_t live_bytes_ = 0;
   std::size_t committed_ = 0;  // bytes made usable from the start of the arena
   std::uint32_t buckets_[kBuckets] = {kNil, kNil, kNil, kNil, kNil, kNil, kNil, kNil,
                                       kNil, kNil, kNil, kNil, kNil, kNil, kNil, kNil,

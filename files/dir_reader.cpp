@@ -55,6 +55,18 @@ bool IsDotOrDotDot(const std::string& name) {
   return name == "." || name == "..";
 }
 
+// The first eight bytes of a name as one number whose order agrees with the name order:
+// each byte turned from signed to unsigned order, and 0 past the end. The end and the
+// byte -128 both give 0, so equal keys leave the order to the names themselves.
+std::uint64_t NameKey(const char* name) {
+  std::uint64_t key = 0;
+  int i = 0;
+  for (; i < 8 && name[i] != '\0'; ++i) {
+    key = (key << 8) | (static_cast<std::uint8_t>(name[i]) ^ 0x80u);
+  }
+  return i < 8 ? key << (8 * (8 - i)) : key;
+}
+
 }  // namespace
 
 // An archive's change changes all within it.
@@ -104,8 +116,10 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   if (find.Start(directory, mask, kFindAttributes) != 0) return unreadable;
 
   Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
-  // Sorted by name, each name next to its entry so that comparing costs no indirection.
+  // Sorted by name; the key of its first bytes next to each entry settles most comparisons
+  // without reaching the name.
   struct Named {
+    std::uint64_t key;
     const char* name;
     HashItem* entry;
   };
@@ -121,13 +135,14 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
         FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
                            data.attributes, one_path.NewRef(), EntryIdentityOf(data));
     FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
-    found.push_back({entry->name(), entry});
+    found.push_back({NameKey(entry->name()), entry->name(), entry});
   }
   if (find.error() != 0) {
     for (Named& n : found) n.entry->MDropV();
     return unreadable;
   }
   std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
+    if (a.key != b.key) return a.key < b.key;
     return FileEntry::CompareNamesI(a.name, b.name) < 0;
   });
   // At most one entry per name.

@@ -164,6 +164,7 @@ MaskMatcher::MaskMatcher(std::string_view mask) {
     ReportMissingBracket();
     return;
   }
+  matches_all_ = mask == "*" || mask == "*.*";
   size_t dot = FirstDot(mask);
   if (dot == std::string_view::npos) return;
   CompiledPattern after;
@@ -173,7 +174,7 @@ MaskMatcher::MaskMatcher(std::string_view mask) {
 
 bool MaskMatcher::Matches(std::string_view name) const {
   if (!complete_) return false;
-  if (whole_.Matches(name)) return true;
+  if (matches_all_ || whole_.Matches(name)) return true;
   return has_dot_rule_ && name.find('.') == std::string_view::npos && before_dot_.Matches(name);
 }
 

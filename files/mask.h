@@ -58,6 +58,7 @@ class MaskMatcher {
 
  private:
   bool complete_ = false;
+  bool matches_all_ = false;  // "*" or "*.*": spares matching each name of a large directory
   bool has_dot_rule_ = false;
   CompiledPattern whole_;
   CompiledPattern before_dot_;

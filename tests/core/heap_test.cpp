@@ -86,6 +86,24 @@ TEST(BlockAllocator, PayloadsAreAligned) {
   EXPECT_EQ(heap.live_blocks(), 0u);
 }
 
+TEST(BlockAllocator, LiveBytesFollowCarvedReusedAndFreedBlocks) {
+  BlockAllocator heap(1 << 20);
+  void* a = heap.AllocExact(30);  // 32 bytes, 32 in the arena
+  void* b = heap.AllocExact(40);  // 42 bytes, 48 in the arena
+  EXPECT_EQ(heap.live_bytes(), 80u);
+  void* big = heap.AllocExact(100000);  // the system heap is not counted
+  EXPECT_EQ(heap.live_bytes(), 80u);
+  heap.Free(a);
+  EXPECT_EQ(heap.live_bytes(), 48u);
+  void* again = heap.AllocExact(30);  // reused from its stack
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(heap.live_bytes(), 80u);
+  heap.Free(big);
+  heap.Free(again);
+  heap.Free(b);
+  EXPECT_EQ(heap.live_bytes(), 0u);
+}
+
 TEST(BlockAllocator, FullArenaHandsOutLargerBlockThatReturnsToItsOwnStack) {
   BlockAllocator heap(4096);
   void* big = heap.AllocExact(200);
@@ -96,8 +114,10 @@ TEST(BlockAllocator, FullArenaHandsOutLargerBlockThatReturnsToItsOwnStack) {
     fill.push_back(heap.AllocExact(30));
   }
   heap.Free(big);
+  std::size_t live = heap.live_bytes();
   void* small = heap.AllocExact(100);  // no 102-byte block exists, the arena is full
   EXPECT_EQ(small, big);
+  EXPECT_EQ(heap.live_bytes(), live + 208);  // the whole larger block
   EXPECT_EQ(BlockAllocator::BlockSize(small), 202u);
   heap.Free(small);
   EXPECT_EQ(heap.AllocExact(200), big);  // back on the 202-byte stack

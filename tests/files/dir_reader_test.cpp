@@ -97,6 +97,17 @@ TEST_F(DirReaderTest, EntriesComeInOrderWithOneVersionEach) {
   EXPECT_EQ(OnlyVersion(sub)->paths(), v->paths());
 }
 
+TEST_F(DirReaderTest, NamesSortByEveryByteBeyondTheFirstEight) {
+  // Shared long prefixes, a name ending where another goes on, and the lowest byte (0x80,
+  // from U+00C7) right after the end of a shorter name.
+  for (const char* name : {"longname_b1", "x\xC3\xA9", "longname_a2", "longname", "x", "longnam",
+                           "x\xC3\x87", "longname_a", "\xC3\xA9"}) {
+    tree_.File(name);
+  }
+  EXPECT_EQ(Names(Read("T:\\").get()),
+            "\x82 LONGNAM LONGNAME LONGNAME_A LONGNAME_A2 LONGNAME_B1 X X\x80 X\x82");
+}
+
 TEST_F(DirReaderTest, MasksApplyToFilesAndDirectories) {
   tree_.File("a.txt");
   tree_.File("b.doc");

@@ -66,6 +66,18 @@ TEST(MaskTest, MatchesNamesUnderTheDosRule) {
   }
 }
 
+TEST(MaskTest, StarMasksSelectEveryName) {
+  for (const char* mask : {"*", "*.*"}) {
+    MaskMatcher matcher(mask);
+    for (const char* name : {"", ".", "..", "A", "A.B.C", ".HIDDEN", "END.", "\x80\xFF"}) {
+      EXPECT_TRUE(matcher.Matches(name)) << mask << " " << name;
+    }
+  }
+  // Close relatives still follow the rule.
+  EXPECT_FALSE(MaskMatcher("*.?").Matches("A.BC"));
+  EXPECT_FALSE(MaskMatcher("**.").Matches("A.B"));
+}
+
 TEST(MaskTest, PatternMatchesTheWholeTextOnly) {
   const MaskCase cases[] = {
       {"A", "AB", 0}, {"*.*", "NAME", 0}, {"*.", "NAME", 0}, {"AB", "AB", 1}, {"*B", "AAB", 1},
