@@ -7,6 +7,7 @@
 #include "app/path_picker.h"
 #include "browse/list_browser.h"
 #include "core/errors.h"
+#include "core/tool.h"
 #include "files/file_ops.h"
 #include "files/listed_entries.h"
 #include "files/path_services.h"
@@ -78,7 +79,7 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
   if (!path) return DialogStep::kStay;
   const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
   if (path->InArchive()) {
-    ConfirmContinueI(nullptr, path->DosText().c_str(), kInArchive);
+    ConfirmContinueI(nullptr, MarkedName(path->DosText()).c_str(), kInArchive);
     return DialogStep::kStay;
   }
   if (IsBlankI(mask.c_str())) {
@@ -91,7 +92,7 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
     MInstallFileDirI(nullptr);
     return DialogStep::kClose;
   }
-  const std::string target = path->DosTextJoined(mask);
+  const std::string target = MarkedName(path->DosTextJoined(mask));
   const int count = MCountMatchesI(path.get(), mask.c_str());
   if (count == 0) {
     ConfirmContinueI(nullptr, kNoMatch, target.c_str());
@@ -142,7 +143,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   // Refused before anything is created: a directory made on the way into an
   // archive would only be left behind.
   if (destination->InArchive()) {
-    ConfirmContinueI(nullptr, destination->DosText().c_str(), kInArchive);
+    ConfirmContinueI(nullptr, MarkedName(destination->DosText()).c_str(), kInArchive);
     return DialogStep::kStay;
   }
   if (MMakeDestDirI(destination.get(), destination_text, source.get()) != 0) {
@@ -157,11 +158,12 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     return DialogStep::kClose;
   }
   if (MCountMatchesI(source.get(), mask.c_str()) == 0) {
-    ConfirmContinueI(nullptr, kNoMatch, source->DosTextJoined(mask).c_str());
+    ConfirmContinueI(nullptr, kNoMatch, MarkedName(source->DosTextJoined(mask)).c_str());
     return DialogStep::kStay;
   }
   if (MCountMatchesI(destination.get(), mask.c_str()) > 0 &&
-      ConfirmYesNoI("Regular or directory files\n", destination->DosTextJoined(mask).c_str(),
+      ConfirmYesNoI("Regular or directory files\n",
+                    MarkedName(destination->DosTextJoined(mask)).c_str(),
                     "\nwill be overwritten!") != 0) {
     return DialogStep::kStay;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/heap.h"
+#include "core/tool.h"
 #include "platform/diagnostic.h"
 #include "platform/process_basics.h"
 
@@ -17,7 +18,7 @@ const char* current_message = nullptr;
 int current_code = 0;
 
 int DiagnosticNotice(const char* text, int code) {
-  std::string line(text);
+  std::string line = PlainMessageText(text);
   line += ": " + std::to_string(code) + "\n";
   WriteDiagnostic(line);
   return 0;
@@ -115,6 +116,11 @@ int MReportErrorI(const char* message, int code) {
 }
 
 int MReportErrorPartsI(int code, const char* part1, const char* part2, const char* part3) {
+  // The parts after the first are names: each of their bytes stays one cell.
+  std::string name2 = part2 != nullptr ? MarkedName(part2) : std::string();
+  std::string name3 = part3 != nullptr ? MarkedName(part3) : std::string();
+  if (part2 != nullptr) part2 = name2.c_str();
+  if (part3 != nullptr) part3 = name3.c_str();
   char* message;
   if (part1 == nullptr) {
     message = JoinTextP(nullptr);

@@ -28,7 +28,8 @@ void RemoveFatalHook(FatalHook hook);
 // error notice. Returns 1 when the notice was abandoned, else 0.
 int MReportErrorI(const char* message, int code);
 
-// Joins the leading non-null parts with single blanks and reports them.
+// Joins the leading non-null parts with single blanks and reports them; the parts
+// after the first are names, marked (MarkedName) so each byte stays one cell.
 int MReportErrorPartsI(int code, const char* part1, const char* part2 = nullptr,
                        const char* part3 = nullptr);
 

@@ -24,6 +24,41 @@ void WriteNameBytes(std::ostream& out, const char* text, std::size_t length) {
   }
 }
 
+std::string MarkedName(std::string_view name) {
+  std::string marked;
+  marked.reserve(name.size());
+  for (char c : name) {
+    if (c == '\n' || c == kLiteralMark) marked += kLiteralMark;
+    marked += c;
+  }
+  return marked;
+}
+
+void WriteMessageText(std::ostream& out, const char* text, std::size_t length) {
+  auto* layout = dynamic_cast<LayoutStream*>(&out);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != kLiteralMark) {
+      out.put(text[i]);
+    } else if (++i < length) {
+      if (layout != nullptr) {
+        layout->MPutLiteralV(text[i]);
+      } else {
+        out.put(text[i]);
+      }
+    }
+  }
+}
+
+std::string PlainMessageText(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kLiteralMark && ++i == text.size()) break;
+    plain += text[i];
+  }
+  return plain;
+}
+
 Tool::~Tool() = default;
 
 void Tool::CopyToolFieldsV(const Tool& from) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "core/item.h"
 #include "core/package.h"
@@ -32,6 +34,18 @@ class LayoutStream : public std::ostream {
 // Writes a name's bytes so that each takes one cell on the screen: into a layout a
 // line feed goes as a literal byte; into any other stream the bytes go unchanged.
 void WriteNameBytes(std::ostream& out, const char* text, std::size_t length);
+
+// Message texts mix the program's own line feeds with names, whose bytes must each
+// stay one cell. A name goes into a message through MarkedName: its line feeds and
+// mark bytes are each preceded by the mark byte (DLE), and WriteMessageText lays
+// the pair out as that one literal byte.
+inline constexpr char kLiteralMark = '\x10';
+std::string MarkedName(std::string_view name);
+// Writes a message text: a marked byte goes to a layout as a literal cell, to any
+// other stream as the plain byte; a mark at the very end is dropped.
+void WriteMessageText(std::ostream& out, const char* text, std::size_t length);
+// The message text with its marks removed, for a plain text stream.
+std::string PlainMessageText(std::string_view text);
 
 // A tool knows how to walk, order, search, edit, print and lay out one kind of
 // collection; the collection itself is a plain item. Its operations continue the

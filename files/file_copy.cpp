@@ -11,6 +11,7 @@
 #include "core/hash_package.h"
 #include "core/list.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/archive_type.h"
 #include "files/dir_reader.h"
 #include "files/exclusions.h"
@@ -127,7 +128,7 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
   // with `pending`.
   const std::int64_t total = FileSizeI(in);
   std::int64_t done = 0;
-  ProgressNotice progress("Copying " + src_text, false);
+  ProgressNotice progress("Copying " + MarkedName(src_text), false);
   for (;;) {
     // Asked to end (SIGTERM and the like): the half copy goes, quietly, and the
     // program ends once the copy has unwound.
@@ -260,7 +261,7 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     std::string src_text = JoinDosText(src_base, name);
     std::string dst_text = JoinDosText(dst_base, name);
     std::optional<FileOpsNotice> notice;
-    if (!quiet) notice.emplace(("Copying " + src_text).c_str());
+    if (!quiet) notice.emplace(("Copying " + MarkedName(src_text)).c_str());
     Ref<PathName> src_path = ChildPath(source, name);
     Ref<PathName> dst_path = ChildPath(destination, name);
     // A copied directory replaces the old one.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/tool.h"
 #include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
@@ -87,7 +88,7 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
   } else {
     ForgetPath(path.get());
     std::optional<FileOpsNotice> notice;
-    if (!quiet) notice.emplace(("Deleting " + text).c_str());
+    if (!quiet) notice.emplace(("Deleting " + MarkedName(text)).c_str());
     DosDirectory child;
     // A read-only directory stays whole: refused before anything inside it goes, since
     // root could empty it and only then be refused its removal.

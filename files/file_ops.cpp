@@ -6,6 +6,7 @@
 #include "core/hash_package.h"
 #include "core/list.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/dir_reader.h"
 #include "files/listed_entries.h"
 #include "files/mask.h"
@@ -24,7 +25,7 @@ namespace {
 
 int DefaultMessage(const char* text) {
   if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
-  WriteDiagnostic(std::string(text) + "\n");
+  WriteDiagnostic(PlainMessageText(text) + "\n");
   return 0;
 }
 
@@ -72,7 +73,7 @@ int MRenameEntryI(PathName* directory, const char* old_name, const char* new_nam
   // The new name keeps the spelling it was typed with.
   std::string typed = base.back() == '\\' ? base + new_name : base + "\\" + new_name;
   if (int error = DosRename(from, typed)) {
-    std::string text = from + "\nbeing renamed to\n" + to;
+    std::string text = MarkedName(from) + "\nbeing renamed to\n" + MarkedName(to);
     MReportErrorI(text.c_str(), error);
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include "core/list.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/dir_reader.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
@@ -99,7 +100,7 @@ int CompareListedNameI(FileDir* shown, PathName* directory, const DosDirectory& 
 
 int ReportEntryChangedI(PathName* directory, std::string_view name, int quiet) {
   if (quiet == 0) {
-    const std::string text = JoinDosText(directory->DosText(), name) + kChanged;
+    const std::string text = MarkedName(JoinDosText(directory->DosText(), name)) + kChanged;
     ShowFileOpsMessageI(text.c_str());
   }
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(directory);

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/lru_heap.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/local_file.h"
 #include "files/path_services.h"
 #include "files/runner_notices.h"
@@ -123,7 +124,7 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   bool shell = command == nullptr;
   std::vector<std::string> argv = shell ? std::vector<std::string>{ShellProgram()} : *command;
   std::string line = CommandLineText(argv);
-  std::string text = shell ? std::string() : "Running:\n" + line;
+  std::string text = shell ? std::string() : "Running:\n" + MarkedName(line);
   if (shell) {
     ShellConsoleV(1, "\nType \"exit<Enter>\" to return to QIM.\n");
   } else {
@@ -135,7 +136,7 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   if (shell) ShellConsoleV(0, nullptr);
   if (status == kRunNotStarted) {
     // The shell too is named, so the user sees which program could not start.
-    MReportErrorI(("Running:\n" + line).c_str(), code);
+    MReportErrorI(("Running:\n" + MarkedName(line)).c_str(), code);
   } else if (code != 0 && output != nullptr) {
     std::string heading = line + "\nproduced exit error code " + std::to_string(code) +
                           " and\nthe following output to stdout:\n ";

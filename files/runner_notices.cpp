@@ -4,6 +4,7 @@
 
 #include "browse/text_viewer.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/file_reader.h"
 #include "files/open_file.h"
 #include "paths/path_name.h"
@@ -47,7 +48,7 @@ void ViewOutput(PathName* output, const char* title, const char* heading) {
 
 int ShowDestDirMessage(const char* text) {
   if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
-  WriteDiagnostic(std::string(text) + "\n");
+  WriteDiagnostic(PlainMessageText(text) + "\n");
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/tool.h"
 #include "paths/path_name.h"
 #include "platform/diagnostic.h"
 #include "ui/confirm_pane.h"
@@ -10,7 +11,7 @@
 namespace {
 int ShowContinue(const char* text) {
   if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
-  std::string line(text);
+  std::string line = PlainMessageText(text);
   line += '\n';
   WriteDiagnostic(line);
   return 0;
@@ -41,7 +42,7 @@ QuietUnreadablePaths::~QuietUnreadablePaths() {
 
 void ReportUnreadablePathV(PathName* path) {
   if (quiet_unreadable > 0) return;
-  std::string text = "Path " + path->DisplayText() + " is unreadable.";
+  std::string text = "Path " + MarkedName(path->DisplayText()) + " is unreadable.";
   continue_message(text.c_str());
 }
 

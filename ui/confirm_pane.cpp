@@ -8,6 +8,7 @@
 #include "platform/diagnostic.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
+#include "ui/notice_pane.h"
 #include "ui/rect.h"
 #include "ui/screen.h"
 #include "ui/text_pane.h"
@@ -40,7 +41,7 @@ HashItem* MessageU(const std::string& text) {
 int ErrorNotice(const char* text, int code) {
   std::string message = std::string(text) + ": " + std::to_string(code);
   if (ScreenPaneP() == nullptr) {
-    WriteDiagnostic(message + "\n");
+    WriteDiagnostic(PlainMessageText(message) + "\n");
     return 0;
   }
   return RunConfirmI(MessageU(message), 0, nullptr);
@@ -51,7 +52,9 @@ int ErrorNotice(const char* text, int code) {
 ConfirmPane::ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char* title)
     : Pane(parent), yes_no_(static_cast<std::int16_t>(yes_no != 0 ? 1 : 0)) {
   box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
-  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), nullptr);
+  // A message string may hold names whose bytes are marked to stay one cell each.
+  Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
+  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), message_tool);
   text_line_->SetMarginsV(0, 0);
   prompt_line_ = new TextPane(this, yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
   prompt_line_->SetMarginsV(0, 0);

@@ -5,9 +5,32 @@
 #include "ui/layout.h"
 #include "ui/xy.h"
 
+void MessageTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
+  auto* string = dynamic_cast<StringItem*>(element);
+  if (layout == nullptr || string == nullptr) {
+    StringTool::MLayOutItemV(layout, element, decoration);
+    return;
+  }
+  WriteMessageText(*layout, string->text(), static_cast<std::size_t>(string->length()));
+}
+
+Tool* MessageTool::MCloneUTool() {
+  auto* copy = new MessageTool;
+  copy->CopyToolFieldsV(*this);
+  return copy;
+}
+
+UnequalFn MessageTool::MGetUnequalPFI() {
+  return UnequalI;
+}
+
+int MessageTool::UnequalI(Item* a, Item* b) {
+  return CachingTool::UnequalI(a, b);
+}
+
 void CentredStringTool::MLayOutItemV(LayoutStream* layout, HashItem* element,
                                      HashItem* decoration) {
-  StringTool::MLayOutItemV(layout, element, decoration);
+  MessageTool::MLayOutItemV(layout, element, decoration);
   if (layout != nullptr) layout->MCentreV();
 }
 

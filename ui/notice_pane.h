@@ -34,8 +34,19 @@ class NoticePane : public Pane {
   Ref<Tool> tool_;
 };
 
-// Writes a string and centres every line of the layout.
-class CentredStringTool final : public StringTool {
+// Writes a message string: the program's line feeds start rows, and the marked
+// bytes of names (MarkedName) each take one cell.
+class MessageTool : public StringTool {
+ public:
+  void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
+  Tool* MCloneUTool() override;
+  // Its own, so that its layouts are never taken for a plain string tool's.
+  UnequalFn MGetUnequalPFI() override;
+  static int UnequalI(Item* a, Item* b);
+};
+
+// Writes a message string and centres every line of the layout.
+class CentredStringTool final : public MessageTool {
  public:
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
   Tool* MCloneUTool() override;

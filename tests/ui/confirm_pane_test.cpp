@@ -7,6 +7,7 @@
 
 #include "command_window.h"
 #include "core/errors.h"
+#include "core/tool.h"
 #include "platform/key_decoder.h"
 #include "ui/notice_pane.h"
 #include "ui_test_support.h"
@@ -142,6 +143,72 @@ TEST_F(ConfirmPaneTest, NoticeShowsAtOnceCentredAndGoesAwayWhenDestroyed) {
   EXPECT_EQ(notice->width(), 30 + 4);
   delete notice;
   EXPECT_FALSE(Shows("Reading and sorting directory."));
+}
+
+// A name's line feed and tab stay on the name's row as single cells; the message's
+// own line feeds still start rows. Also the name's mark byte itself.
+TEST_F(ConfirmPaneTest, NamesInMessagesKeepEveryByteOnTheirRow) {
+  const std::string name = std::string("C:\\A\nB\tC") + kLiteralMark + "D";
+  const std::string marked = MarkedName(name);
+  struct Case {
+    std::function<void()> show;
+    std::string line_before;  // an intended line the name follows on the next row
+  };
+  std::vector<Case> cases = {
+      {[&] {
+         ConfirmYesNoI("Regular AND directory files\n", marked.c_str(), "\nwill be destroyed!");
+       },
+       "Regular AND directory files"},
+      {[&] { ConfirmContinueI(nullptr, "Path ", marked.c_str(), " is unreadable.\nNext"); }, ""},
+      {[&] { MReportErrorPartsI(2, "Unable to create destination directory\n", name.c_str()); },
+       "Failure in Unable to create destination directory"},
+  };
+  for (const Case& c : cases) {
+    int name_row = -1, before_row = -1;
+    KeySteps steps(console_);
+    steps.Then(key::kEsc, [&] {
+      for (int y = 0; y < 25; ++y) {
+        std::string row = console_.RowBytes(y);
+        if (row.find(name) != std::string::npos) name_row = y;
+        if (!c.line_before.empty() && row.find(c.line_before) != std::string::npos) before_row = y;
+      }
+    });
+    c.show();
+    EXPECT_GE(name_row, 0) << c.line_before;
+    if (!c.line_before.empty()) {
+      EXPECT_EQ(before_row + 1, name_row) << c.line_before;
+    }
+  }
+}
+
+TEST_F(ConfirmPaneTest, NoticeKeepsANamesLineFeedOnItsRow) {
+  const std::string name = "DIR\nNAME";
+  auto* notice = new NoticePane(nullptr, ("Copying " + MarkedName(name) + "\nMore").c_str());
+  int name_row = -1, more_row = -1;
+  for (int y = 0; y < 25; ++y) {
+    std::string row = console_.RowBytes(y);
+    if (row.find("Copying " + name) != std::string::npos) name_row = y;
+    if (row.find("More") != std::string::npos) more_row = y;
+  }
+  EXPECT_GE(name_row, 0);
+  EXPECT_EQ(more_row, name_row + 1);
+  delete notice;
+}
+
+TEST(MessageMarks, MarkedNamesRoundTripAndPlainTextDropsMarks) {
+  struct Case {
+    std::string name;
+    std::string marked;
+  };
+  const std::string m(1, kLiteralMark);
+  for (const Case& c : {Case{"A.TXT", "A.TXT"}, Case{"A\nB", "A" + m + "\nB"},
+                        Case{"\t" + m, "\t" + m + m}, Case{"", ""}}) {
+    EXPECT_EQ(MarkedName(c.name), c.marked);
+    EXPECT_EQ(PlainMessageText(MarkedName(c.name)), c.name);
+    EXPECT_EQ(PlainMessageText("X\n" + MarkedName(c.name) + "\n"), "X\n" + c.name + "\n");
+  }
+  // A mark left at the very end has nothing to mark.
+  EXPECT_EQ(PlainMessageText("AB" + m), "AB");
 }
 
 }  // namespace
