@@ -8,6 +8,7 @@
 #include "core/list.h"
 #include "core/list_cursor.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/archive_localizer.h"
 #include "files/local_file.h"
 #include "files/program_runner.h"
@@ -91,8 +92,8 @@ int CompareI(PathName* a, PathName* b) {
   const std::string heading = label_a + "  against  " + label_b;
   switch (code) {
     case 0:
-      ConfirmContinueI(kTitle, "The two copies hold the same bytes.\n\n", label_a.c_str(), "\n",
-                       label_b.c_str());
+      ConfirmContinueI(kTitle, "The two copies hold the same bytes.\n\n",
+                       MarkedName(label_a).c_str(), "\n", MarkedName(label_b).c_str());
       return 0;
     case 1:
       return MViewFileI(shown.get(), kTitle, heading.c_str());

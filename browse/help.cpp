@@ -5,6 +5,7 @@
 #include "browse/text_viewer.h"
 #include "core/errors.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/program_paths.h"
 #include "paths/path_name.h"
 #include "platform/dos_path.h"
@@ -25,7 +26,8 @@ int ViewHelpForI(std::string_view program_dir) {
   if (int error = HostPathToDosText(host, dos)) {
     // No drive reaches the manual.
     MReportErrorI("open()", error);
-    ConfirmContinueI(nullptr, kHelpTitle, ": can not open file for browsing.\n\n", host.c_str());
+    ConfirmContinueI(nullptr, kHelpTitle, ": can not open file for browsing.\n\n",
+                     MarkedName(host).c_str());
     return 1;
   }
   Ref<PathName> path = AdoptRef(PathName::FromTextU(dos));

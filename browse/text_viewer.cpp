@@ -6,6 +6,7 @@
 #include "browse/text_line_tool.h"
 #include "core/list_cursor.h"
 #include "core/ref.h"
+#include "core/tool.h"
 #include "files/open_file.h"
 #include "paths/path_name.h"
 #include "ui/box_pane.h"
@@ -16,7 +17,8 @@ int MViewFileI(PathName* path, const char* title, const char* heading) {
   const std::string full_text = heading != nullptr ? std::string(heading) : path->DisplayText();
   Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path, 0));
   if (!file) {
-    ConfirmContinueI(nullptr, title, ": can not open file for browsing.\n\n", full_text.c_str());
+    ConfirmContinueI(nullptr, title, ": can not open file for browsing.\n\n",
+                     MarkedName(full_text).c_str());
     return 1;
   }
   auto* cursor = new ListCursor(file.Release(), new TextLineTool(full_text.c_str(), 0), 1);
