@@ -10,6 +10,15 @@
 namespace {
 constexpr char kEndOfOptions[] = "--";
 constexpr char kDifferences[] = "--differences";
+constexpr char kCompare[] = "--compare";
+
+// True when the option comes before the first `--`.
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
 
 bool IsExcludeOption(const char* argument) {
   return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
@@ -41,8 +50,8 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (!options_ended &&
-        (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0)) {
+    if (!options_ended && (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
+                           std::strcmp(argv[i], kCompare) == 0)) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -67,10 +76,11 @@ std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* e
 }
 
 bool DifferencesOnlyOption(int argc, char** argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
-    if (std::strcmp(argv[i], kDifferences) == 0) return true;
-  }
-  return false;
+  return HasFlag(argc, argv, kDifferences);
+}
+
+bool CompareModeOption(int argc, char** argv) {
+  return HasFlag(argc, argv, kCompare);
 }
 
 std::string PathArgumentText(std::string_view argument) {
@@ -86,7 +96,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [--differences] [--exclude=PATTERN]... [PATH...]\n"
+  out << "Usage: qim [--differences] [--compare] [--exclude=PATTERN]... [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"

@@ -77,6 +77,7 @@ class TerminalConsole final : public Console {
   CursorShape shown_shape_ = CursorShape::kNone;
   bool cursor_shape_changed_ = false;
   timespec last_byte_{};
-  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  std::uint64_t seen_news_ = 0;        // the watched changes noted so far
+  std::uint64_t seen_background_ = 0;  // the background tasks noted so far
   ChangeDebounce change_debounce_;
 };

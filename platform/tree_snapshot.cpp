@@ -213,3 +213,18 @@ void WalkTreesInParallel(std::vector<TreeWalkJob>& jobs) {
   if (!ready.empty()) WalkOne(jobs[ready[0]], hosts[ready[0]]);
   for (std::thread& thread : threads) thread.join();
 }
+
+int ResolveTreeRoot(const std::string& dos_path, std::string& host) {
+  RefreshDosUser();
+  ResolvedPath resolved;
+  int error = ResolveDosPath(dos_path, resolved);
+  if (error == 0 && !resolved.exists) error = ENOENT;
+  if (error == 0) host = resolved.host;
+  return error;
+}
+
+void WalkHostTree(TreeWalkJob& job, const std::string& host) {
+  job.snapshot->Reset();
+  job.error = 0;
+  WalkOne(job, host);
+}
