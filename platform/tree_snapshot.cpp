@@ -13,6 +13,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ class TreeWalker {
 
   // Walks the open directory `fd` (taken over) as entry `index`.
   void WalkDirectory(int fd, std::uint32_t index) {
+    if (int injected = InjectedFault(PlatformCall::kTreeWalk)) {
+      snapshot_.SetError(index, injected);
+      ::close(fd);
+      return;
+    }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
       snapshot_.SetError(index, errno);
