@@ -11,6 +11,15 @@ namespace {
 constexpr char kEndOfOptions[] = "--";
 constexpr char kDifferences[] = "--differences";
 constexpr char kNoMouse[] = "--no-mouse";
+constexpr char kCompare[] = "--compare";
+
+// True when the option comes before the first `--`.
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
 
 bool IsExcludeOption(const char* argument) {
   return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
@@ -51,8 +60,9 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (!options_ended && (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
-                           std::strcmp(argv[i], kNoMouse) == 0)) {
+    if (!options_ended &&
+        (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
+         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0)) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -77,10 +87,11 @@ std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* e
 }
 
 bool DifferencesOnlyOption(int argc, char** argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
-    if (std::strcmp(argv[i], kDifferences) == 0) return true;
-  }
-  return false;
+  return HasFlag(argc, argv, kDifferences);
+}
+
+bool CompareModeOption(int argc, char** argv) {
+  return HasFlag(argc, argv, kCompare);
 }
 
 std::string PathArgumentText(std::string_view argument) {
@@ -96,7 +107,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [--differences] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n"
+  out << "Usage: qim [--differences] [--compare] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -126,6 +137,11 @@ void PrintUsage(std::ostream& out) {
          "             hidden (Alt-H switches that; F6 and F5 go to the next and\n"
          "             previous difference; Alt-W shows by diff -u what changed\n"
          "             in a file between two of its copies)\n"
+         "  --compare  start in compare mode: every directory gets a mark after its\n"
+         "             attributes for whether all below it (under the file mask) is\n"
+         "             the same in the PATHs that hold it: = same, # different (or a\n"
+         "             PATH lacks it), ? not known yet, ! could not be read. The marks\n"
+         "             are worked out in the background; Alt-T switches the mode\n"
          "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"

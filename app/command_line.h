@@ -33,6 +33,9 @@ std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* e
 // True when `--differences` comes before the first `--`: the main window starts with
 // the entries that are the same in every path hidden. It is no path argument.
 bool DifferencesOnlyOption(int argc, char** argv);
+// True when `--compare` comes before the first `--`: the main window starts in compare
+// mode. It is no path argument.
+bool CompareModeOption(int argc, char** argv);
 
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their

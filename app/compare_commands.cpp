@@ -1,9 +1,11 @@
 // The group "Comparing" of the main window: hiding the entries that are the same in
 // every path, jumping from difference to difference, and the differences inside a file.
 #include <cstdint>
+#include <functional>
 
 #include "app/copy_differences.h"
 #include "app/lists_viewer.h"
+#include "app/tree_marks.h"
 #include "browse/list_browser.h"
 #include "core/list_cursor.h"
 #include "core/string_item.h"
@@ -18,6 +20,7 @@ constexpr std::uint16_t kAltH = 0x2300;
 constexpr std::uint16_t kAltW = 0x1100;
 constexpr std::uint16_t kF5 = 0x3F00;
 constexpr std::uint16_t kF6 = 0x4000;
+constexpr std::uint16_t kAltT = 0x1400;
 
 }  // namespace
 
@@ -25,6 +28,10 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
   while (MGroupI("Comparing")) {
     if (MOfferI(kAltH, "toggle Hiding of entries the same in every path") != 0) {
       MSetDifferencesOnlyV(differences_only_ == 0 ? 1 : 0);
+      MShowV();
+    }
+    if (MOfferI(kAltT, "compare Trees below directories") != 0) {
+      MSetCompareModeV(tree_marks_ == nullptr ? 1 : 0);
       MShowV();
     }
     if (MOfferI(kF6, "Next difference") != 0) MGoToDifferenceV(1);
@@ -52,10 +59,13 @@ void ListsViewer::MSetDifferencesOnlyV(int on) {
 
 void ListsViewer::MAttachDifferencesV() {
   HiddenTotals hidden;
+  // FIXME: hiding the directories that compare mode marks "=" lost other directories
+  // too when the marks arrived; until that is found, directories are never hidden.
   Ref<List> shown =
-      AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden));
-  file_browser_->MSetListCursorV(
-      new ListCursor(shown.Release(), ShareRef(file_dir_->file_line_tool()).Release(), 1));
+      AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, {}));
+  Tool* lines =
+      marking_tool_ ? static_cast<Tool*>(marking_tool_.get()) : file_dir_->file_line_tool();
+  file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
   Ref<List> rows = AdoptRef(List::AppendU(ShareRef(file_dir_->key_list()).Release(),
                                           StringItem::MakeInternedU(line.c_str())));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "app/tree_marks.h"
 #include "browse/list_browser.h"
 #include "core/errors.h"
 #include "core/list_cursor.h"
 #include "listing/file_dir_registry.h"
+#include "listing/file_line_tool.h"
 #include "paths/list_spec.h"
 #include "paths/notices.h"
 #include "paths/path_name.h"
@@ -49,12 +51,20 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
   path_browser_->SetCursorHighlightV(0);
   // The main window follows the disk while it waits for keys.
   if (mode_ == kViewer) {
-    SetIdleWorkV(this, [](Pane* owner) { static_cast<ListsViewer*>(owner)->MFollowDiskV(); });
+    SetIdleWorkV(this, [](Pane* owner) {
+      auto* viewer = static_cast<ListsViewer*>(owner);
+      viewer->MFollowDiskV();
+      viewer->MFollowMarksV();
+    });
   }
 }
 
 ListsViewer::~ListsViewer() {
   ClearIdleWorkV(this);
+  tree_marks_.reset();
+  marking_tool_.Reset();
+  marked_dir_.Reset();
+  asked_around_.Reset();
   if (active_dialog_ != nullptr) MCloseCommandDialogV();
   delete file_browser_;
   delete path_browser_;
@@ -134,7 +144,9 @@ void ListsViewer::MAttachListsV() {
   if (differences_only_ != 0) {
     MAttachDifferencesV();
   } else {
-    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), file_dir_->file_line_tool()));
+    Tool* lines =
+        marking_tool_ ? static_cast<Tool*>(marking_tool_.get()) : file_dir_->file_line_tool();
+    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), lines));
     path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
   }
   layout_stale_ = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/ref.h"
@@ -8,6 +9,8 @@
 #include "ui/blank_pane.h"
 
 class BoxPane;
+class FileLineTool;
+class TreeMarks;
 class DialogPane;
 class FileEntry;
 class LineEditPane;
@@ -87,6 +90,14 @@ class ListsViewer : public BlankPane {
   // again; the file-list cursor stays on its name or the neighbour. Main window only.
   void MSetDifferencesOnlyV(int on);
   int differences_only() const { return differences_only_; }
+  // Compare mode (on nonzero): every directory entry gets a mark saying whether all below
+  // it is the same in the paths that hold it, worked out in the background. Main window
+  // only.
+  void MSetCompareModeV(int on);
+  int compare_mode() const { return tree_marks_ != nullptr ? 1 : 0; }
+  // At an idle moment in compare mode: takes in the marks that arrived and repaints,
+  // then asks for the directories around the file-list cursor that have none yet.
+  void MFollowMarksV();
   // Shares the interior between the path list (as many rows as it wants, up to
   // all but three) and the file list below it, with one separator row between.
   void MSplitPanesV();
@@ -164,6 +175,11 @@ class ListsViewer : public BlankPane {
   // Moves the file-list cursor to the next (1) or previous (-1) entry that differs;
   // stays when there is none.
   void MGoToDifferenceV(int direction);
+  // Cursors over the listing again with a new marking tool, the cursor staying on its
+  // entry: the lines with marks that changed are drawn anew.
+  void MRedrawMarksV();
+  // The comparisons for the directories near the cursor that have no mark yet.
+  void MAskForMarksV();
 
   std::int16_t mode_;
   Ref<FileDir> file_dir_;
@@ -177,4 +193,8 @@ class ListsViewer : public BlankPane {
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
   std::int16_t differences_only_ = 0;
+  std::unique_ptr<TreeMarks> tree_marks_;  // null outside compare mode
+  Ref<FileLineTool> marking_tool_;         // draws the marks of tree_marks_
+  Ref<FileDir> marked_dir_;                // the listing the marks are for
+  Ref<HashItem> asked_around_;             // the entry the last requests were made around
 };

@@ -69,6 +69,7 @@ int MainEntryI(int argc, char** argv) {
     ListsViewer viewer(nullptr, ListsViewer::kViewer);
     viewer.MFillParentV();
     if (DifferencesOnlyOption(argc, argv)) viewer.MSetDifferencesOnlyV(1);
+    if (CompareModeOption(argc, argv)) viewer.MSetCompareModeV(1);
     // The arguments in order up to the first one refused; none means ".".
     const std::vector<std::string> paths = PathArguments(argc, argv);
     int added = 1;

@@ -1,6 +1,8 @@
 #include "files/exclusions.h"
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include "files/mask.h"
 
@@ -9,6 +11,8 @@ namespace {
 struct ExclusionState {
   std::vector<std::string> patterns;
   std::vector<std::unique_ptr<MaskMatcher>> matchers;
+  // Background comparisons match names while the main thread may install new patterns.
+  std::shared_mutex matchers_lock;
 };
 
 ExclusionState& State() {
@@ -83,6 +87,7 @@ int InstallExclusionsI(const std::vector<std::string>& patterns) {
   if (FindIncompletePatternI(patterns) >= 0) return 1;
   ExclusionState& state = State();
   state.patterns = patterns;
+  std::unique_lock<std::shared_mutex> lock(state.matchers_lock);
   state.matchers.clear();
   for (const std::string& pattern : patterns) {
     state.matchers.push_back(std::make_unique<MaskMatcher>(pattern));
@@ -99,7 +104,9 @@ bool ExclusionsInForce() {
 }
 
 bool IsExcludedName(std::string_view name) {
-  for (const auto& matcher : State().matchers) {
+  ExclusionState& state = State();
+  std::shared_lock<std::shared_mutex> lock(state.matchers_lock);
+  for (const auto& matcher : state.matchers) {
     if (matcher->Matches(name)) return true;
   }
   return false;

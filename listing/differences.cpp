@@ -10,12 +10,16 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
   return static_cast<FileVersion*>(versions->ElementAtP(0))->paths()->count() != paths;
 }
 
-List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden) {
+List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
+                       const std::function<bool(FileEntry*)>& same_below) {
   hidden = HiddenTotals{};
   List* shown = List::EmptyU();
   ListWalk walk(entries);
   while (HashItem* item = walk.NextP()) {
     auto* e = static_cast<FileEntry*>(item);
+    if (same_below && e->kind() == EntryKind::kFound && e->IsDirectory() && same_below(e)) {
+      continue;
+    }
     if (e->kind() == EntryKind::kFound && !e->IsDirectory() && !IsDifferenceI(e, paths)) {
       auto* version = static_cast<FileVersion*>(e->versions()->ElementAtP(0));
       ++hidden.files;

@@ -149,6 +149,7 @@ Tool* FileLineTool::MCloneUTool() {
   auto* copy = new FileLineTool(static_cast<ColumnTool*>(regular_->MCloneUTool()),
                                 static_cast<ColumnTool*>(directory_->MCloneUTool()), file_dir_);
   copy->CopyToolFieldsV(*this);
+  copy->marks_ = marks_;
   return copy;
 }
 
@@ -156,6 +157,16 @@ FileLineTool* FileLineTool::WithKeyListU(List* key_list) const {
   auto* copy = new FileLineTool(regular_->WithKeyListU(ShareRef(key_list).Release()),
                                 directory_->WithKeyListU(key_list), file_dir_);
   copy->CopyToolFieldsV(*this);
+  copy->marks_ = marks_;
+  return copy;
+}
+
+FileLineTool* FileLineTool::WithDirectoryMarksU(
+    const std::unordered_map<std::string, char>* marks) const {
+  auto* copy = new FileLineTool(ShareRef(regular_.get()).Release(),
+                                ShareRef(directory_.get()).Release(), file_dir_);
+  copy->CopyToolFieldsV(*this);
+  copy->marks_ = marks;
   return copy;
 }
 
@@ -231,6 +242,12 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   while (HashItem* version = versions.NextP()) {
     out.MMoveToV(kColumnsStart, row);
     columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
+    if (marks_ != nullptr && entry->IsDirectory() && fill == '-') {
+      // Past the last column, so every column keeps its place.
+      auto found = marks_->find(name);
+      out.put(' ');
+      out.put(found != marks_->end() ? found->second : '?');
+    }
     fill = ' ';
     row = out.MRowI() + 1;
   }

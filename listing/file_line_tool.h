@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include "core/list.h"
 #include "core/ref.h"
@@ -81,6 +83,10 @@ class FileLineTool : public Tool {
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
   // A copy whose column tools hold another key list (taken over).
   FileLineTool* WithKeyListU(List* key_list) const;
+  // A copy that ends the first line of every directory entry with a blank and its mark
+  // from the table (by name; "?" when it has none). The table is borrowed and outlives
+  // the copy's use. Each copy is a new tool, so lines laid out before are not reused.
+  FileLineTool* WithDirectoryMarksU(const std::unordered_map<std::string, char>* marks) const;
 
   ColumnTool* regular_tool() const { return regular_.get(); }
   ColumnTool* directory_tool() const { return directory_.get(); }
@@ -95,4 +101,5 @@ class FileLineTool : public Tool {
   Ref<ColumnTool> regular_;
   Ref<ColumnTool> directory_;
   FileDir* file_dir_;  // not counted: the listing owns this tool
+  const std::unordered_map<std::string, char>* marks_ = nullptr;  // null: no marks drawn
 };

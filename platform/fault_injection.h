@@ -16,6 +16,7 @@ enum class PlatformCall {
   kSymlink,
   kSetAttributes,  // permission bits and times
   kWatch,          // adding a change watch (inotify)
+  kTreeWalk,       // reading a directory of a whole-tree walk
 };
 
 // While alive, the `nth` call of `call` from now on (1 = the next one) fails with `error`;

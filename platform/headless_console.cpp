@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/work_thread.h"
 
 HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {}
 
@@ -93,6 +94,12 @@ uint16_t HeadlessConsole::WaitForChange(int milliseconds) {
       seen_news_ = news;
       change_debounce_.Note();
     }
+    std::uint64_t background = BackgroundNews();
+    if (background != seen_background_) {
+      seen_background_ = background;
+      DrainBackgroundWake();
+      return key::kChanged;
+    }
     int wait = change_debounce_.WaitMs();
     if (wait == 0) {
       change_debounce_.Clear();
@@ -104,8 +111,8 @@ uint16_t HeadlessConsole::WaitForChange(int milliseconds) {
     // A burst that began in time is still reported.
     if (wait < 0 && left <= 0) return 0;
     int timeout = wait >= 0 ? wait : static_cast<int>(left);
-    pollfd fd{DirWatchFd(), POLLIN, 0};
-    ::poll(&fd, 1, timeout);
+    pollfd fds[2] = {{DirWatchFd(), POLLIN, 0}, {BackgroundWakeFd(), POLLIN, 0}};
+    ::poll(fds, 2, timeout);
   }
 }
 

@@ -114,7 +114,8 @@ class HeadlessConsole final : public Console {
   std::function<void()> flush_hook_;
   int fallbacks_used_ = 0;
   int fallbacks_in_row_ = 0;
-  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  std::uint64_t seen_news_ = 0;        // the watched changes noted so far
+  std::uint64_t seen_background_ = 0;  // the background tasks noted so far
   ChangeDebounce change_debounce_;
   int cursor_x_ = 0, cursor_y_ = 0;
   CursorShape cursor_shape_ = CursorShape::kNone;

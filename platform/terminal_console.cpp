@@ -29,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/diagnostic.h"
 #include "platform/end_signals.h"
+#include "platform/work_thread.h"
 
 namespace {
 
@@ -570,6 +571,13 @@ uint16_t TerminalConsole::WaitKey() {
       seen_news_ = news;
       change_debounce_.Note();
     }
+    // A background task that ended is reported at once: its result waits for the idle work.
+    std::uint64_t background = BackgroundNews();
+    if (background != seen_background_) {
+      seen_background_ = background;
+      DrainBackgroundWake();
+      return key::kChanged;
+    }
     int change_wait = change_debounce_.WaitMs();
     if (change_wait == 0) {
       change_debounce_.Clear();
@@ -577,8 +585,11 @@ uint16_t TerminalConsole::WaitKey() {
     }
     if (change_wait > 0 && (timeout < 0 || change_wait < timeout)) timeout = change_wait;
     // Negative descriptors (no pipe, nothing watched) are skipped by poll().
-    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {DirWatchFd(), POLLIN, 0}};
-    int n = ::poll(fds, 3, timeout);
+    pollfd fds[4] = {{tty_fd_, POLLIN, 0},
+                     {wake_pipe[0], POLLIN, 0},
+                     {DirWatchFd(), POLLIN, 0},
+                     {BackgroundWakeFd(), POLLIN, 0}};
+    int n = ::poll(fds, 4, timeout);
     if (n < 0) {
       if (errno != EINTR) quit_ = true;
       continue;

@@ -84,6 +84,7 @@ class TerminalConsole final : public Console {
   bool mouse_on_ = false;
   MouseEvent last_mouse_{};
   ClickCounter clicks_;
-  std::uint64_t seen_news_ = 0;  // the watched changes noted so far
+  std::uint64_t seen_news_ = 0;        // the watched changes noted so far
+  std::uint64_t seen_background_ = 0;  // the background tasks noted so far
   ChangeDebounce change_debounce_;
 };

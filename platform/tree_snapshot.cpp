@@ -13,6 +13,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ class TreeWalker {
 
   // Walks the open directory `fd` (taken over) as entry `index`.
   void WalkDirectory(int fd, std::uint32_t index) {
+    if (int injected = InjectedFault(PlatformCall::kTreeWalk)) {
+      snapshot_.SetError(index, injected);
+      ::close(fd);
+      return;
+    }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
       snapshot_.SetError(index, errno);
@@ -212,4 +218,19 @@ void WalkTreesInParallel(std::vector<TreeWalkJob>& jobs) {
   }
   if (!ready.empty()) WalkOne(jobs[ready[0]], hosts[ready[0]]);
   for (std::thread& thread : threads) thread.join();
+}
+
+int ResolveTreeRoot(const std::string& dos_path, std::string& host) {
+  RefreshDosUser();
+  ResolvedPath resolved;
+  int error = ResolveDosPath(dos_path, resolved);
+  if (error == 0 && !resolved.exists) error = ENOENT;
+  if (error == 0) host = resolved.host;
+  return error;
+}
+
+void WalkHostTree(TreeWalkJob& job, const std::string& host) {
+  job.snapshot->Reset();
+  job.error = 0;
+  WalkOne(job, host);
 }

@@ -68,3 +68,9 @@ struct TreeWalkJob {
 
 // Resolves each job's path, then walks the trees at the same time, one thread each.
 void WalkTreesInParallel(std::vector<TreeWalkJob>& jobs);
+
+// The two halves of a walk for work off the main thread. Resolving belongs to the main
+// thread (the DOS view's name cache and user identity live there): the host path of a
+// DOS path, 0 or the errno. Walking a resolved root is safe on any thread.
+int ResolveTreeRoot(const std::string& dos_path, std::string& host);
+void WalkHostTree(TreeWalkJob& job, const std::string& host);

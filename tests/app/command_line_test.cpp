@@ -142,6 +142,31 @@ TEST(CommandLine, DifferencesOptionIsNoPath) {
   }
 }
 
+// "--compare" likewise, and neither flag stands for the other.
+TEST(CommandLine, CompareOptionIsNoPath) {
+  struct Case {
+    std::vector<const char*> args;
+    bool compare;
+    bool differences;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, false, false, {"a"}},
+      {{"qim", "--compare", "a", "b"}, true, false, {"a", "b"}},
+      {{"qim", "a", "--compare", "--differences"}, true, true, {"a"}},
+      {{"qim", "--", "--compare"}, false, false, {"--compare"}},
+      {{"qim", "--differences", "--", "--compare"}, false, true, {"--compare"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<char*> argv = Argv(c.args);
+    const int argc = static_cast<int>(c.args.size());
+    EXPECT_EQ(CompareModeOption(argc, argv.data()), c.compare);
+    EXPECT_EQ(DifferencesOnlyOption(argc, argv.data()), c.differences);
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
 // Host texts lose the slashes that name nothing; DOS texts keep their backslashes.
 TEST(CommandLine, TrailingSlashNamesTheDirectoryItself) {
   TempTree tree;
@@ -171,12 +196,15 @@ TEST(CommandLine, UsageAndVersionTexts) {
   std::ostringstream usage, version;
   PrintUsage(usage);
   PrintVersion(version);
-  EXPECT_EQ(usage.str().rfind(
-                "Usage: qim [--differences] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n", 0),
-            0u);
+  EXPECT_EQ(
+      usage.str().rfind(
+          "Usage: qim [--differences] [--compare] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n",
+          0),
+      0u);
   EXPECT_NE(usage.str().find("  --exclude=PATTERN"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_EXCLUDE"), std::string::npos);
   EXPECT_NE(usage.str().find("  --differences\n"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --compare  start in compare mode"), std::string::npos);
   EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
   EXPECT_NE(usage.str().find("  --no-mouse leave the mouse"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_MOUSE=0"), std::string::npos);

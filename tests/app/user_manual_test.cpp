@@ -73,6 +73,7 @@ TEST(UserManual, ListsEveryMainCommandKeyWithItsMenuLabel) {
       {"Alt-L", "Leave names out"},
       {"Alt-O", "shell to dOs"},
       {"Alt-H", "toggle Hiding of entries the same in every path"},
+      {"Alt-T", "compare Trees below directories"},
       {"F6", "Next difference"},
       {"F5", "Previous difference"},
       {"Alt-W", "What changed between two copies"},
