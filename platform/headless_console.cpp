@@ -12,7 +12,7 @@ HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {
 
 bool HeadlessConsole::Start() {
   started_ = true;
-  seen_news_ = DirWatchNews();
+  change_news_.Skip();
   grid_.Fill(Cell{});
   return true;
 }
@@ -89,22 +89,8 @@ void HeadlessConsole::PushChangeWait(int milliseconds) {
 uint16_t HeadlessConsole::WaitForChange(int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    std::uint64_t news = DirWatchNews();
-    if (news != seen_news_) {
-      seen_news_ = news;
-      change_debounce_.Note();
-    }
-    std::uint64_t background = BackgroundNews();
-    if (background != seen_background_) {
-      seen_background_ = background;
-      DrainBackgroundWake();
-      return key::kChanged;
-    }
-    int wait = change_debounce_.WaitMs();
-    if (wait == 0) {
-      change_debounce_.Clear();
-      return key::kChanged;
-    }
+    const int wait = change_news_.DueInMs();
+    if (wait == 0) return key::kChanged;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/cell_grid.h"
+#include "platform/change_news.h"
 #include "platform/console.h"
 #include "platform/dir_watch.h"
 
@@ -114,9 +115,7 @@ class HeadlessConsole final : public Console {
   std::function<void()> flush_hook_;
   int fallbacks_used_ = 0;
   int fallbacks_in_row_ = 0;
-  std::uint64_t seen_news_ = 0;        // the watched changes noted so far
-  std::uint64_t seen_background_ = 0;  // the background tasks noted so far
-  ChangeDebounce change_debounce_;
+  ChangeNews change_news_;
   int cursor_x_ = 0, cursor_y_ = 0;
   CursorShape cursor_shape_ = CursorShape::kNone;
   int writes_ = 0, moves_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;

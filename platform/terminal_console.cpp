@@ -565,24 +565,9 @@ uint16_t TerminalConsole::WaitKey() {
       decoder_.Idle();
       continue;
     }
-    // Watched changes wake the wait too; a burst of them is one report.
-    std::uint64_t news = DirWatchNews();
-    if (news != seen_news_) {
-      seen_news_ = news;
-      change_debounce_.Note();
-    }
-    // A background task that ended is reported at once: its result waits for the idle work.
-    std::uint64_t background = BackgroundNews();
-    if (background != seen_background_) {
-      seen_background_ = background;
-      DrainBackgroundWake();
-      return key::kChanged;
-    }
-    int change_wait = change_debounce_.WaitMs();
-    if (change_wait == 0) {
-      change_debounce_.Clear();
-      return key::kChanged;
-    }
+    // Watched changes and finished background tasks wake the wait too.
+    const int change_wait = change_news_.DueInMs();
+    if (change_wait == 0) return key::kChanged;
     if (change_wait > 0 && (timeout < 0 || change_wait < timeout)) timeout = change_wait;
     // Negative descriptors (no pipe, nothing watched) are skipped by poll().
     pollfd fds[4] = {{tty_fd_, POLLIN, 0},

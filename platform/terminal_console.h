@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cell_grid.h"
+#include "platform/change_news.h"
 #include "platform/console.h"
 #include "platform/dir_watch.h"
 #include "platform/key_decoder.h"
@@ -84,7 +85,5 @@ class TerminalConsole final : public Console {
   bool mouse_on_ = false;
   MouseEvent last_mouse_{};
   ClickCounter clicks_;
-  std::uint64_t seen_news_ = 0;        // the watched changes noted so far
-  std::uint64_t seen_background_ = 0;  // the background tasks noted so far
-  ChangeDebounce change_debounce_;
+  ChangeNews change_news_;
 };
