@@ -25,6 +25,7 @@
 #include "paths/list_spec.h"
 #include "platform/dos_find.h"
 #include "support/archive_writer.h"
+#include "support/entry_names.h"
 #include "support/scoped_exclusions.h"
 
 namespace {
@@ -49,17 +50,6 @@ std::uint16_t Time(int hours, int minutes) {
 std::string ArchiverDirectory() {
   std::string build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
   return ArchiverDirectoryFor(build);
-}
-
-std::string Names(HashItem* read) {
-  if (IsEmptyItem(read)) return "<unreadable>";
-  std::string out;
-  ListWalk walk(static_cast<List*>(read));
-  while (HashItem* e = walk.NextP()) {
-    if (!out.empty()) out += ' ';
-    out += static_cast<FileEntry*>(e)->name();
-  }
-  return out;
 }
 
 Ref<HashItem> Read(std::string_view path, std::string_view mask = "*.*", int dirs_only = 0) {

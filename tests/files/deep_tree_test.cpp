@@ -21,22 +21,12 @@
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 constexpr int kLevels = 24;  // 24 names of 200 bytes: well past PATH_MAX
-
-std::string Names(HashItem* read) {
-  if (IsEmptyItem(read)) return "<unreadable>";
-  std::string out;
-  ListWalk walk(static_cast<List*>(read));
-  while (HashItem* e = walk.NextP()) {
-    if (!out.empty()) out += ' ';
-    out += static_cast<FileEntry*>(e)->name();
-  }
-  return out;
-}
 
 class DeepTreeTest : public testing::Test {
  protected:

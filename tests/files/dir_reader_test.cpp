@@ -14,6 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/scoped_exclusions.h"
 #include "support/temp_tree.h"
 
@@ -25,17 +26,6 @@ Ref<PathName> Path(std::string_view text) {
 
 Ref<HashItem> Read(std::string_view path, std::string_view mask = "*.*", int dirs_only = 0) {
   return AdoptRef(MReadEntriesUList(Path(path).get(), dirs_only, mask));
-}
-
-std::string Names(HashItem* read) {
-  if (IsEmptyItem(read)) return "<unreadable>";
-  std::string out;
-  ListWalk walk(static_cast<List*>(read));
-  while (HashItem* e = walk.NextP()) {
-    if (!out.empty()) out += ' ';
-    out += static_cast<FileEntry*>(e)->name();
-  }
-  return out;
 }
 
 FileEntry* Entry(HashItem* read, std::string_view name) {
