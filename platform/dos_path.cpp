@@ -151,7 +151,7 @@ int ResolveDosPath(std::string_view text, ResolvedPath& resolved) {
         std::equal(temp.components.begin(), temp.components.end(), components.begin())) {
       host = DosTempHostDirectory();
       first = temp.components.size();
-      if (first == components.size()) {
+      if (first == components.size() && first > 0) {
         struct stat st;
         resolved.host = host;
         resolved.host_parent = DirName(host);
