@@ -280,7 +280,11 @@ bool ImportDosView(std::string_view value) {
       // As SetDosTempDirectory takes it: an absolute directory below the root. A relative
       // one would move with the current directory.
       imported.temp_host = NormalRoot(host);
-      if (imported.temp_dos.empty() || imported.temp_host.empty() || imported.temp_host == "/") {
+      if (imported.temp_host.empty() || imported.temp_host == "/") return false;
+      // The DOS side is as SetDosTempDirectory writes it: "X:\NAME..." with no host separator.
+      const std::string& dos = imported.temp_dos;
+      if (dos.size() < 4 || DriveIndex(dos[0]) < 0 || dos[1] != ':' || dos[2] != '\\' ||
+          dos.find('/') != std::string::npos) {
         return false;
       }
     } else if (key.size() == 1 && DriveIndex(key[0]) >= 0) {

@@ -104,6 +104,7 @@ int ParseDosPath(std::string_view text, DosPathParts& parts) {
   if (!text.empty() && text[0] == '/') {
     std::string dos;
     if (int error = HostPathToDosText(text, dos)) return error;
+    if (dos.empty() || dos[0] == '/') return EINVAL;  // would come back here for ever
     if (int error = ParseDosPath(dos, parts)) return error;
     std::vector<std::string> host = HostPathComponents(text);
     if (!host.empty() && !parts.components.empty()) parts.leaf_host_name = host.back();

@@ -145,7 +145,11 @@ TEST_F(DosDrivesTest, MalformedViewIsRefused) {
   for (const char* value :
        {"", "garbage", "cur=Q", "cur=C;C=relative|", "cur=C;C=/|%4", "cur=C", "cur=C;C=|",
         "cur=C;C=/|;tmp=C:\\T|rel", "cur=C;C=/|;tmp=C:\\T|./rel", "cur=C;C=/|;tmp=C:\\T|",
-        "cur=C;C=/|;tmp=C:\\T|/", "cur=C;C=/|;tmp=|/var/tmp/q"}) {
+        "cur=C;C=/|;tmp=C:\\T|/", "cur=C;C=/|;tmp=|/var/tmp/q",
+        // The DOS side of the temporary directory must be a drive path: a host path there
+        // turned host paths below it into host paths again without end.
+        "cur=C;C=/|;tmp=/x/y|/var/tmp/q", "cur=C;C=/|;tmp=C:|/var/tmp/q",
+        "cur=C;C=/|;tmp=C:\\a/b|/var/tmp/q", "cur=C;C=/|;tmp=7:\\T|/var/tmp/q"}) {
     EXPECT_FALSE(ImportDosView(value)) << value;
     EXPECT_EQ(DosTempDirectory(), "") << value;
   }
