@@ -12,6 +12,9 @@ constexpr char kEndOfOptions[] = "--";
 constexpr char kDifferences[] = "--differences";
 constexpr char kNoMouse[] = "--no-mouse";
 constexpr char kCompare[] = "--compare";
+constexpr char kContent[] = "--content";
+constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
+constexpr char kTimeTolerance[] = "--time-tolerance=";
 
 // True when the option comes before the first `--`.
 bool HasFlag(int argc, char** argv, const char* flag) {
@@ -23,6 +26,21 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 bool IsExcludeOption(const char* argument) {
   return std::strncmp(argument, kExcludeOption, sizeof kExcludeOption - 1) == 0;
+}
+
+bool IsToleranceOption(const char* argument) {
+  return std::strncmp(argument, kTimeTolerance, sizeof kTimeTolerance - 1) == 0;
+}
+
+// A count of seconds: digits only, at most about 68 years.
+bool ReadSeconds(const char* text, std::int64_t& seconds) {
+  if (*text == '\0') return false;
+  seconds = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || seconds > 2147483647LL / 10) return false;
+    seconds = seconds * 10 + (*p - '0');
+  }
+  return true;
 }
 
 // A pattern as the DOS view spells names.
@@ -62,7 +80,9 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
     }
     if (!options_ended &&
         (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
-         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0)) {
+         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0 ||
+         std::strcmp(argv[i], kContent) == 0 || std::strcmp(argv[i], kIgnoreHourShift) == 0 ||
+         IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -94,6 +114,23 @@ bool CompareModeOption(int argc, char** argv) {
   return HasFlag(argc, argv, kCompare);
 }
 
+int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string& error) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], kContent) == 0) {
+      rules.content = true;
+    } else if (std::strcmp(argv[i], kIgnoreHourShift) == 0) {
+      rules.ignore_hour_shift = true;
+    } else if (IsToleranceOption(argv[i])) {
+      const char* value = argv[i] + sizeof kTimeTolerance - 1;
+      if (!ReadSeconds(value, rules.tolerance_seconds)) {
+        error = std::string("invalid time tolerance: ") + value;
+        return 2;
+      }
+    }
+  }
+  return 0;
+}
+
 std::string PathArgumentText(std::string_view argument) {
   std::string text;
   text.reserve(argument.size());
@@ -107,7 +144,7 @@ std::string PathArgumentText(std::string_view argument) {
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: qim [--differences] [--compare] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n"
+  out << "Usage: qim [OPTION...] [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
@@ -142,6 +179,16 @@ void PrintUsage(std::ostream& out) {
          "             the same in the PATHs that hold it: = same, # different (or a\n"
          "             PATH lacks it), ? not known yet, ! could not be read. The marks\n"
          "             are worked out in the background; Alt-T switches the mode\n"
+         "  --content  start with content checks: versions of a file with equal sizes\n"
+         "             and other times are compared by their bytes in the background,\n"
+         "             and those of equal bytes share one line, ending in =; compare\n"
+         "             mode's marks follow the same rule. Alt-B switches the checks\n"
+         "  --time-tolerance=SECONDS\n"
+         "             times at most SECONDS apart count as the same version\n"
+         "  --ignore-hour-shift\n"
+         "             times a whole number of hours apart (1 to 24, within the\n"
+         "             tolerance) count as the same version, as time zones and\n"
+         "             daylight saving shift them\n"
          "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/version_rules.h"
+
 // What the command line asks for before the screen starts: the arguments are paths,
 // except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN` and `--report` with its
 // options (a directory of such a name stays reachable as ./--help); `--` ends the options,
@@ -36,6 +38,10 @@ bool DifferencesOnlyOption(int argc, char** argv);
 // True when `--compare` comes before the first `--`: the main window starts in compare
 // mode. It is no path argument.
 bool CompareModeOption(int argc, char** argv);
+// The rules of `--content`, `--time-tolerance=SECONDS` and `--ignore-hour-shift` before
+// the first `--`, set in `rules`: 0, or 2 with the reason when the tolerance is no count
+// of seconds. They are no path arguments.
+int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string& error);
 
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their

@@ -21,6 +21,7 @@ constexpr std::uint16_t kAltW = 0x1100;
 constexpr std::uint16_t kF5 = 0x3F00;
 constexpr std::uint16_t kF6 = 0x4000;
 constexpr std::uint16_t kAltT = 0x1400;
+constexpr std::uint16_t kAltB = 0x3000;
 
 }  // namespace
 
@@ -32,6 +33,10 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     }
     if (MOfferI(kAltT, "compare Trees below directories") != 0) {
       MSetCompareModeV(tree_marks_ == nullptr ? 1 : 0);
+      MShowV();
+    }
+    if (MOfferI(kAltB, "compare Bytes where only times differ") != 0) {
+      MSetContentChecksV(content_checks_ == nullptr ? 1 : 0);
       MShowV();
     }
     if (MOfferI(kF6, "Next difference") != 0) MGoToDifferenceV(1);

@@ -30,7 +30,6 @@ void ListsViewer::MSetCompareModeV(int on) {
     marked_dir_.Reset();
   } else {
     tree_marks_.reset();
-    marking_tool_.Reset();
     marked_dir_.Reset();
     asked_around_.Reset();
   }
@@ -39,10 +38,7 @@ void ListsViewer::MSetCompareModeV(int on) {
 }
 
 void ListsViewer::MRedrawMarksV() {
-  if (tree_marks_ != nullptr) {
-    marking_tool_ =
-        AdoptRef(file_dir_->file_line_tool()->WithDirectoryMarksU(&tree_marks_->marks()));
-  }
+  MMakeMarkingToolV();
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   MAttachListsV();
   if (current) {
@@ -59,9 +55,7 @@ void ListsViewer::MFollowMarksV() {
   bool redraw = false;
   if (marked_dir_.get() != file_dir_.get()) {
     // Another listing: its marks start unknown.
-    VersionRules rules;
-    rules.loose = file_dir_->file_line_tool()->regular_tool()->archive_mode() != 0;
-    tree_marks_->Restart(spec()->mask()->text(), rules);
+    tree_marks_->Restart(spec()->mask()->text(), RulesInForce());
     marked_dir_ = ShareRef(file_dir_.get());
     asked_around_.Reset();
     redraw = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/content_checks.h"
 #include "app/tree_marks.h"
 #include "browse/list_browser.h"
 #include "core/errors.h"
@@ -55,6 +56,7 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
       auto* viewer = static_cast<ListsViewer*>(owner);
       viewer->MFollowDiskV();
       viewer->MFollowMarksV();
+      viewer->MFollowContentV();
     });
   }
 }
@@ -62,6 +64,9 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
 ListsViewer::~ListsViewer() {
   ClearIdleWorkV(this);
   tree_marks_.reset();
+  content_checks_.reset();
+  content_dir_.Reset();
+  content_around_.Reset();
   marking_tool_.Reset();
   marked_dir_.Reset();
   asked_around_.Reset();

@@ -6,10 +6,12 @@
 
 #include "core/ref.h"
 #include "listing/file_dir.h"
+#include "listing/version_rules.h"
 #include "ui/blank_pane.h"
 
 class BoxPane;
 class FileLineTool;
+class ContentChecks;
 class TreeMarks;
 class DialogPane;
 class FileEntry;
@@ -98,6 +100,16 @@ class ListsViewer : public BlankPane {
   // At an idle moment in compare mode: takes in the marks that arrived and repaints,
   // then asks for the directories around the file-list cursor that have none yet.
   void MFollowMarksV();
+  // Content checks (on nonzero): versions of a file with equal sizes and attributes and
+  // other times are compared by their bytes in the background; versions of equal bytes
+  // share one line. Compare mode's marks follow the same rule. Main window only.
+  void MSetContentChecksV(int on);
+  int content_checks() const { return content_checks_ != nullptr ? 1 : 0; }
+  // At an idle moment with content checks on: takes in the verdicts that arrived, asks
+  // for the files around the file-list cursor and repaints what changed.
+  void MFollowContentV();
+  // The rules the shown listing's versions are told apart by, content checks included.
+  VersionRules RulesInForce() const;
   // Shares the interior between the path list (as many rows as it wants, up to
   // all but three) and the file list below it, with one separator row between.
   void MSplitPanesV();
@@ -180,6 +192,12 @@ class ListsViewer : public BlankPane {
   void MRedrawMarksV();
   // The comparisons for the directories near the cursor that have no mark yet.
   void MAskForMarksV();
+  // The tool that draws the listing with compare mode's marks and the content verdicts,
+  // or none when neither is on.
+  void MMakeMarkingToolV();
+  // The checks for the files near the cursor that have no verdict yet: true when lines
+  // changed (marks of checks to come).
+  bool MAskForContentI();
 
   std::int16_t mode_;
   Ref<FileDir> file_dir_;
@@ -197,4 +215,7 @@ class ListsViewer : public BlankPane {
   Ref<FileLineTool> marking_tool_;         // draws the marks of tree_marks_
   Ref<FileDir> marked_dir_;                // the listing the marks are for
   Ref<HashItem> asked_around_;             // the entry the last requests were made around
+  std::unique_ptr<ContentChecks> content_checks_;  // null while content checks are off
+  Ref<FileDir> content_dir_;                       // the listing the verdicts are for
+  Ref<HashItem> content_around_;                   // the entry the last checks were asked around
 };

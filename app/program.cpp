@@ -63,6 +63,17 @@ int MainEntryI(int argc, char** argv) {
     return 2;
   }
   InstallExclusionsI(exclusions);
+  // The tolerance and the hour shift hold for every listing of the run.
+  VersionRules rules;
+  std::string rule_error;
+  if (VersionRuleArguments(argc, argv, rules, rule_error) != 0) {
+    WriteDiagnostic("qim: " + rule_error + "\n");
+    InstallExclusionsI({});
+    return 2;
+  }
+  const bool content = rules.content;
+  rules.content = false;
+  SetListingRules(rules);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
   {
@@ -70,6 +81,7 @@ int MainEntryI(int argc, char** argv) {
     viewer.MFillParentV();
     if (DifferencesOnlyOption(argc, argv)) viewer.MSetDifferencesOnlyV(1);
     if (CompareModeOption(argc, argv)) viewer.MSetCompareModeV(1);
+    if (content) viewer.MSetContentChecksV(1);
     // The arguments in order up to the first one refused; none means ".".
     const std::vector<std::string> paths = PathArguments(argc, argv);
     int added = 1;
@@ -99,5 +111,6 @@ int MainEntryI(int argc, char** argv) {
   // Every cached listing and open file goes before the packages do.
   LRUHeap::Program().MDiscardAllV();
   InstallExclusionsI({});
+  SetListingRules({});
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "files/content_hash.h"
 #include "files/tree_compare.h"
 #include "platform/tree_snapshot.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // Ends a comparison at its first difference: the mark needs no more.
 struct FirstDifference {};
+// Ends it at a difference found after a file's bytes could not be read.
+struct UnreadFile {};
 
 }  // namespace
 
@@ -70,15 +73,24 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
     }
     trees.push_back(job.snapshot);
   }
-  // Content checks are not made here: versions whose times differ count as different.
-  VersionRules plain = rules;
-  plain.content = false;
-  TreeComparison comparison(trees, plain, mask,
-                            [](std::size_t, std::uint32_t, std::uint64_t&) { return 5; });
+  // With content checks, the bytes of files that differ only in their times are read.
+  TreeComparison comparison(
+      trees, rules, mask,
+      [&hosts, &trees](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
+        return HashHostFileI(hosts[tree] + '/' + TreeComparison::RelativePath(*trees[tree], entry),
+                             hash);
+      });
   try {
-    comparison.Run([](const TreeComparison::Difference&) { throw FirstDifference{}; });
+    comparison.Run([&comparison](const TreeComparison::Difference&) {
+      // After a file that could not be read, a difference may be that file's.
+      if (comparison.content_errors() != 0) throw UnreadFile{};
+      throw FirstDifference{};
+    });
   } catch (const FirstDifference&) {
     return kDiffers;
+  } catch (const UnreadFile&) {
+    return kUnreadable;
   }
-  return unreadable ? kUnreadable : kSame;
+  // A file whose bytes could not be read leaves the answer open as well.
+  return unreadable || comparison.content_errors() != 0 ? kUnreadable : kSame;
 }

@@ -7,8 +7,10 @@
 #include "core/errors.h"
 #include "core/hash_package.h"
 #include "core/heap.h"
+#include "listing/version_rules.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
+#include "platform/dos_time.h"
 
 namespace {
 // FNV-1a, 64 bits: enough that two names or times of one inode never share a fingerprint.
@@ -45,33 +47,38 @@ FileVersion::~FileVersion() {
 }
 
 FileVersion* FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                               std::uint8_t attribute, List* paths,
-                               const EntryIdentity* identities) {
-  if (identities == nullptr) return new FileVersion(date, time, size, attribute, paths);
+                               std::uint8_t attribute, List* paths, const EntryIdentity* identities,
+                               std::int64_t mtime) {
+  if (identities == nullptr) {
+    auto* version = new FileVersion(date, time, size, attribute, paths);
+    version->mtime_ = mtime;
+    return version;
+  }
   // The identities follow the object in the same block, one per path.
   const size_t count = static_cast<size_t>(paths->count());
   void* block = HeapAllocExact(sizeof(FileVersion) + count * sizeof(EntryIdentity));
   auto* version = new (block) FileVersion(date, time, size, attribute, paths);
   version->identified_ = true;
+  version->mtime_ = mtime;
   std::memcpy(static_cast<void*>(version + 1), identities, count * sizeof(EntryIdentity));
   return version;
 }
 
 FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                 std::uint8_t attribute, List* paths) {
-  return NewU(date, time, size, attribute, paths, nullptr);
+  return NewU(date, time, size, attribute, paths, nullptr, kUnknownTime);
 }
 
 FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                                std::uint8_t attribute, List* paths,
-                                const EntryIdentity& identity) {
+                                std::uint8_t attribute, List* paths, const EntryIdentity& identity,
+                                std::int64_t mtime) {
   if (paths->count() != 1) FatalError("FileVersion::MakeU(), one identity for several paths");
-  return NewU(date, time, size, attribute, paths, &identity);
+  return NewU(date, time, size, attribute, paths, &identity, mtime);
 }
 
 FileVersion* FileVersion::WithPathsU(List* paths, const FileVersion* other) const {
   if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
-    return NewU(date_, time_, size_, attribute_, paths, nullptr);
+    return NewU(date_, time_, size_, attribute_, paths, nullptr, mtime_);
   }
   std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
   bool any = false;
@@ -83,7 +90,12 @@ FileVersion* FileVersion::WithPathsU(List* paths, const FileVersion* other) cons
     kept[static_cast<size_t>(i)] = *identity;
     any = true;
   }
-  return NewU(date_, time_, size_, attribute_, paths, any ? kept.data() : nullptr);
+  return NewU(date_, time_, size_, attribute_, paths, any ? kept.data() : nullptr, mtime_);
+}
+
+std::int64_t FileVersion::mtime() const {
+  if (mtime_ != kUnknownTime) return mtime_;
+  return static_cast<std::int64_t>(UnpackDosDateTime(date_, time_));
 }
 
 const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
@@ -113,9 +125,21 @@ int Placed(unsigned a, unsigned b) {
   return a > b ? -1 : 1;
 }
 
+VersionFacts FactsOf(const FileVersion* v) {
+  return {v->date(), v->time(), v->mtime(), v->size(), v->attribute()};
+}
+
 int CompareVersions(const FileVersion* a, const FileVersion* b, unsigned time_shift,
                     std::uint8_t attribute_mask) {
   if (a->IsPlaceholder() || b->IsPlaceholder()) return 0;
+  const VersionRules& rules = ListingRules();
+  if (rules.Loosened() && (a->date() != b->date() || a->time() != b->time())) {
+    VersionRules listing;
+    listing.loose = time_shift != 0;
+    listing.tolerance_seconds = rules.tolerance_seconds;
+    listing.ignore_hour_shift = rules.ignore_hour_shift;
+    if (listing.Compare(FactsOf(a), FactsOf(b)) == VersionRules::Verdict::kSame) return 0;
+  }
   if (a->date() != b->date()) return Placed(a->date(), b->date());
   unsigned ta = a->time() >> time_shift;
   unsigned tb = b->time() >> time_shift;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 
@@ -33,13 +34,17 @@ class FileVersion final : public HashItem {
  public:
   // The size of the placeholder versions that stand for a deleted file.
   static constexpr std::int64_t kPlaceholderSize = -1;
+  // A modification time not read: the packed date and time stand for it.
+  static constexpr std::int64_t kUnknownTime = INT64_MIN;
 
   // The path set is taken over. No identities.
   static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                             std::uint8_t attribute, List* paths);
-  // A version of one path (taken over) read from the host entry with the identity.
+  // A version of one path (taken over) read from the host entry with the identity and
+  // modification time (seconds).
   static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                            std::uint8_t attribute, List* paths, const EntryIdentity& identity);
+                            std::uint8_t attribute, List* paths, const EntryIdentity& identity,
+                            std::int64_t mtime = kUnknownTime);
   // The same version with another path set (taken over). Each path keeps the identity
   // this version has for it, else the one `other` has.
   FileVersion* WithPathsU(List* paths, const FileVersion* other = nullptr) const;
@@ -51,6 +56,9 @@ class FileVersion final : public HashItem {
   std::uint16_t time() const { return time_; }
   std::int64_t size() const { return size_; }
   std::uint8_t attribute() const { return attribute_; }
+  // The modification time in seconds: as read, else what the packed local date and time
+  // stand for. A version of several paths keeps the time of the one it was placed with.
+  std::int64_t mtime() const;
   List* paths() const { return paths_.get(); }
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
   // The identity of the entry read at the path, or null when it is not known.
@@ -61,7 +69,8 @@ class FileVersion final : public HashItem {
   // negative when a goes first, 0 when they are the same version. By date, time, size
   // (larger first); equal in those but with other attributes, a goes after. A placeholder
   // is the same as any version. The loose order compares the time to the minute and
-  // ignores the archive bit.
+  // ignores the archive bit. Under the listing rules' tolerance or hour shift, versions
+  // equal in size and attributes whose times match are the same as well.
   static int ExactOrderI(Item* a, Item* b);
   static int LooseOrderI(Item* a, Item* b);
 
@@ -70,7 +79,8 @@ class FileVersion final : public HashItem {
               List* paths);
   // A version with one identity per path (or none when `identities` is null).
   static FileVersion* NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                           std::uint8_t attribute, List* paths, const EntryIdentity* identities);
+                           std::uint8_t attribute, List* paths, const EntryIdentity* identities,
+                           std::int64_t mtime);
   const EntryIdentity* identities() const {
     return identified_ ? reinterpret_cast<const EntryIdentity*>(this + 1) : nullptr;
   }
@@ -80,6 +90,7 @@ class FileVersion final : public HashItem {
   std::uint8_t attribute_;
   bool identified_ = false;
   std::int64_t size_;
+  std::int64_t mtime_ = kUnknownTime;
   Ref<List> paths_;
 };
 

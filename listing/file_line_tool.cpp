@@ -6,6 +6,7 @@
 #include "core/hash_package.h"
 #include "core/number.h"
 #include "listing/file_entry.h"
+#include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
 
@@ -150,6 +151,7 @@ Tool* FileLineTool::MCloneUTool() {
                                 static_cast<ColumnTool*>(directory_->MCloneUTool()), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
+  copy->contents_ = contents_;
   return copy;
 }
 
@@ -158,6 +160,7 @@ FileLineTool* FileLineTool::WithKeyListU(List* key_list) const {
                                 directory_->WithKeyListU(key_list), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
+  copy->contents_ = contents_;
   return copy;
 }
 
@@ -167,6 +170,16 @@ FileLineTool* FileLineTool::WithDirectoryMarksU(
                                 ShareRef(directory_.get()).Release(), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks;
+  copy->contents_ = contents_;
+  return copy;
+}
+
+FileLineTool* FileLineTool::WithContentVerdictsU(const ContentTable* contents) const {
+  auto* copy = new FileLineTool(ShareRef(regular_.get()).Release(),
+                                ShareRef(directory_.get()).Release(), file_dir_);
+  copy->CopyToolFieldsV(*this);
+  copy->marks_ = marks_;
+  copy->contents_ = contents;
   return copy;
 }
 
@@ -237,6 +250,18 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
     ++row;
   }
   ColumnTool* columns = entry->IsDirectory() ? directory_.get() : regular_.get();
+  const ContentVerdict* verdict = nullptr;
+  if (contents_ != nullptr && !entry->IsDirectory()) {
+    auto found = contents_->find(name);
+    if (found != contents_->end() &&
+        static_cast<std::int32_t>(found->second.line.size()) == entry->versions()->count()) {
+      verdict = &found->second;
+    }
+  }
+  if (verdict != nullptr) {
+    DrawCheckedVersionsV(out, entry, *verdict, row);
+    return;
+  }
   char fill = '-';
   ListWalk versions(entry->versions());
   while (HashItem* version = versions.NextP()) {
@@ -247,6 +272,40 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
       auto found = marks_->find(name);
       out.put(' ');
       out.put(found != marks_->end() ? found->second : '?');
+    }
+    fill = ' ';
+    row = out.MRowI() + 1;
+  }
+}
+
+void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
+                                        const ContentVerdict& verdict, int row) const {
+  List* versions = entry->versions();
+  const std::int32_t count = versions->count();
+  char fill = '-';
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (verdict.line[static_cast<size_t>(i)] != i) continue;
+    auto* version = static_cast<FileVersion*>(versions->ElementAtP(i));
+    // The paths of every version of the same bytes, on the line of the newest.
+    Ref<FileVersion> shown = ShareRef(version);
+    for (std::int32_t k = i + 1; k < count; ++k) {
+      if (verdict.line[static_cast<size_t>(k)] != i) continue;
+      List* paths = ShareRef(shown->paths()).Release();
+      ListWalk more(static_cast<FileVersion*>(versions->ElementAtP(k))->paths());
+      while (HashItem* path = more.NextP()) {
+        paths = InsertPathU(paths, static_cast<PathName*>(path));
+      }
+      shown = AdoptRef(shown->WithPathsU(paths));
+    }
+    out.MMoveToV(kColumnsStart, row);
+    regular_->DrawVersionV(out, shown.get(), fill);
+    const char mark = i < static_cast<std::int32_t>(verdict.marks.size())
+                          ? verdict.marks[static_cast<size_t>(i)]
+                          : ' ';
+    if (mark != ' ') {
+      // Past the last column, so every column keeps its place.
+      out.put(' ');
+      out.put(mark);
     }
     fill = ' ';
     row = out.MRowI() + 1;

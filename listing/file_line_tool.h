@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/list.h"
 #include "core/ref.h"
@@ -52,6 +53,16 @@ class ColumnTool : public Tool {
   std::int16_t archive_mode_;
 };
 
+// What content checks found for the versions of one file entry, in version order: the
+// version each is drawn with (itself, or an earlier one holding the same bytes) and the
+// mark after its columns: ' ' none, '?' its check is still to come, '=' the line stands for
+// versions whose times differ and whose bytes are equal, '!' its file could not be read.
+struct ContentVerdict {
+  std::vector<std::uint16_t> line;
+  std::string marks;
+};
+using ContentTable = std::unordered_map<std::string, ContentVerdict>;
+
 // The tool of a listing's entries: FileEntry order, searching by name prefix, and the
 // file lines. An entry takes one line per version, the name on the first one and the
 // version columns from column 14 on; the empty item lays out as the heading. A name that
@@ -87,6 +98,10 @@ class FileLineTool : public Tool {
   // from the table (by name; "?" when it has none). The table is borrowed and outlives
   // the copy's use. Each copy is a new tool, so lines laid out before are not reused.
   FileLineTool* WithDirectoryMarksU(const std::unordered_map<std::string, char>* marks) const;
+  // A copy that draws the file entries the table has a verdict for by it: versions of
+  // equal bytes share one line, with the presence map of all of them, and each line ends
+  // with a blank and its mark. The table is borrowed as above.
+  FileLineTool* WithContentVerdictsU(const ContentTable* contents) const;
 
   ColumnTool* regular_tool() const { return regular_.get(); }
   ColumnTool* directory_tool() const { return directory_.get(); }
@@ -97,9 +112,13 @@ class FileLineTool : public Tool {
  private:
   FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir);
   void DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t matched) const;
+  // The version lines of a file entry drawn by its content verdict, from the row on.
+  void DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry, const ContentVerdict& verdict,
+                            int row) const;
 
   Ref<ColumnTool> regular_;
   Ref<ColumnTool> directory_;
   FileDir* file_dir_;  // not counted: the listing owns this tool
   const std::unordered_map<std::string, char>* marks_ = nullptr;  // null: no marks drawn
+  const ContentTable* contents_ = nullptr;                        // null: no content checks drawn
 };

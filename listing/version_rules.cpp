@@ -8,7 +8,20 @@ constexpr std::int64_t kLargestShiftHours = 24;
 std::int64_t Distance(std::int64_t a, std::int64_t b) {
   return a > b ? a - b : b - a;
 }
+
+VersionRules& Rules() {
+  static VersionRules rules;
+  return rules;
+}
 }  // namespace
+
+const VersionRules& ListingRules() {
+  return Rules();
+}
+
+void SetListingRules(const VersionRules& rules) {
+  Rules() = rules;
+}
 
 bool VersionRules::TimesMatch(const VersionFacts& a, const VersionFacts& b) const {
   if (a.date == b.date) {

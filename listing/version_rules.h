@@ -34,4 +34,13 @@ class VersionRules {
   bool TimesMatch(const VersionFacts& a, const VersionFacts& b) const;
   // Version order, newest first: negative when a goes before b.
   static int NewestFirst(const VersionFacts& a, const VersionFacts& b);
+  // True when times may match although their packed words differ.
+  bool Loosened() const { return tolerance_seconds > 0 || ignore_hour_shift; }
 };
+
+// The rules the listings of this run merge versions by: the tolerance and the hour shift
+// of the command line (`loose` and `content` are not taken from here: archive mode is a
+// listing's own, and content checks are made over a listing). Set before the first
+// listing is read; all off by default.
+const VersionRules& ListingRules();
+void SetListingRules(const VersionRules& rules);

@@ -167,6 +167,49 @@ TEST(CommandLine, CompareOptionIsNoPath) {
   }
 }
 
+// The rule options of the screen: no paths, a tolerance that is a count of seconds.
+TEST(CommandLine, VersionRuleOptionsAreNoPaths) {
+  struct Case {
+    std::vector<const char*> args;
+    int status;
+    bool content;
+    bool hour_shift;
+    std::int64_t tolerance;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, 0, false, false, 0, {"a"}},
+      {{"qim", "--content", "a", "--time-tolerance=2", "b"}, 0, true, false, 2, {"a", "b"}},
+      {{"qim", "--ignore-hour-shift", "--time-tolerance=0", "a"}, 0, false, true, 0, {"a"}},
+      {{"qim", "--time-tolerance=2147483647", "a"}, 0, false, false, 2147483647, {"a"}},
+      {{"qim", "--", "--content", "--time-tolerance=5"},
+       0,
+       false,
+       false,
+       0,
+       {"--content", "--time-tolerance=5"}},
+      {{"qim", "--time-tolerance=", "a"}, 2, false, false, 0, {"a"}},
+      {{"qim", "--time-tolerance=-1", "a"}, 2, false, false, 0, {"a"}},
+      {{"qim", "--time-tolerance=9x", "a"}, 2, false, false, 0, {"a"}},
+      {{"qim", "--time-tolerance=99999999999", "a"}, 2, false, false, 0, {"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<char*> argv = Argv(c.args);
+    VersionRules rules;
+    std::string error;
+    EXPECT_EQ(VersionRuleArguments(static_cast<int>(c.args.size()), argv.data(), rules, error),
+              c.status);
+    EXPECT_EQ(error.empty(), c.status == 0) << error;
+    if (c.status == 0) {
+      EXPECT_EQ(rules.content, c.content);
+      EXPECT_EQ(rules.ignore_hour_shift, c.hour_shift);
+      EXPECT_EQ(rules.tolerance_seconds, c.tolerance);
+    }
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
 // Host texts lose the slashes that name nothing; DOS texts keep their backslashes.
 TEST(CommandLine, TrailingSlashNamesTheDirectoryItself) {
   TempTree tree;
@@ -196,11 +239,7 @@ TEST(CommandLine, UsageAndVersionTexts) {
   std::ostringstream usage, version;
   PrintUsage(usage);
   PrintVersion(version);
-  EXPECT_EQ(
-      usage.str().rfind(
-          "Usage: qim [--differences] [--compare] [--no-mouse] [--exclude=PATTERN]... [PATH...]\n",
-          0),
-      0u);
+  EXPECT_EQ(usage.str().rfind("Usage: qim [OPTION...] [PATH...]\n", 0), 0u);
   EXPECT_NE(usage.str().find("  --exclude=PATTERN"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_EXCLUDE"), std::string::npos);
   EXPECT_NE(usage.str().find("  --differences\n"), std::string::npos);
@@ -208,6 +247,9 @@ TEST(CommandLine, UsageAndVersionTexts) {
   EXPECT_NE(usage.str().find("  --         end of options"), std::string::npos);
   EXPECT_NE(usage.str().find("  --no-mouse leave the mouse"), std::string::npos);
   EXPECT_NE(usage.str().find("QIM_MOUSE=0"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --content  start with content checks"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --time-tolerance=SECONDS\n"), std::string::npos);
+  EXPECT_NE(usage.str().find("  --ignore-hour-shift\n"), std::string::npos);
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }
 

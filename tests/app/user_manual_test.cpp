@@ -74,6 +74,7 @@ TEST(UserManual, ListsEveryMainCommandKeyWithItsMenuLabel) {
       {"Alt-O", "shell to dOs"},
       {"Alt-H", "toggle Hiding of entries the same in every path"},
       {"Alt-T", "compare Trees below directories"},
+      {"Alt-B", "compare Bytes where only times differ"},
       {"F6", "Next difference"},
       {"F5", "Previous difference"},
       {"Alt-W", "What changed between two copies"},

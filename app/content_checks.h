@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "listing/file_line_tool.h"
+#include "listing/version_rules.h"
+#include "platform/work_thread.h"
+
+// The content checks of the main window: the versions of a file name whose sizes and
+// attributes are equal and whose times differ are compared by a hash of their bytes. A
+// background thread reads and hashes; its verdicts are taken in on the main thread, at
+// idle time, and the file lines draw them (versions of equal bytes share one line).
+class ContentChecks {
+ public:
+  // One entry to check: its name, and per version (in version order) its facts and the
+  // host path of a copy, empty when it has none to read (only copies inside archives).
+  struct Request {
+    std::string name;
+    std::vector<VersionFacts> facts;
+    std::vector<std::string> hosts;
+  };
+
+  ContentChecks() = default;
+  ContentChecks(const ContentChecks&) = delete;
+  ContentChecks& operator=(const ContentChecks&) = delete;
+
+  // Forgets every verdict and drops the queued work: another listing or rule set.
+  void Restart(const VersionRules& rules);
+  // True when the entry's verdict has arrived.
+  bool Known(const std::string& name) const { return checked_.count(name) != 0; }
+  // Queues these checks in order, dropping what was queued before. An entry with versions
+  // to compare shows "?" on them until its verdict arrives; one without any gets no verdict.
+  // True when a verdict was set.
+  bool Ask(std::vector<Request> requests);
+  // Takes in the verdicts that arrived: true when one changed.
+  bool Collect();
+  // True while checks are queued or running.
+  bool Busy() { return worker_.Busy(); }
+
+  const ContentTable& table() const { return table_; }
+
+  // Which versions are to be compared: "?" on each that has another one to compare its
+  // bytes with, ' ' on the others; every version on its own line.
+  static ContentVerdict Plan(const Request& request, const VersionRules& rules);
+  // Reads and compares: each version joins the first earlier line whose bytes are equal
+  // to its own. Runs on any thread.
+  static ContentVerdict Check(const Request& request, const VersionRules& rules);
+
+ private:
+  ContentTable table_;                       // main thread only
+  std::unordered_set<std::string> checked_;  // the names whose verdicts arrived
+  VersionRules rules_;
+  std::uint64_t generation_ = 0;
+  std::mutex arrived_lock_;
+  std::vector<std::pair<std::uint64_t, std::pair<std::string, ContentVerdict>>> arrived_;
+  WorkThread worker_;  // last: joined before the rest goes
+};

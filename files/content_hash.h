@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The 64-bit XXH3 hash of a regular file's bytes at a host path, for telling whether two
+// files hold the same bytes. Runs on any thread. 0, or the errno.
+int HashHostFileI(const std::string& host, std::uint64_t& hash);
