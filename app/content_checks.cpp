@@ -46,14 +46,15 @@ ContentVerdict ContentChecks::Plan(const Request& request, const VersionRules& r
   return plan;
 }
 
-ContentVerdict ContentChecks::Check(const Request& request, const VersionRules& rules) {
+ContentVerdict ContentChecks::Check(const Request& request, const VersionRules& rules,
+                                    const std::function<bool()>& stop) {
   const std::size_t count = request.facts.size();
   ContentVerdict verdict = Plan(request, rules);
   std::vector<std::uint64_t> hashes(count, 0);
   // 0 not read yet, 1 read, -1 unreadable.
   std::vector<int> read(count, 0);
   auto hash_of = [&](std::size_t i) {
-    if (read[i] == 0) read[i] = HashHostFileI(request.hosts[i], hashes[i]) == 0 ? 1 : -1;
+    if (read[i] == 0) read[i] = HashHostFileI(request.hosts[i], hashes[i], stop) == 0 ? 1 : -1;
     return read[i] > 0;
   };
   for (std::size_t i = 0; i < count; ++i) {
@@ -79,18 +80,34 @@ ContentVerdict ContentChecks::Check(const Request& request, const VersionRules& 
 bool ContentChecks::Ask(std::vector<Request> requests) {
   std::deque<WorkThread::Task> tasks;
   bool set = false;
+  std::string running;
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    running = running_;
+  }
   for (Request& request : requests) {
-    if (Known(request.name)) continue;
+    // The one being read goes on; its verdict comes.
+    if (Known(request.name) || (request.name == running && table_.count(running) != 0)) continue;
     ContentVerdict plan = Plan(request, rules_);
     if (plan.marks.find('?') == std::string::npos) continue;
     ContentVerdict& known = table_[request.name];
     set = set || known.line != plan.line || known.marks != plan.marks;
     known = std::move(plan);
-    tasks.push_back([this, generation = generation_, request = std::move(request), rules = rules_] {
-      ContentVerdict verdict = Check(request, rules);
-      std::lock_guard<std::mutex> lock(arrived_lock_);
-      arrived_.push_back({generation, {request.name, std::move(verdict)}});
-    });
+    tasks.push_back(
+        [this, generation = generation_.load(), request = std::move(request), rules = rules_] {
+          {
+            std::lock_guard<std::mutex> lock(arrived_lock_);
+            running_ = request.name;
+          }
+          ContentVerdict verdict =
+              Check(request, rules, [this, generation] { return generation != generation_; });
+          std::lock_guard<std::mutex> lock(arrived_lock_);
+          running_.clear();
+          // A verdict cut short, or for a listing left since, is dropped.
+          if (generation == generation_) {
+            arrived_.push_back({generation, {request.name, std::move(verdict)}});
+          }
+        });
   }
   worker_.Replace(std::move(tasks));
   return set;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -26,6 +28,8 @@ class ContentChecks {
   };
 
   ContentChecks() = default;
+  // Stops the file being read: nobody waits for its verdict.
+  ~ContentChecks() { ++generation_; }
   ContentChecks(const ContentChecks&) = delete;
   ContentChecks& operator=(const ContentChecks&) = delete;
 
@@ -48,15 +52,19 @@ class ContentChecks {
   // bytes with, ' ' on the others; every version on its own line.
   static ContentVerdict Plan(const Request& request, const VersionRules& rules);
   // Reads and compares: each version joins the first earlier line whose bytes are equal
-  // to its own. Runs on any thread.
-  static ContentVerdict Check(const Request& request, const VersionRules& rules);
+  // to its own. Runs on any thread; once `stop` says so the reading ends, and the
+  // verdict is not to be used.
+  static ContentVerdict Check(const Request& request, const VersionRules& rules,
+                              const std::function<bool()>& stop = nullptr);
 
  private:
   ContentTable table_;                       // main thread only
   std::unordered_set<std::string> checked_;  // the names whose verdicts arrived
   VersionRules rules_;
-  std::uint64_t generation_ = 0;
+  // Moves on with every restart; a task of an older one stops reading.
+  std::atomic<std::uint64_t> generation_ = 0;
   std::mutex arrived_lock_;
+  std::string running_;  // the entry being checked, under arrived_lock_
   std::vector<std::pair<std::uint64_t, std::pair<std::string, ContentVerdict>>> arrived_;
   WorkThread worker_;  // last: joined before the rest goes
 };

@@ -12,7 +12,7 @@ constexpr std::size_t kChunk = 256 * 1024;
 }  // namespace
 
 int ReadHostFileI(const std::string& host,
-                  const std::function<void(const unsigned char* bytes, std::size_t size)>& take) {
+                  const std::function<bool(const unsigned char* bytes, std::size_t size)>& take) {
   // Non-blocking, so that opening a FIFO cannot hang; a regular file reads the same.
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
@@ -32,7 +32,10 @@ int ReadHostFileI(const std::string& host,
       break;
     }
     if (got == 0) break;
-    take(buffer.data(), static_cast<std::size_t>(got));
+    if (!take(buffer.data(), static_cast<std::size_t>(got))) {
+      error = ECANCELED;
+      break;
+    }
   }
   close(fd);
   return error;

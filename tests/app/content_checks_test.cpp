@@ -38,6 +38,8 @@ TEST(ContentChecks, EqualBytesShareALineOthersKeepTheirOwn) {
   tree.File("same", "abcde");
   tree.File("other", "abcdX");
   tree.File("longer", "abcdef");
+  // Never opened for reading: that would wait for a writer.
+  tree.Fifo("pipe");
   VersionRules rules;
   rules.content = true;
   struct Case {
@@ -81,6 +83,12 @@ TEST(ContentChecks, EqualBytesShareALineOthersKeepTheirOwn) {
        "  ",
        "01",
        "  "},
+      {"a FIFO in a copy's place",
+       {Facts(200, 5), Facts(100, 5)},
+       {tree.Path("pipe"), tree.Path("one")},
+       "??",
+       "01",
+       "! "},
       {"a copy that cannot be read",
        {Facts(200, 5), Facts(100, 5)},
        {missing, tree.Path("one")},
@@ -102,6 +110,10 @@ TEST(ContentChecks, EqualBytesShareALineOthersKeepTheirOwn) {
     EXPECT_EQ(Lines(verdict), c.lines);
     EXPECT_EQ(verdict.marks, c.marks);
   }
+  // Told to stop, the check reads nothing to the end and joins no versions.
+  ContentChecks::Request equal{
+      "F", {Facts(200, 5), Facts(100, 5)}, {tree.Path("one"), tree.Path("same")}};
+  EXPECT_EQ(Lines(ContentChecks::Check(equal, rules, [] { return true; })), "01");
 }
 
 // Compare mode's marks take the same rule: equal bytes with other times are the same.
@@ -148,7 +160,9 @@ class ContentScreenTest : public ViewerScreenTest {
     FileAt("b/other.txt", "54321", noon + 60);
     FileAt("a/sizes.txt", "123", noon);
     FileAt("b/sizes.txt", "1234", noon + 60);
-    // Each check that ends wakes the key wait, so the verdicts are drawn without a key.
+  }
+  // Each check that ends wakes the key wait, so the verdicts are drawn without a key.
+  void WaitForChecks() {
     for (int i = 0; i < 3; ++i) console_.PushChangeWait(1500);
   }
   void Quit(KeySteps& steps, std::function<void()> check = nullptr) {
@@ -169,6 +183,7 @@ const std::vector<std::string> kPlainLines = {
 };
 
 TEST_F(ContentScreenTest, ContentOptionDrawsEqualBytesOnOneLine) {
+  WaitForChecks();
   KeySteps steps(console_);
   steps.Then(kAltB, [&] {
     const int top = RowWith("FILE-NAME");
@@ -201,6 +216,28 @@ TEST_F(ContentScreenTest, WithoutTheOptionNothingChanges) {
   });
   EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
+}
+
+// The tolerance of the command line merges the versions of the whole run, and goes with it.
+TEST_F(ContentScreenTest, ToleranceOptionMergesCloseTimes) {
+  KeySteps steps(console_);
+  Quit(steps, [&] {
+    const int top = RowWith("FILE-NAME");
+    const std::vector<std::string> expected = {
+        "FILE-NAME---- ** ------SIZE DATE------ TIME---- ATTR",
+        "{ Parent }",
+        "EQUAL.TXT --- 12 -------- 5 1999-09-09 12:00:00 A---",
+        "OTHER.TXT --- 12 -------- 5 1999-09-09 12:00:00 A---",
+        "SIZES.TXT --- -2 -------- 4 1999-09-09 12:01:00 A---",
+        "              1-          3 1999-09-09 12:00:00 A---",
+    };
+    EXPECT_EQ(InsideRows(top, top + 5), expected);
+  });
+  EXPECT_EQ(RunEntry({"--time-tolerance=60", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+  EXPECT_EQ(ListingRules().tolerance_seconds, 0);
+  // A tolerance that is no count of seconds ends the program before the screen.
+  EXPECT_EQ(RunEntry({"--time-tolerance=1.5", "T:\\A", "T:\\B"}), 2);
 }
 
 }  // namespace
