@@ -18,6 +18,7 @@ struct UnreadFile {};
 
 void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
   ++generation_;
+  ++reading_;
   marks_.clear();
   mask_ = std::move(mask);
   rules_ = rules;
@@ -29,9 +30,10 @@ void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
 void TreeMarks::Ask(std::vector<Request> requests) {
   std::deque<WorkThread::Task> tasks;
   for (Request& request : requests) {
-    tasks.push_back([this, generation = generation_, request = std::move(request), mask = mask_,
-                     rules = rules_] {
-      const char mark = CompareTrees(request.hosts, mask, rules);
+    tasks.push_back([this, generation = generation_, reading = reading_.load(),
+                     request = std::move(request), mask = mask_, rules = rules_] {
+      const char mark =
+          CompareTrees(request.hosts, mask, rules, [this, reading] { return reading != reading_; });
       std::lock_guard<std::mutex> lock(arrived_lock_);
       arrived_.push_back({generation, {request.name, mark}});
     });
@@ -57,7 +59,7 @@ bool TreeMarks::Collect() {
 }
 
 char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                             const VersionRules& rules) {
+                             const VersionRules& rules, const std::function<bool()>& stop) {
   std::vector<std::unique_ptr<TreeSnapshot>> snapshots;
   std::vector<const TreeSnapshot*> trees;
   bool unreadable = false;
@@ -76,9 +78,9 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
   // With content checks, the bytes of files that differ only in their times are read.
   TreeComparison comparison(
       trees, rules, mask,
-      [&hosts, &trees](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
+      [&hosts, &trees, &stop](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
         return HashHostFileI(hosts[tree] + '/' + TreeComparison::RelativePath(*trees[tree], entry),
-                             hash);
+                             hash, stop);
       });
   try {
     comparison.Run([&comparison](const TreeComparison::Difference&) {

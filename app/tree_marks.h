@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -27,6 +29,8 @@ class TreeMarks {
   };
 
   TreeMarks() = default;
+  // Stops the bytes being read for a comparison: nobody waits for its verdict.
+  ~TreeMarks() { ++reading_; }
   TreeMarks(const TreeMarks&) = delete;
   TreeMarks& operator=(const TreeMarks&) = delete;
 
@@ -45,15 +49,17 @@ class TreeMarks {
   const std::unordered_map<std::string, char>& marks() const { return marks_; }
 
   // Compares the trees at the host paths below each other: kSame, kDiffers or
-  // kUnreadable. Runs on any thread.
+  // kUnreadable. Runs on any thread. Once `stop` says so, no more file contents are read
+  // and the verdict is not to be used.
   static char CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                           const VersionRules& rules);
+                           const VersionRules& rules, const std::function<bool()>& stop = nullptr);
 
  private:
   std::unordered_map<std::string, char> marks_;  // main thread only
   std::string mask_ = "*.*";
   VersionRules rules_;
   std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> reading_ = 0;  // moves on when the running work is not wanted
   std::mutex arrived_lock_;
   std::vector<std::pair<std::uint64_t, std::pair<std::string, char>>> arrived_;
   WorkThread worker_;  // last: joined before the rest goes
