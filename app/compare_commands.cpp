@@ -68,8 +68,7 @@ void ListsViewer::MAttachDifferencesV() {
   // too when the marks arrived; until that is found, directories are never hidden.
   Ref<List> shown =
       AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, {}));
-  Tool* lines =
-      marking_tool_ ? static_cast<Tool*>(marking_tool_.get()) : file_dir_->file_line_tool();
+  Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
   Ref<List> rows = AdoptRef(List::AppendU(ShareRef(file_dir_->key_list()).Release(),

@@ -57,6 +57,11 @@ void ListsViewer::MMakeMarkingToolV() {
   marking_tool_ = std::move(tool);
 }
 
+Tool* ListsViewer::MFileLinesToolP() const {
+  if (marking_tool_ && marking_tool_->file_dir() == file_dir_.get()) return marking_tool_.get();
+  return file_dir_->file_line_tool();
+}
+
 void ListsViewer::MFollowContentV() {
   // A dialog acts on the entries it was opened over: the lines stay until it closes.
   if (content_checks_ == nullptr || active_dialog_ != nullptr) return;

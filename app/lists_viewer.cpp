@@ -149,9 +149,7 @@ void ListsViewer::MAttachListsV() {
   if (differences_only_ != 0) {
     MAttachDifferencesV();
   } else {
-    Tool* lines =
-        marking_tool_ ? static_cast<Tool*>(marking_tool_.get()) : file_dir_->file_line_tool();
-    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), lines));
+    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), MFileLinesToolP()));
     path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
   }
   layout_stale_ = 1;

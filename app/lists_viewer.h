@@ -195,6 +195,10 @@ class ListsViewer : public BlankPane {
   // The tool that draws the listing with compare mode's marks and the content verdicts,
   // or none when neither is on.
   void MMakeMarkingToolV();
+  // The tool the file list is drawn with: the marking tool while it is the shown
+  // listing's, else the listing's own (a new listing's marks and verdicts follow at the
+  // next idle moment).
+  Tool* MFileLinesToolP() const;
   // The checks for the files near the cursor that have no verdict yet: true when lines
   // changed (marks of checks to come).
   bool MAskForContentI();
