@@ -182,6 +182,55 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
   }
 }
 
+// Content verdicts: versions of equal bytes on the line of the newest, with every holder
+// in its presence map; the marks after the attributes; other entries as ever.
+TEST(FileLineTool, DrawsContentVerdicts) {
+  const std::vector<const char*> three = {"T:\\A", "T:\\B", "T:\\C"};
+  Ref<FileEntry> entry = AdoptRef(EntryU(0x20, "F.TXT",
+                                         {VersionU(Date(1994, 1, 1), kTime, 5, 0x20, {"T:\\B"}),
+                                          VersionU(Date(1993, 1, 1), kTime, 5, 0x20, {"T:\\C"}),
+                                          VersionU(Date(1992, 1, 1), kTime, 5, 0x20, {"T:\\A"})}));
+  Ref<FileEntry> unchecked =
+      AdoptRef(EntryU(0x20, "G.TXT",
+                      {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"}),
+                       VersionU(Date(1993, 1, 1), kTime, 2, 0x20, {"T:\\B"})}));
+  struct Case {
+    const char* name;
+    ContentVerdict verdict;
+    const char* lines;
+  };
+  const std::vector<Case> cases = {
+      {"checks to come",
+       {{0, 1, 2}, "???"},
+       "F.TXT ------- -2- -------- 5 1994-01-01 12:34:56 A--- ?\n"
+       "              --3          5 1993-01-01 12:34:56 A--- ?\n"
+       "              1--          5 1992-01-01 12:34:56 A--- ?"},
+      {"newest and oldest of equal bytes",
+       {{0, 1, 0}, "=  "},
+       "F.TXT ------- 12- -------- 5 1994-01-01 12:34:56 A--- =\n"
+       "              --3          5 1993-01-01 12:34:56 A---"},
+      {"all equal", {{0, 0, 0}, "=  "}, "F.TXT ------- 123 -------- 5 1994-01-01 12:34:56 A--- ="},
+      {"one unreadable",
+       {{0, 1, 2}, " ! "},
+       "F.TXT ------- -2- -------- 5 1994-01-01 12:34:56 A---\n"
+       "              --3          5 1993-01-01 12:34:56 A--- !\n"
+       "              1--          5 1992-01-01 12:34:56 A---"},
+      // A verdict for another count of versions is not this listing's: not drawn.
+      {"stale verdict",
+       {{0, 0}, "= "},
+       "F.TXT ------- -2- -------- 5 1994-01-01 12:34:56 A---\n"
+       "              --3          5 1993-01-01 12:34:56 A---\n"
+       "              1--          5 1992-01-01 12:34:56 A---"},
+  };
+  Ref<FileLineTool> plain = AdoptRef(new FileLineTool(KeyListU(three), nullptr));
+  for (const Case& c : cases) {
+    ContentTable table = {{"F.TXT", c.verdict}};
+    Ref<FileLineTool> tool = AdoptRef(plain->WithContentVerdictsU(&table));
+    EXPECT_EQ(Lines(tool.get(), entry.get()), c.lines) << c.name;
+    EXPECT_EQ(Lines(tool.get(), unchecked.get()), Lines(plain.get(), unchecked.get())) << c.name;
+  }
+}
+
 TEST(FileLineTool, DatesAndTimesAtTheEndsOfTheirRanges) {
   Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
   Ref<FileEntry> early =
