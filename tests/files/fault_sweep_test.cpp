@@ -102,7 +102,7 @@ class FaultSweepTest : public FileOpsTest {
     }
     List* paths = List::OneU(PathName::FromTextU(dos_dir));
     Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     std::set<std::string> listed;
     if (fd) {
       ListWalk walk(fd->entries());
@@ -125,7 +125,7 @@ class FaultSweepTest : public FileOpsTest {
     for (const std::string& dir : s.listed) {
       Ref<ListSpec> spec = AdoptRef(
           ListSpec::MakeU(List::OneU(PathName::FromTextU(dos_root + Dos(dir))), 0, nullptr));
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     }
   }
 

@@ -179,11 +179,11 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   tree_.File("a/sub/z.txt", "z");
   List* paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A"));
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-  Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get()));
   ASSERT_TRUE(live);
   List* sub_paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A\\SUB"));
   Ref<ListSpec> sub_spec = AdoptRef(ListSpec::MakeU(sub_paths, 0, nullptr));
-  Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get(), nullptr, 0));
+  Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get()));
   ASSERT_TRUE(sub);
 
   EXPECT_EQ(Delete("T:\\A\\X.TXT", nullptr), 0);
@@ -196,7 +196,7 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   }
   EXPECT_EQ(names, "Y.TXT ");
   // The listing of the directory that went is no longer cached.
-  EXPECT_EQ(MTryUFileDir(sub_spec.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(sub_spec.get()), nullptr);
 }
 
 class RenameTest : public FileOpsTest {};

@@ -22,7 +22,7 @@ namespace {
 
 Ref<FileDir> Listing(const std::string& dir) {
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr));
-  return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  return AdoptRef(MTryUFileDir(spec.get()));
 }
 
 // The entries found on disk that a listing shows.

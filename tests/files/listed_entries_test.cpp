@@ -27,7 +27,7 @@ class ListedEntriesTest : public FileOpsTest {
   Ref<FileDir> Listing(const std::string& text) {
     Ref<ListSpec> spec =
         AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(text)), 0, nullptr));
-    return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    return AdoptRef(MTryUFileDir(spec.get()));
   }
 };
 
@@ -106,7 +106,7 @@ TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(
       List::AppendU(List::OneU(PathName::FromTextU("T:\\A")), PathName::FromTextU("T:\\B")), 0,
       nullptr));
-  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get()));
   ASSERT_TRUE(listing);
 
   // The destination's copy went away: nothing is replaced, the copy goes on.
