@@ -144,7 +144,9 @@ int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>
       RegionContains(region.get(), x + block->end_column(), y + block->end_row());
   MSetColourV(pair);
   PutBlockV(block.get(), this, x, y, region);
-  if (visible_cursor) MSetCursorV(x + block->end_column(), y + block->end_row(), 1, nullptr);
+  if (visible_cursor) {
+    MSetCursorV(x + block->end_column(), y + block->end_row(), CursorShape::kUnderline, nullptr);
+  }
   return block->height();
 }
 

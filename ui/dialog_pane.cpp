@@ -44,7 +44,7 @@ Pane* DialogPane::FocusedFieldP() const {
 }
 
 void DialogPane::MMoveFocusV(int direction) {
-  Screen().cursor_shape = 0;
+  Screen().cursor_shape = CursorShape::kNone;
   Ref<List> fields = ShareRef(children());
   const std::int32_t n = fields->count();
   if (n == 0) return;

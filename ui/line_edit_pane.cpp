@@ -182,7 +182,8 @@ void LineEditPane::PaintV() {
   const int row = label_ != nullptr ? 1 : 0;
 
   MSetColourV(active ? colours.active_selection : colours.list);
-  MSetCursorV(column_, row, overstrike_ != 0 ? 2 : 1, region.get());
+  MSetCursorV(column_, row, overstrike_ != 0 ? CursorShape::kBlock : CursorShape::kUnderline,
+              region.get());
   MPutCharV(index_ < length_ ? text_[index_] : ' ', column_, row, region);
 
   MSetColourV(active ? colours.list : colours.inactive_selection);

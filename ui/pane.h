@@ -82,7 +82,7 @@ class Pane : public HashItem {
   void MScrollV(Rect* area, int dx, int dy, Ref<List>& region);
   // Asks for the text cursor at (x, y) with the shape (0 none, 1 underline, 2
   // block); an inactive pane, or a cell outside the region, gets none.
-  void MSetCursorV(int x, int y, int shape, const List* region);
+  void MSetCursorV(int x, int y, CursorShape shape, const List* region);
   // For a display job: blanks in the pane's colour over the rest of the region.
   void MPaintBackgroundV();
   // Writes length characters at (x, y) in the current colour, without a region:
