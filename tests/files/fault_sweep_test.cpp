@@ -236,11 +236,11 @@ void MakeFiles(TempTree& tree, const std::string& root) {
 }
 
 int CopyAll(const std::string& root) {
-  return MCopyEntriesI(Path(root + "\\A").get(), Path(root + "\\B").get(), "*.*", 0);
+  return MCopyEntriesI(Path(root + "\\A").get(), Path(root + "\\B").get(), "*.*", Notices::kShow);
 }
 
 int DeleteAll(const std::string& root) {
-  return MDeleteEntriesI(Path(root + "\\A").get(), "*.*", 0);
+  return MDeleteEntriesI(Path(root + "\\A").get(), "*.*", Notices::kShow);
 }
 
 int RenameOne(const std::string& root) {
@@ -283,8 +283,8 @@ TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
                  {{"a.txt", "alpha"}, {"b.txt", PatternBytes(20000)}, {"sub/c.txt", "gamma"}}));
        },
        [](const std::string& root) {
-         int result =
-             MCopyEntriesI(Path(root + "\\ARC.LZH").get(), Path(root + "\\OUT").get(), "*.*", 0);
+         int result = MCopyEntriesI(Path(root + "\\ARC.LZH").get(), Path(root + "\\OUT").get(),
+                                    "*.*", Notices::kShow);
          if (result != 0) return result;
          Ref<OpenFile> member =
              AdoptRef(MOpenUOpenFile(Path(root + "\\ARC.LZH\\SUB\\C.TXT").get(), 0));

@@ -20,8 +20,8 @@ namespace {
 
 class DeleteTest : public FileOpsTest {
  protected:
-  int Delete(const char* path, const char* mask, int quiet = 0) {
-    return MDeleteEntriesI(Path(path).get(), mask, quiet);
+  int Delete(const char* path, const char* mask, Notices notices = Notices::kShow) {
+    return MDeleteEntriesI(Path(path).get(), mask, notices);
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(DeleteTest, AReadOnlyFileSurvivesWithAReport) {
 
   // Quietly: nothing shown, still refused.
   reports().clear();
-  EXPECT_NE(Delete("T:\\A", "B.TXT", 1), 0);
+  EXPECT_NE(Delete("T:\\A", "B.TXT", Notices::kQuiet), 0);
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(tree_.Exists("a/b.txt"));
 }
