@@ -52,10 +52,10 @@ std::string UnquotedMask(const std::string& mask) {
 
 ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
   switch (active_command_) {
-    case kDeleteFiles:
+    case DialogCommand::kDeleteFiles:
       if (MOfferI(key::kEnter, "Delete specified file(s)") != 0) return MDeleteFilesI();
       break;
-    case kCopyFiles: {
+    case DialogCommand::kCopyFiles: {
       SelectBrowser* templates = ListSlotP(kSourceTemplateList);
       LineEditPane* destination = LineSlotP(kPathEditLine);
       if (HasFocus(templates) && MOfferI(key::kEnter, "Copy Template to Destination Path") != 0) {
@@ -65,7 +65,7 @@ ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
       if (MOfferI(key::kEnter, "Copy specified file(s)") != 0) return MCopyFilesI();
       break;
     }
-    case kRenameFile:
+    case DialogCommand::kRenameFile:
       if (MOfferI(key::kEnter, "Rename specified file") != 0) return MRenameFileI();
       break;
     default:
