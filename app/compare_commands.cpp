@@ -25,7 +25,8 @@ constexpr std::uint16_t kAltT = 0x1400;
 }  // namespace
 
 void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
-  while (MGroupI("Comparing")) {
+  {
+    OfferGroup group(*this, "Comparing");
     if (MOfferI(kAltH, "toggle Hiding of entries the same in every path") != 0) {
       MSetDifferencesOnlyV(differences_only_ == 0 ? 1 : 0);
       MShowV();

@@ -77,7 +77,8 @@ int ListsViewer::MOfferCommandsI() {
   }
   if (mode_ == kViewer) {
     const std::int32_t paths = spec()->paths()->count();
-    while (MGroupI("Lists Displayed")) {
+    {
+      OfferGroup group(*this, "Lists Displayed");
       MOfferDialogCommandV(kAltF, DialogCommand::kChangeFileMask, "Change File Mask");
       MOfferDialogCommandV(kAltI, DialogCommand::kIncludePath, "Include Path");
       if (paths > 0) {
@@ -87,7 +88,8 @@ int ListsViewer::MOfferCommandsI() {
       MOfferDialogCommandV(kAltL, DialogCommand::kEditExclusions, "Leave names out");
     }
     if (paths > 0) {
-      while (MGroupI("File Operations")) {
+      {
+        OfferGroup group(*this, "File Operations");
         MOfferDialogCommandV(kAltD, DialogCommand::kDeleteFiles,
                              "Delete regular or directory files");
         MOfferDialogCommandV(kAltC, DialogCommand::kCopyFiles, "Copy regular or directory files");

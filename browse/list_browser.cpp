@@ -476,7 +476,8 @@ void ListBrowser::OfferCommandsV() {
       MShowV();
     }
   }
-  while (MGroupI("Line Cursor Movement")) {
+  {
+    OfferGroup group(*this, "Line Cursor Movement");
     if (MOfferI(key::kDown, "Forward")) MoveByKeyV(key::kDown, 1, MoveMode::kLine);
     if (MOfferI(key::kUp, "Backward")) MoveByKeyV(key::kUp, -1, MoveMode::kLine);
     if (MOfferI(key::kPgDn, "Forward screen")) MoveByKeyV(key::kPgDn, 1, MoveMode::kScreen);

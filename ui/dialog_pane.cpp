@@ -103,7 +103,8 @@ int DialogPane::MHandleJobI() {
     result |= 1;
   }
   if (children()->count() > 1) {
-    while (MGroupI("Dialog gadjet cursor movement")) {
+    {
+      OfferGroup group(*this, "Dialog gadjet cursor movement");
       if (MOfferI(key::kTab, "Dialog cursor forward") != 0) MMoveFocusV(1);
       if (MOfferI(key::kShiftTab, "Dialog cursor backward") != 0) MMoveFocusV(-1);
     }
