@@ -9,8 +9,9 @@
 struct SpawnOptions {
   // Host directory the child starts in; empty: the parent's current directory.
   std::string working_dir;
-  // Standard output and standard error of the child both go into this file, created
-  // or truncated; empty: no capture by path.
+  // Standard output and standard error of the child both go into this file (standard
+  // error not when capture_errors reads it apart), created or truncated; empty: no
+  // capture by path.
   std::string output_path;
   // Or into this open file (the caller keeps it); -1: no capture by handle. A path
   // takes precedence.
