@@ -38,6 +38,17 @@ void ListsViewer::MSetCompareModeV(int on) {
   MRedrawMarksV();
 }
 
+void ListsViewer::MRestartMarksV() {
+  // Another listing: its marks start unknown, drawn by its own line tool. Marks are
+  // kept by name, so none of the listing left may stay for a namesake in this one.
+  VersionRules rules;
+  rules.loose = file_dir_->file_line_tool()->regular_tool()->archive_mode() != 0;
+  tree_marks_->Restart(spec()->mask()->text(), rules);
+  marked_dir_ = ShareRef(file_dir_.get());
+  asked_around_.Reset();
+  marking_tool_ = AdoptRef(file_dir_->file_line_tool()->WithDirectoryMarksU(&tree_marks_->marks()));
+}
+
 void ListsViewer::MRedrawMarksV() {
   if (tree_marks_ != nullptr) {
     marking_tool_ =
@@ -58,19 +69,17 @@ void ListsViewer::MFollowMarksV() {
   if (tree_marks_ == nullptr || active_dialog_ != nullptr) return;
   bool redraw = false;
   if (marked_dir_.get() != file_dir_.get()) {
-    // Another listing: its marks start unknown.
-    VersionRules rules;
-    rules.loose = file_dir_->file_line_tool()->regular_tool()->archive_mode() != 0;
-    tree_marks_->Restart(spec()->mask()->text(), rules);
-    marked_dir_ = ShareRef(file_dir_.get());
-    asked_around_.Reset();
+    MRestartMarksV();
     redraw = true;
   }
-  redraw = tree_marks_->Collect() || redraw;
-  if (redraw) {
+  const bool arrived = tree_marks_->Collect();
+  if (redraw || arrived) {
     MRedrawMarksV();
     MShowV();
   }
+  // Directories marked the same leave the list when hiding is on: others move near the
+  // cursor and are asked for, though the cursor did not move.
+  if (arrived && differences_only_ != 0) asked_around_.Reset();
   HashItem* current = file_browser_->MGetCurrentPHashItem();
   if (!asked_around_ || asked_around_.get() != current) MAskForMarksV();
 }

@@ -57,16 +57,16 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
                              const VersionRules& rules) {
   std::vector<std::unique_ptr<TreeSnapshot>> snapshots;
   std::vector<const TreeSnapshot*> trees;
-  bool unreadable = false;
   for (const std::string& host : hosts) {
     snapshots.push_back(std::make_unique<TreeSnapshot>());
     TreeWalkJob job;
     job.snapshot = snapshots.back().get();
     WalkHostTree(job, host);
     if (job.error != 0) return kUnreadable;
-    // A directory below that could not be read: the answer is not known for sure.
-    for (std::uint32_t e = 0; e < job.snapshot->size() && !unreadable; ++e) {
-      unreadable = job.snapshot->entry(e).error != 0;
+    // A directory below that could not be read would look empty and differ from its
+    // other copies: the answer is not known.
+    for (std::uint32_t e = 0; e < job.snapshot->size(); ++e) {
+      if (job.snapshot->entry(e).error != 0) return kUnreadable;
     }
     trees.push_back(job.snapshot);
   }
@@ -80,5 +80,5 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
   } catch (const FirstDifference&) {
     return kDiffers;
   }
-  return unreadable ? kUnreadable : kSame;
+  return kSame;
 }
