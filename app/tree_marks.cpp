@@ -13,6 +13,20 @@ struct FirstDifference {};
 
 }  // namespace
 
+TreeMarks::TreeMarks()
+    : compare_([](const std::vector<std::string>& hosts, const std::string& mask,
+                  const VersionRules& rules, const std::atomic<bool>& cancel) {
+        return CompareTrees(hosts, mask, rules, &cancel);
+      }) {}
+
+TreeMarks::~TreeMarks() {
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    CancelRunningUnless(nullptr);
+  }
+  worker_.Replace({});
+}
+
 void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
   ++generation_;
   marks_.clear();
@@ -20,20 +34,49 @@ void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
   rules_ = rules;
   worker_.Replace({});
   std::lock_guard<std::mutex> lock(arrived_lock_);
+  CancelRunningUnless(nullptr);
   arrived_.clear();
+}
+
+void TreeMarks::CancelRunningUnless(const std::string* wanted) {
+  if (!running_cancel_ || (wanted != nullptr && *wanted == running_name_)) return;
+  running_cancel_->store(true);
 }
 
 void TreeMarks::Ask(std::vector<Request> requests) {
   std::deque<WorkThread::Task> tasks;
-  for (Request& request : requests) {
-    tasks.push_back([this, generation = generation_, request = std::move(request), mask = mask_,
-                     rules = rules_] {
-      const char mark = CompareTrees(request.hosts, mask, rules);
-      std::lock_guard<std::mutex> lock(arrived_lock_);
-      arrived_.push_back({generation, {request.name, mark}});
-    });
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    const Request* still = nullptr;
+    for (const Request& request : requests) {
+      if (running_cancel_ && request.name == running_name_) still = &request;
+    }
+    CancelRunningUnless(still != nullptr ? &still->name : nullptr);
+    for (Request& request : requests) {
+      // The one running goes on: no second walk of it.
+      if (&request == still) continue;
+      tasks.push_back([this, generation = generation_, request = std::move(request), mask = mask_,
+                       rules = rules_] { RunRequest(generation, request, mask, rules); });
+    }
   }
   worker_.Replace(std::move(tasks));
+}
+
+void TreeMarks::RunRequest(std::uint64_t generation, const Request& request,
+                           const std::string& mask, const VersionRules& rules) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    running_name_ = request.name;
+    running_cancel_ = cancel;
+  }
+  const char mark = compare_(request.hosts, mask, rules, *cancel);
+  std::lock_guard<std::mutex> lock(arrived_lock_);
+  running_cancel_.reset();
+  running_name_.clear();
+  // Cut short: no answer, and the directory is asked for again when it comes near.
+  if (cancel->load() || mark == kUnknown) return;
+  arrived_.push_back({generation, {request.name, mark}});
 }
 
 bool TreeMarks::Collect() {
@@ -54,14 +97,16 @@ bool TreeMarks::Collect() {
 }
 
 char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                             const VersionRules& rules) {
+                             const VersionRules& rules, const std::atomic<bool>* cancel) {
   std::vector<std::unique_ptr<TreeSnapshot>> snapshots;
   std::vector<const TreeSnapshot*> trees;
   for (const std::string& host : hosts) {
     snapshots.push_back(std::make_unique<TreeSnapshot>());
     TreeWalkJob job;
     job.snapshot = snapshots.back().get();
+    job.cancel = cancel;
     WalkHostTree(job, host);
+    if (cancel != nullptr && cancel->load()) return kUnknown;
     if (job.error != 0) return kUnreadable;
     // A directory below that could not be read would look empty and differ from its
     // other copies: the answer is not known.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -26,7 +29,16 @@ class TreeMarks {
     std::vector<std::string> hosts;
   };
 
-  TreeMarks() = default;
+  // What a task runs for a request: CompareTrees, or a stand-in in tests. It ends early
+  // with kUnknown once `cancel` turns true.
+  using CompareFn =
+      std::function<char(const std::vector<std::string>& hosts, const std::string& mask,
+                         const VersionRules& rules, const std::atomic<bool>& cancel)>;
+
+  TreeMarks();
+  explicit TreeMarks(CompareFn compare) : compare_(std::move(compare)) {}
+  // Cuts the running comparison short and waits for it.
+  ~TreeMarks();
   TreeMarks(const TreeMarks&) = delete;
   TreeMarks& operator=(const TreeMarks&) = delete;
 
@@ -35,7 +47,8 @@ class TreeMarks {
   // Sets a mark known without a walk (a copy missing, a path that does not resolve).
   void Set(const std::string& name, char mark) { marks_[name] = mark; }
   bool Known(const std::string& name) const { return marks_.count(name) != 0; }
-  // Queues these comparisons in order, dropping what was queued before.
+  // Queues these comparisons in order, dropping what was queued before. A comparison
+  // already running goes on when its directory is asked for again, else it is cut short.
   void Ask(std::vector<Request> requests);
   // Takes in the verdicts that arrived: true when a mark changed.
   bool Collect();
@@ -45,16 +58,27 @@ class TreeMarks {
   const std::unordered_map<std::string, char>& marks() const { return marks_; }
 
   // Compares the trees at the host paths below each other: kSame, kDiffers or
-  // kUnreadable. Runs on any thread.
+  // kUnreadable; kUnknown when `cancel` turned true on the way. Runs on any thread.
   static char CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                           const VersionRules& rules);
+                           const VersionRules& rules, const std::atomic<bool>* cancel = nullptr);
 
  private:
+  // Runs one request as a task of the worker.
+  void RunRequest(std::uint64_t generation, const Request& request, const std::string& mask,
+                  const VersionRules& rules);
+  // Cuts the running comparison short unless its name is `wanted` (null: none is).
+  // Called with arrived_lock_ held.
+  void CancelRunningUnless(const std::string* wanted);
+
+  CompareFn compare_;
   std::unordered_map<std::string, char> marks_;  // main thread only
   std::string mask_ = "*.*";
   VersionRules rules_;
   std::uint64_t generation_ = 0;
   std::mutex arrived_lock_;
   std::vector<std::pair<std::uint64_t, std::pair<std::string, char>>> arrived_;
+  // The comparison the worker runs now, under arrived_lock_: its name and its flag.
+  std::string running_name_;
+  std::shared_ptr<std::atomic<bool>> running_cancel_;
   WorkThread worker_;  // last: joined before the rest goes
 };

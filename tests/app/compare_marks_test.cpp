@@ -2,10 +2,15 @@
 // out in the background and drawn as they arrive; and the comparison behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tree_marks.h"
@@ -289,6 +294,133 @@ TEST(TreeMarksCompare, AnUnreadableDirectoryBelowIsMarkedSo) {
     EXPECT_GE(walk.calls(), 2);
   }
   EXPECT_EQ(TreeMarks::CompareTrees(both, "*.*", VersionRules{}), TreeMarks::kDiffers);
+}
+
+TEST(TreeMarksCompare, ACancelledComparisonReadsNothing) {
+  TempTree tree;
+  tree.File("a/x/f.txt", "one");
+  tree.File("b/x/f.txt", "one");
+  std::atomic<bool> cancel{true};
+  // Counts the directories walked; fails none of them.
+  ScopedFault walks(PlatformCall::kTreeWalk, EACCES, 1000000);
+  EXPECT_EQ(
+      TreeMarks::CompareTrees({tree.Path("a"), tree.Path("b")}, "*.*", VersionRules{}, &cancel),
+      TreeMarks::kUnknown);
+  EXPECT_EQ(walks.calls(), 0);
+  cancel = false;
+  EXPECT_EQ(
+      TreeMarks::CompareTrees({tree.Path("a"), tree.Path("b")}, "*.*", VersionRules{}, &cancel),
+      TreeMarks::kSame);
+  EXPECT_EQ(walks.calls(), 4);
+}
+
+// A stand-in comparison that records its runs and holds each until it is cut short or
+// let go, so that a test knows what runs when.
+class HeldComparisons {
+ public:
+  TreeMarks::CompareFn Fn() {
+    return [this](const std::vector<std::string>& hosts, const std::string&, const VersionRules&,
+                  const std::atomic<bool>& cancel) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      started_.push_back(hosts.at(0));
+      changed_.notify_all();
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!cancel.load() && !let_go_ && std::chrono::steady_clock::now() < give_up) {
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+      }
+      if (cancel.load()) cut_short_.push_back(hosts.at(0));
+      return TreeMarks::kSame;
+    };
+  }
+  // Waits (bounded) until the comparison of `name` has started `times` times.
+  bool WaitStarted(const std::string& name, int times = 1) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return std::count(started_.begin(), started_.end(), name) >= times;
+    });
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  std::vector<std::string> cut_short() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cut_short_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> started_;
+  std::vector<std::string> cut_short_;
+  bool let_go_ = false;
+};
+
+// Waits (bounded) until the marks' worker has nothing left to do.
+bool WaitIdle(TreeMarks& marks) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (marks.Busy()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TreeMarks::Request RequestFor(const std::string& name) {
+  return TreeMarks::Request{name, {name}};
+}
+
+TEST(TreeMarksWork, AComparisonNoLongerAskedForIsCutShort) {
+  HeldComparisons held;
+  TreeMarks marks(held.Fn());
+  marks.Restart("*.*", VersionRules{});
+  marks.Ask({RequestFor("FAR")});
+  ASSERT_TRUE(held.WaitStarted("FAR"));
+  // The cursor moved: FAR is not asked for any more.
+  marks.Ask({RequestFor("NEAR")});
+  ASSERT_TRUE(held.WaitStarted("NEAR"));
+  held.LetGo();
+  ASSERT_TRUE(WaitIdle(marks));
+  EXPECT_EQ(held.cut_short(), std::vector<std::string>{"FAR"});
+  EXPECT_TRUE(marks.Collect());
+  // Cut short gives no answer: FAR stays unknown and is asked for again later.
+  EXPECT_FALSE(marks.Known("FAR"));
+  EXPECT_TRUE(marks.Known("NEAR"));
+}
+
+TEST(TreeMarksWork, AComparisonAskedForAgainGoesOnOnce) {
+  HeldComparisons held;
+  TreeMarks marks(held.Fn());
+  marks.Restart("*.*", VersionRules{});
+  marks.Ask({RequestFor("ONE")});
+  ASSERT_TRUE(held.WaitStarted("ONE"));
+  marks.Ask({RequestFor("TWO"), RequestFor("ONE")});
+  held.LetGo();
+  ASSERT_TRUE(WaitIdle(marks));
+  EXPECT_TRUE(held.cut_short().empty());
+  EXPECT_EQ(held.started(), (std::vector<std::string>{"ONE", "TWO"}));
+  EXPECT_TRUE(marks.Collect());
+  EXPECT_TRUE(marks.Known("ONE"));
+  EXPECT_TRUE(marks.Known("TWO"));
+}
+
+TEST(TreeMarksWork, ARestartCutsTheRunningOneShort) {
+  HeldComparisons held;
+  TreeMarks marks(held.Fn());
+  marks.Restart("*.*", VersionRules{});
+  marks.Ask({RequestFor("OLD")});
+  ASSERT_TRUE(held.WaitStarted("OLD"));
+  // Another listing.
+  marks.Restart("*.*", VersionRules{});
+  ASSERT_TRUE(WaitIdle(marks));
+  EXPECT_EQ(held.cut_short(), std::vector<std::string>{"OLD"});
+  EXPECT_FALSE(marks.Collect());
+  EXPECT_FALSE(marks.Known("OLD"));
 }
 
 }  // namespace
