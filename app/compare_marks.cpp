@@ -14,6 +14,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "platform/tree_snapshot.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ void ListsViewer::MFollowMarksV() {
   if (arrived && differences_only_ != 0) asked_around_.Reset();
   HashItem* current = file_browser_->MGetCurrentPHashItem();
   if (!asked_around_ || asked_around_.get() != current) MAskForMarksV();
+  // Directories with copies inside archives, until a key waits.
+  while (tree_marks_->CompareArchivedI([] { return LookKeyI() != 0; })) {
+    MRedrawMarksV();
+    MShowV();
+    if (differences_only_ != 0) MAskForMarksV();
+  }
 }
 
 void ListsViewer::MAskForMarksV() {
@@ -127,12 +134,15 @@ void ListsViewer::MAskForMarksV() {
     TreeMarks::Request request;
     request.name = name;
     bool inside_archive = false;
+    for (PathName* holder : holders) inside_archive = inside_archive || holder->InArchive();
+    if (inside_archive) {
+      // Listed by the archivers, which only the main thread runs: between keys.
+      for (PathName* holder : holders) request.texts.push_back(holder->DosTextJoined(name));
+      requests.push_back(std::move(request));
+      continue;
+    }
     char known = 0;
     for (PathName* holder : holders) {
-      if (holder->InArchive()) {
-        inside_archive = true;
-        break;
-      }
       std::string host;
       if (ResolveTreeRoot(holder->DosTextJoined(name), host) != 0) {
         known = TreeMarks::kUnreadable;
@@ -140,9 +150,6 @@ void ListsViewer::MAskForMarksV() {
       }
       request.hosts.push_back(std::move(host));
     }
-    // Places inside archives are listed by the archivers, which only the main thread
-    // runs: such a directory stays unknown.
-    if (inside_archive) continue;
     if (known != 0) {
       tree_marks_->Set(name, known);
       set = true;

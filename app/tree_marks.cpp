@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "files/compared_trees.h"
 #include "files/tree_compare.h"
 #include "platform/tree_snapshot.h"
 
@@ -33,6 +34,7 @@ void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
   mask_ = std::move(mask);
   rules_ = rules;
   worker_.Replace({});
+  archived_.clear();
   std::lock_guard<std::mutex> lock(arrived_lock_);
   CancelRunningUnless(nullptr);
   arrived_.clear();
@@ -45,6 +47,11 @@ void TreeMarks::CancelRunningUnless(const std::string* wanted) {
 
 void TreeMarks::Ask(std::vector<Request> requests) {
   std::deque<WorkThread::Task> tasks;
+  archived_.clear();
+  for (Request& request : requests) {
+    if (!request.texts.empty()) archived_.push_back(std::move(request));
+  }
+  std::erase_if(requests, [](const Request& request) { return !request.texts.empty(); });
   {
     std::lock_guard<std::mutex> lock(arrived_lock_);
     const Request* still = nullptr;
@@ -96,6 +103,26 @@ bool TreeMarks::Collect() {
   return changed;
 }
 
+bool TreeMarks::CompareArchivedI(const std::function<bool()>& stop) {
+  bool changed = false;
+  while (!archived_.empty() && !stop()) {
+    const Request request = std::move(archived_.front());
+    archived_.pop_front();
+    marks_[request.name] = CompareReadTreesI(request.texts, mask_, rules_);
+    changed = true;
+  }
+  return changed;
+}
+
+char TreeMarks::CompareReadTreesI(const std::vector<std::string>& texts, const std::string& mask,
+                                  const VersionRules& rules) {
+  ComparedTrees trees;
+  std::vector<ComparedTrees::Problem> problems;
+  // A directory or an archive listing that could not be read: not known.
+  if (trees.ReadI(texts, problems) != 0) return kUnreadable;
+  return Verdict(trees.snapshots(), mask, rules);
+}
+
 char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
                              const VersionRules& rules, const std::atomic<bool>* cancel) {
   std::vector<std::unique_ptr<TreeSnapshot>> snapshots;
@@ -115,6 +142,11 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
     }
     trees.push_back(job.snapshot);
   }
+  return Verdict(trees, mask, rules);
+}
+
+char TreeMarks::Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
+                        const VersionRules& rules) {
   // Content checks are not made here: versions whose times differ count as different.
   VersionRules plain = rules;
   plain.content = false;

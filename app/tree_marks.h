@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "listing/version_rules.h"
+#include "platform/tree_snapshot.h"
 #include "platform/work_thread.h"
 
 // The marks of compare mode: for each directory entry of the shown listing, whether
@@ -23,10 +25,12 @@ class TreeMarks {
   static constexpr char kUnknown = '?';
   static constexpr char kUnreadable = '!';
 
-  // One directory to compare: its name in the listing and the host path of each copy.
+  // One directory to compare: its name in the listing and the host path of each copy;
+  // or, when a copy lies inside an archive, the path text of each copy instead.
   struct Request {
     std::string name;
     std::vector<std::string> hosts;
+    std::vector<std::string> texts;  // non-empty: read on the main thread
   };
 
   // What a task runs for a request: CompareTrees, or a stand-in in tests. It ends early
@@ -52,6 +56,10 @@ class TreeMarks {
   void Ask(std::vector<Request> requests);
   // Takes in the verdicts that arrived: true when a mark changed.
   bool Collect();
+  // Compares the queued requests with copies inside archives, in order, until none is
+  // left or `stop` says so (a key waits): the archivers run on the main thread only.
+  // True when a mark was set.
+  bool CompareArchivedI(const std::function<bool()>& stop);
   // True while comparisons are queued or running.
   bool Busy() { return worker_.Busy(); }
 
@@ -61,8 +69,15 @@ class TreeMarks {
   // kUnreadable; kUnknown when `cancel` turned true on the way. Runs on any thread.
   static char CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
                            const VersionRules& rules, const std::atomic<bool>* cancel = nullptr);
+  // The same for path texts, directories or places inside archives, each read whole
+  // through the archivers' listings. Main thread only.
+  static char CompareReadTreesI(const std::vector<std::string>& texts, const std::string& mask,
+                                const VersionRules& rules);
 
  private:
+  // The mark for read trees.
+  static char Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
+                      const VersionRules& rules);
   // Runs one request as a task of the worker.
   void RunRequest(std::uint64_t generation, const Request& request, const std::string& mask,
                   const VersionRules& rules);
@@ -71,6 +86,7 @@ class TreeMarks {
   void CancelRunningUnless(const std::string* wanted);
 
   CompareFn compare_;
+  std::deque<Request> archived_;                 // requests for the main thread, in order
   std::unordered_map<std::string, char> marks_;  // main thread only
   std::string mask_ = "*.*";
   VersionRules rules_;

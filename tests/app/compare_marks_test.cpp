@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,12 +16,20 @@
 #include <vector>
 
 #include "app/tree_marks.h"
+#include "files/program_paths.h"
 #include "listing/version_rules.h"
 #include "platform/fault_injection.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 #include "viewer_screen.h"
 
 namespace {
+
+std::string ArchiverPath() {
+  const std::string build =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+  return ArchiverDirectoryFor(build) + ":/usr/bin:/bin";
+}
 
 constexpr char kQuitting[] = "Quitting program.";
 constexpr std::uint16_t kAltH = 0x2300;
@@ -224,6 +234,32 @@ TEST_F(CompareMarksTest, HiddenDirectoriesBringFarOnesNear) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Places inside archives are compared as directories are, by the archivers' listings:
+// two archives of the trees, and an archive against a tree.
+TEST_F(CompareMarksTest, DirectoriesInsideArchivesGetMarks) {
+  ScopedEnv path("PATH", ArchiverPath());
+  for (const char* side : {"a", "b"}) {
+    const std::string zip = "cd '" + tree_.Path(side) + "' && zip -qrX '" +
+                            tree_.Path(std::string(side) + ".zip") + "' .";
+    ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
+  }
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{"T:\\A.ZIP", "T:\\B.ZIP"},
+                                                std::vector<std::string>{"T:\\A", "T:\\B.ZIP"}}) {
+    SCOPED_TRACE(paths[0] + " " + paths[1]);
+    KeySteps steps(console_);
+    WaitForMarks(steps);
+    Quit(steps, [&] {
+      EXPECT_EQ(MarkOf("SAME"), '=');
+      EXPECT_EQ(MarkOf("DEEP"), '#');
+      EXPECT_EQ(MarkOf("ONLY"), '#');
+    });
+    std::vector<std::string> args = {"--compare"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    EXPECT_EQ(RunEntry(args), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+}
+
 // Entering a directory marks what is inside it in turn, and no mark of the listing
 // left behind is taken for one of the same name inside.
 TEST_F(CompareMarksTest, EnteringADirectoryMarksItsOwnDirectories) {
@@ -372,7 +408,7 @@ bool WaitIdle(TreeMarks& marks) {
 }
 
 TreeMarks::Request RequestFor(const std::string& name) {
-  return TreeMarks::Request{name, {name}};
+  return TreeMarks::Request{name, {name}, {}};
 }
 
 TEST(TreeMarksWork, AComparisonNoLongerAskedForIsCutShort) {
