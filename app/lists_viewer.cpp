@@ -141,6 +141,7 @@ void ListsViewer::MFollowDiskV() {
 }
 
 void ListsViewer::MAttachListsV() {
+  if (tree_marks_ != nullptr && marked_dir_.get() != file_dir_.get()) MRestartMarksV();
   if (differences_only_ != 0) {
     MAttachDifferencesV();
   } else {

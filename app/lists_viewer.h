@@ -176,6 +176,8 @@ class ListsViewer : public BlankPane {
   // Moves the file-list cursor to the next (1) or previous (-1) entry that differs;
   // stays when there is none.
   void MGoToDifferenceV(int direction);
+  // Forgets the marks and starts them over for the listing now shown.
+  void MRestartMarksV();
   // Cursors over the listing again with a new marking tool, the cursor staying on its
   // entry: the lines with marks that changed are drawn anew.
   void MRedrawMarksV();
