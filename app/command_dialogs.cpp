@@ -33,7 +33,7 @@ bool HasFocus(const Pane* element) {
 
 }  // namespace
 
-void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
+void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) {
   if (active_dialog_ != nullptr) return;
   List* paths = spec()->paths();
   const std::int32_t path_count = paths->count();
@@ -47,7 +47,7 @@ void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
 
   file_browser_->MSetActiveV(0);
   active_dialog_ = new DialogPane(this, title, this);
-  active_command_ = static_cast<std::int16_t>(command);
+  active_command_ = command;
   active_dialog_->MSetActiveV(1);
 
   auto add_line = [this](DialogElement slot, const std::string& text, const char* label) {
@@ -66,31 +66,31 @@ void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
 
   Pane* focus = nullptr;
   switch (command) {
-    case kIncludePath: {
+    case DialogCommand::kIncludePath: {
       Pane* line = add_line(kPathEditLine, only_path, "Path to Include");
       Pane* list = path_count > 0 ? add_list(kSelectedPathList, "Template Paths") : nullptr;
       focus = path_count > 1 ? list : line;
       break;
     }
-    case kExcludePath:
+    case DialogCommand::kExcludePath:
       focus = add_list(kSelectedPathList, "Path to exclude");
       break;
-    case kSubstitutePath: {
+    case DialogCommand::kSubstitutePath: {
       Pane* line = add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Substitute Path");
       Pane* list = add_list(kSelectedPathList, "Path to Replace");
       focus = path_count > 1 ? list : line;
       break;
     }
-    case kChangeFileMask:
+    case DialogCommand::kChangeFileMask:
       focus = add_line(kMaskEditLine, spec()->mask()->text(), "New File Mask");
       break;
-    case kDeleteFiles: {
+    case DialogCommand::kDeleteFiles: {
       Pane* mask = add_line(kMaskEditLine, default_mask, "Mask of files to delete");
       Pane* list = add_list(kSelectedPathList, "Path from which to delete");
       focus = path_count > 1 ? list : mask;
       break;
     }
-    case kCopyFiles: {
+    case DialogCommand::kCopyFiles: {
       Pane* destination =
           add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Destination Path");
       add_list(kSourceTemplateList, "Destination Path Templates");
@@ -99,17 +99,17 @@ void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
       focus = path_count > 1 ? source : destination;
       break;
     }
-    case kRenameFile: {
+    case DialogCommand::kRenameFile: {
       Pane* new_name = add_line(kNewNameEditLine, "", "New name");
       Pane* old_name = add_line(kMaskEditLine, default_name, "Old name");
       Pane* list = add_list(kSelectedPathList, "Directory");
       focus = path_count >= 2 ? list : !default_name.empty() ? new_name : old_name;
       break;
     }
-    case kExitToDirectory:
+    case DialogCommand::kExitToDirectory:
       focus = add_list(kSelectedPathList, "Directory on exit");
       break;
-    case kEditExclusions:
+    case DialogCommand::kEditExclusions:
       focus =
           add_line(kMaskEditLine, ExclusionText(InstalledExclusions()), "Patterns separated by ;");
       break;
@@ -124,9 +124,9 @@ void ListsViewer::MOpenCommandDialogV(int command, const char* title) {
 int ListsViewer::MHandleDialogJobI() {
   DialogStep step = DialogStep::kStay;
   switch (active_command_) {
-    case kDeleteFiles:
-    case kCopyFiles:
-    case kRenameFile:
+    case DialogCommand::kDeleteFiles:
+    case DialogCommand::kCopyFiles:
+    case DialogCommand::kRenameFile:
       step = MOfferFileCommandsI();
       break;
     default:
@@ -160,7 +160,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     return MInstallFileDirI(fd) == 0 ? DialogStep::kClose : DialogStep::kStay;
   };
   switch (active_command_) {
-    case kIncludePath:
+    case DialogCommand::kIncludePath:
       if (HasFocus(list) && MOfferI(key::kEnter, "Copy Template Path") != 0) {
         MCopyTemplateV(list, line);
       }
@@ -170,13 +170,13 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
       break;
-    case kExcludePath:
+    case DialogCommand::kExcludePath:
       if (HasFocus(list) && MOfferI(key::kEnter, "Exclude selected path") != 0 && selected()) {
         Ref<PathName> old = ShareRef(selected());
         return install(MAddPathUFileDir(file_dir_.get(), old.get(), nullptr));
       }
       break;
-    case kSubstitutePath:
+    case DialogCommand::kSubstitutePath:
       if (HasFocus(list) && MOfferI(key::kEnter, "Select template path") != 0) {
         MCopyTemplateV(list, line);
       }
@@ -187,7 +187,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
       break;
-    case kChangeFileMask: {
+    case DialogCommand::kChangeFileMask: {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
         Ref<StringItem> mask =
@@ -201,12 +201,12 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       break;
     }
-    case kEditExclusions:
+    case DialogCommand::kEditExclusions:
       if (HasFocus(LineSlotP(kMaskEditLine)) && MOfferI(key::kEnter, "Accept names to leave out")) {
         return MChangeExclusionsI();
       }
       break;
-    case kExitToDirectory:
+    case DialogCommand::kExitToDirectory:
       if (HasFocus(list) && MOfferI(key::kEnter, "Exit to default path") != 0 && selected()) {
         // The directory itself, not its text on screen: that may carry a tag.
         if (MSetDefaultDirI(selected()->DosText()) != 0) return DialogStep::kStay;
@@ -261,7 +261,7 @@ void ListsViewer::MCloseCommandDialogV() {
   }
   delete active_dialog_;
   active_dialog_ = nullptr;
-  active_command_ = -1;
+  active_command_ = DialogCommand::kNone;
   file_browser_->MSetActiveV(1);
 }
 

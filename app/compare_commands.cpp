@@ -26,7 +26,8 @@ constexpr std::uint16_t kAltB = 0x3000;
 }  // namespace
 
 void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
-  while (MGroupI("Comparing")) {
+  {
+    OfferGroup group(*this, "Comparing");
     if (MOfferI(kAltH, "toggle Hiding of entries the same in every path") != 0) {
       MSetDifferencesOnlyV(differences_only_ == 0 ? 1 : 0);
       MShowV();
@@ -64,10 +65,16 @@ void ListsViewer::MSetDifferencesOnlyV(int on) {
 
 void ListsViewer::MAttachDifferencesV() {
   HiddenTotals hidden;
-  // FIXME: hiding the directories that compare mode marks "=" lost other directories
-  // too when the marks arrived; until that is found, directories are never hidden.
-  Ref<List> shown =
-      AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, {}));
+  std::function<bool(FileEntry*)> same_below;
+  if (tree_marks_ != nullptr) {
+    // The marks are those of this listing: attaching restarts them for a new one.
+    same_below = [this](FileEntry* e) {
+      auto found = tree_marks_->marks().find(e->name());
+      return found != tree_marks_->marks().end() && found->second == TreeMarks::kSame;
+    };
+  }
+  Ref<List> shown = AdoptRef(
+      DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, same_below));
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);

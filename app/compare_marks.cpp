@@ -14,6 +14,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "platform/tree_snapshot.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ void ListsViewer::MSetCompareModeV(int on) {
   MRedrawMarksV();
 }
 
+void ListsViewer::MRestartMarksV() {
+  // Another listing: its marks start unknown, drawn by its own line tool. Marks are
+  // kept by name, so none of the listing left may stay for a namesake in this one.
+  tree_marks_->Restart(spec()->mask()->text(), RulesInForce());
+  marked_dir_ = ShareRef(file_dir_.get());
+  asked_around_.Reset();
+  MMakeMarkingToolV();
+}
+
 void ListsViewer::MRedrawMarksV() {
   MMakeMarkingToolV();
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
@@ -54,19 +64,25 @@ void ListsViewer::MFollowMarksV() {
   if (tree_marks_ == nullptr || active_dialog_ != nullptr) return;
   bool redraw = false;
   if (marked_dir_.get() != file_dir_.get()) {
-    // Another listing: its marks start unknown.
-    tree_marks_->Restart(spec()->mask()->text(), RulesInForce());
-    marked_dir_ = ShareRef(file_dir_.get());
-    asked_around_.Reset();
+    MRestartMarksV();
     redraw = true;
   }
-  redraw = tree_marks_->Collect() || redraw;
-  if (redraw) {
+  const bool arrived = tree_marks_->Collect();
+  if (redraw || arrived) {
     MRedrawMarksV();
     MShowV();
   }
+  // Directories marked the same leave the list when hiding is on: others move near the
+  // cursor and are asked for, though the cursor did not move.
+  if (arrived && differences_only_ != 0) asked_around_.Reset();
   HashItem* current = file_browser_->MGetCurrentPHashItem();
   if (!asked_around_ || asked_around_.get() != current) MAskForMarksV();
+  // Directories with copies inside archives, until a key waits.
+  while (tree_marks_->CompareArchivedI([] { return LookKeyI() != 0; })) {
+    MRedrawMarksV();
+    MShowV();
+    if (differences_only_ != 0) MAskForMarksV();
+  }
 }
 
 void ListsViewer::MAskForMarksV() {
@@ -112,12 +128,15 @@ void ListsViewer::MAskForMarksV() {
     TreeMarks::Request request;
     request.name = name;
     bool inside_archive = false;
+    for (PathName* holder : holders) inside_archive = inside_archive || holder->InArchive();
+    if (inside_archive) {
+      // Listed by the archivers, which only the main thread runs: between keys.
+      for (PathName* holder : holders) request.texts.push_back(holder->DosTextJoined(name));
+      requests.push_back(std::move(request));
+      continue;
+    }
     char known = 0;
     for (PathName* holder : holders) {
-      if (holder->InArchive()) {
-        inside_archive = true;
-        break;
-      }
       std::string host;
       if (ResolveTreeRoot(holder->DosTextJoined(name), host) != 0) {
         known = TreeMarks::kUnreadable;
@@ -125,9 +144,6 @@ void ListsViewer::MAskForMarksV() {
       }
       request.hosts.push_back(std::move(host));
     }
-    // Places inside archives are listed by the archivers, which only the main thread
-    // runs: such a directory stays unknown.
-    if (inside_archive) continue;
     if (known != 0) {
       tree_marks_->Set(name, known);
       set = true;

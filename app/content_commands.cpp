@@ -62,15 +62,21 @@ Tool* ListsViewer::MFileLinesToolP() const {
   return file_dir_->file_line_tool();
 }
 
+void ListsViewer::MRestartContentV() {
+  // Another listing: nothing of it is checked yet. Verdicts are kept by name, so none of
+  // the listing left may stay for a namesake in this one.
+  content_checks_->Restart(RulesInForce());
+  content_dir_ = ShareRef(file_dir_.get());
+  content_around_.Reset();
+  MMakeMarkingToolV();
+}
+
 void ListsViewer::MFollowContentV() {
   // A dialog acts on the entries it was opened over: the lines stay until it closes.
   if (content_checks_ == nullptr || active_dialog_ != nullptr) return;
   bool redraw = false;
   if (content_dir_.get() != file_dir_.get()) {
-    // Another listing: nothing of it is checked yet.
-    content_checks_->Restart(RulesInForce());
-    content_dir_ = ShareRef(file_dir_.get());
-    content_around_.Reset();
+    MRestartContentV();
     redraw = true;
   }
   redraw = content_checks_->Collect() || redraw;

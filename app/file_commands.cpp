@@ -52,10 +52,10 @@ std::string UnquotedMask(const std::string& mask) {
 
 ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
   switch (active_command_) {
-    case kDeleteFiles:
+    case DialogCommand::kDeleteFiles:
       if (MOfferI(key::kEnter, "Delete specified file(s)") != 0) return MDeleteFilesI();
       break;
-    case kCopyFiles: {
+    case DialogCommand::kCopyFiles: {
       SelectBrowser* templates = ListSlotP(kSourceTemplateList);
       LineEditPane* destination = LineSlotP(kPathEditLine);
       if (HasFocus(templates) && MOfferI(key::kEnter, "Copy Template to Destination Path") != 0) {
@@ -65,7 +65,7 @@ ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
       if (MOfferI(key::kEnter, "Copy specified file(s)") != 0) return MCopyFilesI();
       break;
     }
-    case kRenameFile:
+    case DialogCommand::kRenameFile:
       if (MOfferI(key::kEnter, "Rename specified file") != 0) return MRenameFileI();
       break;
     default:
@@ -107,7 +107,7 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
   // Where host names share DOS names, taking one away can give others other
   // names: the directory is read again, so that every alias shown is true.
   const bool names_shift = MNamesCollideI(path.get());
-  const int failed = MDeleteEntriesI(path.get(), mask.c_str(), 0, file_dir_.get());
+  const int failed = MDeleteEntriesI(path.get(), mask.c_str(), Notices::kShow, file_dir_.get());
   if (failed == kEntryChanged) {
     MInstallFileDirI(nullptr);
     return DialogStep::kClose;
@@ -169,7 +169,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   }
   const int tie = -file_browser_->last_direction();
   const int failed =
-      MCopyEntriesI(source.get(), destination.get(), mask.c_str(), 0, file_dir_.get());
+      MCopyEntriesI(source.get(), destination.get(), mask.c_str(), Notices::kShow, file_dir_.get());
   if (failed == kEntryChanged) {
     MInstallFileDirI(nullptr);
     return DialogStep::kClose;

@@ -39,7 +39,7 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
     : BlankPane(parent), mode_(static_cast<std::int16_t>(mode != 0 ? kPicker : kViewer)) {
   // The listing of no paths: no rows, no entries.
   Ref<ListSpec> empty = AdoptRef(ListSpec::MakeU(List::EmptyU(), mode_, nullptr));
-  file_dir_ = AdoptRef(MTryUFileDir(empty.get(), nullptr, 0));
+  file_dir_ = AdoptRef(MTryUFileDir(empty.get()));
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
   box_ = new BoxPane(this, mode_ != kViewer ? kPickerTitle : kViewerTitle, this, BoxPane::kWindow);
   file_browser_ =
@@ -115,7 +115,7 @@ int ListsViewer::MAddPathI(const char* text) {
 
 int ListsViewer::MInstallFileDirI(FileDir* fd) {
   Ref<FileDir> next = AdoptRef(fd);
-  if (!next) next = AdoptRef(MTryUFileDir(file_dir_->spec(), nullptr, 0));
+  if (!next) next = AdoptRef(MTryUFileDir(file_dir_->spec()));
   if (!next) return 1;
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   file_dir_ = std::move(next);
@@ -137,7 +137,7 @@ void ListsViewer::MFollowDiskV() {
   if (news == seen_news_) return;
   seen_news_ = news;
   // Still cached means still current; a stale listing is forgotten by the look.
-  Ref<FileDir> cached = AdoptRef(MTryUFileDir(file_dir_->spec(), nullptr, 1));
+  Ref<FileDir> cached = AdoptRef(MLookUpUFileDir(file_dir_->spec()));
   if (cached.get() == file_dir_.get()) return;
   // A path gone unreadable keeps the listing as it was, without a message: the next
   // change tries again, and the user's next step there reports it.
@@ -146,6 +146,8 @@ void ListsViewer::MFollowDiskV() {
 }
 
 void ListsViewer::MAttachListsV() {
+  if (content_checks_ != nullptr && content_dir_.get() != file_dir_.get()) MRestartContentV();
+  if (tree_marks_ != nullptr && marked_dir_.get() != file_dir_.get()) MRestartMarksV();
   if (differences_only_ != 0) {
     MAttachDifferencesV();
   } else {

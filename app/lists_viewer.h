@@ -31,8 +31,9 @@ class ListsViewer : public BlankPane {
  public:
   enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
 
-  // The commands that open a dialog, by number.
-  enum DialogCommand {
+  // The commands that open a dialog; kNone while no dialog is open.
+  enum class DialogCommand : std::int16_t {
+    kNone = -1,
     kIncludePath = 0,
     kExcludePath = 1,
     kSubstitutePath = 2,
@@ -122,7 +123,7 @@ class ListsViewer : public BlankPane {
   BoxPane* box() const { return box_; }
   bool layout_stale() const { return layout_stale_ != 0; }
   DialogPane* active_dialog() const { return active_dialog_; }
-  int active_command() const { return active_command_; }
+  DialogCommand active_command() const { return active_command_; }
   Pane* dialog_element(DialogElement slot) const { return dialog_elements_[slot]; }
   // The host path of the directory "Exit to directory" made current; empty
   // until the program ends that way.
@@ -130,8 +131,8 @@ class ListsViewer : public BlankPane {
 
  private:
   // --- The command dialogs (command_dialogs.cpp) ---
-  // Opens the dialog of command 0 to 8 with the command's label as its title.
-  void MOpenCommandDialogV(int command, const char* title);
+  // Opens the dialog of a command with the command's label as its title.
+  void MOpenCommandDialogV(DialogCommand command, const char* title);
   // The open dialog's handling of the current job: 0, or 2 when the program is
   // to end. Closes the dialog when its command is done or abandoned.
   int MHandleDialogJobI();
@@ -144,12 +145,12 @@ class ListsViewer : public BlankPane {
     kClose,  // done: the dialog closes and the viewer is shown again
     kEnd,    // the program is to end
   };
-  // The offers of the path, mask and exit commands (0 to 3 and 7).
+  // The offers of the path, mask, exclusion and exit commands.
   DialogStep MOfferListCommandsI();
   // Installs the exclusion patterns of the dialog's line and reads the shown paths
   // again; an incomplete pattern or an unreadable path keeps the dialog open.
   DialogStep MChangeExclusionsI();
-  // The offers of the file operations (4 to 6, file_commands.cpp).
+  // The offers of the file operations (file_commands.cpp).
   DialogStep MOfferFileCommandsI();
   DialogStep MDeleteFilesI();
   DialogStep MCopyFilesI();
@@ -174,7 +175,7 @@ class ListsViewer : public BlankPane {
   // The commands for the current entry and mode; 1 when a path was picked.
   int MOfferCommandsI();
   // Offers a dialog command and opens its dialog when it is chosen.
-  void MOfferDialogCommandV(int key, int command, const char* label);
+  void MOfferDialogCommandV(int key, DialogCommand command, const char* label);
   // Runs the shell, then reads the shown paths again and repaints.
   void MShellToDosV();
 
@@ -187,6 +188,8 @@ class ListsViewer : public BlankPane {
   // Moves the file-list cursor to the next (1) or previous (-1) entry that differs;
   // stays when there is none.
   void MGoToDifferenceV(int direction);
+  // Forgets the marks and starts them over for the listing now shown.
+  void MRestartMarksV();
   // Cursors over the listing again with a new marking tool, the cursor staying on its
   // entry: the lines with marks that changed are drawn anew.
   void MRedrawMarksV();
@@ -202,6 +205,8 @@ class ListsViewer : public BlankPane {
   // The checks for the files near the cursor that have no verdict yet: true when lines
   // changed (marks of checks to come).
   bool MAskForContentI();
+  // Content checks start again for the shown listing.
+  void MRestartContentV();
 
   std::int16_t mode_;
   Ref<FileDir> file_dir_;
@@ -210,7 +215,7 @@ class ListsViewer : public BlankPane {
   std::int16_t layout_stale_ = 1;
   BoxPane* box_ = nullptr;
   DialogPane* active_dialog_ = nullptr;
-  std::int16_t active_command_ = -1;
+  DialogCommand active_command_ = DialogCommand::kNone;
   Pane* dialog_elements_[kDialogElements] = {};
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far

@@ -77,22 +77,25 @@ int ListsViewer::MOfferCommandsI() {
   }
   if (mode_ == kViewer) {
     const std::int32_t paths = spec()->paths()->count();
-    while (MGroupI("Lists Displayed")) {
-      MOfferDialogCommandV(kAltF, kChangeFileMask, "Change File Mask");
-      MOfferDialogCommandV(kAltI, kIncludePath, "Include Path");
+    {
+      OfferGroup group(*this, "Lists Displayed");
+      MOfferDialogCommandV(kAltF, DialogCommand::kChangeFileMask, "Change File Mask");
+      MOfferDialogCommandV(kAltI, DialogCommand::kIncludePath, "Include Path");
       if (paths > 0) {
-        MOfferDialogCommandV(kAltS, kSubstitutePath, "Substitute Path");
-        MOfferDialogCommandV(kAltE, kExcludePath, "Exclude Path");
+        MOfferDialogCommandV(kAltS, DialogCommand::kSubstitutePath, "Substitute Path");
+        MOfferDialogCommandV(kAltE, DialogCommand::kExcludePath, "Exclude Path");
       }
-      MOfferDialogCommandV(kAltL, kEditExclusions, "Leave names out");
+      MOfferDialogCommandV(kAltL, DialogCommand::kEditExclusions, "Leave names out");
     }
     if (paths > 0) {
-      while (MGroupI("File Operations")) {
-        MOfferDialogCommandV(kAltD, kDeleteFiles, "Delete regular or directory files");
-        MOfferDialogCommandV(kAltC, kCopyFiles, "Copy regular or directory files");
-        MOfferDialogCommandV(kAltN, kRenameFile, "reName a file");
+      {
+        OfferGroup group(*this, "File Operations");
+        MOfferDialogCommandV(kAltD, DialogCommand::kDeleteFiles,
+                             "Delete regular or directory files");
+        MOfferDialogCommandV(kAltC, DialogCommand::kCopyFiles, "Copy regular or directory files");
+        MOfferDialogCommandV(kAltN, DialogCommand::kRenameFile, "reName a file");
       }
-      MOfferDialogCommandV(kAltX, kExitToDirectory, "Exit to directory");
+      MOfferDialogCommandV(kAltX, DialogCommand::kExitToDirectory, "Exit to directory");
       MOfferComparingCommandsV(e.get());
     }
   }
@@ -100,7 +103,7 @@ int ListsViewer::MOfferCommandsI() {
   return result;
 }
 
-void ListsViewer::MOfferDialogCommandV(int key, int command, const char* label) {
+void ListsViewer::MOfferDialogCommandV(int key, DialogCommand command, const char* label) {
   if (MOfferI(key, label) != 0) MOpenCommandDialogV(command, label);
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "files/compared_trees.h"
 #include "files/content_hash.h"
 #include "files/tree_compare.h"
 #include "platform/tree_snapshot.h"
@@ -16,29 +17,76 @@ struct UnreadFile {};
 
 }  // namespace
 
+TreeMarks::TreeMarks()
+    : compare_([](const std::vector<std::string>& hosts, const std::string& mask,
+                  const VersionRules& rules, const std::atomic<bool>& cancel) {
+        return CompareTrees(hosts, mask, rules, &cancel);
+      }) {}
+
+TreeMarks::~TreeMarks() {
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    CancelRunningUnless(nullptr);
+  }
+  worker_.Replace({});
+}
+
 void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
   ++generation_;
-  ++reading_;
   marks_.clear();
   mask_ = std::move(mask);
   rules_ = rules;
   worker_.Replace({});
+  archived_.clear();
   std::lock_guard<std::mutex> lock(arrived_lock_);
+  CancelRunningUnless(nullptr);
   arrived_.clear();
+}
+
+void TreeMarks::CancelRunningUnless(const std::string* wanted) {
+  if (!running_cancel_ || (wanted != nullptr && *wanted == running_name_)) return;
+  running_cancel_->store(true);
 }
 
 void TreeMarks::Ask(std::vector<Request> requests) {
   std::deque<WorkThread::Task> tasks;
+  archived_.clear();
   for (Request& request : requests) {
-    tasks.push_back([this, generation = generation_, reading = reading_.load(),
-                     request = std::move(request), mask = mask_, rules = rules_] {
-      const char mark =
-          CompareTrees(request.hosts, mask, rules, [this, reading] { return reading != reading_; });
-      std::lock_guard<std::mutex> lock(arrived_lock_);
-      arrived_.push_back({generation, {request.name, mark}});
-    });
+    if (!request.texts.empty()) archived_.push_back(std::move(request));
+  }
+  std::erase_if(requests, [](const Request& request) { return !request.texts.empty(); });
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    const Request* still = nullptr;
+    for (const Request& request : requests) {
+      if (running_cancel_ && request.name == running_name_) still = &request;
+    }
+    CancelRunningUnless(still != nullptr ? &still->name : nullptr);
+    for (Request& request : requests) {
+      // The one running goes on: no second walk of it.
+      if (&request == still) continue;
+      tasks.push_back([this, generation = generation_, request = std::move(request), mask = mask_,
+                       rules = rules_] { RunRequest(generation, request, mask, rules); });
+    }
   }
   worker_.Replace(std::move(tasks));
+}
+
+void TreeMarks::RunRequest(std::uint64_t generation, const Request& request,
+                           const std::string& mask, const VersionRules& rules) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  {
+    std::lock_guard<std::mutex> lock(arrived_lock_);
+    running_name_ = request.name;
+    running_cancel_ = cancel;
+  }
+  const char mark = compare_(request.hosts, mask, rules, *cancel);
+  std::lock_guard<std::mutex> lock(arrived_lock_);
+  running_cancel_.reset();
+  running_name_.clear();
+  // Cut short: no answer, and the directory is asked for again when it comes near.
+  if (cancel->load() || mark == kUnknown) return;
+  arrived_.push_back({generation, {request.name, mark}});
 }
 
 bool TreeMarks::Collect() {
@@ -58,30 +106,64 @@ bool TreeMarks::Collect() {
   return changed;
 }
 
+bool TreeMarks::CompareArchivedI(const std::function<bool()>& stop) {
+  bool changed = false;
+  while (!archived_.empty() && !stop()) {
+    const Request request = std::move(archived_.front());
+    archived_.pop_front();
+    marks_[request.name] = CompareReadTreesI(request.texts, mask_, rules_);
+    changed = true;
+  }
+  return changed;
+}
+
+char TreeMarks::CompareReadTreesI(const std::vector<std::string>& texts, const std::string& mask,
+                                  const VersionRules& rules) {
+  ComparedTrees trees;
+  std::vector<ComparedTrees::Problem> problems;
+  // A directory or an archive listing that could not be read: not known.
+  if (trees.ReadI(texts, problems) != 0) return kUnreadable;
+  // Files inside archives are not extracted for their contents, as in the list: versions
+  // whose times differ count as different.
+  VersionRules plain = rules;
+  plain.content = false;
+  return Verdict(trees.snapshots(), mask, plain,
+                 [](std::size_t, std::uint32_t, std::uint64_t&) { return 5; });
+}
+
 char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                             const VersionRules& rules, const std::function<bool()>& stop) {
+                             const VersionRules& rules, const std::atomic<bool>* cancel) {
   std::vector<std::unique_ptr<TreeSnapshot>> snapshots;
   std::vector<const TreeSnapshot*> trees;
-  bool unreadable = false;
   for (const std::string& host : hosts) {
     snapshots.push_back(std::make_unique<TreeSnapshot>());
     TreeWalkJob job;
     job.snapshot = snapshots.back().get();
+    job.cancel = cancel;
     WalkHostTree(job, host);
+    if (cancel != nullptr && cancel->load()) return kUnknown;
     if (job.error != 0) return kUnreadable;
-    // A directory below that could not be read: the answer is not known for sure.
-    for (std::uint32_t e = 0; e < job.snapshot->size() && !unreadable; ++e) {
-      unreadable = job.snapshot->entry(e).error != 0;
+    // A directory below that could not be read would look empty and differ from its
+    // other copies: the answer is not known.
+    for (std::uint32_t e = 0; e < job.snapshot->size(); ++e) {
+      if (job.snapshot->entry(e).error != 0) return kUnreadable;
     }
     trees.push_back(job.snapshot);
   }
-  // With content checks, the bytes of files that differ only in their times are read.
-  TreeComparison comparison(
-      trees, rules, mask,
+  const std::function<bool()> stop = [cancel] { return cancel != nullptr && cancel->load(); };
+  const char mark = Verdict(
+      trees, mask, rules,
       [&hosts, &trees, &stop](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
         return HashHostFileI(hosts[tree] + '/' + TreeComparison::RelativePath(*trees[tree], entry),
                              hash, stop);
       });
+  return stop() ? kUnknown : mark;
+}
+
+char TreeMarks::Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
+                        const VersionRules& rules, TreeComparison::ContentHashFn hash_content) {
+  // With content checks, the bytes of files that differ only in their times are read.
+  TreeComparison comparison(trees, rules, mask, std::move(hash_content));
   try {
     comparison.Run([&comparison](const TreeComparison::Difference&) {
       // After a file that could not be read, a difference may be that file's.
@@ -93,6 +175,5 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
   } catch (const UnreadFile&) {
     return kUnreadable;
   }
-  // A file whose bytes could not be read leaves the answer open as well.
-  return unreadable || comparison.content_errors() != 0 ? kUnreadable : kSame;
+  return comparison.content_errors() != 0 ? kUnreadable : kSame;
 }

@@ -2,14 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "files/tree_compare.h"
 #include "listing/version_rules.h"
+#include "platform/tree_snapshot.h"
 #include "platform/work_thread.h"
 
 // The marks of compare mode: for each directory entry of the shown listing, whether
@@ -22,15 +26,24 @@ class TreeMarks {
   static constexpr char kUnknown = '?';
   static constexpr char kUnreadable = '!';
 
-  // One directory to compare: its name in the listing and the host path of each copy.
+  // One directory to compare: its name in the listing and the host path of each copy;
+  // or, when a copy lies inside an archive, the path text of each copy instead.
   struct Request {
     std::string name;
     std::vector<std::string> hosts;
+    std::vector<std::string> texts;  // non-empty: read on the main thread
   };
 
-  TreeMarks() = default;
-  // Stops the bytes being read for a comparison: nobody waits for its verdict.
-  ~TreeMarks() { ++reading_; }
+  // What a task runs for a request: CompareTrees, or a stand-in in tests. It ends early
+  // with kUnknown once `cancel` turns true.
+  using CompareFn =
+      std::function<char(const std::vector<std::string>& hosts, const std::string& mask,
+                         const VersionRules& rules, const std::atomic<bool>& cancel)>;
+
+  TreeMarks();
+  explicit TreeMarks(CompareFn compare) : compare_(std::move(compare)) {}
+  // Cuts the running comparison short and waits for it.
+  ~TreeMarks();
   TreeMarks(const TreeMarks&) = delete;
   TreeMarks& operator=(const TreeMarks&) = delete;
 
@@ -39,28 +52,52 @@ class TreeMarks {
   // Sets a mark known without a walk (a copy missing, a path that does not resolve).
   void Set(const std::string& name, char mark) { marks_[name] = mark; }
   bool Known(const std::string& name) const { return marks_.count(name) != 0; }
-  // Queues these comparisons in order, dropping what was queued before.
+  // Queues these comparisons in order, dropping what was queued before. A comparison
+  // already running goes on when its directory is asked for again, else it is cut short.
   void Ask(std::vector<Request> requests);
   // Takes in the verdicts that arrived: true when a mark changed.
   bool Collect();
+  // Compares the queued requests with copies inside archives, in order, until none is
+  // left or `stop` says so (a key waits): the archivers run on the main thread only.
+  // True when a mark was set.
+  bool CompareArchivedI(const std::function<bool()>& stop);
   // True while comparisons are queued or running.
   bool Busy() { return worker_.Busy(); }
 
   const std::unordered_map<std::string, char>& marks() const { return marks_; }
 
   // Compares the trees at the host paths below each other: kSame, kDiffers or
-  // kUnreadable. Runs on any thread. Once `stop` says so, no more file contents are read
-  // and the verdict is not to be used.
+  // kUnreadable; kUnknown when `cancel` turned true on the way. Runs on any thread.
   static char CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
-                           const VersionRules& rules, const std::function<bool()>& stop = nullptr);
+                           const VersionRules& rules, const std::atomic<bool>* cancel = nullptr);
+  // The same for path texts, directories or places inside archives, each read whole
+  // through the archivers' listings. Main thread only.
+  static char CompareReadTreesI(const std::vector<std::string>& texts, const std::string& mask,
+                                const VersionRules& rules);
 
  private:
+  // The mark for read trees; with content checks in the rules, `hash_content` gives the
+  // hashes of file contents (as for TreeComparison). A file whose bytes could not be read
+  // leaves the mark unknown for sure (kUnreadable).
+  static char Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
+                      const VersionRules& rules, TreeComparison::ContentHashFn hash_content);
+  // Runs one request as a task of the worker.
+  void RunRequest(std::uint64_t generation, const Request& request, const std::string& mask,
+                  const VersionRules& rules);
+  // Cuts the running comparison short unless its name is `wanted` (null: none is).
+  // Called with arrived_lock_ held.
+  void CancelRunningUnless(const std::string* wanted);
+
+  CompareFn compare_;
+  std::deque<Request> archived_;                 // requests for the main thread, in order
   std::unordered_map<std::string, char> marks_;  // main thread only
   std::string mask_ = "*.*";
   VersionRules rules_;
   std::uint64_t generation_ = 0;
-  std::atomic<std::uint64_t> reading_ = 0;  // moves on when the running work is not wanted
   std::mutex arrived_lock_;
   std::vector<std::pair<std::uint64_t, std::pair<std::string, char>>> arrived_;
+  // The comparison the worker runs now, under arrived_lock_: its name and its flag.
+  std::string running_name_;
+  std::shared_ptr<std::atomic<bool>> running_cancel_;
   WorkThread worker_;  // last: joined before the rest goes
 };

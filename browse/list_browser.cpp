@@ -144,7 +144,9 @@ int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>
       RegionContains(region.get(), x + block->end_column(), y + block->end_row());
   MSetColourV(pair);
   PutBlockV(block.get(), this, x, y, region);
-  if (visible_cursor) MSetCursorV(x + block->end_column(), y + block->end_row(), 1, nullptr);
+  if (visible_cursor) {
+    MSetCursorV(x + block->end_column(), y + block->end_row(), CursorShape::kUnderline, nullptr);
+  }
   return block->height();
 }
 
@@ -474,7 +476,8 @@ void ListBrowser::OfferCommandsV() {
       MShowV();
     }
   }
-  while (MGroupI("Line Cursor Movement")) {
+  {
+    OfferGroup group(*this, "Line Cursor Movement");
     if (MOfferI(key::kDown, "Forward")) MoveByKeyV(key::kDown, 1, MoveMode::kLine);
     if (MOfferI(key::kUp, "Backward")) MoveByKeyV(key::kUp, -1, MoveMode::kLine);
     if (MOfferI(key::kPgDn, "Forward screen")) MoveByKeyV(key::kPgDn, 1, MoveMode::kScreen);

@@ -79,7 +79,8 @@ void ListBrowser::RemoveSearchCharacterV() {
 void ListBrowser::OfferSearchCommandsV() {
   const bool typed = search_[0] != '\0';
   Tool* elements = cursor_->MElementToolPTool();
-  while (MGroupI("String Searching")) {
+  {
+    OfferGroup group(*this, "String Searching");
     if (typed && elements != nullptr && elements->MIsOrderedI() == 0) {
       if (MOfferI(kCtrlN, "Find Next")) FindAgainV(1);
       if (MOfferI(kCtrlP, "Find Previous")) FindAgainV(-1);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/heap.h"
 #include "core/tool.h"
 #include "platform/diagnostic.h"
 #include "platform/process_basics.h"
@@ -85,32 +84,27 @@ void SetErrorNotice(ErrorNoticeFn notice) {
   error_notice = notice != nullptr ? notice : DiagnosticNotice;
 }
 
-char* SystemErrorTextP(int code) {
+std::string SystemErrorText(int code) {
   const char* text = PlatformErrorText(code);
   return JoinTextP(text != nullptr ? text : "Unknown error", "\n");
 }
 
 int MReportErrorI(const char* message, int code) {
   if (current_message != nullptr) {
-    char* earlier = SystemErrorTextP(current_code);
     std::string text = "\nMReportErrorI(): reentry.  Previous error was:  \n\a";
     text += current_message;
     text += "\n";
-    text += earlier;
+    text += SystemErrorText(current_code);
     text += "\nPress any key to continue...";
-    HeapFree(earlier);
     WriteDiagnostic(text);
     PlatformReadStdinChar();
   }
   current_message = message;
   current_code = code;
-  char* system_text = SystemErrorTextP(code);
-  char* notice = JoinTextP("Failure in ", message, ".\n\n", system_text);
-  char* full = JoinTextP(notice, "\nError code ");
-  HeapFree(notice);
-  HeapFree(system_text);
-  int result = error_notice(full, code) == 2 ? 1 : 0;
-  HeapFree(full);
+  const std::string system_text = SystemErrorText(code);
+  const std::string full =
+      JoinTextP("Failure in ", message, ".\n\n", system_text.c_str()) + "\nError code ";
+  int result = error_notice(full.c_str(), code) == 2 ? 1 : 0;
   current_message = nullptr;
   return result;
 }
@@ -121,51 +115,21 @@ int MReportErrorPartsI(int code, const char* part1, const char* part2, const cha
   std::string name3 = part3 != nullptr ? MarkedName(part3) : std::string();
   if (part2 != nullptr) part2 = name2.c_str();
   if (part3 != nullptr) part3 = name3.c_str();
-  char* message;
-  if (part1 == nullptr) {
-    message = JoinTextP(nullptr);
-  } else if (part2 == nullptr) {
-    message = JoinTextP(part1);
-  } else if (part3 == nullptr) {
-    message = JoinTextP(part1, " ", part2);
-  } else {
-    message = JoinTextP(part1, " ", part2);
-    char* longer = JoinTextP(message, " ", part3);
-    HeapFree(message);
-    message = longer;
+  const char* parts[] = {part1, part2, part3};
+  std::string message;
+  for (int i = 0; i < 3 && parts[i] != nullptr; ++i) {
+    if (i > 0) message += ' ';
+    message += parts[i];
   }
-  int result = MReportErrorI(message, code);
-  HeapFree(message);
-  return result;
+  return MReportErrorI(message.c_str(), code);
 }
 
-char* JoinTextP(const char* a) {
-  return JoinTextP(a, nullptr, nullptr, nullptr);
-}
-char* JoinTextP(const char* a, const char* b) {
-  return JoinTextP(a, b, nullptr, nullptr);
-}
-char* JoinTextP(const char* a, const char* b, const char* c) {
-  return JoinTextP(a, b, c, nullptr);
-}
-
-char* JoinTextP(const char* a, const char* b, const char* c, const char* d) {
-  const char* parts[4] = {a, b, c, d};
-  std::size_t lengths[4] = {};
-  std::size_t total = 0;
-  int count = 0;
-  while (count < 4 && parts[count] != nullptr) {
-    lengths[count] = std::strlen(parts[count]);
-    total += lengths[count];
-    ++count;
+std::string JoinTextP(const char* a, const char* b, const char* c, const char* d) {
+  std::string text;
+  for (const char* part : {a, b, c, d}) {
+    if (part == nullptr) break;
+    text += part;
   }
-  char* text = static_cast<char*>(HeapAllocRounded(total + 1));
-  char* at = text;
-  for (int i = 0; i < count; ++i) {
-    std::memcpy(at, parts[i], lengths[i]);
-    at += lengths[i];
-  }
-  *at = '\0';
   return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The two ways the program reacts to a failure: a fatal error for a broken
 // invariant, and a reported failure for an operating-system error the user
@@ -40,15 +41,12 @@ using ErrorNoticeFn = int (*)(const char* text, int code);
 void SetErrorNotice(ErrorNoticeFn notice);
 
 // The system text for an error number followed by "\n", or "Unknown error\n".
-// A new text from the block allocator; the caller frees it.
-char* SystemErrorTextP(int code);
+std::string SystemErrorText(int code);
 
-// Concatenation of the leading non-null texts into a new block (rounded
-// allocation); a null first text gives the empty text. The caller frees it.
-char* JoinTextP(const char* a);
-char* JoinTextP(const char* a, const char* b);
-char* JoinTextP(const char* a, const char* b, const char* c);
-char* JoinTextP(const char* a, const char* b, const char* c, const char* d);
+// Concatenation of the leading non-null texts: the first null one ends them, so a
+// null first text gives the empty text.
+std::string JoinTextP(const char* a, const char* b = nullptr, const char* c = nullptr,
+                      const char* d = nullptr);
 
 // 1 when the text is null, empty or only blanks.
 int IsBlankI(const char* text);

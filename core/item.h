@@ -35,13 +35,13 @@ class Item {
   virtual ~Item();
   // 1: the object deletes itself; pooled classes recycle through their pool.
   virtual void MDestroyV();
-  // 2
+  // 2: a deep copy, neither interned nor rebalanced; only lists have one.
   virtual HashItem* MCopyUHashItem();
-  // 3
+  // 3: the value comparison of an interned class; none at this level.
   virtual UnequalFn MGetUnequalPFI();
   // 4: the address ordering unless a class orders its values.
   virtual OrderFn MGetOrderPFI();
-  // 5
+  // 5: the first place of a collection; collections use a tool instead.
   virtual void MStartPlaceV(std::int32_t& index, HashItem*& place, int direction);
   // 6: the interned Number 0, counted.
   virtual HashItem* MGetValueUHashItem();
@@ -49,19 +49,19 @@ class Item {
   virtual Tool* MGetPartPTool(HashItem* place);
   // 8: a new element-wrapping tool around the given one (taken over) or the default.
   virtual Tool* MMakeToolUTool(Tool* tool);
-  // 9
+  // 9: the element at a place; collections use a tool instead.
   virtual int MFetchAtPlaceI(HashItem*& item, std::int32_t index, HashItem* place);
-  // 10
+  // 10: a new whole with the item inserted at the index, or that element deleted.
   virtual HashItem* ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag);
-  // 11
+  // 11: a new whole with old_item replaced by new_item, found through the tool.
   virtual HashItem* MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool);
   // 12: the printable form; the default writes a marker text, not an error.
   virtual void MOutToV(std::ostream* out);
-  // 13
+  // 13: the printable form on the data-file stream's output stream.
   virtual void MOutToV(DFStream* out);
-  // 14
+  // 14: the printable form after a "DFStream*" tag.
   virtual void MOutTaggedToV(std::ostream* out);
-  // 15
+  // 15: a copy with new references to what it holds; tools and jobs have one.
   virtual Item* MCloneUTool();
 
   void MAddRefV() { ++refs_; }
@@ -102,7 +102,7 @@ class HashItem : public Item {
 
   UnequalFn MGetUnequalPFI() override;
   Item* MCloneUTool() override;
-  // 16
+  // 16: the item itself, unchanged.
   virtual HashItem* MIdentityUHashItem(HashItem* item);
 
   // The unequal function of a class that does not define one: fatal.

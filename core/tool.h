@@ -60,27 +60,27 @@ class Tool : public HashItem {
   // 15: a copy with new references to what the tool holds.
   Tool* MCloneUTool() override;
 
-  // 17
+  // 17: the order between two elements.
   virtual OrderFn MGetElementOrderPFI();
   // 18: the order between a search key and an element.
   virtual OrderFn MGetKeyOrderPFI();
   // 19: the shared caching tool, counted.
   virtual Tool* MGetPlainToolUTool();
-  // 20
+  // 20: whether the whole keeps its elements in element order.
   virtual int MIsOrderedI();
   // 21: index and place key of the first place for the direction. The place cell
   // holds a counted reference or null; a tool that replaces it drops the old one.
   virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction);
-  // 22
+  // 22: brings the index back in line with the place key.
   virtual void MSyncPlaceV(HashItem* place, std::int32_t& index);
   // 23: moves by n places; non-zero when the collection ended.
   virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place);
-  // 24
+  // 24: the value a place key stands for, counted.
   virtual HashItem* MGetPlaceValueUHashItem(HashItem* place);
   // 25: the place key where the text is found, or null.
   virtual HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
                                           int direction);
-  // 26
+  // 26: whether a cursor must keep a place key besides the index.
   virtual int MWantsPlaceKeysI();
   // 27: replaces the whole (its reference is dropped) by one with the item inserted
   // at the index, or without the element at the index when the delete flag is set.
@@ -96,15 +96,15 @@ class Tool : public HashItem {
   virtual HashItem* MGetWholeUHashItem();
   // 31: the element at the place (counted) or null; non-zero when the collection ended.
   virtual int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place);
-  // 32
+  // 32: the search key for a typed text.
   virtual HashItem* MMakeSearchUHashItem(const char* text);
-  // 33
+  // 33: a command on the element under the cursor; the replacement element or null.
   virtual HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item);
   // 34: combines a key element with the existing one (both taken over).
   virtual HashItem* MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction);
   // 35: both taken over.
   virtual HashItem* MChooseUHashItem(HashItem* first, HashItem* second);
-  // 36
+  // 36: the element's printable form on the stream.
   virtual void MPrintV(HashItem* element, std::ostream* out);
   // 37: the decoration is usually the value of the element's place key.
   virtual void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration);

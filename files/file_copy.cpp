@@ -194,7 +194,7 @@ bool TextAtOrAbove(const std::string& above, const std::string& below) {
 // Copies the entries of an open directory that the mask selects into another. Fails at
 // the first failure; `copied` counts what was copied before.
 int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, PathName* destination,
-            std::string_view mask, int quiet, int& copied) {
+            std::string_view mask, Notices notices, int& copied) {
   std::vector<DosTreeEntry> entries;
   if (int error = src_dir.List(mask, entries)) {
     MReportErrorPartsI(error, "couldn't open for reading:", source->DosText().c_str());
@@ -229,7 +229,8 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       refusal = "Source contains destination";
     }
     if (refusal != nullptr) {
-      if (!quiet) ShowFileOpsMessageI((std::string(refusal) + ".\n\nCopy aborted.").c_str());
+      if (notices == Notices::kShow)
+        ShowFileOpsMessageI((std::string(refusal) + ".\n\nCopy aborted.").c_str());
       return 1;
     }
     if (entry.is_directory) {
@@ -261,14 +262,14 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     std::string src_text = JoinDosText(src_base, name);
     std::string dst_text = JoinDosText(dst_base, name);
     std::optional<FileOpsNotice> notice;
-    if (!quiet) notice.emplace(("Copying " + MarkedName(src_text)).c_str());
+    if (notices == Notices::kShow) notice.emplace(("Copying " + MarkedName(src_text)).c_str());
     Ref<PathName> src_path = ChildPath(source, name);
     Ref<PathName> dst_path = ChildPath(destination, name);
     // A copied directory replaces the old one.
     DosTreeEntry existing;
     if (dst_dir.Find(name, existing) == 0) {
       DeleteOutcome ignored;
-      DeleteEntryV(dst_dir, destination, existing, 1, ignored);
+      DeleteEntryV(dst_dir, destination, existing, Notices::kQuiet, ignored);
     }
     DosDirectory dst_child;
     int error = dst_dir.MakeDirectory(entry->data.host_name);
@@ -283,7 +284,8 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
       return 1;
     }
     int inner = 0;
-    int result = CopyInI(src_child, src_path.get(), dst_child, dst_path.get(), "*.*", quiet, inner);
+    int result =
+        CopyInI(src_child, src_path.get(), dst_child, dst_path.get(), "*.*", notices, inner);
     copied += inner;
     // Private while it was filled, it now gets the source's permission bits.
     dst_child.SetPermissions(entry->data.mode & kPermissionBits);
@@ -332,11 +334,11 @@ int CopyFileI(std::string_view source, std::string_view destination) {
                         exists ? &existing : nullptr, dst_text);
 }
 
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, Notices notices,
                   FileDir* listing) {
   if (IsBlankI(mask)) return 1;
   std::optional<StoppableWork> stoppable;
-  if (!quiet) stoppable.emplace("Stop copying?");
+  if (notices == Notices::kShow) stoppable.emplace("Stop copying?");
   int copied = 0;
   int result = 0;
   if (MFindArchiveI(source, nullptr, nullptr) != 0) {
@@ -362,16 +364,16 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
       return ReportOpenForWriting(error, destination->DosText()) != 0 ? 1 : 0;
     }
     if (int changed =
-            CheckListedCopyI(listing, source, src_dir, destination, dst_dir, mask, quiet)) {
+            CheckListedCopyI(listing, source, src_dir, destination, dst_dir, mask, notices)) {
       return changed;
     }
-    result = CopyInI(src_dir, source, dst_dir, destination, mask, quiet, copied);
+    result = CopyInI(src_dir, source, dst_dir, destination, mask, notices, copied);
   }
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {
     registry->MForgetPathV(destination);
   }
   if (result != 0) {
-    if (!quiet && WorkStoppedI()) {
+    if (notices == Notices::kShow && WorkStoppedI()) {
       std::string text = "Copy stopped.\n\n" + GroupedNumberText(copied) +
                          " entries copied. Nothing is left of the one being copied.";
       ShowFileOpsMessageI(text.c_str());
@@ -379,7 +381,7 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
     return 1;
   }
   if (copied == 0 && std::string_view(mask) != "*.*") {
-    if (!quiet) {
+    if (notices == Notices::kShow) {
       std::string text = "No files to copy in " + destination->DosText();
       ShowFileOpsMessageI(text.c_str());
     }

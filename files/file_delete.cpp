@@ -71,15 +71,15 @@ Ref<PathName> ChildPath(PathName* directory, std::string_view name) {
   return AdoptRef(directory->ChildOrParentU(name));
 }
 
-void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry, int quiet,
-                  DeleteOutcome& outcome) {
+void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry,
+                  Notices notices, DeleteOutcome& outcome) {
   Ref<PathName> path = ChildPath(directory, entry.data.name);
   std::string text = JoinDosText(directory->DosText(), entry.data.name);
   if (!entry.is_directory) {
     // A file, a link (never what it leads to), or anything else that is not a directory.
     if (int error = dir.RemoveFile(entry.data.host_name)) {
       outcome.failed = true;
-      if (!quiet) {
+      if (notices == Notices::kShow) {
         MReportErrorPartsI(error, "deleting", text.c_str());
         outcome.reported = true;
       }
@@ -88,7 +88,7 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
   } else {
     ForgetPath(path.get());
     std::optional<FileOpsNotice> notice;
-    if (!quiet) notice.emplace(("Deleting " + MarkedName(text)).c_str());
+    if (notices == Notices::kShow) notice.emplace(("Deleting " + MarkedName(text)).c_str());
     DosDirectory child;
     // A read-only directory stays whole: refused before anything inside it goes, since
     // root could empty it and only then be refused its removal.
@@ -98,7 +98,7 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     if (error == 0) error = child.Identity(identity);
     if (error == 0) {
       DeleteOutcome inner;
-      DeleteInV(child, path.get(), "*.*", quiet, inner);
+      DeleteInV(child, path.get(), "*.*", notices, inner);
       outcome.deleted += inner.deleted;
       if (inner.failed) {
         outcome.failed = true;
@@ -111,7 +111,7 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     }
     if (error != 0) {
       outcome.failed = true;
-      if (!quiet) {
+      if (notices == Notices::kShow) {
         MReportErrorPartsI(error, "removing directory", text.c_str());
         outcome.reported = true;
       }
@@ -122,7 +122,7 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
   ++outcome.deleted;
 }
 
-void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
+void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, Notices notices,
                DeleteOutcome& outcome, bool leave_excluded) {
   std::vector<DosTreeEntry> entries;
   if (dir.List(mask, entries) != 0) {
@@ -137,18 +137,18 @@ void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, in
       outcome.failed = true;
       return;
     }
-    DeleteEntryV(dir, directory, entry, quiet, outcome);
+    DeleteEntryV(dir, directory, entry, notices, outcome);
     if (outcome.failed) return;
   }
 }
 
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing) {
+int MDeleteEntriesI(PathName* directory, const char* mask, Notices notices, FileDir* listing) {
   Ref<PathName> where = ShareRef(directory);
   std::string selection;
   std::string shown;
   if (mask == nullptr) {
     if (directory->parent() == nullptr) {
-      if (!quiet) {
+      if (notices == Notices::kShow) {
         std::string text = "Can't delete root directory: " + std::string(directory->name_text());
         ShowFileOpsMessageI(text.c_str());
       }
@@ -163,7 +163,7 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
   }
 
   std::optional<StoppableWork> stoppable;
-  if (!quiet) stoppable.emplace("Stop deleting?");
+  if (notices == Notices::kShow) stoppable.emplace("Stop deleting?");
   DeleteOutcome outcome;
   DosDirectory dir;
   if (dir.Open(where->DosText()) != 0) {
@@ -174,14 +174,14 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
       std::string changed;
       if (dir.List(selection, found) == 0 &&
           CompareListedI(listing, where.get(), found, selection, changed) != 0) {
-        return ReportEntryChangedI(where.get(), changed, quiet);
+        return ReportEntryChangedI(where.get(), changed, notices);
       }
     }
     // A mask deletes what the listing shows and the count counted; a path named
     // itself goes whatever its name.
-    DeleteInV(dir, where.get(), selection, quiet, outcome, mask != nullptr);
+    DeleteInV(dir, where.get(), selection, notices, outcome, mask != nullptr);
   }
-  if (outcome.failed && !quiet && WorkStoppedI()) {
+  if (outcome.failed && notices == Notices::kShow && WorkStoppedI()) {
     std::string text =
         "Delete stopped.\n\n" + GroupedNumberText(outcome.deleted) + " entries deleted.";
     ShowFileOpsMessageI(text.c_str());
@@ -189,7 +189,7 @@ int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* l
   }
   if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;
   // A failure already reported explains itself; "No files match" would mislead.
-  if (outcome.failed && !quiet && !outcome.reported) {
+  if (outcome.failed && notices == Notices::kShow && !outcome.reported) {
     std::string text = "No files match: " + shown;
     ShowFileOpsMessageI(text.c_str());
   }

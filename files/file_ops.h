@@ -12,9 +12,13 @@ class PathName;
 // walked through directory handles and never through a symbolic link: a delete removes
 // a link itself, a copy makes it again as a link.
 
+// Whether a file operation tells the user what it is doing and what went wrong, or works
+// without notices and messages.
+enum class Notices { kShow, kQuiet };
+
 // The result of an operation that did nothing because an entry it was to act on is not
 // the one the listing shows under its name any more (gone, replaced, written to, or its
-// DOS name now leads to another entry). The user was told (unless quiet) and the
+// DOS name now leads to another entry). The user was told (unless kQuiet) and the
 // listings of the directory were forgotten, to be read again.
 inline constexpr int kEntryChanged = 2;
 
@@ -28,10 +32,10 @@ int CopyFileI(std::string_view source, std::string_view destination);
 // selects into the destination directory; directories with everything in them, each
 // replacing a destination directory of its name. 0 on success; non-zero after a failure,
 // when the mask is missing or blank, when the source does not exist, or when nothing was
-// copied with a mask other than "*.*". Quiet: no notices or messages. With the listing
+// copied with a mask other than "*.*". kQuiet: no notices or messages. With the listing
 // shown, first the entries to copy and those they replace are checked against it:
 // kEntryChanged when one is not what it shows.
-int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int quiet,
+int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, Notices notices,
                   FileDir* listing = nullptr);
 
 // Deletes the entries of a directory that the mask selects, directories with everything
@@ -39,7 +43,8 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, int
 // directory). 0 on success; non-zero when something could not be deleted, or when
 // nothing matched a mask other than "*.*". With the listing shown, first the entries to
 // delete are checked against it: kEntryChanged when one is not what it shows.
-int MDeleteEntriesI(PathName* directory, const char* mask, int quiet, FileDir* listing = nullptr);
+int MDeleteEntriesI(PathName* directory, const char* mask, Notices notices,
+                    FileDir* listing = nullptr);
 
 // Renames (or moves within a drive) the entry old_name of a directory to new_name, never
 // replacing an existing entry. 0, or non-zero after a report. With the listing shown,

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/ref.h"
+#include "files/file_ops.h"
 #include "paths/path_name.h"
 #include "platform/dos_tree.h"
 
@@ -26,9 +27,9 @@ struct DeleteOutcome {
 // everything in them, stopping at the first failure. `directory` is its path, for the
 // messages and for the listings told of each change. With `leave_excluded`, names the
 // listings leave out are left in place (inside a deleted directory everything goes).
-void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, int quiet,
+void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, Notices notices,
                DeleteOutcome& outcome, bool leave_excluded = false);
 
 // Deletes one entry of an open directory, a directory with everything in it.
-void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry, int quiet,
-                  DeleteOutcome& outcome);
+void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry,
+                  Notices notices, DeleteOutcome& outcome);

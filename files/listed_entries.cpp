@@ -98,8 +98,8 @@ int CompareListedNameI(FileDir* shown, PathName* directory, const DosDirectory& 
   return 1;
 }
 
-int ReportEntryChangedI(PathName* directory, std::string_view name, int quiet) {
-  if (quiet == 0) {
+int ReportEntryChangedI(PathName* directory, std::string_view name, Notices notices) {
+  if (notices == Notices::kShow) {
     const std::string text = MarkedName(JoinDosText(directory->DosText(), name)) + kChanged;
     ShowFileOpsMessageI(text.c_str());
   }
@@ -109,19 +109,19 @@ int ReportEntryChangedI(PathName* directory, std::string_view name, int quiet) {
 
 int CheckListedCopyI(FileDir* shown, PathName* source, const DosDirectory& source_dir,
                      PathName* destination, const DosDirectory& destination_dir,
-                     std::string_view mask, int quiet) {
+                     std::string_view mask, Notices notices) {
   if (shown == nullptr) return 0;
   std::vector<DosTreeEntry> found;
   if (source_dir.List(mask, found) != 0) return 0;  // the copy reports it
   std::string changed;
   if (CompareListedI(shown, source, found, mask, changed) != 0) {
-    return ReportEntryChangedI(source, changed, quiet);
+    return ReportEntryChangedI(source, changed, notices);
   }
   // A name that is gone from the destination replaces nothing.
   for (const DosTreeEntry& entry : found) {
     if (CompareListedNameI(shown, destination, destination_dir, entry.data.name, false, changed) !=
         0) {
-      return ReportEntryChangedI(destination, changed, quiet);
+      return ReportEntryChangedI(destination, changed, notices);
     }
   }
   return 0;
@@ -135,7 +135,7 @@ int MCheckListedEntriesI(FileDir* shown, PathName* directory, std::string_view m
   if (dir.Open(directory->DosText()) != 0 || dir.List(mask, found) != 0) return 0;
   std::string changed;
   if (CompareListedI(shown, directory, found, mask, changed) == 0) return 0;
-  return ReportEntryChangedI(directory, changed, 0);
+  return ReportEntryChangedI(directory, changed, Notices::kShow);
 }
 
 int MCheckListedEntryI(FileDir* shown, PathName* directory, std::string_view name) {
@@ -148,9 +148,10 @@ int MCheckListedEntryI(FileDir* shown, PathName* directory, std::string_view nam
   DosDirectory dir;
   std::string changed;
   const int error = dir.Open(directory->DosText());
-  if (error == ENOENT || error == ENOTDIR) return ReportEntryChangedI(directory, dos_name, 0);
+  if (error == ENOENT || error == ENOTDIR)
+    return ReportEntryChangedI(directory, dos_name, Notices::kShow);
   if (error != 0 || CompareListedNameI(shown, directory, dir, name, true, changed) == 0) return 0;
-  return ReportEntryChangedI(directory, changed, 0);
+  return ReportEntryChangedI(directory, changed, Notices::kShow);
 }
 
 bool MNamesCollideI(PathName* directory) {

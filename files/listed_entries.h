@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_ops.h"
 #include "listing/file_entry.h"
 
 class DosDirectory;
@@ -36,16 +37,16 @@ int CompareListedI(FileDir* shown, PathName* directory, const std::vector<DosTre
 int CompareListedNameI(FileDir* shown, PathName* directory, const DosDirectory& dir,
                        std::string_view name, bool gone_counts, std::string& changed);
 
-// Unless quiet, tells the user that the entry changed on disk and nothing was done; then
+// Unless kQuiet, tells the user that the entry changed on disk and nothing was done; then
 // forgets the listings of the directory, so that they are read again. kEntryChanged.
-int ReportEntryChangedI(PathName* directory, std::string_view name, int quiet);
+int ReportEntryChangedI(PathName* directory, std::string_view name, Notices notices);
 
 // A copy of the entries a mask selects from one open directory into another: the entries
 // to copy, and the destination entries of their names, against the listing. 0, or
 // kEntryChanged after the report.
 int CheckListedCopyI(FileDir* shown, PathName* source, const DosDirectory& source_dir,
                      PathName* destination, const DosDirectory& destination_dir,
-                     std::string_view mask, int quiet);
+                     std::string_view mask, Notices notices);
 
 // The same checks for callers without an open directory, reporting a change: 0, or
 // kEntryChanged. The entries a mask selects in a directory; one named entry.

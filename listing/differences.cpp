@@ -17,10 +17,10 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
   ListWalk walk(entries);
   while (HashItem* item = walk.NextP()) {
     auto* e = static_cast<FileEntry*>(item);
-    if (same_below && e->kind() == EntryKind::kFound && e->IsDirectory() && same_below(e)) {
-      continue;
-    }
-    if (e->kind() == EntryKind::kFound && !e->IsDirectory() && !IsDifferenceI(e, paths)) {
+    const bool same_directory =
+        same_below && e->kind() == EntryKind::kFound && e->IsDirectory() && same_below(e);
+    if (same_directory ||
+        (e->kind() == EntryKind::kFound && !e->IsDirectory() && !IsDifferenceI(e, paths))) {
       auto* version = static_cast<FileVersion*>(e->versions()->ElementAtP(0));
       ++hidden.files;
       if (!version->IsPlaceholder()) hidden.bytes += version->size();

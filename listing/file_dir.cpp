@@ -282,24 +282,39 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
   MAdjustTotalsV(directory, -files, -bytes);
 }
 
-FileDir* MTryUFileDir(ListSpec* spec, FileDir* fd, int mode) {
-  if (mode == 1 && fd != nullptr) FatalError("FileDir::MTryUFileDir(), testing with new value");
-  MemoHandle handle(FileDirTable(), Shared(spec));
-  if (mode == 2) {
-    handle.MStoreV(fd);
-    if (fd == nullptr) return nullptr;
-    return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
-  }
-  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(mode == 1 ? MemoHandle::kNoTouch : 0));
+namespace {
+
+// The cached FileDir while it is current; a stale one is forgotten.
+FileDir* CurrentCachedUFileDir(MemoHandle& handle, int touch) {
+  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(touch));
   if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
     return static_cast<FileDir*>(cached.Release());
   }
-  // A directory it read has changed since: build it again.
+  // A directory it read has changed since: it must be built again.
   if (cached) handle.MStoreV(nullptr);
-  if (mode == 1) return nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+FileDir* MTryUFileDir(ListSpec* spec) {
+  MemoHandle handle(FileDirTable(), Shared(spec));
+  if (FileDir* cached = CurrentCachedUFileDir(handle, 0)) return cached;
   FileDir* built = MBuildUFileDir(spec);
   if (built == nullptr) return nullptr;
   handle.MStoreV(built);
+  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+}
+
+FileDir* MLookUpUFileDir(ListSpec* spec) {
+  MemoHandle handle(FileDirTable(), Shared(spec));
+  return CurrentCachedUFileDir(handle, MemoHandle::kNoTouch);
+}
+
+FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {
+  MemoHandle handle(FileDirTable(), Shared(spec));
+  handle.MStoreV(fd);
+  if (fd == nullptr) return nullptr;
   return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
 }
 
@@ -317,7 +332,7 @@ FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
   if (!target) return nullptr;
   // Nothing to change (the path added is there already): the same listing.
   if (target.get() == fd->spec()) return Shared(fd);
-  if (FileDir* cached = MTryUFileDir(target.get(), nullptr, 1)) return cached;
+  if (FileDir* cached = MLookUpUFileDir(target.get())) return cached;
   FileDir* result = nullptr;
   if (old != nullptr || add == nullptr) {
     result = MBuildUFileDir(target.get());
@@ -327,20 +342,20 @@ FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
     if (copy->MReadPathI(add) == 0) result = copy.Release();
   }
   if (result == nullptr) return nullptr;
-  FileDir* stored = MTryUFileDir(target.get(), result, 2);
+  FileDir* stored = MStoreUFileDir(target.get(), result);
   return stored;
 }
 
 FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
   Ref<ListSpec> spec =
       AdoptRef(ListSpec::MakeU(Shared(fd->spec()->paths()), fd->spec()->picker(), Shared(mask)));
-  return MTryUFileDir(spec.get(), nullptr, 0);
+  return MTryUFileDir(spec.get());
 }
 
 FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
   Ref<ListSpec> spec =
       AdoptRef(ListSpec::MakeU(paths, fd->spec()->picker(), Shared(fd->spec()->mask())));
-  return MTryUFileDir(spec.get(), nullptr, 0);
+  return MTryUFileDir(spec.get());
 }
 
 void ForgetAllFileDirsV() {
@@ -348,7 +363,7 @@ void ForgetAllFileDirsV() {
   if (registry == nullptr) return;
   Ref<FileDir> current = ShareRef(registry->first());
   while (current) {
-    MTryUFileDir(current->spec(), nullptr, 2);
+    MStoreUFileDir(current->spec(), nullptr);
     Ref<FileDir> next = ShareRef(current->next_live());
     current = std::move(next);
   }

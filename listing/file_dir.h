@@ -75,11 +75,15 @@ class FileDir : public HashItem {
   Ref<FileLineTool> file_line_tool_;
 };
 
-// The cached FileDir of a ListSpec. Mode 0: the cached one while its directories are
-// unchanged, else built (MBuildUFileDir), stored and returned. Mode 1: look only; giving a
-// FileDir is a fatal error. Mode 2: store the given FileDir (taken over; null forgets).
-// A new reference, or null.
-FileDir* MTryUFileDir(ListSpec* spec, FileDir* fd, int mode);
+// The FileDir of a ListSpec: the cached one while its directories are unchanged, else
+// built (MBuildUFileDir) and cached. A new reference, or null when a path is unreadable.
+FileDir* MTryUFileDir(ListSpec* spec);
+// The cached FileDir of a ListSpec while its directories are unchanged, without building
+// one or counting as a use. A new reference, or null.
+FileDir* MLookUpUFileDir(ListSpec* spec);
+// Caches fd (taken over) as the FileDir of the ListSpec and returns it (a new reference);
+// a null fd forgets the cached one and gives null.
+FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd);
 // Reads every path of the list spec; null when one is unreadable.
 FileDir* MBuildUFileDir(ListSpec* spec);
 // The FileDir of fd's ListSpec with old removed and add added: from the cache, else by a

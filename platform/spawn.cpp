@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -108,10 +109,92 @@ class CaptureHandle {
   bool owned_ = false;
 };
 
-// Starts the child; 0 with its pid, or the errno of whatever kept it from starting
+// Moves a handle below 3 to a slot of 3 or above, closing the old one; 0 or the errno.
+int RaiseHandle(int& fd) {
+  if (fd >= 3) return 0;
+  int high;
+  while ((high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
+    if (!RecycledAfter(errno)) return errno;
+  }
+  ::close(fd);
+  fd = high;
+  return 0;
+}
+
+// A pipe the child writes into and the parent reads into a text, both ends at 3 or
+// above and closed with the object.
+class CapturePipe {
+ public:
+  CapturePipe() = default;
+  ~CapturePipe() {
+    CloseWriteEnd();
+    CloseReadEnd();
+  }
+  CapturePipe(const CapturePipe&) = delete;
+  CapturePipe& operator=(const CapturePipe&) = delete;
+
+  // 0, or the errno of the pipe.
+  int Open() {
+    int ends[2];
+    while (::pipe2(ends, O_CLOEXEC) != 0) {
+      if (!RecycledAfter(errno)) return errno;
+    }
+    read_end_ = ends[0];
+    write_end_ = ends[1];
+    if (int error = RaiseHandle(read_end_)) return error;
+    return RaiseHandle(write_end_);
+  }
+
+  int read_end() const { return read_end_; }
+  int write_end() const { return write_end_; }
+  void CloseWriteEnd() { Close(write_end_); }
+  void CloseReadEnd() { Close(read_end_); }
+
+ private:
+  static void Close(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  int read_end_ = -1;
+  int write_end_ = -1;
+};
+
+// Reads the open pipes into their texts together until each is at its end, so a
+// child that fills one never blocks on it while the parent waits on the other.
+void DrainPipes(CapturePipe& output, std::string& output_text, CapturePipe& errors,
+                std::string& error_text) {
+  struct pollfd fds[2] = {{output.read_end(), POLLIN, 0}, {errors.read_end(), POLLIN, 0}};
+  CapturePipe* pipes[2] = {&output, &errors};
+  std::string* texts[2] = {&output_text, &error_text};
+  char buffer[65536];
+  for (;;) {
+    int open = 0;
+    for (const pollfd& p : fds) open += p.fd >= 0 ? 1 : 0;
+    if (open == 0) return;
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        pipes[i]->CloseReadEnd();
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (CapturePipe* pipe : pipes) pipe->CloseReadEnd();
+}
+
+// Starts the child with its standard output and standard error on the given handles
+// (-1: the parent's); 0 with its pid, or the errno of whatever kept it from starting
 // (a file action or the exec itself, which glibc reports to the parent).
 int StartChild(const std::string& program, char* const* argv, char* const* envp,
-               const SpawnOptions& options, int capture_fd, const sigset_t& child_mask,
+               const SpawnOptions& options, int output_fd, int error_fd, const sigset_t& child_mask,
                pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -125,9 +208,11 @@ int StartChild(const std::string& program, char* const* argv, char* const* envp,
   if (!options.interactive) {
     error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  if (error == 0 && capture_fd >= 0) {
-    error = ::posix_spawn_file_actions_adddup2(&actions, capture_fd, 1);
-    if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, capture_fd, 2);
+  if (error == 0 && output_fd >= 0) {
+    error = ::posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+  }
+  if (error == 0 && error_fd >= 0) {
+    error = ::posix_spawn_file_actions_adddup2(&actions, error_fd, 2);
   }
   if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (error == 0 && !options.working_dir.empty()) {
@@ -189,7 +274,9 @@ class WaitSignals {
 };
 
 SpawnResult NotStarted(int error) {
-  return {SpawnResult::Outcome::kNotStarted, error};
+  SpawnResult result;
+  result.code = error;
+  return result;
 }
 
 }  // namespace
@@ -246,14 +333,32 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
 
   CaptureHandle capture;
   if (int error = capture.Open(options); error != 0) return NotStarted(error);
+  CapturePipe output_pipe;
+  CapturePipe error_pipe;
+  int output_fd = capture.fd();
+  if (output_fd < 0 && options.capture_output) {
+    if (int error = output_pipe.Open(); error != 0) return NotStarted(error);
+    output_fd = output_pipe.write_end();
+  }
+  int error_fd = output_fd;
+  if (options.capture_errors) {
+    if (int error = error_pipe.Open(); error != 0) return NotStarted(error);
+    error_fd = error_pipe.write_end();
+  }
 
   WaitSignals signals(options.interactive);
   pid_t pid = 0;
   int error;
-  while ((error = StartChild(program, args.data(), envp.data(), options, capture.fd(),
+  while ((error = StartChild(program, args.data(), envp.data(), options, output_fd, error_fd,
                              signals.old_mask(), &pid)) != 0) {
     if (!RecycledAfter(error)) return NotStarted(error);
   }
+  // Only the child writes into the pipes now, so they end when it (and whatever it
+  // handed them to) is done.
+  output_pipe.CloseWriteEnd();
+  error_pipe.CloseWriteEnd();
+  SpawnResult result;
+  DrainPipes(output_pipe, result.output, error_pipe, result.errors);
   int status = 0;
   pid_t waited;
   while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
@@ -261,8 +366,14 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
   // Without a status (SIGCHLD set to be ignored reaps the child) the run cannot be
   // called a success.
   if (waited < 0) return NotStarted(errno);
-  if (WIFSIGNALED(status)) return {SpawnResult::Outcome::kSignalled, WTERMSIG(status)};
-  return {SpawnResult::Outcome::kExited, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) {
+    result.outcome = SpawnResult::Outcome::kSignalled;
+    result.code = WTERMSIG(status);
+  } else {
+    result.outcome = SpawnResult::Outcome::kExited;
+    result.code = WEXITSTATUS(status);
+  }
+  return result;
 }
 
 std::string ShellProgram() {

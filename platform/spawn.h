@@ -9,12 +9,18 @@
 struct SpawnOptions {
   // Host directory the child starts in; empty: the parent's current directory.
   std::string working_dir;
-  // Standard output and standard error of the child both go into this file, created
-  // or truncated; empty: no capture by path.
+  // Standard output and standard error of the child both go into this file (standard
+  // error not when capture_errors reads it apart), created or truncated; empty: no
+  // capture by path.
   std::string output_path;
   // Or into this open file (the caller keeps it); -1: no capture by handle. A path
   // takes precedence.
   int output_fd = -1;
+  // Without a path or handle, standard output is read into SpawnResult::output.
+  bool capture_output = false;
+  // Standard error is read into SpawnResult::errors, apart from standard output;
+  // otherwise it goes wherever standard output goes.
+  bool capture_errors = false;
   // NAME=VALUE entries added to the child's environment, replacing the parent's
   // value of the same name.
   std::vector<std::string> extra_env;
@@ -34,8 +40,12 @@ struct SpawnResult {
   };
   Outcome outcome = Outcome::kNotStarted;
   int code = 0;
+  // What the child wrote, when SpawnOptions asked for it to be read.
+  std::string output;
+  std::string errors;
 
   bool Started() const { return outcome != Outcome::kNotStarted; }
+  bool Succeeded() const { return outcome == Outcome::kExited && code == 0; }
 };
 
 // Runs argv[0] with the arguments argv and waits for it. A program name without a

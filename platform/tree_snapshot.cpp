@@ -44,10 +44,16 @@ void DosNameInto(const char* host, std::string& out) {
 
 class TreeWalker {
  public:
-  explicit TreeWalker(TreeSnapshot& snapshot) : snapshot_(snapshot) {}
+  TreeWalker(TreeSnapshot& snapshot, const std::atomic<bool>* cancel)
+      : snapshot_(snapshot), cancel_(cancel) {}
 
   // Walks the open directory `fd` (taken over) as entry `index`.
   void WalkDirectory(int fd, std::uint32_t index) {
+    if (Cancelled()) {
+      snapshot_.SetError(index, ECANCELED);
+      ::close(fd);
+      return;
+    }
     if (int injected = InjectedFault(PlatformCall::kTreeWalk)) {
       snapshot_.SetError(index, injected);
       ::close(fd);
@@ -67,6 +73,10 @@ class TreeWalker {
       const dirent* found = ::readdir(dir);
       if (found == nullptr) {
         error = errno;
+        break;
+      }
+      if (Cancelled()) {
+        error = ECANCELED;
         break;
       }
       const char* host = found->d_name;
@@ -110,7 +120,10 @@ class TreeWalker {
   }
 
  private:
+  bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
   TreeSnapshot& snapshot_;
+  const std::atomic<bool>* cancel_;
   DosFindData data_;
   std::string dos_name_;
 };
@@ -121,7 +134,7 @@ void WalkOne(TreeWalkJob& job, const std::string& host_path) {
     job.error = errno;
     return;
   }
-  TreeWalker walker(*job.snapshot);
+  TreeWalker walker(*job.snapshot, job.cancel);
   walker.WalkDirectory(fd, 0);
   job.error = job.snapshot->entry(0).error;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,10 +61,13 @@ class TreeSnapshot {
 // symbolic links are listed (as what they lead to) but never walked into. A subdirectory
 // that cannot be read keeps its errno in the snapshot and the walk goes on. 0, or the errno
 // why the root itself cannot be read.
+// A walk whose `cancel` flag (when given) turns true stops at the next entry or
+// directory with ECANCELED.
 struct TreeWalkJob {
   std::string dos_path;
   TreeSnapshot* snapshot = nullptr;
   int error = 0;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Resolves each job's path, then walks the trees at the same time, one thread each.

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "tools/child_process.h"
+#include "platform/spawn.h"
 
 namespace {
 
@@ -29,12 +30,21 @@ std::vector<std::string> ToolEnvironment() {
   return env;
 }
 
-ChildResult RunTool(std::vector<std::string> argv, int stdout_fd = -1) {
-  ChildRun run;
-  run.argv = std::move(argv);
-  run.set_env = ToolEnvironment();
-  run.stdout_fd = stdout_fd;
-  return RunChild(run);
+// Runs lsar or unar with standard input at its end; its output goes into the file
+// (when given) or is read, its errors are read apart.
+SpawnResult RunTool(const std::vector<std::string>& argv, int stdout_fd = -1) {
+  SpawnOptions options;
+  options.extra_env = ToolEnvironment();
+  options.output_fd = stdout_fd;
+  options.capture_output = true;
+  options.capture_errors = true;
+  return SpawnAndWait(argv, options);
+}
+
+// Why a tool could not be run, for messages: "cannot run lsar: ...".
+std::string CannotRun(const std::string& program, const SpawnResult& run) {
+  return "cannot run " + program + ": " +
+         (run.code == ENOENT ? "program not found on PATH" : std::strerror(run.code));
 }
 
 // The last non-empty line of a tool's error output, for messages.
@@ -160,14 +170,14 @@ ArchiveContents ParseLsarJson(std::string_view json) {
 }
 
 ArchiveContents ReadArchive(const std::string& archive) {
-  ChildResult run = RunTool({"lsar", "-nr", "-ja", PathArgument(archive)});
-  if (!run.started) {
+  SpawnResult run = RunTool({"lsar", "-nr", "-ja", PathArgument(archive)});
+  if (!run.Started()) {
     ArchiveContents failed;
-    failed.error = "cannot run " + run.start_error;
+    failed.error = CannotRun("lsar", run);
     return failed;
   }
   ArchiveContents contents = ParseLsarJson(run.output);
-  if (contents.error.empty() && run.exit_code != 0) contents.error = "damaged archive";
+  if (contents.error.empty() && !run.Succeeded()) contents.error = "damaged archive";
   // lsar lists a member whose data was cut off by the end of the file (a .zip
   // read through its local headers) without complaint.
   struct stat st;
@@ -193,9 +203,9 @@ std::map<long long, std::string> TestMembers(const std::string& archive,
   if (members.empty()) return failures;
   std::vector<std::string> argv = {"lsar", "-nr", "-t", "-ja", "-i", PathArgument(archive)};
   for (const ArchiveMember* member : members) argv.push_back(std::to_string(member->index));
-  ChildResult run = RunTool(argv);
+  SpawnResult run = RunTool(argv);
   std::map<long long, std::string> results;
-  if (run.started) {
+  if (run.Started()) {
     Json doc = Json::parse(run.output, nullptr, false);
     auto list = doc.is_object() ? doc.find("lsarContents") : doc.end();
     if (doc.is_object() && list != doc.end() && list->is_array()) {
@@ -210,7 +220,7 @@ std::map<long long, std::string> TestMembers(const std::string& archive,
     auto it = results.find(member->index);
     std::string result = it == results.end() ? std::string() : it->second;
     if (result == "ok" || result == "not_tested") continue;
-    std::string why = !run.started                 ? "cannot run " + run.start_error
+    std::string why = !run.Started()               ? CannotRun("lsar", run)
                       : result.empty()             ? "damaged archive"
                       : result == "wrong_checksum" ? "damaged data (wrong checksum)"
                                                    : "damaged data (" + result + ")";
@@ -221,13 +231,13 @@ std::map<long long, std::string> TestMembers(const std::string& archive,
 
 bool WriteMemberData(const std::string& archive, const ArchiveMember& member, int fd,
                      std::string* error) {
-  ChildResult run = RunTool(
+  SpawnResult run = RunTool(
       {"unar", "-nr", "-o", "-", "-i", PathArgument(archive), std::to_string(member.index)}, fd);
-  if (!run.started) {
-    *error = "cannot run " + run.start_error;
+  if (!run.Started()) {
+    *error = CannotRun("unar", run);
     return false;
   }
-  if (run.exit_code != 0) {
+  if (!run.Succeeded()) {
     std::string detail = LastLine(run.errors);
     *error = "damaged data" + (detail.empty() ? std::string() : " (" + detail + ")");
     return false;
@@ -246,12 +256,12 @@ bool UnpackMembers(const std::string& archive, const std::vector<const ArchiveMe
   std::vector<std::string> argv = {
       "unar", "-q", "-nr", "-D", "-s", "-k", "skip", "-o", directory, "-i", PathArgument(archive)};
   for (const ArchiveMember* member : members) argv.push_back(std::to_string(member->index));
-  ChildResult run = RunTool(argv);
-  if (!run.started) {
-    *error = "cannot run " + run.start_error;
+  SpawnResult run = RunTool(argv);
+  if (!run.Started()) {
+    *error = CannotRun("unar", run);
     return false;
   }
-  if (run.exit_code != 0) {
+  if (!run.Succeeded()) {
     *error = "damaged data (" + LastLine(run.errors) + ")";
     return false;
   }

@@ -44,7 +44,7 @@ Pane* DialogPane::FocusedFieldP() const {
 }
 
 void DialogPane::MMoveFocusV(int direction) {
-  Screen().cursor_shape = 0;
+  Screen().cursor_shape = CursorShape::kNone;
   Ref<List> fields = ShareRef(children());
   const std::int32_t n = fields->count();
   if (n == 0) return;
@@ -103,7 +103,8 @@ int DialogPane::MHandleJobI() {
     result |= 1;
   }
   if (children()->count() > 1) {
-    while (MGroupI("Dialog gadjet cursor movement")) {
+    {
+      OfferGroup group(*this, "Dialog gadjet cursor movement");
       if (MOfferI(key::kTab, "Dialog cursor forward") != 0) MMoveFocusV(1);
       if (MOfferI(key::kShiftTab, "Dialog cursor backward") != 0) MMoveFocusV(-1);
     }

@@ -48,9 +48,8 @@ std::uint16_t WaitForEscape() {
 
 void ShowRequestedCursor() {
   const ScreenState& s = Screen();
-  if (s.cursor_shape == 0 || s.cursor_x < 0 || s.cursor_y < 0) return;
-  TheConsole().SetCursor(s.cursor_x, s.cursor_y,
-                         s.cursor_shape == 1 ? CursorShape::kUnderline : CursorShape::kBlock);
+  if (s.cursor_shape == CursorShape::kNone || s.cursor_x < 0 || s.cursor_y < 0) return;
+  TheConsole().SetCursor(s.cursor_x, s.cursor_y, s.cursor_shape);
 }
 
 void HideCursor() {

@@ -144,13 +144,15 @@ int LineEditPane::MHandleJobI() {
 }
 
 void LineEditPane::OfferCommandsV() {
-  while (MGroupI("Character Cursor Movement")) {
+  {
+    OfferGroup group(*this, "Character Cursor Movement");
     if (MOfferI(key::kLeft, "Left") != 0) MEditV(-1, 0, 0);
     if (MOfferI(key::kRight, "Right") != 0) MEditV(1, 0, 0);
     if (MOfferI(key::kHome, "Beginning of Line") != 0) MEditV(-index_, 0, 0);
     if (MOfferI(key::kEnd, "End of Line") != 0) MEditV(length_ - index_, 0, 0);
   }
-  while (MGroupI("Character Editting")) {
+  {
+    OfferGroup group(*this, "Character Editting");
     // Host names hold blanks and code page 437 letters, so the field types
     // them all; DEL, which the keyboard sends as Backspace, is no character.
     const Job* j = job();
@@ -182,7 +184,8 @@ void LineEditPane::PaintV() {
   const int row = label_ != nullptr ? 1 : 0;
 
   MSetColourV(active ? colours.active_selection : colours.list);
-  MSetCursorV(column_, row, overstrike_ != 0 ? 2 : 1, region.get());
+  MSetCursorV(column_, row, overstrike_ != 0 ? CursorShape::kBlock : CursorShape::kUnderline,
+              region.get());
   MPutCharV(index_ < length_ ? text_[index_] : ' ', column_, row, region);
 
   MSetColourV(active ? colours.list : colours.inactive_selection);

@@ -108,3 +108,15 @@ int Pane::MGroupI(const char* label, std::uintptr_t identity) {
   job_ = AdoptRef(Job::WithEnclosingGroupU(job_.Release(), opened));
   return 1;
 }
+
+OfferGroup::OfferGroup(Pane& pane, const char* label) : pane_(pane) {
+  // Never 0, and never reused while the program runs.
+  static std::uintptr_t last_identity = 0;
+  identity_ = ++last_identity;
+  pane_.MGroupI(label, identity_);
+}
+
+OfferGroup::~OfferGroup() {
+  const Job* group = pane_.job()->enclosing_group();
+  if (group != nullptr && group->identity() == identity_) pane_.MGroupI(nullptr, identity_);
+}

@@ -38,7 +38,7 @@ Pane::Pane(Pane* parent)
     s.screen_pane->MAddChildV(this);
   }
   anchor_ = s.anchor;
-  s.cursor_shape = 0;
+  s.cursor_shape = CursorShape::kNone;
 }
 
 Pane::~Pane() {
@@ -203,14 +203,14 @@ void Pane::MScrollV(Rect* area, int dx, int dy, Ref<List>& region) {
   if (moved) region = std::move(rest);
 }
 
-void Pane::MSetCursorV(int x, int y, int shape, const List* region) {
-  if (shape != 0 && active_ == 0) shape = 0;
-  if (shape != 0 && region != nullptr && !RegionContains(region, x, y)) shape = 0;
+void Pane::MSetCursorV(int x, int y, CursorShape shape, const List* region) {
+  if (active_ == 0) shape = CursorShape::kNone;
+  if (region != nullptr && !RegionContains(region, x, y)) shape = CursorShape::kNone;
   if (parent_ != nullptr && this != ScreenPaneP()) {
     parent_->MSetCursorV(x + rect_->x1(), y + rect_->y1(), shape, nullptr);
     return;
   }
-  if (shape != 0) {
+  if (shape != CursorShape::kNone) {
     ScreenState& s = Screen();
     s.cursor_x = x;
     s.cursor_y = y;

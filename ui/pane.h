@@ -82,7 +82,7 @@ class Pane : public HashItem {
   void MScrollV(Rect* area, int dx, int dy, Ref<List>& region);
   // Asks for the text cursor at (x, y) with the shape (0 none, 1 underline, 2
   // block); an inactive pane, or a cell outside the region, gets none.
-  void MSetCursorV(int x, int y, int shape, const List* region);
+  void MSetCursorV(int x, int y, CursorShape shape, const List* region);
   // For a display job: blanks in the pane's colour over the rest of the region.
   void MPaintBackgroundV();
   // Writes length characters at (x, y) in the current colour, without a region:
@@ -136,12 +136,9 @@ class Pane : public HashItem {
   // The label (a string item or a List of them) is taken over.
   int MOfferLabelI(int key, HashItem* label);
   int MOfferRangeI(int low, int high, HashItem* label);
-  // The condition of a loop whose body holds a group's offers: 1 when it opens
-  // the group, 0 when it closes it, so the body runs once. The identity tells
-  // the two evaluations of one loop apart from the loops of nested handlers:
-  // the caller's frame, the same for both evaluations in one activation.
-  int MGroupI(const char* label, std::uintptr_t identity =
-                                     reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  // Opens a group (1) unless the job's enclosing group has this identity, which
+  // it closes (0). An OfferGroup calls it as it begins and ends.
+  int MGroupI(const char* label, std::uintptr_t identity);
 
  private:
   friend class ContainerPane;
@@ -158,6 +155,22 @@ class Pane : public HashItem {
   std::int16_t visibility_ = kVisible;
   Pane* parent_ = nullptr;
   Bounds anchor_;
+};
+
+// A named group of offers, open while the object lives: what a handler offers
+// meanwhile forms a submenu. Each group has an identity of its own, so the
+// group a handler opened is told apart from those of nested panes' handlers.
+class OfferGroup {
+ public:
+  OfferGroup(Pane& pane, const char* label);
+  // Closes the group unless something else closed it already.
+  ~OfferGroup();
+  OfferGroup(const OfferGroup&) = delete;
+  OfferGroup& operator=(const OfferGroup&) = delete;
+
+ private:
+  Pane& pane_;
+  std::uintptr_t identity_;
 };
 
 // What the modal loop shows when dialogs nest too deep: a pane made with the text

@@ -58,7 +58,7 @@ void StartScreenV() {
   s.cells.assign(static_cast<std::size_t>(console.Columns()) * console.Rows(), Cell{});
   s.anchor = Bounds::Of(0, 0, 0, 0);
   s.cursor_x = s.cursor_y = -1;
-  s.cursor_shape = 0;
+  s.cursor_shape = CursorShape::kNone;
   ClearPendingKeyV();
 
   // Its construction finds the pane count raised already and starts nothing.
@@ -78,7 +78,7 @@ void StopScreenV() {
   s.spare.Reset();
   s.idle_job.Reset();
   s.cursor_x = s.cursor_y = -1;
-  s.cursor_shape = 0;
+  s.cursor_shape = CursorShape::kNone;
   ClearPendingKeyV();
   // The console shows the normal cursor again and leaves the prompt on a clean
   // last line.

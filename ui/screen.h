@@ -44,10 +44,10 @@ struct ScreenState {
   // Where the next popup is placed, in screen coordinates.
   Bounds anchor = Bounds::Of(0, 0, 0, 0);
   // The text cursor requested during the last repaint (screen coordinates; -1:
-  // none) and its shape: 0 none, 1 underline, anything else a block.
+  // none) and its shape.
   int cursor_x = -1;
   int cursor_y = -1;
-  int cursor_shape = 0;
+  CursorShape cursor_shape = CursorShape::kNone;
   // The job every pane holds while it handles nothing: key 0, consumed.
   Ref<Job> idle_job;
   // Held while the screen is up, so the rectangle pool is not torn down and

@@ -248,7 +248,7 @@ TEST_F(CommandDialogTest, AbandoningAnyDialogClosesItWithoutChanges) {
       }
       steps.Then(key::kEsc, [&] {
         EXPECT_EQ(viewer_->active_dialog(), nullptr);
-        EXPECT_EQ(viewer_->active_command(), -1);
+        EXPECT_EQ(viewer_->active_command(), ListsViewer::DialogCommand::kNone);
         for (int slot = 0; slot < ListsViewer::kDialogElements; ++slot) {
           EXPECT_EQ(viewer_->dialog_element(static_cast<Slot>(slot)), nullptr);
         }

@@ -85,7 +85,7 @@ TEST_F(ExclusionsScreenTest, TheDialogEditsTheListAndTheListingsFollow) {
   steps.Then(key::AltKey('l'));
   steps.Then('*', [&] {
     ASSERT_NE(viewer_->active_dialog(), nullptr);
-    EXPECT_EQ(viewer_->active_command(), ListsViewer::kEditExclusions);
+    EXPECT_EQ(viewer_->active_command(), ListsViewer::DialogCommand::kEditExclusions);
     EXPECT_EQ(LineText(ListsViewer::kMaskEditLine), "");
     EXPECT_TRUE(Shows("Patterns separated by ;"));
   });

@@ -85,7 +85,7 @@ TEST_F(ListsViewerTest, StartsWithTheListingOfNoPaths) {
   EXPECT_EQ(v->spec()->paths()->count(), 0);
   EXPECT_EQ(v->spec()->picker(), 0);
   EXPECT_EQ(v->active_dialog(), nullptr);
-  EXPECT_EQ(v->active_command(), -1);
+  EXPECT_EQ(v->active_command(), ListsViewer::DialogCommand::kNone);
   for (int slot = 0; slot < ListsViewer::kDialogElements; ++slot) {
     EXPECT_EQ(v->dialog_element(static_cast<ListsViewer::DialogElement>(slot)), nullptr);
   }

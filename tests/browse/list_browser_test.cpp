@@ -366,7 +366,7 @@ TEST_F(SearchTest, TypedCharactersExtendTheStringAndTheTrail) {
   EXPECT_EQ(Index(), 1);
   EXPECT_EQ(TrailLength(), 4);
   // The text cursor stands after the match.
-  EXPECT_EQ(Screen().cursor_shape, 1);
+  EXPECT_EQ(Screen().cursor_shape, CursorShape::kUnderline);
   EXPECT_EQ(Screen().cursor_x, 3);
   EXPECT_EQ(Screen().cursor_y, 1);
   EXPECT_TRUE(notices.empty());

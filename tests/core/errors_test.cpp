@@ -74,6 +74,8 @@ TEST_F(ReportTest, UnknownCodeAndParts) {
   EXPECT_EQ(shown.text.rfind("Failure in rename(),\n C:\\A C:\\B.\n", 0), 0u) << shown.text;
   MReportErrorPartsI(EIO, nullptr, "ignored");
   EXPECT_EQ(shown.text.rfind("Failure in .\n", 0), 0u) << shown.text;
+  MReportErrorPartsI(EIO, "open()", nullptr, "ignored");
+  EXPECT_EQ(shown.text.rfind("Failure in open().\n", 0), 0u) << shown.text;
 }
 
 const char* inner_message = nullptr;
@@ -101,16 +103,10 @@ TEST(Report, ReentryWritesThePreviousErrorFirst) {
 }
 
 TEST(TextUtilities, JoinBlankReplaceCompare) {
-  char* joined = JoinTextP("a", "bc", nullptr, "ignored");
-  EXPECT_STREQ(joined, "abc");
-  HeapFree(joined);
-  char* empty = JoinTextP(nullptr, "x");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_STREQ(empty, "");
-  HeapFree(empty);
-  char* four = JoinTextP("1", "2", "3", "4");
-  EXPECT_STREQ(four, "1234");
-  HeapFree(four);
+  EXPECT_EQ(JoinTextP("a", "bc", nullptr, "ignored"), "abc");
+  EXPECT_EQ(JoinTextP(nullptr, "x"), "");
+  EXPECT_EQ(JoinTextP("1", "2", "3", "4"), "1234");
+  EXPECT_EQ(JoinTextP("copy"), "copy");
 
   EXPECT_EQ(IsBlankI(""), 1);
   EXPECT_EQ(IsBlankI("   "), 1);

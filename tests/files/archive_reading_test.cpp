@@ -78,7 +78,7 @@ std::string Contents(std::string_view path) {
 std::string FileDirNames(std::string_view path) {
   List* paths = List::OneU(PathName::FromTextU(path));
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-  Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
   if (!fd) return "<none>";
   std::string out;
   ListWalk walk(fd->entries());

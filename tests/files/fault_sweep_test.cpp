@@ -102,7 +102,7 @@ class FaultSweepTest : public FileOpsTest {
     }
     List* paths = List::OneU(PathName::FromTextU(dos_dir));
     Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     std::set<std::string> listed;
     if (fd) {
       ListWalk walk(fd->entries());
@@ -125,7 +125,7 @@ class FaultSweepTest : public FileOpsTest {
     for (const std::string& dir : s.listed) {
       Ref<ListSpec> spec = AdoptRef(
           ListSpec::MakeU(List::OneU(PathName::FromTextU(dos_root + Dos(dir))), 0, nullptr));
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     }
   }
 
@@ -236,11 +236,11 @@ void MakeFiles(TempTree& tree, const std::string& root) {
 }
 
 int CopyAll(const std::string& root) {
-  return MCopyEntriesI(Path(root + "\\A").get(), Path(root + "\\B").get(), "*.*", 0);
+  return MCopyEntriesI(Path(root + "\\A").get(), Path(root + "\\B").get(), "*.*", Notices::kShow);
 }
 
 int DeleteAll(const std::string& root) {
-  return MDeleteEntriesI(Path(root + "\\A").get(), "*.*", 0);
+  return MDeleteEntriesI(Path(root + "\\A").get(), "*.*", Notices::kShow);
 }
 
 int RenameOne(const std::string& root) {
@@ -283,8 +283,8 @@ TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
                  {{"a.txt", "alpha"}, {"b.txt", PatternBytes(20000)}, {"sub/c.txt", "gamma"}}));
        },
        [](const std::string& root) {
-         int result =
-             MCopyEntriesI(Path(root + "\\ARC.LZH").get(), Path(root + "\\OUT").get(), "*.*", 0);
+         int result = MCopyEntriesI(Path(root + "\\ARC.LZH").get(), Path(root + "\\OUT").get(),
+                                    "*.*", Notices::kShow);
          if (result != 0) return result;
          Ref<OpenFile> member =
              AdoptRef(MOpenUOpenFile(Path(root + "\\ARC.LZH\\SUB\\C.TXT").get(), 0));

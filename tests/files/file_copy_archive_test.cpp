@@ -186,8 +186,9 @@ TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
     std::filesystem::remove_all(tree_.Path("out"));
     tree_.Dir("out");
     messages().clear();
-    EXPECT_EQ(MCopyEntriesI(Path(c.source).get(), Path("T:\\OUT").get(), c.mask, 0) != 0,
-              c.result != 0);
+    EXPECT_EQ(
+        MCopyEntriesI(Path(c.source).get(), Path("T:\\OUT").get(), c.mask, Notices::kShow) != 0,
+        c.result != 0);
     EXPECT_EQ(Snapshot("out"), c.out);
     EXPECT_EQ(messages(), c.messages);
     EXPECT_TRUE(reports().empty());
@@ -203,7 +204,8 @@ TEST_F(ArchiveCopyTest, ArcMembersComeOutUnderTheirRealNames) {
                          "T:\\SRC", 0, code),
             kRunStarted);
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(MCopyEntriesI(Path("T:\\X.ARC").get(), Path("T:\\OUT").get(), "*.*", 0), 0);
+  EXPECT_EQ(MCopyEntriesI(Path("T:\\X.ARC").get(), Path("T:\\OUT").get(), "*.*", Notices::kShow),
+            0);
   EXPECT_EQ(Snapshot("out"), "/a b.txt=blank\n/top.txt=top\n");
   EXPECT_TRUE(reports().empty());
 }

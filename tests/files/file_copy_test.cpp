@@ -105,8 +105,9 @@ TEST_F(CopyFileTest, AFailedTransferLeavesNoPartialFile) {
 
 class CopyEntriesTest : public FileOpsTest {
  protected:
-  int Copy(const char* source, const char* destination, const char* mask, int quiet = 0) {
-    return MCopyEntriesI(Path(source).get(), Path(destination).get(), mask, quiet);
+  int Copy(const char* source, const char* destination, const char* mask,
+           Notices notices = Notices::kShow) {
+    return MCopyEntriesI(Path(source).get(), Path(destination).get(), mask, notices);
   }
 };
 
@@ -149,10 +150,10 @@ TEST_F(CopyEntriesTest, ACopiedTreeReplacesTheOldOne) {
 
   // Quietly: the same, without notices.
   notices().clear();
-  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.*", 1), 1);  // no such destination
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.*", Notices::kQuiet), 1);  // no such destination
   tree_.Dir("c");
   reports().clear();
-  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.*", 1), 0);
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.*", Notices::kQuiet), 0);
   EXPECT_TRUE(notices().empty());
   EXPECT_EQ(Snapshot("c"),
             "/sub/\n/sub/deep/\n/sub/deep/h.txt=h\n/sub/g.txt=new g\n/top.txt=top\n");

@@ -20,8 +20,8 @@ namespace {
 
 class DeleteTest : public FileOpsTest {
  protected:
-  int Delete(const char* path, const char* mask, int quiet = 0) {
-    return MDeleteEntriesI(Path(path).get(), mask, quiet);
+  int Delete(const char* path, const char* mask, Notices notices = Notices::kShow) {
+    return MDeleteEntriesI(Path(path).get(), mask, notices);
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(DeleteTest, AReadOnlyFileSurvivesWithAReport) {
 
   // Quietly: nothing shown, still refused.
   reports().clear();
-  EXPECT_NE(Delete("T:\\A", "B.TXT", 1), 0);
+  EXPECT_NE(Delete("T:\\A", "B.TXT", Notices::kQuiet), 0);
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(tree_.Exists("a/b.txt"));
 }
@@ -179,11 +179,11 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   tree_.File("a/sub/z.txt", "z");
   List* paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A"));
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-  Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get()));
   ASSERT_TRUE(live);
   List* sub_paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A\\SUB"));
   Ref<ListSpec> sub_spec = AdoptRef(ListSpec::MakeU(sub_paths, 0, nullptr));
-  Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get(), nullptr, 0));
+  Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get()));
   ASSERT_TRUE(sub);
 
   EXPECT_EQ(Delete("T:\\A\\X.TXT", nullptr), 0);
@@ -196,7 +196,7 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   }
   EXPECT_EQ(names, "Y.TXT ");
   // The listing of the directory that went is no longer cached.
-  EXPECT_EQ(MTryUFileDir(sub_spec.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(sub_spec.get()), nullptr);
 }
 
 class RenameTest : public FileOpsTest {};

@@ -193,7 +193,7 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     // Listed: whatever the archive claims, no entry climbs out of it.
     Ref<ListSpec> spec =
         AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dos)), 0, nullptr));
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     if (fd) {
       ListWalk walk(fd->entries());
       while (HashItem* e = walk.NextP()) {
@@ -206,7 +206,7 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     fd.Reset();
 
     // Copied out: into the destination or nowhere.
-    MCopyEntriesI(Path(dos).get(), Path("T:\\C\\DEEP\\OUT").get(), "*.*", 0);
+    MCopyEntriesI(Path(dos).get(), Path("T:\\C\\DEEP\\OUT").get(), "*.*", Notices::kShow);
     std::string after = Snapshot();
     // Everything but the destination's contents is as it was.
     auto outside = [](const std::string& snapshot) {
@@ -265,7 +265,8 @@ TEST_F(HostileArchiveTest, ADuplicateNameCopiesOneWholeMember) {
   WriteBytesToFile(
       tree_.Path("dup.lzh"),
       LzhArchiveBytes({{"dup.txt", "first"}, {"DUP.TXT", "second one"}, {"other.txt", "other"}}));
-  EXPECT_EQ(MCopyEntriesI(Path("T:\\DUP.LZH").get(), Path("T:\\OUT").get(), "*.*", 0), 0);
+  EXPECT_EQ(MCopyEntriesI(Path("T:\\DUP.LZH").get(), Path("T:\\OUT").get(), "*.*", Notices::kShow),
+            0);
   std::set<std::string> names = NamesIn(tree_.Path("out"));
   EXPECT_EQ(names.size(), 2u);
   for (const std::string& name : names) {

@@ -22,7 +22,7 @@ namespace {
 
 Ref<FileDir> Listing(const std::string& dir) {
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr));
-  return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  return AdoptRef(MTryUFileDir(spec.get()));
 }
 
 // The entries found on disk that a listing shows.
@@ -40,9 +40,11 @@ class HostileTreeTest : public FileOpsTest {
   ~HostileTreeTest() override { LRUHeap::Program().MDiscardAllV(); }
 
   int Copy(const char* source, const char* destination) {
-    return MCopyEntriesI(Path(source).get(), Path(destination).get(), "*.*", 0);
+    return MCopyEntriesI(Path(source).get(), Path(destination).get(), "*.*", Notices::kShow);
   }
-  int Delete(const char* directory) { return MDeleteEntriesI(Path(directory).get(), "*.*", 0); }
+  int Delete(const char* directory) {
+    return MDeleteEntriesI(Path(directory).get(), "*.*", Notices::kShow);
+  }
 };
 
 TEST_F(HostileTreeTest, OddNamesAreListedCopiedAndDeleted) {
@@ -112,7 +114,7 @@ TEST_F(HostileTreeTest, TwoHundredLevelsAreCopiedAndDeleted) {
   EXPECT_EQ(Snapshot("b"), "");
   EXPECT_EQ(tree_.Read(deep + "/bottom.txt"), "bottom");
   // And the source itself, from its parent.
-  EXPECT_EQ(MDeleteEntriesI(Path("T:\\A").get(), nullptr, 0), 0);
+  EXPECT_EQ(MDeleteEntriesI(Path("T:\\A").get(), nullptr, Notices::kShow), 0);
   EXPECT_FALSE(tree_.Exists("a"));
 }
 

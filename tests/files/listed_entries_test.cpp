@@ -27,7 +27,7 @@ class ListedEntriesTest : public FileOpsTest {
   Ref<FileDir> Listing(const std::string& text) {
     Ref<ListSpec> spec =
         AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(text)), 0, nullptr));
-    return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    return AdoptRef(MTryUFileDir(spec.get()));
   }
 };
 
@@ -86,7 +86,7 @@ TEST_F(ListedEntriesTest, DeleteGoesOnOnlyWhileTheNamesLeadToTheEntriesListed) {
     ASSERT_TRUE(listing);
     c.change(tree_, dir);
     const std::string before = Snapshot(dir);
-    const int result = MDeleteEntriesI(Path(text).get(), c.mask, 0, listing.get());
+    const int result = MDeleteEntriesI(Path(text).get(), c.mask, Notices::kShow, listing.get());
     if (c.changed == nullptr) {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(messages().empty());
@@ -106,17 +106,20 @@ TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(
       List::AppendU(List::OneU(PathName::FromTextU("T:\\A")), PathName::FromTextU("T:\\B")), 0,
       nullptr));
-  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get()));
   ASSERT_TRUE(listing);
 
   // The destination's copy went away: nothing is replaced, the copy goes on.
   std::rename(tree_.Path("b/f.txt").c_str(), tree_.Path("b.old").c_str());
-  EXPECT_EQ(MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "F.TXT", 0, listing.get()), 0);
+  EXPECT_EQ(MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "F.TXT", Notices::kShow,
+                          listing.get()),
+            0);
   EXPECT_EQ(tree_.Read("b/f.txt"), "source");
   EXPECT_TRUE(messages().empty());
 
   // Now the destination holds another entry than the one listed.
-  EXPECT_EQ(MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "F.TXT", 0, listing.get()),
+  EXPECT_EQ(MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "F.TXT", Notices::kShow,
+                          listing.get()),
             kEntryChanged);
   EXPECT_EQ(messages(), std::vector<std::string>{std::string("T:\\B\\F.TXT") + kChanged});
 
@@ -125,8 +128,9 @@ TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
   messages().clear();
   std::rename(tree_.Path("a/f.txt").c_str(), tree_.Path("a/F.txt").c_str());
   EXPECT_EQ(MRenameEntryI(Path("T:\\A").get(), "f.txt", "g.txt", listing.get()), kEntryChanged);
-  EXPECT_EQ(MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "*.*", 0, listing.get()),
-            kEntryChanged);
+  EXPECT_EQ(
+      MCopyEntriesI(Path("T:\\A").get(), Path("T:\\B").get(), "*.*", Notices::kShow, listing.get()),
+      kEntryChanged);
   EXPECT_EQ(messages(), (std::vector<std::string>{std::string("T:\\A\\F.TXT") + kChanged,
                                                   std::string("T:\\A\\F.TXT") + kChanged}));
   EXPECT_TRUE(tree_.Exists("a/F.txt"));

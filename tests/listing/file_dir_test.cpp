@@ -35,7 +35,7 @@ Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* m
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
-  return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+  return AdoptRef(MTryUFileDir(spec.get()));
 }
 
 // "NAME" per entry, "{ Parent }" and "{ Pick-Present-PATH }" for the pseudo entries.
@@ -205,7 +205,7 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   EXPECT_FALSE(Listing(Spec({"T:\\EMPTY", "T:\\NONE"})));
   ASSERT_EQ(Messages::shown.size(), 1u);
   EXPECT_EQ(Messages::shown[0], "Path T:\\NONE is unreadable.");
-  EXPECT_EQ(MTryUFileDir(Spec({"T:\\EMPTY", "T:\\NONE"}).get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(Spec({"T:\\EMPTY", "T:\\NONE"}).get()), nullptr);
   // A failure to list a directory that exists reaches the caller the same way.
   {
     ScopedFault fault(PlatformCall::kOpendir, EIO, 1, true);
@@ -225,25 +225,23 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   EXPECT_EQ(Messages::shown.size(), 2u);
 }
 
-TEST_F(FileDirTest, TheThreeModesOfTheCache) {
+TEST_F(FileDirTest, TryLookUpAndStoreShareOneCache) {
   tree_.File("a/x");
   WaitPastClockTick();
   Ref<ListSpec> spec = Spec({"T:\\A"});
-  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(spec.get()), nullptr);
   Ref<FileDir> built = Listing(spec);
   ASSERT_TRUE(built);
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
     EXPECT_EQ(Listing(spec), built);
-    EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), nullptr, 1)), built);
+    EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
     EXPECT_EQ(count.calls(), 0);
   }
-  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 2), nullptr);
-  EXPECT_EQ(MTryUFileDir(spec.get(), nullptr, 1), nullptr);
-  EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), built.NewRef(), 2)), built);
-  EXPECT_EQ(AdoptRef(MTryUFileDir(spec.get(), nullptr, 1)), built);
-  EXPECT_EXIT(MTryUFileDir(spec.get(), built.NewRef(), 1), testing::ExitedWithCode(3),
-              "FileDir::MTryUFileDir\\(\\), testing with new value");
+  EXPECT_EQ(MStoreUFileDir(spec.get(), nullptr), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(spec.get()), nullptr);
+  EXPECT_EQ(AdoptRef(MStoreUFileDir(spec.get(), built.NewRef())), built);
+  EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
 }
 
 TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
@@ -266,7 +264,7 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   EXPECT_EQ(abc->spec(), Spec({"T:\\A", "T:\\B", "T:\\C"}).get());
   EXPECT_EQ(abc->entry_tool(), ab->entry_tool());    // shared by the incremental copy
   EXPECT_EQ(Rows(ab.get()), "T:\\A:1:1 T:\\B:1:2");  // the first listing is unchanged
-  EXPECT_EQ(AdoptRef(MTryUFileDir(abc->spec(), nullptr, 1)), abc);
+  EXPECT_EQ(AdoptRef(MLookUpUFileDir(abc->spec())), abc);
   Ref<FileDir> bc;
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
@@ -336,7 +334,7 @@ TEST_F(FileDirTest, AFileRewrittenInPlaceMakesTheListingStale) {
   ASSERT_EQ(::stat(tree_.Path("a").c_str(), &dir_after), 0);
   ASSERT_EQ(dir_after.st_mtim.tv_nsec, dir_before.st_mtim.tv_nsec);
   ASSERT_EQ(dir_after.st_ctim.tv_nsec, dir_before.st_ctim.tv_nsec);
-  EXPECT_EQ(MTryUFileDir(a.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(a.get()), nullptr);
   Ref<FileDir> after = Listing(a);
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);
@@ -381,7 +379,7 @@ TEST_F(FileDirTest, WatchesEndWithTheLastListingReadFromThem) {
   FileDirRegistry::Program().MSyncWatchesV();
   EXPECT_EQ(DirWatchCount(), 2);
   ab.Reset();
-  EXPECT_EQ(MTryUFileDir(both.get(), nullptr, 2), nullptr);
+  EXPECT_EQ(MStoreUFileDir(both.get(), nullptr), nullptr);
   FileDirRegistry::Program().MSyncWatchesV();
   EXPECT_EQ(DirWatchCount(), 1);
   EXPECT_EQ(Listing(Spec({"T:\\A"})), a);
@@ -457,13 +455,13 @@ TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
   Ref<ListSpec> above = Spec({"T:\\"});
   for (const Ref<ListSpec>& spec : {at, under, beside, above}) ASSERT_TRUE(Listing(spec));
   FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
-  EXPECT_EQ(MTryUFileDir(at.get(), nullptr, 1), nullptr);
-  EXPECT_EQ(MTryUFileDir(under.get(), nullptr, 1), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(at.get()), nullptr);
+  EXPECT_EQ(MLookUpUFileDir(under.get()), nullptr);
   WaitPastClockTick();  // the others stay while their directories do
   for (const Ref<ListSpec>& spec : {beside, above}) ASSERT_TRUE(Listing(spec));
   FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
-  EXPECT_TRUE(AdoptRef(MTryUFileDir(beside.get(), nullptr, 1)));
-  EXPECT_TRUE(AdoptRef(MTryUFileDir(above.get(), nullptr, 1)));
+  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(beside.get())));
+  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(above.get())));
 }
 
 TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {

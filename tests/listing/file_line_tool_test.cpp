@@ -344,7 +344,7 @@ class FileLinesOnDiskTest : public testing::Test {
     List* paths = List::EmptyU();
     for (const char* text : texts) paths = List::AppendU(paths, PathU(text));
     Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
-    return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
+    return AdoptRef(MTryUFileDir(spec.get()));
   }
 
   // Every line of the listing, the heading first.

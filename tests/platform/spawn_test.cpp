@@ -93,6 +93,64 @@ TEST(Spawn, CapturesOutputAndErrorInOrderByPathOrHandle) {
   EXPECT_TRUE(SameFile(2, err_before));
 }
 
+TEST(Spawn, ReadsOutputAndErrorsIntoTextsApartOrTogether) {
+  TempTree scratch;
+  const std::vector<std::string> argv = {"sh", "-c", "echo out; echo err >&2; echo out2; exit 1"};
+  const std::string file = scratch.Path("out");
+  struct Case {
+    const char* name;
+    bool capture_output;
+    bool capture_errors;
+    bool to_file;
+    std::string output, errors, in_file;
+  } cases[] = {
+      {"both apart", true, true, false, "out\nout2\n", "err\n", ""},
+      {"output with errors", true, false, false, "out\nerr\nout2\n", "", ""},
+      {"errors apart from a file", false, true, true, "", "err\n", "out\nout2\n"},
+      {"a file takes the output", true, true, true, "", "err\n", "out\nout2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpawnOptions options;
+    options.capture_output = c.capture_output;
+    options.capture_errors = c.capture_errors;
+    if (c.to_file) options.output_path = file;
+    SpawnResult result = SpawnAndWait(argv, options);
+    EXPECT_EQ(Describe(result), "exited 1");
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.errors);
+    if (c.to_file) {
+      EXPECT_EQ(Read(file), c.in_file);
+    }
+  }
+}
+
+TEST(Spawn, ReadsBothStreamsWhileTheChildWrites) {
+  // Far more than a pipe holds, standard error first: a parent that read standard
+  // output to its end before the errors would wait for ever.
+  SpawnOptions options;
+  options.capture_output = true;
+  options.capture_errors = true;
+  SpawnResult result = SpawnAndWait(
+      {"sh", "-c",
+       "head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 200000 /dev/zero | tr '\\0' o"},
+      options);
+  EXPECT_EQ(Describe(result), "exited 0");
+  EXPECT_EQ(result.output, std::string(200000, 'o'));
+  EXPECT_EQ(result.errors, std::string(300000, 'e'));
+}
+
+TEST(Spawn, ProgramNotStartedLeavesTheTextsEmpty) {
+  SpawnOptions options;
+  options.capture_output = true;
+  options.capture_errors = true;
+  SpawnResult result = SpawnAndWait({"/nonexistent/qim-no-such-program"}, options);
+  EXPECT_EQ(Describe(result), "not started " + std::to_string(ENOENT));
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "");
+}
+
 TEST(Spawn, CaptureFileThatCannotBeMadeStartsNothing) {
   TempTree scratch;
   SpawnOptions options;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/spawn.h"
 #include "support/archive_writer.h"
-#include "tools/child_process.h"
+
+// What a program a test ran did.
+struct ProgramRun {
+  bool started = false;
+  int exit_code = -1;       // -1 when a signal ended it or it did not start
+  std::string start_error;  // why it could not be started
+  std::string output;       // standard output
+  std::string errors;       // standard error
+};
 
 // A scratch directory per test, the archiver programs of this build, and the
 // archive-making programs, all run with a time zone away from UTC so that a
@@ -82,13 +92,24 @@ class ArchiverTest : public testing::Test {
   }
 
   // Runs a program in a directory of the scratch tree ("" for its top).
-  ChildResult Run(std::vector<std::string> argv, const std::string& in = "",
-                  std::vector<std::string> env = {}) {
-    ChildRun run;
-    run.argv = std::move(argv);
-    run.working_directory = in.empty() ? dir_ : Path(in);
-    run.set_env = std::move(env);
-    return RunChild(run);
+  ProgramRun Run(const std::vector<std::string>& argv, const std::string& in = "",
+                 std::vector<std::string> env = {}) {
+    SpawnOptions options;
+    options.working_dir = in.empty() ? dir_ : Path(in);
+    options.extra_env = std::move(env);
+    options.capture_output = true;
+    options.capture_errors = true;
+    SpawnResult spawned = SpawnAndWait(argv, options);
+    ProgramRun run;
+    run.started = spawned.Started();
+    if (!run.started) {
+      run.start_error = (argv.empty() ? "" : argv[0]) + ": " + std::strerror(spawned.code);
+    } else if (spawned.outcome == SpawnResult::Outcome::kExited) {
+      run.exit_code = spawned.code;
+    }
+    run.output = std::move(spawned.output);
+    run.errors = std::move(spawned.errors);
+    return run;
   }
 
   std::string dir_;

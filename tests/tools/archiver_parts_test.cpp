@@ -12,7 +12,6 @@
 #include "support/temp_tree.h"
 #include "tools/archive_reader.h"
 #include "tools/archiver_command.h"
-#include "tools/child_process.h"
 #include "tools/dos_args.h"
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
@@ -329,35 +328,6 @@ TEST(FormatListing, AbsurdPackedSizesStillReadBack) {
     EXPECT_EQ(read.entries[0].size, 1u);
     EXPECT_EQ(read.entries[1].size, 3u);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A program of the working directory is never run, whatever PATH holds.
-TEST(FindProgramOnPath, SkipsEmptyAndRelativeElements) {
-  namespace fs = std::filesystem;
-  std::string top = (fs::temp_directory_path() / "qim-path-XXXXXX").string();
-  ASSERT_NE(mkdtemp(top.data()), nullptr);
-  fs::create_directory(top + "/bin");
-  for (const char* dir : {"", "/bin"}) {
-    std::ofstream(top + dir + "/qim-probe") << "#!/bin/sh\n";
-    fs::permissions(top + dir + "/qim-probe", fs::perms::owner_all);
-  }
-  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  const fs::path saved_cwd = fs::current_path();
-  fs::current_path(top);
-
-  setenv("PATH", ":.:bin", 1);
-  EXPECT_EQ(FindProgramOnPath("qim-probe"), "");
-  setenv("PATH", (":.:" + top + "/bin").c_str(), 1);
-  EXPECT_EQ(FindProgramOnPath("qim-probe"), top + "/bin/qim-probe");
-  EXPECT_EQ(FindProgramOnPath("./qim-probe"), "./qim-probe");  // a path is taken as given
-
-  setenv("PATH", saved_path.c_str(), 1);
-  fs::current_path(saved_cwd);
-  fs::remove_all(top);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class ArchiverProgramsTest : public ArchiverTest, public testing::WithParamInter
   }
 
   void MakeToolArchive(const std::vector<std::string>& argv) {
-    ChildResult made = Run(argv, "src");
+    ProgramRun made = Run(argv, "src");
     ASSERT_TRUE(made.started) << made.start_error;
     ASSERT_EQ(made.exit_code, 0) << made.output << made.errors;
   }
@@ -140,7 +140,7 @@ TEST_P(ArchiverProgramsTest, ListingHasTheShapeOfTheRow) {
   std::vector<std::string> argv = {Program(row().program)};
   argv.insert(argv.end(), row().list_args.begin(), row().list_args.end());
   argv.push_back("D:\\" + ArchiveName());  // a DOS path, through the drive table
-  ChildResult listed = Run(argv, "", {"QIM_DRIVES=D=" + dir_});
+  ProgramRun listed = Run(argv, "", {"QIM_DRIVES=D=" + dir_});
   ASSERT_TRUE(listed.started) << listed.start_error;
   ASSERT_EQ(listed.exit_code, 0) << listed.errors;
 
@@ -184,13 +184,13 @@ TEST_P(ArchiverProgramsTest, ExtractsMembersNamedInAListFile) {
   std::vector<std::string> argv = ExtractCommand(ArchivePath());
   if (!row().list_prefix) {  // ZOO.EXE takes "@..." as a member name
     argv.push_back("@D:\\list.txt");
-    ChildResult run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
+    ProgramRun run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
     EXPECT_NE(run.exit_code, 0);
     EXPECT_NE(run.errors.find("@D:\\list.txt: no such member"), std::string::npos) << run.errors;
     return;
   }
   argv.push_back(row().list_prefix + std::string("D:\\list.txt"));
-  ChildResult run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
+  ProgramRun run = Run(argv, "out", {"QIM_DRIVES=D=" + dir_});
   ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
   ExpectExtracted("out", requests);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("out")), {}),
@@ -204,7 +204,7 @@ TEST_P(ArchiverProgramsTest, ExtractsMembersNamedOnTheCommandLine) {
   std::filesystem::create_directory(Path("out"));
   std::vector<std::string> argv = ExtractCommand(ArchivePath());
   for (const auto& request : requests) argv.push_back(request.name);
-  ChildResult run = Run(argv, "out");
+  ProgramRun run = Run(argv, "out");
   ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
   ExpectExtracted("out", requests);
 }
@@ -215,7 +215,7 @@ TEST_P(ArchiverProgramsTest, FailsOnAnUnknownMemberAndStillExtractsTheOthers) {
   std::filesystem::create_directory(Path("out"));
   std::vector<std::string> argv = ExtractCommand(ArchivePath());
   argv.insert(argv.end(), {"NO\\SUCH.TXT", "TOP.TXT"});
-  ChildResult run = Run(argv, "out");
+  ProgramRun run = Run(argv, "out");
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.errors.find("NO\\SUCH.TXT: no such member"), std::string::npos) << run.errors;
   EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
@@ -238,7 +238,7 @@ TEST_P(ArchiverProgramsTest, FailsOnATruncatedArchive) {
   std::vector<std::string> extract = ExtractCommand(ArchivePath());
   for (const auto& request : Requests()) extract.push_back(request.name);
   for (const auto& argv : {list, extract}) {
-    ChildResult run = Run(argv, "out");
+    ProgramRun run = Run(argv, "out");
     EXPECT_NE(run.exit_code, 0) << argv[1] << "\n" << run.output;
     EXPECT_NE(run.errors.find(row().program), std::string::npos) << run.errors;
   }
@@ -258,12 +258,12 @@ class ArchiverExtractionTest : public ArchiverTest {
   void MakeZip() {
     WriteFile("src/top.txt", kTop.data);
     WriteFile("src/dir/a b.txt", kBlank.data);
-    ChildResult made = Run({"zip", "-r", "-q", "-0", "../T.ZIP", "top.txt", "dir"}, "src");
+    ProgramRun made = Run({"zip", "-r", "-q", "-0", "../T.ZIP", "top.txt", "dir"}, "src");
     ASSERT_EQ(made.exit_code, 0) << made.errors;
     std::filesystem::create_directory(Path("out"));
   }
 
-  ChildResult Extract(std::vector<std::string> names, std::vector<std::string> env = {}) {
+  ProgramRun Extract(std::vector<std::string> names, std::vector<std::string> env = {}) {
     std::vector<std::string> argv = {Program("PKUNZIP.EXE"), "-e", "-o", Path("T.ZIP")};
     argv.insert(argv.end(), names.begin(), names.end());
     return Run(argv, "out", std::move(env));
@@ -277,7 +277,7 @@ TEST_F(ArchiverExtractionTest, ReplacesARegularFileButNeverWritesThroughALink) {
   WriteFile("outside.txt", "keep\n");
   ASSERT_EQ(symlink(Path("outside.txt").c_str(), Path("out/a b.txt").c_str()), 0);
 
-  ChildResult run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
+  ProgramRun run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
   EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
@@ -295,7 +295,7 @@ TEST_F(ArchiverExtractionTest, NeverReplacesAReadOnlyFile) {
   WriteFile("out/top.txt", "old contents\n");
   ASSERT_EQ(chmod(Path("out/top.txt").c_str(), 0444), 0);
 
-  ChildResult run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
+  ProgramRun run = Extract({"TOP.TXT", "DIR\\A B.TXT"});
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.errors.find("top.txt: read-only; not replaced"), std::string::npos) << run.errors;
   EXPECT_EQ(ReadFile(Path("out/top.txt")), "old contents\n");
@@ -317,7 +317,7 @@ TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
   bytes[at] = 'W';
   WriteFile("T.ZIP", bytes);
 
-  ChildResult run = Extract({"TOP.TXT"});
+  ProgramRun run = Extract({"TOP.TXT"});
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.errors.find("top.txt: damaged data"), std::string::npos) << run.errors;
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
@@ -328,7 +328,7 @@ TEST_F(ArchiverExtractionTest, RefusesDamagedDataAndLeavesNoFile) {
 TEST_F(ArchiverExtractionTest, ExtractsZipMembersWithoutOutsidePrograms) {
   MakeZip();
   ASSERT_FALSE(HasFatalFailure());
-  ChildResult run = Extract({"DIR\\A B.TXT", "TOP.TXT"}, {"PATH=/nonexistent"});
+  ProgramRun run = Extract({"DIR\\A B.TXT", "TOP.TXT"}, {"PATH=/nonexistent"});
   ASSERT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(ReadFile(Path("out/top.txt")), kTop.data);
   EXPECT_EQ(ReadFile(Path("out/a b.txt")), kBlank.data);
@@ -337,13 +337,13 @@ TEST_F(ArchiverExtractionTest, ExtractsZipMembersWithoutOutsidePrograms) {
 // An encrypted member is listed, but extracting it says why it cannot be done.
 TEST_F(ArchiverExtractionTest, SaysWhyAnEncryptedMemberCannotBeExtracted) {
   WriteFile("src/secret.txt", "hidden\n");
-  ChildResult made = Run({"zip", "-q", "-P", "password", "../T.ZIP", "secret.txt"}, "src");
+  ProgramRun made = Run({"zip", "-q", "-P", "password", "../T.ZIP", "secret.txt"}, "src");
   ASSERT_EQ(made.exit_code, 0) << made.errors;
   std::filesystem::create_directory(Path("out"));
-  ChildResult listed = Run({Program("PKUNZIP.EXE"), "-v", Path("T.ZIP")});
+  ProgramRun listed = Run({Program("PKUNZIP.EXE"), "-v", Path("T.ZIP")});
   EXPECT_EQ(listed.exit_code, 0) << listed.errors;
   EXPECT_NE(listed.output.find("secret.txt"), std::string::npos) << listed.output;
-  ChildResult run = Extract({"SECRET.TXT"});
+  ProgramRun run = Extract({"SECRET.TXT"});
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.errors.find("secret.txt: encrypted"), std::string::npos) << run.errors;
   EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
@@ -382,7 +382,7 @@ TEST_F(ArchiverExtractionTest, ReportsFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    ChildResult run = Run(c.argv, "out", c.env);
+    ProgramRun run = Run(c.argv, "out", c.env);
     ASSERT_TRUE(run.started) << run.start_error;
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
@@ -406,7 +406,7 @@ TEST_F(ArchiverTest, HostileMemberPathsStayInsideTheWorkingDirectory) {
                {"work/zoo", {Program("ZOO.EXE"), "x:OS", "H.ZOO"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    ChildResult run = Run(c.argv, c.in);
+    ProgramRun run = Run(c.argv, c.in);
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path(c.in + "/up.txt")), "up\n");
     EXPECT_EQ(ReadFile(Path(c.in + "/" + absolute.substr(1))), "abs\n");
@@ -443,10 +443,10 @@ TEST_F(ArchiverTest, QarReadsTheModernFormats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
-    ChildResult made = Run(c.make, "src");
+    ProgramRun made = Run(c.make, "src");
     ASSERT_TRUE(made.started) << made.start_error;
     ASSERT_EQ(made.exit_code, 0) << made.errors;
-    ChildResult listed = Run({Program("QAR.EXE"), "-v", Path(c.archive)});
+    ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path(c.archive)});
     EXPECT_EQ(listed.exit_code, 0) << listed.errors;
     if (c.dates) {
       EXPECT_NE(listed.output.find("05-06-2093  07:08"), std::string::npos) << listed.output;
@@ -454,9 +454,9 @@ TEST_F(ArchiverTest, QarReadsTheModernFormats) {
     EXPECT_NE(listed.output.find("  " + blank_name + "\n"), std::string::npos) << listed.output;
     std::filesystem::remove_all(Path("out"));
     std::filesystem::create_directory(Path("out"));
-    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", Path(c.archive), "SUB\\TWO.TXT",
-                           "LONG NAME WITH BLANKS " + std::string(40, 'N') + ".TXT"},
-                          "out");
+    ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", Path(c.archive), "SUB\\TWO.TXT",
+                          "LONG NAME WITH BLANKS " + std::string(40, 'N') + ".TXT"},
+                         "out");
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path("out/two.txt")), later.data);
     if (c.dates) {
@@ -473,16 +473,16 @@ TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
     SCOPED_TRACE(tool);
     std::filesystem::remove_all(Path("src"));
     WriteFile("src/notes.txt", std::string(1000, 'q'));
-    ChildResult made = Run({tool, "notes.txt"}, "src");
+    ProgramRun made = Run({tool, "notes.txt"}, "src");
     ASSERT_EQ(made.exit_code, 0) << made.errors;
     std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
-    ChildResult listed = Run({Program("QAR.EXE"), "-v", archive});
+    ProgramRun listed = Run({Program("QAR.EXE"), "-v", archive});
     EXPECT_EQ(listed.exit_code, 0) << listed.errors;
     EXPECT_NE(listed.output.find("   1000  "), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
     std::filesystem::remove_all(Path("out"));
     std::filesystem::create_directory(Path("out"));
-    ChildResult run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
+    ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path("out/notes.txt")), std::string(1000, 'q'));
   }
@@ -491,7 +491,7 @@ TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
 TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
   WriteFile("src/secret.txt", "secret\n");
   WriteFile("junk.7z", "no archive, not compressed either\n");
-  ChildResult made =
+  ProgramRun made =
       Run({"7z", "a", "-bd", "-bso0", "-psecret", "-mhe=on", "../hidden.7z", "secret.txt"}, "src");
   ASSERT_EQ(made.exit_code, 0) << made.errors;
   made = Run({"7z", "a", "-bd", "-bso0", "-psecret", "../locked.7z", "secret.txt"}, "src");
@@ -509,7 +509,7 @@ TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> argv = {Program("QAR.EXE")};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
-    ChildResult run = Run(argv, "out");
+    ProgramRun run = Run(argv, "out");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
   }
@@ -519,8 +519,8 @@ TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
 // ARJ, ZOO and ARC members come out of one unar run however many are asked for
 // (and one lsar run checks them first), not one run per member.
 TEST_F(ArchiverTest, UnarRunsOnceForAllMembers) {
-  const std::string real = FindProgramOnPath("unar");
-  ASSERT_FALSE(real.empty());
+  std::string real;
+  ASSERT_EQ(FindProgramOnPath("unar", &real), 0);
   WriteFile("bin/unar",
             "#!/bin/sh\necho run >> '" + Path("unar.log") + "'\nexec '" + real + "' \"$@\"\n");
   ASSERT_EQ(chmod(Path("bin/unar").c_str(), 0755), 0);
@@ -542,7 +542,7 @@ TEST_F(ArchiverTest, UnarRunsOnceForAllMembers) {
     std::filesystem::create_directory(Path("out"));
     std::filesystem::remove(Path("unar.log"));
     c.argv.insert(c.argv.end(), {"A.TXT", "B.TXT", "C.TXT"});
-    ChildResult run = Run(c.argv, "out", {path});
+    ProgramRun run = Run(c.argv, "out", {path});
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path("unar.log")), "run\n");
     for (const char* name : {"a.txt", "b.txt", "c.txt"})

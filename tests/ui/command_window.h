@@ -48,7 +48,9 @@ class KeySteps {
     console.SetFallback([this, &console] {
       if (next_ >= steps_.size()) {
         ADD_FAILURE() << "more keys read than scripted";
-        return key::kEsc;
+        // Esc backs out of dialogs; a program that keeps reading (Esc opening and
+        // closing a confirmation) is told to quit, so the test fails instead of hanging.
+        return ++extra_ > HeadlessConsole::kMaxFallbacks ? key::kQuit : key::kEsc;
       }
       Step& step = steps_[next_++];
       if (step.check) step.check();
@@ -76,6 +78,7 @@ class KeySteps {
   };
   std::vector<Step> steps_;
   size_t next_ = 0;
+  int extra_ = 0;  // keys read after the script ended
 };
 
 // The number of top-level panes on the screen (windows, menus, notices).

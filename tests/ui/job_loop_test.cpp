@@ -277,7 +277,9 @@ TEST_F(JobLoopTest, CursorShowsOnlyWhileWaiting) {
   struct Field : TestPane {
     Field() : TestPane(nullptr, 'f') {}
     int MHandleJobI() override {
-      if (job()->kind() == JobKind::kDisplay) MSetCursorV(3, 1, 1, job()->region().get());
+      if (job()->kind() == JobKind::kDisplay) {
+        MSetCursorV(3, 1, CursorShape::kUnderline, job()->region().get());
+      }
       return TestPane::MHandleJobI();
     }
   };

@@ -30,7 +30,8 @@ TEST_F(MenuTest, CommandChosenInASubmenuRunsAfterBothMenusClosed) {
   std::vector<std::string> done;
   window_->offers = [&](CommandWindow& w) {
     if (w.MOfferI(kAltA, "About this program") != 0) done.push_back("about");
-    while (w.MGroupI("Lists Displayed")) {
+    {
+      OfferGroup group(w, "Lists Displayed");
       for (int k : {'1', '2', '3', '4'}) {
         std::string label = std::string("List ") + static_cast<char>(k);
         if (w.MOfferI(k, label.c_str()) != 0) {
@@ -67,7 +68,10 @@ TEST_F(MenuTest, EscInASubmenuReturnsToTheTopMenu) {
   int about = 0;
   window_->offers = [&](CommandWindow& w) {
     if (w.MOfferI(kAltA, "About this program") != 0) ++about;
-    while (w.MGroupI("Lists Displayed")) w.MOfferI('1', "List 1");
+    {
+      OfferGroup group(w, "Lists Displayed");
+      w.MOfferI('1', "List 1");
+    }
     return 0;
   };
   KeySteps steps(console_);

@@ -49,7 +49,8 @@ constexpr std::uint16_t kAltA = 0x1E00;
 // The main window's shape: a command outside every group, then a group.
 int MainCommands(OfferingPane& pane, std::vector<int>* done) {
   if (pane.MOfferI(kAltA, "About this program") != 0) done->push_back(kAltA);
-  while (pane.MGroupI("Lists Displayed")) {
+  {
+    OfferGroup group(pane, "Lists Displayed");
     for (int key : {'1', '2', '3', '4'}) {
       std::string label = std::string("Show ") + static_cast<char>(key);
       if (pane.MOfferI(key, label.c_str()) != 0) done->push_back(key);
@@ -132,7 +133,8 @@ TEST_F(OffersTest, AGroupOfferingNothingNewGivesNoEntry) {
   auto* inner = new OfferingPane(&outer);
   bool offer_three = false;
   outer.handler = [&](OfferingPane& p) {
-    while (p.MGroupI("Outer")) {
+    {
+      OfferGroup group(p, "Outer");
       p.MOfferI('1', "One");
       p.MOfferI('2', "Two");
       p.MPassToI(inner);
@@ -140,7 +142,8 @@ TEST_F(OffersTest, AGroupOfferingNothingNewGivesNoEntry) {
     return 0;
   };
   inner->handler = [&](OfferingPane& p) {
-    while (p.MGroupI("Inner")) {
+    {
+      OfferGroup group(p, "Inner");
       p.MOfferI('1', "One");
       p.MOfferI('2', "Two");
       if (offer_three) p.MOfferI('3', "Three");
@@ -156,6 +159,60 @@ TEST_F(OffersTest, AGroupOfferingNothingNewGivesNoEntry) {
   // The nested group is number 2; the commands it repeats are not listed again.
   Ref<Job> nested = Run(outer, Job::MakeMenuListingU(2));
   EXPECT_EQ(Entries(nested.get()), (std::vector<std::string>{"<3> Three"}));
+  delete inner;
+}
+
+TEST_F(OffersTest, GroupsNestInsideOneHandler) {
+  OfferingPane pane(nullptr);
+  pane.handler = [&](OfferingPane& p) {
+    OfferGroup outer(p, "Outer");
+    p.MOfferI('1', "One");
+    {
+      OfferGroup inner(p, "Inner");
+      p.MOfferI('2', "Two");
+    }
+    p.MOfferI('3', "Three");
+    return 0;
+  };
+  Ref<Job> top = Run(pane, Job::MakeMenuListingU(0));
+  EXPECT_EQ(Entries(top.get()), (std::vector<std::string>{"Outer..."}));
+  EXPECT_EQ(top->enclosing_group(), nullptr);
+  Ref<Job> outer = Run(pane, Job::MakeMenuListingU(1));
+  EXPECT_EQ(Entries(outer.get()), (std::vector<std::string>{"<1> One", "Inner...", "<3> Three"}));
+  Ref<Job> inner = Run(pane, Job::MakeMenuListingU(2));
+  EXPECT_EQ(Entries(inner.get()), (std::vector<std::string>{"<2> Two"}));
+}
+
+TEST_F(OffersTest, AHandlerLeavingInsideAGroupClosesIt) {
+  // The inner pane returns from inside its group once a key is taken, and in a
+  // menu listing as soon as it has offered Two; the outer group goes on after it.
+  OfferingPane outer(nullptr);
+  auto* inner = new OfferingPane(&outer);
+  std::vector<std::string> taken;
+  outer.handler = [&](OfferingPane& p) {
+    OfferGroup group(p, "Outer");
+    p.MOfferI('1', "One");
+    p.MPassToI(inner);
+    if (p.MOfferI('4', "Four") != 0) taken.push_back("Four");
+    return 0;
+  };
+  inner->handler = [&](OfferingPane& p) {
+    OfferGroup group(p, "Inner");
+    if (p.MOfferI('2', "Two") != 0) {
+      taken.push_back("Two");
+      return 0;
+    }
+    if (p.job()->kind() == JobKind::kMenuListing) return 0;
+    p.MOfferI('3', "Three");
+    return 0;
+  };
+  Ref<Job> key = Run(outer, Job::MakeKeyU('2'));
+  EXPECT_EQ(key->state(), Job::kConsumed);
+  EXPECT_EQ(key->enclosing_group(), nullptr);
+  EXPECT_EQ(taken, (std::vector<std::string>{"Two"}));
+  Ref<Job> listing = Run(outer, Job::MakeMenuListingU(1));
+  EXPECT_EQ(Entries(listing.get()), (std::vector<std::string>{"<1> One", "Inner...", "<4> Four"}));
+  EXPECT_EQ(listing->enclosing_group(), nullptr);
   delete inner;
 }
 

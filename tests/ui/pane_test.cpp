@@ -308,17 +308,17 @@ TEST_F(PaneTest, CursorRequestsGoUpToTheScreen) {
   window->MAddChildV(field);
   field->MSetRectV(3, 2, 20, 2);
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 17, 0));
-  field->MSetCursorV(4, 0, 1, region.get());
+  field->MSetCursorV(4, 0, CursorShape::kUnderline, region.get());
   EXPECT_EQ(Screen().cursor_x, 17);
   EXPECT_EQ(Screen().cursor_y, 7);
-  EXPECT_EQ(Screen().cursor_shape, 1);
+  EXPECT_EQ(Screen().cursor_shape, CursorShape::kUnderline);
 
-  Screen().cursor_shape = 0;
-  field->MSetCursorV(30, 0, 2, region.get());  // outside the region
-  EXPECT_EQ(Screen().cursor_shape, 0);
+  Screen().cursor_shape = CursorShape::kNone;
+  field->MSetCursorV(30, 0, CursorShape::kBlock, region.get());  // outside the region
+  EXPECT_EQ(Screen().cursor_shape, CursorShape::kNone);
   auto other = std::make_unique<TestPane>(nullptr, 'o');  // the window is behind now
-  field->MSetCursorV(4, 0, 2, region.get());
-  EXPECT_EQ(Screen().cursor_shape, 0);
+  field->MSetCursorV(4, 0, CursorShape::kBlock, region.get());
+  EXPECT_EQ(Screen().cursor_shape, CursorShape::kNone);
 }
 
 TEST_F(PaneTest, AnchorIsSetOnlyWhileAnActivePaneHandlesAKey) {
