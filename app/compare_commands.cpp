@@ -73,8 +73,10 @@ void ListsViewer::MAttachDifferencesV() {
       return found != tree_marks_->marks().end() && found->second == TreeMarks::kSame;
     };
   }
-  Ref<List> shown = AdoptRef(
-      DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, same_below));
+  std::function<bool(FileEntry*)> same_bytes;
+  if (content_checks_ != nullptr) same_bytes = [this](FileEntry* e) { return MSameBytesI(e); };
+  Ref<List> shown = AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(),
+                                              hidden, same_below, same_bytes));
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
@@ -91,7 +93,8 @@ void ListsViewer::MGoToDifferenceV(int direction) {
   while (walker.MStepI(direction) != 0) {
     HashItem* item = walker.MCurrentPHashItem();
     if (item == nullptr) return;
-    if (IsDifferenceI(static_cast<FileEntry*>(item), paths)) {
+    auto* e = static_cast<FileEntry*>(item);
+    if (IsDifferenceI(e, paths) && !MSameBytesI(e)) {
       file_browser_->MGoToItemV(item, 1);
       layout_stale_ = 1;
       MShowV();

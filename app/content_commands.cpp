@@ -62,6 +62,25 @@ Tool* ListsViewer::MFileLinesToolP() const {
   return file_dir_->file_line_tool();
 }
 
+bool ListsViewer::MSameBytesI(FileEntry* e) const {
+  if (content_checks_ == nullptr || e == nullptr || e->kind() != EntryKind::kFound ||
+      e->IsDirectory()) {
+    return false;
+  }
+  auto found = content_checks_->table().find(e->name());
+  if (found == content_checks_->table().end()) return false;
+  const ContentVerdict& verdict = found->second;
+  List* versions = e->versions();
+  if (static_cast<std::int32_t>(verdict.line.size()) != versions->count()) return false;
+  // All on the first line, and every path holds one of them (a path holds one version).
+  std::int32_t holders = 0;
+  for (std::int32_t i = 0; i < versions->count(); ++i) {
+    if (verdict.line[static_cast<size_t>(i)] != 0) return false;
+    holders += static_cast<FileVersion*>(versions->ElementAtP(i))->paths()->count();
+  }
+  return holders == spec()->paths()->count();
+}
+
 void ListsViewer::MRestartContentV() {
   // Another listing: nothing of it is checked yet. Verdicts are kept by name, so none of
   // the listing left may stay for a namesake in this one.

@@ -207,6 +207,9 @@ class ListsViewer : public BlankPane {
   bool MAskForContentI();
   // Content checks start again for the shown listing.
   void MRestartContentV();
+  // True when content checks found that every path holds the entry's file with the
+  // same bytes (its versions differing only in their times).
+  bool MSameBytesI(FileEntry* e) const;
 
   std::int16_t mode_;
   Ref<FileDir> file_dir_;

@@ -11,7 +11,8 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
 }
 
 List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
-                       const std::function<bool(FileEntry*)>& same_below) {
+                       const std::function<bool(FileEntry*)>& same_below,
+                       const std::function<bool(FileEntry*)>& same_bytes) {
   hidden = HiddenTotals{};
   List* shown = List::EmptyU();
   ListWalk walk(entries);
@@ -19,8 +20,9 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
     auto* e = static_cast<FileEntry*>(item);
     const bool same_directory =
         same_below && e->kind() == EntryKind::kFound && e->IsDirectory() && same_below(e);
-    if (same_directory ||
-        (e->kind() == EntryKind::kFound && !e->IsDirectory() && !IsDifferenceI(e, paths))) {
+    const bool same_file = e->kind() == EntryKind::kFound && !e->IsDirectory() &&
+                           (!IsDifferenceI(e, paths) || (same_bytes && same_bytes(e)));
+    if (same_directory || same_file) {
       auto* version = static_cast<FileVersion*>(e->versions()->ElementAtP(0));
       ++hidden.files;
       if (!version->IsPlaceholder()) hidden.bytes += version->size();

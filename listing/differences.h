@@ -23,7 +23,9 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths);
 // The entries (looked at) without those that are the same in every path, in the same
 // order; the pseudo entries stay. A directory stays too: its date says nothing of what
 // it holds, unless `same_below` says all below it is the same everywhere (compare mode),
-// when it is hidden too. The hidden entries are counted into `hidden`.
-// A new reference.
+// when it is hidden too. A file whose versions `same_bytes` says hold the same bytes in
+// every path (content checks) is hidden as well. The hidden entries are counted into
+// `hidden`. A new reference.
 List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
-                       const std::function<bool(FileEntry*)>& same_below = nullptr);
+                       const std::function<bool(FileEntry*)>& same_below = nullptr,
+                       const std::function<bool(FileEntry*)>& same_bytes = nullptr);

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::uint16_t kAltB = 0x3000;
+constexpr std::uint16_t kAltH = 0x2300;
+constexpr std::uint16_t kF6 = 0x4000;
 
 VersionFacts Facts(std::int64_t mtime, std::int64_t size, std::uint8_t attributes = 0x20) {
   VersionFacts facts;
@@ -215,6 +217,28 @@ TEST_F(ContentScreenTest, WithoutTheOptionNothingChanges) {
     EXPECT_EQ(InsideRows(top, top + 7), kPlainLines);
   });
   EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// Files of equal bytes in every path are no differences: the filter hides them and F6
+// passes them by.
+TEST_F(ContentScreenTest, EqualBytesAreNoDifferences) {
+  WaitForChecks();
+  KeySteps steps(console_);
+  steps.Then(kAltH, [&] { EXPECT_TRUE(Shows("EQUAL.TXT --- 12")); });
+  steps.Then(kAltH, [&] {
+    EXPECT_TRUE(Shows("  =          5      1 hidden: the same in every path"));
+    EXPECT_FALSE(Shows("EQUAL.TXT"));
+  });
+  // The filter off again: F6 from { Parent } passes EQUAL.TXT by.
+  steps.Then(key::kHome);
+  steps.Then(kF6);
+  Quit(steps, [&] {
+    const std::vector<int> rows = HighlightedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Inside(rows[0]).substr(0, 9), "OTHER.TXT");
+  });
+  EXPECT_EQ(RunEntry({"--content", "T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
 }
 
