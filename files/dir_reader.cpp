@@ -9,7 +9,7 @@
 #include "core/list.h"
 #include "files/archive_listing.h"
 #include "files/archive_type.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "listing/file_entry.h"
 #include "paths/ordered_list.h"
 #include "paths/path_name.h"

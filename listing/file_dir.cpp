@@ -6,7 +6,7 @@
 #include "core/hash_package.h"
 #include "core/memo.h"
 #include "files/dir_reader.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "listing/file_dir_registry.h"
 #include "paths/notices.h"
 #include "paths/ordered_list.h"
