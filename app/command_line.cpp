@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 

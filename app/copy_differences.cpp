@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/select_browser.h"
 #include "browse/text_viewer.h"
 #include "core/errors.h"
 #include "core/list.h"
@@ -20,7 +21,6 @@
 #include "platform/dos_path.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
-#include "ui/select_browser.h"
 
 namespace {
 

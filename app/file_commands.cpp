@@ -6,6 +6,7 @@
 #include "app/lists_viewer.h"
 #include "app/path_picker.h"
 #include "browse/list_browser.h"
+#include "browse/select_browser.h"
 #include "core/errors.h"
 #include "core/tool.h"
 #include "files/file_ops.h"
@@ -20,7 +21,6 @@
 #include "ui/confirm_pane.h"
 #include "ui/dialog_pane.h"
 #include "ui/line_edit_pane.h"
-#include "ui/select_browser.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/layer_hooks.h"
 #include "core/hash_package.h"
 #include "core/heap.h"
 #include "core/item.h"
@@ -38,4 +39,5 @@ struct ProgramPackages {
   TempDirPackage temp_dir;
   TempFilePackage temp_files;
   ArchiveTypeTable archive_types;
+  LayerHooks layer_hooks;  // the lower layers' ways up, once all the rest is ready
 };

@@ -9,13 +9,13 @@
 #include "core/errors.h"
 #include "core/lru_heap.h"
 #include "files/compared_trees.h"
-#include "files/exclusions.h"
-#include "files/mask.h"
 #include "files/program_paths.h"
 #include "files/tree_compare.h"
+#include "listing/exclusions.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/mask.h"
 #include "platform/process_basics.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/lists_viewer.h"
 #include "browse/list_browser.h"
+#include "browse/select_browser.h"
 #include "browse/text_viewer.h"
 #include "core/errors.h"
 #include "core/list_cursor.h"
@@ -18,7 +19,6 @@
 #include "paths/path_text.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
-#include "ui/select_browser.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "browse/chunk_reader.h"
+#include "browse/text_line_tool.h"
 #include "core/hash_package.h"
 #include "core/memo.h"
 #include "core/number.h"
@@ -297,4 +298,8 @@ int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place)
   handle.MStoreV(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset())));
   item = handle.MGetAndTouchUHashItem();
   return 0;
+}
+
+Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool) {
+  return new LineTool(file, tool != nullptr ? tool : new TextLineTool("NO HEADING", 0));
 }

@@ -105,3 +105,7 @@ class LineTool : public ElementWrappingTool {
  private:
   Ref<OpenFile> file_;
 };
+
+// The tool a file gets (OpenFile::MMakeToolUTool): the line tool over the file with the
+// element tool (taken over); without one, a text line tool headed "NO HEADING".
+Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool);

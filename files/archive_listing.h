@@ -8,7 +8,7 @@
 #include "core/item.h"
 #include "core/ref.h"
 #include "files/archive_type.h"
-#include "files/mask.h"
+#include "platform/mask.h"
 
 class List;
 class PathName;

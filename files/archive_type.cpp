@@ -64,10 +64,6 @@ int RowIndex(std::string_view tag) {
 }
 }  // namespace
 
-bool IsArchiveExtension(std::string_view tag) {
-  return RowIndex(tag) >= 0;
-}
-
 void ArchiveType::MOutToV(std::ostream* out) {
   if (out != nullptr) *out << row_.extension;
 }

@@ -6,6 +6,7 @@
 
 #include "core/item.h"
 #include "core/package.h"
+#include "paths/archive_extension.h"
 
 class PathName;
 
@@ -35,12 +36,9 @@ struct ArchiveTypeRow {
   std::int16_t name_ends_line;
 };
 
-// The known archive types, in table order: the five DOS ones, then the modern ones.
-inline constexpr int kArchiveTypeCount = 20;
+// The known archive types, one row per archive extension and in the same order.
+inline constexpr int kArchiveTypeCount = kArchiveExtensionCount;
 extern const ArchiveTypeRow kArchiveTypeRows[kArchiveTypeCount];
-
-// True when the tag is the extension of a known archive type (exact, case-sensitive).
-bool IsArchiveExtension(std::string_view tag);
 
 // A row of the table as an item, so that it can be listed and chosen like any other.
 class ArchiveType : public HashItem {

@@ -1,7 +1,6 @@
 #include "files/dir_reader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,7 @@
 #include "core/list.h"
 #include "files/archive_listing.h"
 #include "files/archive_type.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "listing/file_entry.h"
 #include "paths/ordered_list.h"
 #include "paths/path_name.h"
@@ -18,38 +17,6 @@
 
 namespace {
 constexpr std::uint8_t kFindAttributes = kDosHidden | kDosSystem | kDosDirectory;
-
-bool Before(std::int64_t sec, std::int64_t nsec, std::int64_t limit_sec, std::int64_t limit_nsec) {
-  return sec < limit_sec || (sec == limit_sec && nsec < limit_nsec);
-}
-
-// Looks the directory up before it is read, so that a change during the read shows as a
-// later time. Its times must lie a clock tick before now to be settled: file systems
-// stamp changes from a coarse clock, and a change in the same tick would keep them.
-// With `watch`, the change watch is marked first, so a change during the read shows too.
-int TakeStamp(const std::string& dos_text, DosFindData& data, DirectoryStamp& stamp, bool watch) {
-  DirWatchMark mark;
-  if (watch) mark = DirWatchMarkNow(dos_text);
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  int error = DosLookUp(dos_text, data);
-  if (error != 0) return error;
-  stamp.taken = true;
-  stamp.watch = mark;
-  stamp.device = data.device;
-  stamp.inode = data.inode;
-  stamp.mtime_sec = data.mtime.tv_sec;
-  stamp.mtime_nsec = data.mtime.tv_nsec;
-  stamp.ctime_sec = data.ctime.tv_sec;
-  stamp.ctime_nsec = data.ctime.tv_nsec;
-  bool coarse = stamp.mtime_nsec == 0 && stamp.ctime_nsec == 0;
-  std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-  std::int64_t limit_ns = now_ns - (coarse ? 2000000000LL : 20000000LL);
-  std::int64_t limit_sec = limit_ns / 1000000000LL;
-  std::int64_t limit_nsec = limit_ns % 1000000000LL;
-  stamp.settled = Before(stamp.mtime_sec, stamp.mtime_nsec, limit_sec, limit_nsec) &&
-                  Before(stamp.ctime_sec, stamp.ctime_nsec, limit_sec, limit_nsec);
-  return 0;
-}
 
 bool IsDotOrDotDot(const std::string& name) {
   return name == "." || name == "..";
@@ -68,15 +35,6 @@ std::uint64_t NameKey(const char* name) {
 }
 
 }  // namespace
-
-// An archive's change changes all within it.
-std::string DiskText(PathName* path) {
-  PathName* outermost = nullptr;
-  for (PathName* p = path; p != nullptr; p = p->parent()) {
-    if (IsArchiveExtension(p->tag_text())) outermost = p;
-  }
-  return (outermost != nullptr ? outermost : path)->DosText();
-}
 
 namespace {
 // Entries of excluded names leave a read list.
@@ -98,7 +56,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   if (path->IsMissingI() != 0) return 0;
   if (MFindArchiveI(path, nullptr, nullptr) != 0) {
     DosFindData data;
-    if (TakeStamp(DiskText(path), data, stamp, true) != 0) stamp = DirectoryStamp{};
+    if (TakeDirectoryStampI(DiskText(path), data, stamp, true) != 0) stamp = DirectoryStamp{};
     int unreadable = ReadArchiveEntriesI(path, directories_only, mask, entries);
     DropExcludedV(entries);
     return unreadable;
@@ -108,7 +66,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   const int unreadable = path->parent() != nullptr ? 1 : 0;
   std::string directory = path->DosText();
   DosFindData data;
-  if (TakeStamp(directory, data, stamp, true) != 0 || (data.attributes & kDosDirectory) == 0) {
+  if (TakeDirectoryStampI(directory, data, stamp, true) != 0 ||
+      (data.attributes & kDosDirectory) == 0) {
     stamp = DirectoryStamp{};
     return unreadable;
   }
@@ -177,15 +136,4 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* ma
 EntryIdentity EntryIdentityOf(const DosFindData& data) {
   return EntryIdentity::Of(data.device, data.inode, data.host_name, data.mtime.tv_sec,
                            data.mtime.tv_nsec, (data.attributes & kDosDirectory) != 0);
-}
-
-bool DirectoryUnchangedI(PathName* path, const DirectoryStamp& stamp) {
-  if (!stamp.taken) return true;
-  if (!stamp.settled || !DirWatchUnchanged(stamp.watch)) return false;
-  DosFindData data;
-  DirectoryStamp now;
-  if (TakeStamp(DiskText(path), data, now, false) != 0) return false;
-  return now.device == stamp.device && now.inode == stamp.inode &&
-         now.mtime_sec == stamp.mtime_sec && now.mtime_nsec == stamp.mtime_nsec &&
-         now.ctime_sec == stamp.ctime_sec && now.ctime_nsec == stamp.ctime_nsec;
 }

@@ -6,14 +6,14 @@
 
 #include "core/errors.h"
 #include "core/tool.h"
-#include "files/exclusions.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
 #include "files/listed_entries.h"
-#include "files/mask.h"
+#include "listing/exclusions.h"
 #include "listing/file_dir_registry.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
+#include "platform/mask.h"
 #include "ui/work_progress.h"
 
 namespace {

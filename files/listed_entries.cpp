@@ -9,7 +9,6 @@
 #include "files/dir_reader.h"
 #include "files/file_ops.h"
 #include "files/file_tree.h"
-#include "files/mask.h"
 #include "listing/file_dir.h"
 #include "listing/file_dir_registry.h"
 #include "paths/list_spec.h"
@@ -17,6 +16,7 @@
 #include "paths/path_name.h"
 #include "platform/dos_names.h"
 #include "platform/dos_tree.h"
+#include "platform/mask.h"
 
 namespace {
 

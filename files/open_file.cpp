@@ -1,7 +1,5 @@
 #include "files/open_file.h"
 
-#include "browse/line_tool.h"
-#include "browse/text_line_tool.h"
 #include "core/errors.h"
 #include "core/memo.h"
 #include "paths/path_name.h"
@@ -9,6 +7,8 @@
 #include "platform/handle_recycling.h"
 
 namespace {
+
+FileLineToolFn file_line_tool = nullptr;
 
 // The cache path -> OpenFile.
 const MemoTable& OpenFileTable() {
@@ -35,7 +35,12 @@ OpenFile::~OpenFile() {
 }
 
 Tool* OpenFile::MMakeToolUTool(Tool* tool) {
-  return new LineTool(this, tool != nullptr ? tool : new TextLineTool("NO HEADING", 0));
+  if (file_line_tool == nullptr) FatalError("Package not ready!\n");
+  return file_line_tool(this, tool);
+}
+
+void SetFileLineTool(FileLineToolFn make) {
+  file_line_tool = make;
 }
 
 int OpenFile::MWriteI(const void* bytes, std::size_t size) {

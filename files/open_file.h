@@ -8,7 +8,14 @@
 #include "files/local_file.h"
 #include "platform/block_reading.h"
 
+class OpenFile;
 class PathName;
+
+// Makes the tool a file gets as a collection: the line tool over its text lines with the
+// element tool (taken over). The browse layer's, installed at start-up; asking an open
+// file for its tool before that is fatal.
+using FileLineToolFn = Tool* (*)(OpenFile* file, Tool* tool);
+void SetFileLineTool(FileLineToolFn make);
 
 // An open handle on a LocalFile, with the file's size taken when it was opened. Cached
 // per path, so that a file stays open across many reads; destroying it closes the handle.
@@ -17,8 +24,8 @@ class OpenFile : public HashItem {
  public:
   ~OpenFile() override;
 
-  // The line tool over this file with the element tool (taken over); without one, a text
-  // line tool headed "NO HEADING".
+  // The line tool over this file with the element tool (taken over), as the installed
+  // maker (SetFileLineTool) makes it.
   Tool* MMakeToolUTool(Tool* tool) override;
 
   int handle() const { return handle_; }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "browse/text_viewer.h"
 #include "core/ref.h"
 #include "core/tool.h"
 #include "files/file_reader.h"
@@ -38,9 +37,11 @@ void OutputToDiagnostics(PathName* output, const char* title, const char* headin
   WriteDiagnostic(text);
 }
 
+FileViewerFn file_viewer = nullptr;
+
 void ViewOutput(PathName* output, const char* title, const char* heading) {
-  if (ScreenPaneP() != nullptr) {
-    MViewFileI(output, title, heading);
+  if (ScreenPaneP() != nullptr && file_viewer != nullptr) {
+    file_viewer(output, title, heading);
   } else {
     OutputToDiagnostics(output, title, heading);
   }
@@ -89,6 +90,10 @@ void SetProgramOutputView(ProgramOutputViewFn view) {
 
 void ViewProgramOutputV(PathName* output, const char* title, const char* heading) {
   output_view(output, title, heading);
+}
+
+void SetFileViewer(FileViewerFn viewer) {
+  file_viewer = viewer;
 }
 
 void SetDestDirMessage(DestDirMessageFn show) {

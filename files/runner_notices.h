@@ -19,6 +19,12 @@ using ProgramOutputViewFn = void (*)(PathName* output, const char* title, const 
 void SetProgramOutputView(ProgramOutputViewFn view);
 void ViewProgramOutputV(PathName* output, const char* title, const char* heading);
 
+// The file viewer the default output view shows the output in: the browse layer's,
+// installed at start-up (null removes it). Without one the output goes to the diagnostic
+// stream as while the screen is down.
+using FileViewerFn = int (*)(PathName* path, const char* title, const char* heading);
+void SetFileViewer(FileViewerFn viewer);
+
 // A Continue message about a destination directory: 1 when the user abandoned it, else 0.
 // Default: a Continue message while the screen is up; else the text goes to the
 // diagnostic stream and counts as continued.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "listing/file_entry.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "files/mask.h"
 #include "listing/version_rules.h"
+#include "platform/mask.h"
 #include "platform/tree_snapshot.h"
 
 // Compares whole directory trees, read into snapshots, name by name and level by level:

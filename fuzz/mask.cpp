@@ -2,7 +2,7 @@
 // both against a plain backtracking matcher wherever the live-position limit cannot
 // bite.
 
-#include "files/mask.h"
+#include "platform/mask.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -5,13 +5,20 @@
 #include "core/errors.h"
 #include "core/hash_package.h"
 #include "core/memo.h"
-#include "files/dir_reader.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "listing/file_dir_registry.h"
 #include "paths/notices.h"
 #include "paths/ordered_list.h"
 
 namespace {
+EntryReaderFn entry_reader = nullptr;
+
+int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
+                 std::vector<HashItem*>& entries) {
+  if (entry_reader == nullptr) FatalError("Package not ready!\n");
+  return entry_reader(path, directories_only, mask, stamp, entries);
+}
+
 // The FileDir cache: ListSpec -> FileDir.
 const MemoTable& FileDirTable() {
   static const MemoTable table;
@@ -367,4 +374,8 @@ void ForgetAllFileDirsV() {
     Ref<FileDir> next = ShareRef(current->next_live());
     current = std::move(next);
   }
+}
+
+void SetEntryReader(EntryReaderFn reader) {
+  entry_reader = reader;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/item.h"
@@ -9,6 +10,7 @@
 #include "core/string_item.h"
 #include "listing/file_entry.h"
 #include "listing/file_line_tool.h"
+#include "paths/directory_stamp.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
@@ -96,3 +98,11 @@ FileDir* MWithPathsUFileDir(FileDir* fd, List* paths);
 
 // Forgets every cached FileDir.
 void ForgetAllFileDirsV();
+
+// How a listing reads one of its directories: the kind-2 FileEntries (new references,
+// in FileEntry order) of the names the mask selects, and the stamp of the directory
+// read; 0, or 1 when it cannot be read. The file layer, which reads directories and
+// archives, installs its reader at start-up; listings read nothing before that.
+using EntryReaderFn = int (*)(PathName* path, int directories_only, std::string_view mask,
+                              DirectoryStamp& stamp, std::vector<HashItem*>& entries);
+void SetEntryReader(EntryReaderFn reader);

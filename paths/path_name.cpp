@@ -4,7 +4,7 @@
 
 #include "core/hash_package.h"
 #include "core/tool.h"
-#include "files/archive_type.h"
+#include "paths/archive_extension.h"
 #include "paths/path_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/ref.h"
 #include "core/string_item.h"
 #include "core/tool.h"
-#include "files/dir_reader.h"
+#include "paths/directory_stamp.h"
 #include "paths/path_name.h"
 
 // One path of a listing with its totals: how many (version, path) pairs it holds and the

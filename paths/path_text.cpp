@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "files/archive_type.h"
+#include "paths/archive_extension.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
-#include "files/mask.h"
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/host_path_at.h"
+#include "platform/mask.h"
 
 namespace {
 // The user's identity for the read-only attribute.

@@ -10,7 +10,6 @@
 #include <random>
 #include <utility>
 
-#include "files/mask.h"
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -18,6 +17,7 @@
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
 #include "platform/host_path_at.h"
+#include "platform/mask.h"
 
 namespace {
 constexpr int kMaxChainDepth = 4096;

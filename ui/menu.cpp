@@ -1,6 +1,6 @@
 #include "ui/menu.h"
 
-#include "browse/boxed_list_browser.h"
+#include "core/errors.h"
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
@@ -10,19 +10,11 @@
 
 namespace {
 
-// Shows a menu over the entries (looked at) until it closes; the pane that
-// opened it takes the menu's processed job, which carries a chosen command.
+MenuRunnerFn menu_runner = nullptr;
+
 int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
-  auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
-  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
-  menu->SetClickEnterV(ListBrowser::kClickEnters);
-  menu->MFitV();
-  menu->MShowV();
-  const int result = menu->MLoopI(0);
-  menu->MHideV();
-  opener->MSetJobV(menu->job());
-  delete menu;
-  return result;
+  if (menu_runner == nullptr) FatalError("Package not ready!\n");
+  return menu_runner(opener, tool, entries, title);
 }
 
 HashItem* TextU(const char* text) {
@@ -95,4 +87,8 @@ int MOpenMenuI(BoxPane* box) {
   auto* tool = new MenuTool(
       content, box->heading() != nullptr ? ShareRef(box->heading()).Release() : nullptr, 0);
   return RunMenuI(box, tool, collected->entries(), box->heading());
+}
+
+void SetMenuRunner(MenuRunnerFn runner) {
+  menu_runner = runner;
 }

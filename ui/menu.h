@@ -41,3 +41,10 @@ class MenuTool final : public Tool {
 // chosen command ends up as the follow-up of the box's job. The menu loop's
 // result.
 int MOpenMenuI(BoxPane* box);
+
+// Shows a menu over the entries (looked at) with the tool (taken over) and the title
+// (looked at) until it closes; the pane that opened it takes the menu's processed job,
+// which carries a chosen command. The loop's result. The browse layer's boxed list is
+// the menu; it is installed at start-up, and opening a menu before that is fatal.
+using MenuRunnerFn = int (*)(Pane* opener, MenuTool* tool, List* entries, List* title);
+void SetMenuRunner(MenuRunnerFn runner);

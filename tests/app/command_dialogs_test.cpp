@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "browse/select_browser.h"
 #include "dialog_screen.h"
 #include "platform/dos_drives.h"
-#include "ui/select_browser.h"
 
 namespace {
 

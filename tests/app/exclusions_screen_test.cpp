@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dialog_screen.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "support/scoped_env.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/lru_heap.h"
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 #include "project_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"

@@ -15,6 +15,8 @@ TEST(ArchiveTypeTest, TableRowsInOrder) {
   ASSERT_EQ(table.count(), static_cast<int>(std::size(extensions)));
   for (int i = 0; i < table.count(); ++i) {
     EXPECT_STREQ(table.RowP(i)->extension(), extensions[i]);
+    EXPECT_STREQ(kArchiveExtensions[i], extensions[i]);
+    EXPECT_TRUE(IsArchiveExtension(extensions[i])) << extensions[i];
     EXPECT_EQ(MFindPArchiveType(extensions[i]), table.RowP(i));
     std::ostringstream out;
     table.RowP(i)->MOutToV(&out);

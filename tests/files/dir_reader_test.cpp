@@ -8,11 +8,11 @@
 
 #include "core/hash_package.h"
 #include "core/ref.h"
-#include "files/mask.h"
 #include "listing/file_entry.h"
 #include "paths/path_name.h"
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
+#include "platform/mask.h"
 #include "support/dos_test_drive.h"
 #include "support/entry_names.h"
 #include "support/scoped_exclusions.h"

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "files/mask.h"
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
+#include "platform/mask.h"
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 
 // Installs exclusion patterns for the life of a scope; none are in force after it.
 class ScopedExclusions {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "browse/select_browser.h"
 #include "command_window.h"
 #include "core/list_cursor.h"
 #include "core/string_item.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "ui/line_edit_pane.h"
-#include "ui/select_browser.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/select_browser.h"
+#include "browse/select_browser.h"
 
 #include "core/string_item.h"
 #include "platform/key_decoder.h"

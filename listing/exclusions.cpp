@@ -1,10 +1,10 @@
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 
-#include "files/mask.h"
+#include "platform/mask.h"
 
 namespace {
 

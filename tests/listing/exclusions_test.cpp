@@ -1,4 +1,4 @@
-#include "files/exclusions.h"
+#include "listing/exclusions.h"
 
 #include <gtest/gtest.h>
 

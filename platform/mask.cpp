@@ -1,4 +1,4 @@
-#include "files/mask.h"
+#include "platform/mask.h"
 
 #include <algorithm>
 

@@ -1,0 +1,20 @@
+#include "browse/menu_runner.h"
+
+#include "browse/boxed_list_browser.h"
+#include "core/list_cursor.h"
+#include "ui/box_pane.h"
+#include "ui/job.h"
+#include "ui/menu.h"
+
+int RunMenuBrowserI(Pane* opener, MenuTool* tool, List* entries, List* title) {
+  auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
+  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
+  menu->SetClickEnterV(ListBrowser::kClickEnters);
+  menu->MFitV();
+  menu->MShowV();
+  const int result = menu->MLoopI(0);
+  menu->MHideV();
+  opener->MSetJobV(menu->job());
+  delete menu;
+  return result;
+}
