@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -69,31 +70,27 @@ bool IsTrusted(const Identity& identity, const timespec& read_start) {
   return Before(identity.mtime, limit) && Before(identity.ctime, limit);
 }
 
-// Reads the names of an open directory; the handle stays open.
+// Reads the names of an open directory in large batches; the handle stays open.
 int ReadNames(int fd, std::vector<std::string>& names) {
-  int copy = RetryWithHandleRecycling([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
-  if (copy < 0) return errno;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    int error = errno;
-    ::close(copy);
-    return error;
-  }
-  ::rewinddir(dir);
   names.clear();
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  constexpr size_t kBatch = 256 * 1024;
+  std::unique_ptr<char[]> buffer(new char[kBatch]);
   int error = 0;
   for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      error = errno;
+    ssize_t got = ::getdents64(fd, buffer.get(), kBatch);
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
       break;
     }
-    const char* n = entry->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += entry->d_reclen;
+      const char* n = entry->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      names.emplace_back(n);
+    }
   }
-  ::closedir(dir);
   ++reads;
   return error;
 }

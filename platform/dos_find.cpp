@@ -9,6 +9,7 @@
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/entry_stats.h"
 #include "platform/host_path_at.h"
 
 namespace {
@@ -77,6 +78,8 @@ void MakeDosFindData(std::string dos_name, std::string host_name, const struct s
   data.mode = shown.st_mode;
 }
 
+DosFind::DosFind() = default;
+
 DosFind::~DosFind() {
   Close();
 }
@@ -89,6 +92,7 @@ DosFind& DosFind::operator=(DosFind&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    stats_ = std::move(other.stats_);
     error_ = other.error_;
     attributes_ = other.attributes_;
     next_ = other.next_;
@@ -98,6 +102,8 @@ DosFind& DosFind::operator=(DosFind&& other) noexcept {
 }
 
 void DosFind::Close() {
+  // The look-up threads use the handle and the names.
+  stats_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   candidates_.clear();
@@ -124,22 +130,39 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   for (const auto& [dos, host] : names->entries()) {
     if (matcher.Matches(dos)) candidates_.emplace_back(dos, host);
   }
+  // The names stay in place: moving the vector moves its buffer.
+  const auto* candidates = candidates_.data();
+  stats_ = std::make_unique<EntryStats>(
+      fd_, candidates_.size(), [candidates](size_t i) { return candidates[i].second.c_str(); });
   return 0;
 }
 
 bool DosFind::Next(DosFindData& data) {
   constexpr uint8_t kSelective = kDosHidden | kDosSystem | kDosDirectory;
   while (next_ < candidates_.size()) {
+    const EntryStat& found = stats_->Get(next_);
     auto& [dos, host] = candidates_[next_++];
-    struct stat entry, target;
-    if (::fstatat(fd_, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone since the directory was read
-      error_ = errno;
+    if (found.error != 0) {
+      if (found.error == ENOENT) continue;  // gone since the directory was read
+      error_ = found.error;
       Close();
       return false;
     }
-    bool resolves = S_ISLNK(entry.st_mode) && ::fstatat(fd_, host.c_str(), &target, 0) == 0;
-    MakeDosFindData(std::move(dos), std::move(host), entry, resolves ? &target : nullptr, data);
+    struct stat shown {};
+    shown.st_mode = found.mode;
+    shown.st_uid = found.uid;
+    shown.st_gid = found.gid;
+    shown.st_size = static_cast<off_t>(found.size);
+    shown.st_dev = found.device;
+    shown.st_ino = found.inode;
+    shown.st_mtim = found.mtime;
+    shown.st_ctim = found.ctime;
+    // A link that resolves is described by its target.
+    struct stat link {};
+    link.st_mode = S_IFLNK | 0777;
+    const bool resolved_link = found.is_symlink && !S_ISLNK(found.mode);
+    MakeDosFindData(std::move(dos), std::move(host), resolved_link ? link : shown,
+                    resolved_link ? &shown : nullptr, data);
     if ((data.attributes & kSelective & ~attributes_) != 0) continue;
     return true;
   }
