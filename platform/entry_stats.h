@@ -49,7 +49,7 @@ class EntryStats {
  private:
   static constexpr std::size_t kSlice = 512;
   // How many slices the threads may run ahead of the reader.
-  static constexpr std::size_t kAhead = 64;
+  static constexpr std::size_t kAhead = 256;
 
   void LookUpSlice(std::size_t slice);
   void Work();
