@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "files/mask.h"
 #include "platform/dos_dir_cache.h"
@@ -96,6 +98,7 @@ DosFind& DosFind::operator=(DosFind&& other) noexcept {
     error_ = other.error_;
     attributes_ = other.attributes_;
     next_ = other.next_;
+    names_ = std::move(other.names_);
     candidates_ = std::move(other.candidates_);
   }
   return *this;
@@ -106,7 +109,8 @@ void DosFind::Close() {
   stats_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  candidates_.clear();
+  names_ = {};
+  candidates_ = {};
   next_ = 0;
 }
 
@@ -127,13 +131,33 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   }
   MaskMatcher matcher(mask);
   if (!matcher.complete()) return 0;
-  for (const auto& [dos, host] : names->entries()) {
-    if (matcher.Matches(dos)) candidates_.emplace_back(dos, host);
+  std::vector<const std::pair<const std::string, std::string>*> selected;
+  size_t bytes = 0;
+  for (const auto& entry : names->entries()) {
+    if (!matcher.Matches(entry.first)) continue;
+    selected.push_back(&entry);
+    bytes += entry.first.size() + entry.second.size() + 2;
   }
-  // The names stay in place: moving the vector moves its buffer.
-  const auto* candidates = candidates_.data();
-  stats_ = std::make_unique<EntryStats>(
-      fd_, candidates_.size(), [candidates](size_t i) { return candidates[i].second.c_str(); });
+  if (bytes > UINT32_MAX) {
+    Close();
+    return ENOMEM;
+  }
+  names_.reserve(bytes);
+  candidates_.reserve(selected.size());
+  for (const auto* entry : selected) {
+    candidates_.push_back(static_cast<uint32_t>(names_.size()));
+    names_.insert(names_.end(), entry->first.c_str(),
+                  entry->first.c_str() + entry->first.size() + 1);
+    names_.insert(names_.end(), entry->second.c_str(),
+                  entry->second.c_str() + entry->second.size() + 1);
+  }
+  // The names stay in place: moving a vector moves its buffer.
+  const char* text = names_.data();
+  const uint32_t* at = candidates_.data();
+  stats_ = std::make_unique<EntryStats>(fd_, candidates_.size(), [text, at](size_t i) {
+    const char* dos = text + at[i];
+    return dos + std::strlen(dos) + 1;
+  });
   return 0;
 }
 
@@ -141,7 +165,8 @@ bool DosFind::Next(DosFindData& data) {
   constexpr uint8_t kSelective = kDosHidden | kDosSystem | kDosDirectory;
   while (next_ < candidates_.size()) {
     const EntryStat& found = stats_->Get(next_);
-    auto& [dos, host] = candidates_[next_++];
+    const char* dos = names_.data() + candidates_[next_++];
+    const char* host = dos + std::strlen(dos) + 1;
     if (found.error != 0) {
       if (found.error == ENOENT) continue;  // gone since the directory was read
       error_ = found.error;
@@ -161,8 +186,8 @@ bool DosFind::Next(DosFindData& data) {
     struct stat link {};
     link.st_mode = S_IFLNK | 0777;
     const bool resolved_link = found.is_symlink && !S_ISLNK(found.mode);
-    MakeDosFindData(std::move(dos), std::move(host), resolved_link ? link : shown,
-                    resolved_link ? &shown : nullptr, data);
+    MakeDosFindData(dos, host, resolved_link ? link : shown, resolved_link ? &shown : nullptr,
+                    data);
     if ((data.attributes & kSelective & ~attributes_) != 0) continue;
     return true;
   }

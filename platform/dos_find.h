@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // DOS attribute bits as the DOS view gives them.
@@ -68,7 +67,10 @@ class DosFind {
   std::unique_ptr<EntryStats> stats_;
   uint8_t attributes_ = 0;
   size_t next_ = 0;
-  std::vector<std::pair<std::string, std::string>> candidates_;  // (DOS name, host name)
+  // The names selected, each the DOS name and the host name with their ending zeros, one
+  // after the other; candidates_ holds where each DOS name starts.
+  std::vector<char> names_;
+  std::vector<uint32_t> candidates_;
 };
 
 // Looks one path up: 0 with its data, ENOENT when it does not exist, or another errno.
