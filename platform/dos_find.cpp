@@ -131,25 +131,25 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   }
   MaskMatcher matcher(mask);
   if (!matcher.complete()) return 0;
-  std::vector<const std::pair<const std::string, std::string>*> selected;
+  std::vector<std::pair<std::string_view, std::string_view>> selected;
   size_t bytes = 0;
-  for (const auto& entry : names->entries()) {
-    if (!matcher.Matches(entry.first)) continue;
-    selected.push_back(&entry);
-    bytes += entry.first.size() + entry.second.size() + 2;
-  }
+  names->ForEach([&](std::string_view dos, std::string_view host) {
+    if (!matcher.Matches(dos)) return;
+    selected.emplace_back(dos, host);
+    bytes += dos.size() + host.size() + 2;
+  });
   if (bytes > UINT32_MAX) {
     Close();
     return ENOMEM;
   }
   names_.reserve(bytes);
   candidates_.reserve(selected.size());
-  for (const auto* entry : selected) {
+  for (const auto& [dos, host] : selected) {
     candidates_.push_back(static_cast<uint32_t>(names_.size()));
-    names_.insert(names_.end(), entry->first.c_str(),
-                  entry->first.c_str() + entry->first.size() + 1);
-    names_.insert(names_.end(), entry->second.c_str(),
-                  entry->second.c_str() + entry->second.size() + 1);
+    names_.insert(names_.end(), dos.begin(), dos.end());
+    names_.push_back('\0');
+    names_.insert(names_.end(), host.begin(), host.end());
+    names_.push_back('\0');
   }
   // The names stay in place: moving a vector moves its buffer.
   const char* text = names_.data();
