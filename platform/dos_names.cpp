@@ -154,15 +154,26 @@ std::vector<std::string> DosNameMap::HostNames() const {
 }
 
 void DosNameMap::Build(std::vector<std::string> host_names) {
+  std::string packed;
+  for (const std::string& host : host_names) {
+    packed += host;
+    packed += '\0';
+  }
+  const size_t count = host_names.size();
+  host_names = {};
+  BuildPacked(packed, count);
+}
+
+void DosNameMap::BuildPacked(std::string_view packed, size_t count) {
   Clear();
-  size_t bytes = 0;
-  for (const std::string& host : host_names) bytes += 2 * host.size() + 2;
-  text_.reserve(bytes);
-  at_.reserve(host_names.size());
-  Reindex(host_names.size());
+  text_.reserve(2 * packed.size());
+  at_.reserve(count);
+  Reindex(count);
   // First pass: each DOS name goes to the first host name in name order that has it.
   std::vector<std::string> losers;
-  for (std::string& host : host_names) {
+  for (size_t at = 0; at < packed.size();) {
+    std::string_view host(packed.data() + at);
+    at += host.size() + 1;
     std::string dos = DosNameFromHost(host);
     const std::uint32_t* slot = SlotOf(dos);
     if (slot == nullptr) {
@@ -175,10 +186,9 @@ void DosNameMap::Build(std::vector<std::string> host_names) {
       Erase(dos);
       Insert(dos, host);
     } else {
-      losers.push_back(std::move(host));
+      losers.emplace_back(host);
     }
   }
-  host_names = {};
   if (losers.empty()) return;
   std::sort(losers.begin(), losers.end());
   std::unordered_map<std::string, int> next_number;

@@ -35,6 +35,8 @@ std::string UpperAscii(std::string_view text);
 class DosNameMap {
  public:
   void Build(std::vector<std::string> host_names);
+  // The same from host names that each end in a zero byte, one after the other.
+  void BuildPacked(std::string_view packed, size_t count);
 
   // The host name behind a DOS name, or nothing.
   std::optional<std::string_view> FindHost(std::string_view dos_name) const;
