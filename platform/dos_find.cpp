@@ -131,26 +131,28 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   }
   MaskMatcher matcher(mask);
   if (!matcher.complete()) return 0;
-  std::vector<std::pair<std::string_view, std::string_view>> selected;
+  // Sized first, so that the buffers take no more than they hold.
   size_t bytes = 0;
+  size_t count = 0;
   names->ForEach([&](std::string_view dos, std::string_view host) {
     if (!matcher.Matches(dos)) return;
-    selected.emplace_back(dos, host);
     bytes += dos.size() + host.size() + 2;
+    ++count;
   });
   if (bytes > UINT32_MAX) {
     Close();
     return ENOMEM;
   }
   names_.reserve(bytes);
-  candidates_.reserve(selected.size());
-  for (const auto& [dos, host] : selected) {
+  candidates_.reserve(count);
+  names->ForEach([&](std::string_view dos, std::string_view host) {
+    if (!matcher.Matches(dos)) return;
     candidates_.push_back(static_cast<uint32_t>(names_.size()));
     names_.insert(names_.end(), dos.begin(), dos.end());
     names_.push_back('\0');
     names_.insert(names_.end(), host.begin(), host.end());
     names_.push_back('\0');
-  }
+  });
   // The names stay in place: moving a vector moves its buffer.
   const char* text = names_.data();
   const uint32_t* at = candidates_.data();
