@@ -1,6 +1,8 @@
 #include "files/dir_reader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,35 @@ std::uint64_t NameKey(const char* name) {
 }  // namespace
 
 namespace {
+// A directory read started ahead: its stamp taken and its names read, its entries being
+// looked up.
+struct StartedRead {
+  DirectoryStamp stamp;
+  DosFind find;
+};
+
+// By StartedKey.
+std::map<std::string, StartedRead> started_reads;
+
+std::string StartedKey(const std::string& directory, std::string_view mask) {
+  std::string key = directory;
+  key += '\0';
+  key += mask;
+  return key;
+}
+
+// Stamps a directory and starts a search in it: 0, or 1 when it cannot be read.
+int StartRead(const std::string& directory, std::string_view mask, DirectoryStamp& stamp,
+              DosFind& find) {
+  DosFindData data;
+  if (TakeDirectoryStampI(directory, data, stamp, true) != 0 ||
+      (data.attributes & kDosDirectory) == 0) {
+    stamp = DirectoryStamp{};
+    return 1;
+  }
+  return find.Start(directory, mask, kFindAttributes) != 0 ? 1 : 0;
+}
+
 // Entries of excluded names leave a read list.
 void DropExcludedV(std::vector<HashItem*>& entries) {
   if (!ExclusionsInForce()) return;
@@ -65,14 +96,15 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   // A directory that exists but cannot be listed is unreadable, except a root.
   const int unreadable = path->parent() != nullptr ? 1 : 0;
   std::string directory = path->DosText();
-  DosFindData data;
-  if (TakeDirectoryStampI(directory, data, stamp, true) != 0 ||
-      (data.attributes & kDosDirectory) == 0) {
-    stamp = DirectoryStamp{};
+  DosFind find;
+  auto started = started_reads.find(StartedKey(directory, mask));
+  if (started != started_reads.end()) {
+    stamp = started->second.stamp;
+    find = std::move(started->second.find);
+    started_reads.erase(started);
+  } else if (StartRead(directory, mask, stamp, find) != 0) {
     return unreadable;
   }
-  DosFind find;
-  if (find.Start(directory, mask, kFindAttributes) != 0) return unreadable;
 
   Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
   // Sorted by name; the key of its first bytes next to each entry settles most comparisons
@@ -83,6 +115,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     HashItem* entry;
   };
   std::vector<Named> found;
+  DosFindData data;
   while (find.Next(data)) {
     CountEntryReadV();
     bool is_directory = (data.attributes & kDosDirectory) != 0;
@@ -131,6 +164,21 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
 HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask) {
   return MReadEntriesUList(path, directories_only,
                            std::string_view(mask->text(), static_cast<size_t>(mask->length())));
+}
+
+EntryReadAhead::~EntryReadAhead() {
+  for (const std::string& key : keys_) started_reads.erase(key);
+}
+
+void EntryReadAhead::StartV(PathName* path, std::string_view mask) {
+  if (path->IsMissingI() != 0 || MFindArchiveI(path, nullptr, nullptr) != 0) return;
+  std::string key = StartedKey(path->DosText(), mask);
+  if (started_reads.count(key) != 0) return;
+  StartedRead read;
+  // One that cannot be read is left to ReadEntriesI to find again and report.
+  if (StartRead(path->DosText(), mask, read.stamp, read.find) != 0) return;
+  started_reads.emplace(key, std::move(read));
+  keys_.push_back(std::move(key));
 }
 
 EntryIdentity EntryIdentityOf(const DosFindData& data) {

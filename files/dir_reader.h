@@ -32,5 +32,22 @@ HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_vi
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
                  std::vector<HashItem*>& entries);
 
+// Starts reading plain directories ahead of ReadEntriesI: the stamp is taken and the
+// names read at once, and the entries are looked up on other cores while earlier paths
+// are built. ReadEntriesI of the same path and mask takes a started read up; reads not
+// taken up end with this object.
+class EntryReadAhead {
+ public:
+  EntryReadAhead() = default;
+  ~EntryReadAhead();
+  EntryReadAhead(const EntryReadAhead&) = delete;
+  EntryReadAhead& operator=(const EntryReadAhead&) = delete;
+
+  void StartV(PathName* path, std::string_view mask);
+
+ private:
+  std::vector<std::string> keys_;
+};
+
 // The identity of the host entry that find or a look-up described.
 EntryIdentity EntryIdentityOf(const DosFindData& data);

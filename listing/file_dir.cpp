@@ -327,6 +327,16 @@ FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {
 
 FileDir* MBuildUFileDir(ListSpec* spec) {
   Ref<FileDir> fd = AdoptRef(new FileDir(spec));
+  // The other trees are looked up on other cores while the first is built.
+  EntryReadAhead ahead;
+  if (spec->paths()->count() > 1) {
+    // Their names are read now.
+    ReadingDirectoryNotice notice;
+    ListWalk later(spec->paths());
+    later.NextP();
+    while (HashItem* path = later.NextP())
+      ahead.StartV(static_cast<PathName*>(path), MaskText(spec));
+  }
   ListWalk walk(spec->paths());
   while (HashItem* path = walk.NextP()) {
     if (fd->MReadPathI(static_cast<PathName*>(path)) != 0) return nullptr;

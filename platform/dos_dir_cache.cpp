@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -69,31 +71,30 @@ bool IsTrusted(const Identity& identity, const timespec& read_start) {
   return Before(identity.mtime, limit) && Before(identity.ctime, limit);
 }
 
-// Reads the names of an open directory; the handle stays open.
-int ReadNames(int fd, std::vector<std::string>& names) {
-  int copy = RetryWithHandleRecycling([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
-  if (copy < 0) return errno;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    int error = errno;
-    ::close(copy);
-    return error;
-  }
-  ::rewinddir(dir);
+// Reads the names of an open directory in large batches; the handle stays open.
+// The names each end in a zero byte; `count` tells how many there are.
+int ReadNames(int fd, std::string& names, size_t& count) {
   names.clear();
+  count = 0;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  constexpr size_t kBatch = 256 * 1024;
+  std::unique_ptr<char[]> buffer(new char[kBatch]);
   int error = 0;
   for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      error = errno;
+    ssize_t got = ::getdents64(fd, buffer.get(), kBatch);
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
       break;
     }
-    const char* n = entry->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += entry->d_reclen;
+      const char* n = entry->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      names.append(n, std::strlen(n) + 1);
+      ++count;
+    }
   }
-  ::closedir(dir);
   ++reads;
   return error;
 }
@@ -118,7 +119,8 @@ int ReadDirectory(const std::string& host_dir, int dir_fd, CachedDir*& result) {
     if (own_fd < 0) return errno;
     dir_fd = own_fd;
   }
-  std::vector<std::string> names;
+  std::string names;
+  size_t count = 0;
   Identity identity;
   timespec read_start{};
   int error = 0;
@@ -130,7 +132,7 @@ int ReadDirectory(const std::string& host_dir, int dir_fd, CachedDir*& result) {
       error = errno;
       break;
     }
-    error = ReadNames(dir_fd, names);
+    error = ReadNames(dir_fd, names, count);
     if (error != 0) break;
     if (::fstat(dir_fd, &after) != 0) {
       error = errno;
@@ -153,7 +155,7 @@ int ReadDirectory(const std::string& host_dir, int dir_fd, CachedDir*& result) {
   }
   dir.identity = identity;
   dir.trusted = IsTrusted(identity, read_start);
-  dir.names.Build(std::move(names));
+  dir.names.BuildPacked(names, count);
   cached_names += dir.names.size();
   Evict();
   result = &cache.find(host_dir)->second;

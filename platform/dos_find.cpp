@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/dos_dir_cache.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/entry_stats.h"
 #include "platform/host_path_at.h"
 #include "platform/mask.h"
 
@@ -77,6 +80,8 @@ void MakeDosFindData(std::string dos_name, std::string host_name, const struct s
   data.mode = shown.st_mode;
 }
 
+DosFind::DosFind() = default;
+
 DosFind::~DosFind() {
   Close();
 }
@@ -89,18 +94,23 @@ DosFind& DosFind::operator=(DosFind&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    stats_ = std::move(other.stats_);
     error_ = other.error_;
     attributes_ = other.attributes_;
     next_ = other.next_;
+    names_ = std::move(other.names_);
     candidates_ = std::move(other.candidates_);
   }
   return *this;
 }
 
 void DosFind::Close() {
+  // The look-up threads use the handle and the names.
+  stats_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  candidates_.clear();
+  names_ = {};
+  candidates_ = {};
   next_ = 0;
 }
 
@@ -121,25 +131,65 @@ int DosFind::Start(std::string_view directory, std::string_view mask, uint8_t at
   }
   MaskMatcher matcher(mask);
   if (!matcher.complete()) return 0;
-  for (const auto& [dos, host] : names->entries()) {
-    if (matcher.Matches(dos)) candidates_.emplace_back(dos, host);
+  // Sized first, so that the buffers take no more than they hold.
+  size_t bytes = 0;
+  size_t count = 0;
+  names->ForEach([&](std::string_view dos, std::string_view host) {
+    if (!matcher.Matches(dos)) return;
+    bytes += dos.size() + host.size() + 2;
+    ++count;
+  });
+  if (bytes > UINT32_MAX) {
+    Close();
+    return ENOMEM;
   }
+  names_.reserve(bytes);
+  candidates_.reserve(count);
+  names->ForEach([&](std::string_view dos, std::string_view host) {
+    if (!matcher.Matches(dos)) return;
+    candidates_.push_back(static_cast<uint32_t>(names_.size()));
+    names_.insert(names_.end(), dos.begin(), dos.end());
+    names_.push_back('\0');
+    names_.insert(names_.end(), host.begin(), host.end());
+    names_.push_back('\0');
+  });
+  // The names stay in place: moving a vector moves its buffer.
+  const char* text = names_.data();
+  const uint32_t* at = candidates_.data();
+  stats_ = std::make_unique<EntryStats>(fd_, candidates_.size(), [text, at](size_t i) {
+    const char* dos = text + at[i];
+    return dos + std::strlen(dos) + 1;
+  });
   return 0;
 }
 
 bool DosFind::Next(DosFindData& data) {
   constexpr uint8_t kSelective = kDosHidden | kDosSystem | kDosDirectory;
   while (next_ < candidates_.size()) {
-    auto& [dos, host] = candidates_[next_++];
-    struct stat entry, target;
-    if (::fstatat(fd_, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone since the directory was read
-      error_ = errno;
+    const EntryStat& found = stats_->Get(next_);
+    const char* dos = names_.data() + candidates_[next_++];
+    const char* host = dos + std::strlen(dos) + 1;
+    if (found.error != 0) {
+      if (found.error == ENOENT) continue;  // gone since the directory was read
+      error_ = found.error;
       Close();
       return false;
     }
-    bool resolves = S_ISLNK(entry.st_mode) && ::fstatat(fd_, host.c_str(), &target, 0) == 0;
-    MakeDosFindData(std::move(dos), std::move(host), entry, resolves ? &target : nullptr, data);
+    struct stat shown {};
+    shown.st_mode = found.mode;
+    shown.st_uid = found.uid;
+    shown.st_gid = found.gid;
+    shown.st_size = static_cast<off_t>(found.size);
+    shown.st_dev = found.device;
+    shown.st_ino = found.inode;
+    shown.st_mtim = found.mtime;
+    shown.st_ctim = found.ctime;
+    // A link that resolves is described by its target.
+    struct stat link {};
+    link.st_mode = S_IFLNK | 0777;
+    const bool resolved_link = found.is_symlink && !S_ISLNK(found.mode);
+    MakeDosFindData(dos, host, resolved_link ? link : shown, resolved_link ? &shown : nullptr,
+                    data);
     if ((data.attributes & kSelective & ~attributes_) != 0) continue;
     return true;
   }

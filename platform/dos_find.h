@@ -4,9 +4,9 @@
 #include <time.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // DOS attribute bits as the DOS view gives them.
@@ -18,6 +18,8 @@ inline constexpr uint8_t kDosArchive = 0x20;    // a regular file
 
 // What find first / find next and the look-up give for one entry. For a symbolic link
 // that resolves, everything but `is_symlink` describes its target.
+class EntryStats;
+
 struct DosFindData {
   std::string name;       // the DOS name
   std::string host_name;  // the name on the host
@@ -39,7 +41,7 @@ struct DosFindData {
 // only when `attributes` holds that bit; "." and ".." never.
 class DosFind {
  public:
-  DosFind() = default;
+  DosFind();
   ~DosFind();
   DosFind(DosFind&& other) noexcept;
   DosFind& operator=(DosFind&& other) noexcept;
@@ -61,9 +63,14 @@ class DosFind {
  private:
   int fd_ = -1;
   int error_ = 0;
+  // Looks the candidates up, ahead of Next in a large directory.
+  std::unique_ptr<EntryStats> stats_;
   uint8_t attributes_ = 0;
   size_t next_ = 0;
-  std::vector<std::pair<std::string, std::string>> candidates_;  // (DOS name, host name)
+  // The names selected, each the DOS name and the host name with their ending zeros, one
+  // after the other; candidates_ holds where each DOS name starts.
+  std::vector<char> names_;
+  std::vector<uint32_t> candidates_;
 };
 
 // Looks one path up: 0 with its data, ENOENT when it does not exist, or another errno.

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // How host names appear in the DOS view, and back.
@@ -28,26 +29,61 @@ std::string UpperAscii(std::string_view text);
 
 // The DOS names of one directory. Host names that share a DOS name are told apart: the
 // first in name order keeps it, the others get aliases in the VFAT style (README~1,
-// NOTES~2.TXT), numbered from 1 and skipping names already taken.
+// NOTES~2.TXT), numbered from 1 and skipping names already taken. The names sit one after
+// the other in one buffer, reached by 32-bit offsets through a hash index of the DOS
+// names: a directory of a million names takes some 40 bytes per name.
 class DosNameMap {
  public:
   void Build(std::vector<std::string> host_names);
+  // The same from host names that each end in a zero byte, one after the other.
+  void BuildPacked(std::string_view packed, size_t count);
 
-  // The host name behind a DOS name, or null.
-  const std::string* FindHost(std::string_view dos_name) const;
-  // The DOS name of a host name, or null; walks the whole map.
-  const std::string* FindDos(std::string_view host_name) const;
+  // The host name behind a DOS name, or nothing.
+  std::optional<std::string_view> FindHost(std::string_view dos_name) const;
+  // The DOS name of a host name, or nothing; walks the whole map.
+  std::optional<std::string_view> FindDos(std::string_view host_name) const;
 
   // Keeps the map in step with a change the program made itself.
   void Add(std::string host_name);
   void Remove(std::string_view host_name);
 
-  size_t size() const { return host_by_dos_.size(); }
+  size_t size() const { return size_; }
   // How many entries go by an alias: while there are any, one change can rename others.
   size_t aliases() const { return aliases_; }
-  const std::unordered_map<std::string, std::string>& entries() const { return host_by_dos_; }
+  // Calls f(dos_name, host_name) for every entry, in no particular order.
+  template <typename F>
+  void ForEach(F f) const {
+    for (std::uint32_t at : at_) {
+      if (at == kGone) continue;
+      const char* dos = text_.data() + at;
+      std::string_view dos_name(dos);
+      f(dos_name, std::string_view(dos + dos_name.size() + 1));
+    }
+  }
 
  private:
-  std::unordered_map<std::string, std::string> host_by_dos_;
+  static constexpr std::uint32_t kGone = UINT32_MAX;   // an entry removed
+  static constexpr std::uint32_t kFree = 0;            // an index slot never used
+  static constexpr std::uint32_t kFreed = UINT32_MAX;  // an index slot of an entry removed
+
+  void Clear();
+  // The index slot that holds the DOS name, or null.
+  const std::uint32_t* SlotOf(std::string_view dos_name) const;
+  void Insert(std::string_view dos_name, std::string_view host_name);
+  void Erase(std::string_view dos_name);
+  // Makes room for more entries in the index.
+  void Reindex(size_t entries);
+  std::string_view DosAt(std::uint32_t entry) const { return text_.data() + at_[entry]; }
+  std::string_view HostAt(std::uint32_t entry) const {
+    const char* dos = text_.data() + at_[entry];
+    return dos + std::char_traits<char>::length(dos) + 1;
+  }
+  std::vector<std::string> HostNames() const;
+
+  std::vector<char> text_;            // per entry the DOS name and the host name, each ending in 0
+  std::vector<std::uint32_t> at_;     // where each entry starts in text_, or kGone
+  std::vector<std::uint32_t> slots_;  // entry + 1 by the hash of its DOS name; a power of two
+  size_t size_ = 0;
+  size_t used_slots_ = 0;  // entries and freed slots
   size_t aliases_ = 0;
 };

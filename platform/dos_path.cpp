@@ -177,7 +177,7 @@ int ResolveDosPath(std::string_view text, ResolvedPath& resolved) {
     bool found = false;
     int error = GetDosNames(host, names);
     if (error == 0) {
-      if (const std::string* name = names->FindHost(components[i])) {
+      if (std::optional<std::string_view> name = names->FindHost(components[i])) {
         host_name = *name;
         found = true;
       }
@@ -254,12 +254,16 @@ int HostPathToDosText(std::string_view host_path, std::string& dos_text) {
   std::string text = prefix;
   for (size_t i = skip; i < components.size(); ++i) {
     const std::string& name = components[i];
-    const std::string* dos = nullptr;
+    std::optional<std::string_view> dos;
     const DosNameMap* names = nullptr;
     if (found && GetDosNames(dir, names) == 0) dos = names->FindDos(name);
-    found = dos != nullptr;
+    found = dos.has_value();
     text += '\\';
-    text += found ? *dos : DosNameFromHost(name);
+    if (found) {
+      text += *dos;
+    } else {
+      text += DosNameFromHost(name);
+    }
     dir = JoinHostPath(dir, name);
   }
   if (text.size() == 2) text += '\\';

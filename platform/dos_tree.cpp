@@ -122,9 +122,9 @@ int DosDirectory::List(std::string_view mask, std::vector<DosTreeEntry>& entries
   MaskMatcher matcher(mask);
   if (!matcher.complete()) return 0;
   std::vector<std::pair<std::string, std::string>> selected;
-  for (const auto& [dos, host] : names->entries()) {
+  names->ForEach([&](std::string_view dos, std::string_view host) {
     if (matcher.Matches(dos)) selected.emplace_back(dos, host);
-  }
+  });
   std::sort(selected.begin(), selected.end());
   for (const auto& [dos, host] : selected) {
     DosTreeEntry entry;
@@ -140,9 +140,9 @@ int DosDirectory::Find(std::string_view dos_name, DosTreeEntry& entry) const {
   RefreshDosUser();
   const DosNameMap* names = nullptr;
   if (int error = GetDosNames(host_path_, names, fd_)) return error;
-  const std::string* host = names->FindHost(UpperAscii(dos_name));
-  if (host == nullptr) return ENOENT;
-  return StatEntry(fd_, UpperAscii(dos_name), *host, entry);
+  std::optional<std::string_view> host = names->FindHost(UpperAscii(dos_name));
+  if (!host) return ENOENT;
+  return StatEntry(fd_, UpperAscii(dos_name), std::string(*host), entry);
 }
 
 bool DosDirectory::NamesCollide() const {

@@ -189,8 +189,8 @@ void TreeSnapshot::EndChildren() {
     DosNameMap names;
     names.Build(host_names);
     for (auto it = first; it != entries_.end(); ++it) {
-      const std::string* dos = names.FindDos(arena_.data() + it->host_name);
-      if (dos == nullptr || *dos == arena_.data() + it->name) continue;
+      std::optional<std::string_view> dos = names.FindDos(arena_.data() + it->host_name);
+      if (!dos || *dos == arena_.data() + it->name) continue;
       it->name = static_cast<std::uint32_t>(arena_.size());
       arena_.append(*dos);
       arena_.push_back('\0');

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/hash_package.h"
 #include "core/ref.h"
@@ -236,6 +238,40 @@ TEST_F(DirReaderTest, AFailureToListReachesTheCaller) {
     EXPECT_GE(fault.calls(), 1);
   }
   EXPECT_EQ(Names(Read("T:\\DIR").get()), "X");
+}
+
+// A read started ahead is taken up once, by a read of the same path and mask: it lists the
+// names as they were at its start, and its stamp dates from then too, so that a change
+// since shows. Reads not taken up go with the object that started them.
+TEST_F(DirReaderTest, AReadStartedAheadIsTakenUpOnceWithItsStamp) {
+  tree_.File("dir/a.txt", "1");
+  // Times within a clock tick of a read do not vouch for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Ref<PathName> dir = Path("T:\\DIR");
+  DirectoryStamp stamp;
+  Ref<HashItem> read = AdoptRef(MReadEntriesUList(dir.get(), 0, "*.*", stamp));
+  ASSERT_EQ(Names(read.get()), "A.TXT");
+  ASSERT_TRUE(DirectoryUnchangedI(dir.get(), stamp)) << "an unchanged directory must hold";
+  {
+    EntryReadAhead ahead;
+    ahead.StartV(dir.get(), "*.*");
+    ahead.StartV(Path("T:\\NONE").get(), "*.*");
+    tree_.File("dir/b.txt", "2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    read = AdoptRef(MReadEntriesUList(dir.get(), 0, "*.*", stamp));
+    EXPECT_EQ(Names(read.get()), "A.TXT");
+    EXPECT_FALSE(DirectoryUnchangedI(dir.get(), stamp));
+    EXPECT_EQ(Names(Read("T:\\DIR").get()), "A.TXT B.TXT");
+    // Another mask reads for itself.
+    ahead.StartV(dir.get(), "A*.*");
+    EXPECT_EQ(Names(Read("T:\\DIR", "B*.*").get()), "B.TXT");
+    // One that cannot be read was not started, and still fails.
+    EXPECT_EQ(Names(Read("T:\\NONE").get()), "<unreadable>");
+    ahead.StartV(dir.get(), "*.*");
+  }
+  tree_.File("dir/c.txt", "3");
+  EXPECT_EQ(Names(Read("T:\\DIR").get()), "A.TXT B.TXT C.TXT");
+  EXPECT_EQ(Names(Read("T:\\DIR", "A*.*").get()), "A.TXT");
 }
 
 // As a user the permission bits hold for.

@@ -54,12 +54,22 @@ TEST(DosNamesTest, CollidingNamesGetAliasesInNameOrder) {
   };
   EXPECT_EQ(map.size(), expected.size());
   for (const auto& [dos, host] : expected) {
-    const std::string* found = map.FindHost(dos);
-    ASSERT_NE(found, nullptr) << dos;
+    std::optional<std::string_view> found = map.FindHost(dos);
+    ASSERT_TRUE(found) << dos;
     EXPECT_EQ(*found, host);
-    ASSERT_NE(map.FindDos(host), nullptr);
+    ASSERT_TRUE(map.FindDos(host));
     EXPECT_EQ(*map.FindDos(host), dos);
   }
+}
+
+// DOS name -> host name of every entry.
+std::map<std::string, std::string> Entries(const DosNameMap& map) {
+  std::map<std::string, std::string> entries;
+  map.ForEach([&](std::string_view dos, std::string_view host) {
+    EXPECT_TRUE(entries.emplace(dos, host).second) << "listed twice: " << dos;
+  });
+  EXPECT_EQ(entries.size(), map.size());
+  return entries;
 }
 
 // Adding and removing names one by one gives the same names as reading the directory anew.
@@ -80,7 +90,7 @@ TEST(DosNamesTest, ChangesInStepMatchAFreshBuild) {
     }
     DosNameMap fresh;
     fresh.Build(std::vector<std::string>(present.begin(), present.end()));
-    ASSERT_EQ(map.entries(), fresh.entries()) << "after step " << step << " (" << name << ")";
+    ASSERT_EQ(Entries(map), Entries(fresh)) << "after step " << step << " (" << name << ")";
   }
 }
 
