@@ -12,6 +12,7 @@
 LayerHooks::LayerHooks() {
   SetMenuRunner(RunMenuBrowserI);
   SetEntryReader(ReadEntriesI);
+  SetReadAheadMaker(MakeEntryReadAhead);
   SetFileLineTool(MakeFileLineToolUTool);
   SetFileViewer(MViewFileI);
 }
@@ -19,6 +20,7 @@ LayerHooks::LayerHooks() {
 LayerHooks::~LayerHooks() {
   SetFileViewer(nullptr);
   SetFileLineTool(nullptr);
+  SetReadAheadMaker(nullptr);
   SetEntryReader(nullptr);
   SetMenuRunner(nullptr);
 }

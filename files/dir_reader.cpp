@@ -181,6 +181,10 @@ void EntryReadAhead::StartV(PathName* path, std::string_view mask) {
   keys_.push_back(std::move(key));
 }
 
+std::unique_ptr<EntryReadAheadBase> MakeEntryReadAhead() {
+  return std::make_unique<EntryReadAhead>();
+}
+
 EntryIdentity EntryIdentityOf(const DosFindData& data) {
   return EntryIdentity::Of(data.device, data.inode, data.host_name, data.mtime.tv_sec,
                            data.mtime.tv_nsec, (data.attributes & kDosDirectory) != 0);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/item.h"
 #include "core/string_item.h"
+#include "listing/file_dir.h"
 #include "listing/file_entry.h"
 #include "paths/directory_stamp.h"
 
@@ -36,18 +38,19 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
 // names read at once, and the entries are looked up on other cores while earlier paths
 // are built. ReadEntriesI of the same path and mask takes a started read up; reads not
 // taken up end with this object.
-class EntryReadAhead {
+class EntryReadAhead : public EntryReadAheadBase {
  public:
   EntryReadAhead() = default;
-  ~EntryReadAhead();
+  ~EntryReadAhead() override;
   EntryReadAhead(const EntryReadAhead&) = delete;
   EntryReadAhead& operator=(const EntryReadAhead&) = delete;
 
-  void StartV(PathName* path, std::string_view mask);
+  void StartV(PathName* path, std::string_view mask) override;
 
  private:
   std::vector<std::string> keys_;
 };
+std::unique_ptr<EntryReadAheadBase> MakeEntryReadAhead();
 
 // The identity of the host entry that find or a look-up described.
 EntryIdentity EntryIdentityOf(const DosFindData& data);

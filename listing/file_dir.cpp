@@ -12,6 +12,7 @@
 
 namespace {
 EntryReaderFn entry_reader = nullptr;
+ReadAheadMakerFn read_ahead_maker = nullptr;
 
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
                  std::vector<HashItem*>& entries) {
@@ -328,14 +329,15 @@ FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {
 FileDir* MBuildUFileDir(ListSpec* spec) {
   Ref<FileDir> fd = AdoptRef(new FileDir(spec));
   // The other trees are looked up on other cores while the first is built.
-  EntryReadAhead ahead;
-  if (spec->paths()->count() > 1) {
+  std::unique_ptr<EntryReadAheadBase> ahead;
+  if (read_ahead_maker != nullptr && spec->paths()->count() > 1) {
+    ahead = read_ahead_maker();
     // Their names are read now.
     ReadingDirectoryNotice notice;
     ListWalk later(spec->paths());
     later.NextP();
     while (HashItem* path = later.NextP())
-      ahead.StartV(static_cast<PathName*>(path), MaskText(spec));
+      ahead->StartV(static_cast<PathName*>(path), MaskText(spec));
   }
   ListWalk walk(spec->paths());
   while (HashItem* path = walk.NextP()) {
@@ -388,4 +390,8 @@ void ForgetAllFileDirsV() {
 
 void SetEntryReader(EntryReaderFn reader) {
   entry_reader = reader;
+}
+
+void SetReadAheadMaker(ReadAheadMakerFn maker) {
+  read_ahead_maker = maker;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -106,3 +107,14 @@ void ForgetAllFileDirsV();
 using EntryReaderFn = int (*)(PathName* path, int directories_only, std::string_view mask,
                               DirectoryStamp& stamp, std::vector<HashItem*>& entries);
 void SetEntryReader(EntryReaderFn reader);
+
+// Reads of the later trees of a listing started ahead, so that they are looked up on
+// other cores while the first is built; reads not taken up end with the object. The file
+// layer installs the maker at start-up; without one nothing is read ahead.
+class EntryReadAheadBase {
+ public:
+  virtual ~EntryReadAheadBase() = default;
+  virtual void StartV(PathName* path, std::string_view mask) = 0;
+};
+using ReadAheadMakerFn = std::unique_ptr<EntryReadAheadBase> (*)();
+void SetReadAheadMaker(ReadAheadMakerFn maker);
