@@ -181,20 +181,16 @@ TEST_F(CompareMarksTest, HidingTakesTheSameDirectoriesInCompareMode) {
 }
 
 // The cursor on a directory that turns out the same: its line goes when the mark
-// arrives, and the cursor moves to a neighbour; the other directories all stay.
+// arrives, and the cursor moves to a neighbour; the other directories all stay. Compare
+// mode starts only once the cursor is there, so no mark can arrive before.
 TEST_F(CompareMarksTest, TheCursorLeavesADirectoryHiddenUnderIt) {
   KeySteps steps(console_);
-  std::string neighbours;
   steps.Then(key::kHome, [&] {
-    // SAME sits between DEEP (or the directory before) and the next name.
-    EXPECT_EQ(MarkOf("SAME"), '?');
+    EXPECT_EQ(LineOf("SAME"), "SAME -------- 12 <+++DIR++> 1999-05-05 12:00:00 ----");
   });
   // Onto SAME by its name.
   for (char ch : std::string("SAME")) steps.Then(static_cast<std::uint8_t>(ch));
-  steps.Then(0, [&] {
-    EXPECT_EQ(CurrentName(), "SAME");
-    console_.PushKey(key::kChanged);
-  });
+  steps.Then(kAltT, [&] { EXPECT_EQ(CurrentName(), "SAME"); });
   WaitForMarks(steps);
   Quit(steps, [&] {
     EXPECT_EQ(LineOf("SAME"), "");
@@ -203,7 +199,7 @@ TEST_F(CompareMarksTest, TheCursorLeavesADirectoryHiddenUnderIt) {
     EXPECT_EQ(MarkOf("DEEP"), '#');
     EXPECT_EQ(MarkOf("ONLY"), '#');
   });
-  EXPECT_EQ(RunEntry({"--differences", "--compare", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(RunEntry({"--differences", "T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
 }
 
