@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
     std::size_t arena_before = HeapPackage::Allocator().arena_used();
     // Warm up both: kernel caches, the DOS names, the programs.
-    Ref<FileDir>(AdoptRef(MTryUFileDir(spec.get(), nullptr, 0)));
+    Ref<FileDir> warm = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
     MTryUFileDir(spec.get(), nullptr, 2);
     if (std::system(ls.c_str()) != 0) return 1;
     for (int r = 0; r < rounds; ++r) {
