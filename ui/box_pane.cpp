@@ -86,28 +86,26 @@ void BoxPane::MSetRectV(int x1, int y1, int x2, int y2) {
   right_column_ = static_cast<std::int16_t>(x2 - x1);
   bottom_row_ = static_cast<std::int16_t>(y2 - y1);
   for (TextPane* line : {title_line_, hint_line_}) {
-    Ref<XY> best =
-        AdoptRef(line->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(width(), height())));
+    XY best = line->MBestInRangeSizeUXY(XY(0, 0), XY(width(), height()));
     const int row = line == title_line_ ? 0 : bottom_row_;
-    line->MSetRectV(1, row, best->x(), row + best->y() - 1);
+    line->MSetRectV(1, row, best.x(), row + best.y() - 1);
   }
 }
 
-XY* BoxPane::InteriorSizeUXY(const XY* outer) {
-  const int w = outer->x() - kTotalInset;
-  const int h = outer->y() - kTotalInset;
-  return XY::MakeU(w > 0 ? w : 0, h > 0 ? h : 0);
+XY BoxPane::InteriorSizeUXY(XY outer) {
+  const int w = outer.x() - kTotalInset;
+  const int h = outer.y() - kTotalInset;
+  return XY(w > 0 ? w : 0, h > 0 ? h : 0);
 }
 
-XY* BoxPane::MinimumInteriorWidthUXY(const XY* size) const {
+XY BoxPane::MinimumInteriorWidthUXY(XY size) const {
   int widest = 0;
   for (TextPane* line : {title_line_, hint_line_}) {
-    Ref<XY> best =
-        AdoptRef(line->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(size->x(), size->y())));
-    if (best->x() > widest) widest = best->x();
+    XY best = line->MBestInRangeSizeUXY(XY(0, 0), size);
+    if (best.x() > widest) widest = best.x();
   }
   widest -= 2;
-  return XY::MakeU(widest > 0 ? widest : 0, 0);
+  return XY(widest > 0 ? widest : 0, 0);
 }
 
 int BoxPane::MHandleJobI() {
@@ -157,10 +155,10 @@ void BoxPane::PaintFrameV() {
   MPutCharV(kTopRight, r, 0, region);
   MPutCharV(kBottomLeft, 0, b, region);
   MPutCharV(kBottomRight, r, b, region);
-  MFillCharV(new Rect(0, 0, r, 0), kHorizontal, region);
-  MFillCharV(new Rect(0, b, r, b), kHorizontal, region);
-  MFillCharV(new Rect(0, 0, 0, b), kVertical, region);
-  MFillCharV(new Rect(r, 0, r, b), kVertical, region);
+  MFillCharV(Bounds::Of(0, 0, r, 0), kHorizontal, region);
+  MFillCharV(Bounds::Of(0, b, r, b), kHorizontal, region);
+  MFillCharV(Bounds::Of(0, 0, 0, b), kVertical, region);
+  MFillCharV(Bounds::Of(r, 0, r, b), kVertical, region);
   Ref<List> content = ClipRegion(region, Bounds::Of(kInset, kInset, r - kInset, b - kInset));
   MFillCharV(MGetWholeURect(), ' ', region);
   region = std::move(content);

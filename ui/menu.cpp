@@ -86,7 +86,7 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
 }
 
 int MOpenMenuI(BoxPane* box) {
-  box->MSetAnchorV(box->hint_line()->rect());
+  box->MSetAnchorV(box->hint_line()->bounds());
   Pane* content = box->content();
   Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(0));
   content->MSetJobV(listing.get());

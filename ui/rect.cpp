@@ -53,14 +53,6 @@ Rect* MakeURect(const Bounds& bounds) {
   return new Rect(bounds);
 }
 
-Rect* IntersectionURect(const Rect* a, const Rect* b) {
-  return new Rect(a->bounds().Intersection(b->bounds()));
-}
-
-Rect* OffsetURect(const Rect* r, int dx, int dy) {
-  return new Rect(r->bounds().Offset(dx, dy));
-}
-
 RectanglePackage::RectanglePackage() {
   rectangle_package = this;
 }

@@ -63,10 +63,8 @@ class Rect final : public HashItem {
   Bounds bounds_;
 };
 
-// New counted Rects; the arguments are left unchanged.
+// A new counted Rect, for a region's list.
 Rect* MakeURect(const Bounds& bounds);
-Rect* IntersectionURect(const Rect* a, const Rect* b);
-Rect* OffsetURect(const Rect* r, int dx, int dy);
 
 // The rectangle package: the pool that Rects are made from.
 class RectanglePackage : public Package {

@@ -313,9 +313,9 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
   for (const Case& c : {Case{0, 21, 1}, Case{2, 21, 2}, Case{30, 40, 10}}) {
     SCOPED_TRACE(c.items);
     Open(Numbered(c.items, 1));
-    Ref<XY> best = AdoptRef(browser_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(40, 10)));
-    EXPECT_EQ(best->x(), c.width);
-    EXPECT_EQ(best->y(), c.height);
+    XY best = browser_->MBestInRangeSizeUXY(XY(0, 0), XY(40, 10));
+    EXPECT_EQ(best.x(), c.width);
+    EXPECT_EQ(best.y(), c.height);
     delete browser_;
     browser_ = nullptr;
   }

@@ -65,9 +65,8 @@ FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVers
 
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
 std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
-  Ref<XY> size = AdoptRef(XY::MakeU(width, 10));
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size.get(), kMeasureLayout, decoration));
+  XY size = XY(width, 10);
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kMeasureLayout, decoration));
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
     std::string row(block->Row(y), block->width());
@@ -196,16 +195,16 @@ TEST(FileLineTool, MarksTheEndAfterTheMatchedCharacters) {
   Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
   Ref<FileEntry> entry =
       AdoptRef(EntryU(0x20, "README.TXT", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
-  Ref<XY> size = AdoptRef(XY::MakeU(80, 3));
+  XY size = XY(80, 3);
   struct {
     std::int32_t matched;
     int column;
   } cases[] = {{0, 0}, {3, 3}, {10, 10}, {99, 10}, {-4, 0}};
   for (const auto& c : cases) {
     Ref<HashItem> n = AdoptRef<HashItem>(Number::MakeU(c.matched));
-    Ref<XY> end = AdoptRef(EndPositionUXY(tool.get(), entry.get(), size.get(), n.get()));
-    EXPECT_EQ(end->x(), c.column) << c.matched;
-    EXPECT_EQ(end->y(), 0) << c.matched;
+    XY end = EndPositionUXY(tool.get(), entry.get(), size, n.get());
+    EXPECT_EQ(end.x(), c.column) << c.matched;
+    EXPECT_EQ(end.y(), 0) << c.matched;
     // The mark does not change the text.
     EXPECT_EQ(Lines(tool.get(), entry.get(), n.get()), Lines(tool.get(), entry.get()));
   }

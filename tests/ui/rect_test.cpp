@@ -57,16 +57,15 @@ TEST(Bounds, SubtractPartitionsTheRest) {
   for (const Bounds& b : cases) ExpectPartition(a, b, Subtract(a, b));
 }
 
-TEST(Rect, OperationsMakeNewRects) {
-  Ref<Rect> a = AdoptRef(new Rect(0, 0, 9, 9));
-  Ref<Rect> b = AdoptRef(new Rect(5, 5, 20, 20));
-  Ref<Rect> i = AdoptRef(IntersectionURect(a.get(), b.get()));
-  Ref<Rect> o = AdoptRef(OffsetURect(a.get(), 2, -1));
-  EXPECT_EQ(i->bounds(), Bounds::Of(5, 5, 9, 9));
-  EXPECT_EQ(o->bounds(), Bounds::Of(2, -1, 11, 8));
-  EXPECT_EQ(a->bounds(), Bounds::Of(0, 0, 9, 9));
+TEST(Bounds, IntersectionAndOffsetLeaveTheOperandsAlone) {
+  const Bounds a = Bounds::Of(0, 0, 9, 9);
+  const Bounds b = Bounds::Of(5, 5, 20, 20);
+  EXPECT_EQ(a.Intersection(b), Bounds::Of(5, 5, 9, 9));
+  EXPECT_EQ(a.Offset(2, -1), Bounds::Of(2, -1, 11, 8));
+  EXPECT_EQ(a, Bounds::Of(0, 0, 9, 9));
+  Ref<Rect> held = AdoptRef(MakeURect(a.Offset(2, -1)));
   std::ostringstream out;
-  o->MOutToV(&out);
+  held->MOutToV(&out);
   EXPECT_EQ(out.str(), "(2,-1,11,8)");
 }
 
