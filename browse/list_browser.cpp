@@ -34,7 +34,7 @@ void SetMulticolorV(int flag) {
 
 ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
     : Pane(parent),
-      trail_(AdoptRef(List::EmptyU())),
+      trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
       header_(AdoptRef(EmptyUHashItem())),
       whole_(Bounds::Of(0, 0, -1, -1)),
@@ -104,7 +104,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
     SetSearchTextV(text, length);
     return;
   }
-  trail_ = AdoptRef(List::OneU(cursor_->MPlaceKeyUHashItem()));
+  trail_ = List::OneU(AdoptRef(cursor_->MPlaceKeyUHashItem()));
   if (search_ != nullptr) SetSearchTextV("", 0);
 }
 

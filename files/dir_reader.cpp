@@ -115,7 +115,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   DosFind find;
   if (find.Start(directory, mask, kFindAttributes) != 0) return unreadable;
 
-  Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
+  Ref<List> one_path = List::OneU(ShareRef(path));
   // Sorted by name; the key of its first bytes next to each entry settles most comparisons
   // without reaching the name.
   struct Named {
@@ -134,7 +134,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     FileVersion* version =
         FileVersion::MakeU(data.date, data.time, static_cast<std::int64_t>(data.size),
                            data.attributes, one_path.NewRef(), EntryIdentityOf(data));
-    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
+    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name,
+                                        List::OneU(AdoptRef(version)).ReleaseNonnull());
     found.push_back({NameKey(entry->name()), entry->name(), entry});
   }
   if (find.error() != 0) {

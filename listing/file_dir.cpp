@@ -58,13 +58,13 @@ class PathSetUnion {
 
 FileDir::FileDir(ListSpec* spec)
     : spec_(AdoptRef(ListSpec::MakeU(nullptr, spec->picker(), Shared(spec->mask())))),
-      entries_(AdoptRef(List::EmptyU())),
-      path_rows_(AdoptRef(List::EmptyU())),
+      entries_(List::EmptyU()),
+      path_rows_(List::EmptyU()),
       key_list_tool_(AdoptRef(
           new KeyListTool(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0)))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
-      key_list_(AdoptRef(List::EmptyU())),
-      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
+      key_list_(List::EmptyU()),
+      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU().ReleaseNonnull(), this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -124,8 +124,8 @@ void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64
   if (i < 0) return;
   auto* row = static_cast<PathRow*>(path_rows_->ElementAtP(i));
   PathRow* changed = row->MAdjustedU(files_step, bytes_step);
-  List* rows = List::DeleteAtU(path_rows_.NewRef(), i);
-  path_rows_.Reset(List::InsertAtU(changed, rows, i));
+  Ref<List> rows = List::DeleteAtU(path_rows_, i);
+  path_rows_ = List::InsertAtU(AdoptRef(changed), std::move(rows), i);
   // The key list shows the rows: give it the changed one.
   MRekeyV();
 }
@@ -187,7 +187,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
   old.reserve(static_cast<size_t>(entries_->count()));
   ListWalk walk(entries_.get());
   while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
-  entries_.Reset(List::EmptyU());
+  entries_ = List::EmptyU();
   std::vector<HashItem*> merged;
   merged.reserve(old.size() + read.size());
   size_t i = 0;
@@ -236,7 +236,7 @@ int FileDir::MReadPathI(PathName* path) {
   spec_ = std::move(target);
   PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
   std::int32_t at = LowerBoundI(path_rows_.get(), path, RowAgainstPath);
-  path_rows_.Reset(List::InsertAtU(row, path_rows_.NewRef(), at));
+  path_rows_ = List::InsertAtU(AdoptRef(row), path_rows_, at);
   MRekeyV();
   MergeEntriesV(read, path);
   return 0;
@@ -272,13 +272,13 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
     for (HashItem* v : kept) v->MDropV();
     return;
   }
-  List* entries = List::DeleteAtU(entries_.NewRef(), at);
+  Ref<List> entries = List::DeleteAtU(entries_, at);
   if (!kept.empty()) {
     FileEntry* replaced =
         entry->WithVersionsU(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size())));
-    entries = List::InsertAtU(replaced, entries, at);
+    entries = List::InsertAtU(AdoptRef(replaced), std::move(entries), at);
   }
-  entries_.Reset(entries);
+  entries_ = std::move(entries);
   MAdjustTotalsV(directory, -files, -bytes);
 }
 

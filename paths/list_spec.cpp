@@ -38,7 +38,7 @@ ListSpec::~ListSpec() {
 }
 
 ListSpec* ListSpec::MakeU(List* paths, int picker, StringItem* mask) {
-  paths = paths != nullptr ? CanonicalPathsU(paths) : List::EmptyU();
+  paths = paths != nullptr ? CanonicalPathsU(paths) : List::EmptyU().ReleaseNonnull();
   if (mask == nullptr) mask = StringItem::MakeInternedU(kDefaultMask);
   auto* candidate = new ListSpec(paths, picker, mask);
   std::uint64_t key = (std::uint64_t{HashKeyItem(paths)} << 20) ^
@@ -63,13 +63,12 @@ std::int32_t FindPathI(const List* paths, PathName* path) {
 List* InsertPathU(List* paths, PathName* path) {
   std::int32_t at = LowerBoundI(paths, path, PathName::PathOrderI);
   if (at < paths->count() && paths->ElementAtP(at) == path) return paths;
-  path->MAddRefV();
-  return List::InsertAtU(path, paths, at);
+  return List::InsertAtU(ShareRef(path), AdoptRef(paths), at).ReleaseNonnull();
 }
 
 List* RemovePathU(List* paths, PathName* path) {
   std::int32_t at = FindPathI(paths, path);
-  return at < 0 ? paths : List::DeleteAtU(paths, at);
+  return at < 0 ? paths : List::DeleteAtU(AdoptRef(paths), at).ReleaseNonnull();
 }
 
 ListSpec* MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add) {

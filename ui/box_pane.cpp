@@ -36,8 +36,8 @@ HashItem* TextU(const char* text) {
 }
 
 // (key name, hint text)
-List* HintU(std::uint16_t key, const char* hint) {
-  return List::ConcatenateU(KeyNameUStringItem(key), TextU(hint));
+NonnullRef<List> HintU(std::uint16_t key, const char* hint) {
+  return List::ConcatenateU(AdoptRef(KeyNameUStringItem(key)), AdoptRef(TextU(hint)));
 }
 
 bool Offerable(const Job* job) {
@@ -55,7 +55,7 @@ int InvalidKeyNoticeOpenI() {
 }
 
 BoxPane::BoxPane(Pane* parent, HashItem* title, Pane* content, int style) : Pane(parent) {
-  title_ = AdoptRef(title != nullptr ? List::AsListU(title) : List::EmptyU());
+  title_ = title != nullptr ? List::AsListU(AdoptRef(title)) : List::EmptyU();
   ConstructV(content, style);
 }
 
@@ -65,11 +65,11 @@ BoxPane::BoxPane(Pane* parent, const char* title, Pane* content, int style)
 void BoxPane::ConstructV(Pane* content, int style) {
   style_ = static_cast<std::int16_t>(style);
   content_ = content != nullptr ? content : parent() != nullptr ? parent() : this;
-  heading_ = style_ == kMenu ? AdoptRef(List::AppendU(title_.NewRef(), TextU("Menu"))) : title_;
+  heading_ = style_ == kMenu ? List::AppendU(title_, AdoptRef(TextU("Menu"))) : title_;
   // Nested Lists in line, so a path and a group label read as one line of words.
   title_line_ = new TextPane(this, heading_.NewRef(), ListTool::MakePlainU(nullptr, " ", 1));
-  Ref<List> hints = AdoptRef(List::OneU(HintU(key::kEsc, "Quit")));
-  if (style_ != kPlain) hints.Reset(List::AppendU(hints.Release(), HintU(key::kF10, "Menu")));
+  Ref<List> hints = List::OneU(HintU(key::kEsc, "Quit"));
+  if (style_ != kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
   Tool* pair_tool = ListTool::MakePlainU(nullptr, "-", 0);
   hint_line_ = new TextPane(this, hints.Release(), ListTool::MakePlainU(pair_tool, " ", 0));
   hint_line_->MSetActiveV(1);
@@ -116,7 +116,7 @@ int BoxPane::MHandleJobI() {
   MPassToI(hint_line_);
   if (style_ != kPlain) {
     if (Offerable(job())) {
-      Ref<List> menu_label = AdoptRef(List::AppendU(heading_.NewRef(), TextU("Menu")));
+      Ref<List> menu_label = List::AppendU(heading_, AdoptRef(TextU("Menu")));
       if (MOfferLabelI(key::kF10, menu_label.Release()) != 0) MOpenMenuI(this);
       if (MOfferLabelI(key::kF1, TextU("Help")) != 0) help_viewer();
     }

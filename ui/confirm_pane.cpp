@@ -54,7 +54,8 @@ ConfirmPane::ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char
   box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
   Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
-  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), message_tool);
+  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU().ReleaseNonnull(),
+                            message_tool);
   text_line_->SetMarginsV(0, 0);
   prompt_line_ = new TextPane(this, yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
   prompt_line_->SetMarginsV(0, 0);

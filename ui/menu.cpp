@@ -33,7 +33,7 @@ HashItem* TextU(const char* text) {
 
 MenuTool::MenuTool(Pane* content, List* path, int depth)
     : content_(content),
-      path_(AdoptRef(path != nullptr ? path : List::EmptyU())),
+      path_(path != nullptr ? AdoptRef(path) : List::EmptyU()),
       depth_(static_cast<std::int16_t>(depth)) {}
 
 MenuTool::~MenuTool() = default;
@@ -62,8 +62,8 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
   auto* entry = dynamic_cast<Job*>(item);
   if (entry == nullptr) return nullptr;
   if (entry->kind() == JobKind::kKey) {
-    List* label =
-        List::ConcatenateU(TextU("Execute->"), path_.NewRef(), ShareRef(entry->name()).Release());
+    List* label = List::ConcatenateU(AdoptRef(TextU("Execute->")), path_, ShareRef(entry->name()))
+                      .ReleaseNonnull();
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
       // One more than the menus open outside this one: each loop passes it
       // out one step lower, and the last delivers it like a pressed key.
@@ -72,12 +72,12 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
       pane->MSetJobV(with.get());
     }
   } else if (entry->kind() == JobKind::kGroup) {
-    List* label =
-        List::ConcatenateU(TextU("Submenu"), path_.NewRef(), ShareRef(entry->name()).Release());
+    List* label = List::ConcatenateU(AdoptRef(TextU("Submenu")), path_, ShareRef(entry->name()))
+                      .ReleaseNonnull();
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
       Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(entry->number()));
       content_->MRunJobI(listing);
-      Ref<List> title = AdoptRef(List::AppendU(path_.NewRef(), ShareRef(entry->name()).Release()));
+      Ref<List> title = List::AppendU(path_, ShareRef(entry->name()));
       auto* tool = new MenuTool(content_, title.NewRef(), depth_ + 1);
       RunMenuI(pane, tool, listing->entries(), title.get());
     }

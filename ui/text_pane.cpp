@@ -21,7 +21,7 @@ TextPane::TextPane(Pane* parent, const char* text) : TextPane(parent, TextU(text
 
 TextPane::TextPane(Pane* parent, HashItem* text, Tool* tool)
     : Pane(parent),
-      text_(AdoptRef(text != nullptr ? text : List::EmptyU())),
+      text_(text != nullptr ? AdoptRef(text) : Ref<HashItem>(List::EmptyU())),
       tool_(AdoptRef(tool != nullptr ? tool : DefaultUTool())),
       inner_rect_(Bounds::Of(0, 0, -1, -1)),
       inner_size_(XY(0, 0)) {}

@@ -20,11 +20,11 @@ constexpr std::uint8_t kCursor = 0x1F;  // white on blue
 constexpr std::uint8_t kList = 0x30;    // black on cyan
 
 List* ListOfU(const std::vector<std::string>& texts) {
-  List* list = List::EmptyU();
+  Ref<List> list = List::EmptyU();
   for (const std::string& text : texts) {
-    list = List::AppendU(list, StringItem::MakeInternedU(text.c_str()));
+    list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(text.c_str())));
   }
-  return list;
+  return list.Release();
 }
 
 class BoxedListBrowserTest : public ScreenTest {

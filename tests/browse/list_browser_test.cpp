@@ -30,10 +30,12 @@ void RecordNotice(const char* message) {
 
 // A balanced list of the texts, in order.
 List* BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
-  if (from >= to) return List::EmptyU();
+  if (from >= to) return List::EmptyU().ReleaseNonnull();
   const size_t mid = from + (to - from) / 2;
-  return List::MakeU(BuildU(texts, from, mid), StringItem::MakeInternedU(texts[mid].c_str()),
-                     BuildU(texts, mid + 1, to));
+  return List::MakeU(AdoptRef(BuildU(texts, from, mid)),
+                     AdoptRef(StringItem::MakeInternedU(texts[mid].c_str())),
+                     AdoptRef(BuildU(texts, mid + 1, to)))
+      .ReleaseNonnull();
 }
 
 // "L00000", "L00001", ...; items of more than one row carry extra lines of "-".

@@ -21,10 +21,11 @@ Ref<PathName> Path(std::string_view text) {
 }
 
 Ref<ListSpec> Spec(std::vector<const char*> texts, int picker = 0, const char* mask = nullptr) {
-  List* paths = List::EmptyU();
-  for (const char* text : texts) paths = List::AppendU(paths, PathName::FromTextU(text));
-  return AdoptRef(
-      ListSpec::MakeU(paths, picker, mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
+  Ref<List> paths = List::EmptyU();
+  for (const char* text : texts)
+    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+  return AdoptRef(ListSpec::MakeU(paths.Release(), picker,
+                                  mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
 }
 
 std::string Texts(ListSpec* spec) {

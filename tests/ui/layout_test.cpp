@@ -55,8 +55,10 @@ TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
 }
 
 TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
-  Ref<HashItem> list = AdoptRef<HashItem>(
-      List::ConcatenateU(StringItem::MakeInternedU("ab"), StringItem::MakeInternedU("abcdef")));
+  Ref<HashItem> list =
+      AdoptRef<HashItem>(List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("ab")),
+                                            AdoptRef(StringItem::MakeInternedU("abcdef")))
+                             .ReleaseNonnull());
   Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
   XY size = Size(10, 3);
   Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size, kMeasureLayout));
