@@ -37,7 +37,7 @@ ListCursor* CursorOver(List* list, Tool* tool) {
 ListsViewer::ListsViewer(Pane* parent, int mode)
     : BlankPane(parent), mode_(static_cast<std::int16_t>(mode != 0 ? kPicker : kViewer)) {
   // The listing of no paths: no rows, no entries.
-  Ref<ListSpec> empty = AdoptRef(ListSpec::MakeU(List::EmptyU().ReleaseNonnull(), mode_, nullptr));
+  Ref<ListSpec> empty = ListSpec::MakeU(List::EmptyU(), mode_, nullptr);
   file_dir_ = AdoptRef(MTryUFileDir(empty.get(), nullptr, 0));
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
   box_ = new BoxPane(this, mode_ != kViewer ? kPickerTitle : kViewerTitle, this, BoxPane::kWindow);

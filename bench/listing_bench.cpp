@@ -49,7 +49,7 @@ double BuildMilliseconds(const std::vector<std::string>& dirs, int rounds, std::
   for (const std::string& dir : dirs) {
     paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(("B:\\" + dir).c_str())));
   }
-  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(std::move(paths).Release(), 0, nullptr));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   std::vector<double> ms;
   for (int r = 0; r <= rounds; ++r) {  // the first round warms up
     auto t0 = Clock::now();
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     for (const char* dir : {"B:\\A", "B:\\B", "B:\\C"}) {
       paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(dir)));
     }
-    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(std::move(paths).Release(), 0, nullptr));
+    Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     std::size_t arena_before = HeapPackage::Allocator().arena_used();
     // Warm up both: kernel caches, the DOS names, the programs.
     Ref<FileDir> warm = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));

@@ -40,13 +40,15 @@ class PathSetUnion {
   // A new reference.
   List* UnionU(List* old_set, List* new_set) {
     if (old_set == last_old_ && new_set == last_new_) return Shared(last_result_.get());
-    List* result = Shared(old_set);
+    Ref<List> result = ShareRef(old_set);
     ListWalk walk(new_set);
-    while (HashItem* p = walk.NextP()) result = InsertPathU(result, static_cast<PathName*>(p));
+    while (HashItem* p = walk.NextP()) {
+      result = InsertPathU(std::move(result), static_cast<PathName*>(p));
+    }
     last_old_ = old_set;
     last_new_ = new_set;
-    last_result_ = ShareRef(result);
-    return result;
+    last_result_ = result;
+    return result.Release();
   }
 
  private:
@@ -57,7 +59,7 @@ class PathSetUnion {
 }  // namespace
 
 FileDir::FileDir(ListSpec* spec)
-    : spec_(AdoptRef(ListSpec::MakeU(nullptr, spec->picker(), Shared(spec->mask())))),
+    : spec_(ListSpec::MakeU(nullptr, spec->picker(), ShareRef(spec->mask()))),
       entries_(List::EmptyU()),
       path_rows_(List::EmptyU()),
       key_list_tool_(AdoptRef(
@@ -220,7 +222,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
 int FileDir::MReadPathI(PathName* path) {
   // A path listed already would count twice.
   if (FindPathI(spec_->paths(), path) >= 0) return 0;
-  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(spec_.get(), nullptr, path));
+  Ref<ListSpec> target = MChangeListSpecU(spec_.get(), nullptr, path);
   if (!target) return 1;
   ReadingDirectoryNotice notice;
   DirectoryStamp stamp;
@@ -261,12 +263,8 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
     changed = true;
     ++files;
     bytes += v->size();
-    List* rest = RemovePathU(Shared(v->paths()), directory);
-    if (rest->empty()) {
-      rest->MDropV();
-    } else {
-      kept.push_back(v->WithPathsU(rest));
-    }
+    Ref<List> rest = RemovePathU(ShareRef(v->paths()), directory);
+    if (!rest->empty()) kept.push_back(v->WithPathsU(rest.Release()));
   }
   if (!changed) {
     for (HashItem* v : kept) v->MDropV();
@@ -313,7 +311,7 @@ FileDir* MBuildUFileDir(ListSpec* spec) {
 }
 
 FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
-  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(fd->spec(), old, add));
+  Ref<ListSpec> target = MChangeListSpecU(fd->spec(), old, add);
   if (!target) return nullptr;
   // Nothing to change (the path added is there already): the same listing.
   if (target.get() == fd->spec()) return Shared(fd);
@@ -333,13 +331,13 @@ FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
 
 FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
   Ref<ListSpec> spec =
-      AdoptRef(ListSpec::MakeU(Shared(fd->spec()->paths()), fd->spec()->picker(), Shared(mask)));
+      ListSpec::MakeU(ShareRef(fd->spec()->paths()), fd->spec()->picker(), ShareRef(mask));
   return MTryUFileDir(spec.get(), nullptr, 0);
 }
 
 FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
   Ref<ListSpec> spec =
-      AdoptRef(ListSpec::MakeU(paths, fd->spec()->picker(), Shared(fd->spec()->mask())));
+      ListSpec::MakeU(AdoptRef(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
   return MTryUFileDir(spec.get(), nullptr, 0);
 }
 

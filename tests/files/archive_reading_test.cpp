@@ -77,7 +77,7 @@ std::string Contents(std::string_view path) {
 // The found names of a listing made through the FileDir cache.
 std::string FileDirNames(std::string_view path) {
   Ref<List> paths = List::OneU(AdoptRef(PathName::FromTextU(path)));
-  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths.Release(), 0, nullptr));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
   if (!fd) return "<none>";
   std::string out;

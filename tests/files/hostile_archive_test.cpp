@@ -191,8 +191,8 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     for (char& ch : dos) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
     // Listed: whatever the archive claims, no entry climbs out of it.
-    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(
-        List::OneU(AdoptRef(PathName::FromTextU(dos))).ReleaseNonnull(), 0, nullptr));
+    Ref<ListSpec> spec =
+        ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dos))), 0, nullptr);
     Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
     if (fd) {
       ListWalk walk(fd->entries());

@@ -31,8 +31,8 @@ Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* m
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts)
     paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
-  return AdoptRef(ListSpec::MakeU(paths.Release(), picker,
-                                  mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
+  return ListSpec::MakeU(std::move(paths), picker,
+                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
@@ -218,7 +218,7 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   // Marked missing, it reads as empty and stays out of the totals.
   Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
   Ref<List> paths = List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\EMPTY"))), missing);
-  Ref<FileDir> fd = Listing(AdoptRef(ListSpec::MakeU(paths.Release(), 0, nullptr)));
+  Ref<FileDir> fd = Listing(ListSpec::MakeU(std::move(paths), 0, nullptr));
   ASSERT_TRUE(fd);
   EXPECT_EQ(Names(fd.get()), "{ Parent }");
   EXPECT_EQ(KeyListLineText(static_cast<List*>(fd->key_list()->ElementAtP(1)), fd->spec()->mask()),

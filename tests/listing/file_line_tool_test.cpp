@@ -294,7 +294,7 @@ class FileLinesOnDiskTest : public testing::Test {
   Ref<FileDir> Listing(std::vector<const char*> texts) {
     Ref<List> paths = List::EmptyU();
     for (const char* text : texts) paths = List::AppendU(std::move(paths), AdoptRef(PathU(text)));
-    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths.Release(), 0, nullptr));
+    Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     return AdoptRef(MTryUFileDir(spec.get(), nullptr, 0));
   }
 
