@@ -49,8 +49,8 @@ void Rect::operator delete(void* storage) {
   RectanglePackage::Instance()->pool().Give(storage);
 }
 
-Rect* MakeURect(const Bounds& bounds) {
-  return new Rect(bounds);
+NonnullRef<Rect> MakeURect(Bounds bounds) {
+  return AdoptNonnullRef(new Rect(bounds));
 }
 
 RectanglePackage::RectanglePackage() {

@@ -7,6 +7,7 @@
 #include "core/heap.h"
 #include "core/item.h"
 #include "core/package.h"
+#include "core/ref.h"
 
 // Four inclusive cell coordinates: left, top, right, bottom. Empty when the
 // right edge lies left of the left edge or the bottom above the top.
@@ -63,8 +64,8 @@ class Rect final : public HashItem {
   Bounds bounds_;
 };
 
-// A new counted Rect, for a region's list.
-Rect* MakeURect(const Bounds& bounds);
+// A new Rect, for a region's list.
+NonnullRef<Rect> MakeURect(Bounds bounds);
 
 // The rectangle package: the pool that Rects are made from.
 class RectanglePackage : public Package {

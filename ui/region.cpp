@@ -1,7 +1,7 @@
 #include "ui/region.h"
 
 void AppendToRegion(Ref<List>& region, const Bounds& bounds) {
-  region = List::AppendU(std::move(region), AdoptRef(MakeURect(bounds)));
+  region = List::AppendU(std::move(region), MakeURect(bounds));
 }
 
 Ref<List> EmptyRegion() {
@@ -10,14 +10,14 @@ Ref<List> EmptyRegion() {
 
 Ref<List> RegionOf(const Bounds& bounds) {
   if (bounds.Empty()) return EmptyRegion();
-  return List::OneU(AdoptRef(MakeURect(bounds)));
+  return List::OneU(MakeURect(bounds));
 }
 
 void SubtractIntoRegion(Ref<List>& region, const Bounds& a, const Bounds& b) {
   Bounds pieces[4];
   int n = SubtractBounds(a, b, pieces);
   for (int i = 0; i < n; ++i) {
-    region = List::PrependU(AdoptRef(MakeURect(pieces[i])), std::move(region));
+    region = List::PrependU(MakeURect(pieces[i]), std::move(region));
   }
 }
 
@@ -36,7 +36,7 @@ Ref<List> ClipRegion(Ref<List>& region, const Bounds& rect) {
       rest = List::AppendU(std::move(rest), ShareRef(item));  // the same Rect stays
       continue;
     }
-    inside = List::PrependU(AdoptRef(MakeURect(r.Intersection(rect))), std::move(inside));
+    inside = List::PrependU(MakeURect(r.Intersection(rect)), std::move(inside));
     Bounds pieces[4];
     int n = SubtractBounds(r, rect, pieces);
     for (int i = 0; i < n; ++i) AppendToRegion(rest, pieces[i]);

@@ -63,7 +63,7 @@ TEST(Bounds, IntersectionAndOffsetLeaveTheOperandsAlone) {
   EXPECT_EQ(a.Intersection(b), Bounds::Of(5, 5, 9, 9));
   EXPECT_EQ(a.Offset(2, -1), Bounds::Of(2, -1, 11, 8));
   EXPECT_EQ(a, Bounds::Of(0, 0, 9, 9));
-  Ref<Rect> held = AdoptRef(MakeURect(a.Offset(2, -1)));
+  NonnullRef<Rect> held = MakeURect(a.Offset(2, -1));
   std::ostringstream out;
   held->MOutToV(&out);
   EXPECT_EQ(out.str(), "(2,-1,11,8)");
@@ -72,16 +72,17 @@ TEST(Bounds, IntersectionAndOffsetLeaveTheOperandsAlone) {
 TEST(Rect, ReleasedRectsAreReusedAndThePoolClosesWhenNoneIsLive) {
   Pool& pool = RectanglePackage::Instance()->pool();
   ASSERT_EQ(pool.live(), 0u);
-  Rect* first = MakeURect(Bounds::Of(1, 1, 2, 2));
-  Rect* keep = MakeURect(Bounds::Of(0, 0, 0, 0));
+  Ref<Rect> first = MakeURect(Bounds::Of(1, 1, 2, 2));
+  Ref<Rect> keep = MakeURect(Bounds::Of(0, 0, 0, 0));
   EXPECT_EQ(pool.live(), 2u);
-  first->MDropV();
+  const Rect* first_block = first.get();
+  first.Reset();
   EXPECT_EQ(pool.idle(), 1u);
-  Rect* second = MakeURect(Bounds::Of(3, 3, 4, 4));
-  EXPECT_EQ(second, first);  // the free list is used before the allocator
+  Ref<Rect> second = MakeURect(Bounds::Of(3, 3, 4, 4));
+  EXPECT_EQ(second.get(), first_block);  // the free list is used before the allocator
   EXPECT_EQ(pool.idle(), 0u);
-  second->MDropV();
-  keep->MDropV();
+  second.Reset();
+  keep.Reset();
   EXPECT_EQ(pool.live(), 0u);
   EXPECT_EQ(pool.idle(), 0u);  // closed: the free list went back to the allocator
 }
