@@ -111,12 +111,12 @@ int CompareI(PathName* a, PathName* b) {
 int MViewCopyDifferencesI(FileEntry* e, List* paths) {
   if (e == nullptr || e->kind() != EntryKind::kFound) return 1;
   // The copies, in path order: every path that holds the name and is there.
-  Ref<List> copies = AdoptRef(List::EmptyU());
+  Ref<List> copies = List::EmptyU();
   ListWalk walk(paths);
   while (HashItem* item = walk.NextP()) {
     auto* p = static_cast<PathName*>(item);
     if (p->IsMissingI() != 0 || !HoldsI(e, p)) continue;
-    copies.Reset(List::AppendU(copies.Release(), p->ChildOrParentU(e->name(), std::nullopt)));
+    copies = List::AppendU(std::move(copies), AdoptRef(p->ChildOrParentU(e->name(), std::nullopt)));
   }
   if (copies->count() < 2) {
     ConfirmContinueI(kTitle, "Fewer than two copies to compare.");
@@ -128,7 +128,7 @@ int MViewCopyDifferencesI(FileEntry* e, List* paths) {
     first = PickCopyI(copies.get(), "Compare which copy?");
     if (first < 0) return 1;
     Ref<PathName> chosen = ShareRef(static_cast<PathName*>(copies->ElementAtP(first)));
-    Ref<List> others = AdoptRef(List::DeleteAtU(copies.NewRef(), first));
+    Ref<List> others = List::DeleteAtU(copies, first);
     const int other = PickCopyI(others.get(), "With which copy?");
     if (other < 0) return 1;
     return CompareI(chosen.get(), static_cast<PathName*>(others->ElementAtP(other)));

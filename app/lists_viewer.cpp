@@ -38,7 +38,7 @@ ListCursor* CursorOver(List* list, Tool* tool) {
 ListsViewer::ListsViewer(Pane* parent, int mode)
     : BlankPane(parent), mode_(static_cast<std::int16_t>(mode != 0 ? kPicker : kViewer)) {
   // The listing of no paths: no rows, no entries.
-  Ref<ListSpec> empty = AdoptRef(ListSpec::MakeU(List::EmptyU(), mode_, nullptr));
+  Ref<ListSpec> empty = ListSpec::MakeU(List::EmptyU(), mode_, nullptr);
   file_dir_ = AdoptRef(MTryUFileDir(empty.get()));
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
   box_ = new BoxPane(this, mode_ != kViewer ? kPickerTitle : kViewerTitle, this, BoxPane::kWindow);
@@ -91,17 +91,15 @@ void ListsViewer::MSetRectV(int x1, int y1, int x2, int y2) {
   if (active_dialog_ != nullptr) active_dialog_->MFitV();
 }
 
-XY* ListsViewer::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> high = AdoptRef(maximum);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(high.get()));
-  Ref<XY> least = AdoptRef(box_->MinimumInteriorWidthUXY(interior.get()));
-  Ref<XY> paths = AdoptRef(path_browser_->MBestInRangeSizeUXY(least.NewRef(), interior.NewRef()));
-  Ref<XY> files = AdoptRef(file_browser_->MBestInRangeSizeUXY(least.NewRef(), interior.NewRef()));
+XY ListsViewer::MBestInRangeSizeUXY(XY, XY maximum) {
+  XY interior = BoxPane::InteriorSizeUXY(maximum);
+  XY least = box_->MinimumInteriorWidthUXY(interior);
+  XY paths = path_browser_->MBestInRangeSizeUXY(least, interior);
+  XY files = file_browser_->MBestInRangeSizeUXY(least, interior);
   // The frame's insets and the separator row between the lists.
-  const int width = std::max(paths->x(), files->x()) + BoxPane::kTotalInset;
-  const int height = files->y() + paths->y() + BoxPane::kTotalInset + 1;
-  return XY::MakeU(std::min(width, high->x()), std::min(height, high->y()));
+  const int width = std::max(paths.x(), files.x()) + BoxPane::kTotalInset;
+  const int height = files.y() + paths.y() + BoxPane::kTotalInset + 1;
+  return XY(std::min(width, maximum.x()), std::min(height, maximum.y()));
 }
 
 int ListsViewer::MAddPathI(const char* text) {
@@ -162,13 +160,13 @@ void ListsViewer::MSplitPanesV() {
   const int inner_width = outer_width - BoxPane::kTotalInset;
   const int inner_height = height() - BoxPane::kTotalInset;
   if (inner_height > 0) {
-    Ref<XY> path_size = AdoptRef(path_browser_->MBestInRangeSizeUXY(
-        XY::MakeU(inner_width, 0), XY::MakeU(inner_width, inner_height)));
+    XY path_size =
+        path_browser_->MBestInRangeSizeUXY(XY(inner_width, 0), XY(inner_width, inner_height));
     // The separator row and at least two file-list rows stay free.
-    const int p = std::max(0, std::min<int>(path_size->y(), inner_height - 3));
-    Ref<XY> file_size = AdoptRef(file_browser_->MBestInRangeSizeUXY(
-        XY::MakeU(inner_width, 0), XY::MakeU(outer_width - 2, inner_height - p - 1)));
-    const int f = file_size->y();
+    const int p = std::max(0, std::min<int>(path_size.y(), inner_height - 3));
+    XY file_size = file_browser_->MBestInRangeSizeUXY(XY(inner_width, 0),
+                                                      XY(outer_width - 2, inner_height - p - 1));
+    const int f = file_size.y();
     const int left = BoxPane::kInset;
     const int right = outer_width - 1 - BoxPane::kInset;
     path_browser_->MSetRectV(left, BoxPane::kInset, right, p + 1);

@@ -67,7 +67,7 @@ class ListsViewer : public BlankPane {
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   // Both lists' best sizes inside the frame, with the frame and the separator
   // row around them, cut down to the maximum.
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // The main command set: 0 goes on, 1 a path was picked, 2 the program (or the
   // picker) is to end.
   int MHandleJobI() override;

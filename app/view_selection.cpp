@@ -48,11 +48,11 @@ bool EntryHoldsPath(FileEntry* e, PathName* p) {
 // "Select view mode:": the text method, then every archive type in table order.
 // 1 with the chosen row's text, 0 when the user left the list.
 int ChooseViewModeI(std::string& chosen) {
-  Ref<List> rows = AdoptRef(List::OneU(StringItem::MakeInternedU(kTextMethod)));
+  Ref<List> rows = List::OneU(AdoptRef(StringItem::MakeInternedU(kTextMethod)));
   ArchiveTypeTable& table = ArchiveTypeTable::Program();
   for (int i = 0; i < table.count(); ++i) {
-    rows.Reset(
-        List::AppendU(rows.Release(), StringItem::MakeInternedU(table.RowP(i)->extension())));
+    rows = List::AppendU(std::move(rows),
+                         AdoptRef(StringItem::MakeInternedU(table.RowP(i)->extension())));
   }
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
                                     "Select view mode:", BoxPane::kWindow);
@@ -126,9 +126,9 @@ int ChooseAlternativeFileI(FileDir* listing, List* paths) {
 // Views the file at the paths that are not missing: at once for one, through
 // "Alternative Files" for more. 0, or kEntryChanged.
 int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
-  Ref<List> present = AdoptRef(List::EmptyU());
+  Ref<List> present = List::EmptyU();
   for (const Ref<PathName>& p : paths) {
-    if (p->IsMissingI() == 0) present.Reset(List::AppendU(present.Release(), p.NewRef()));
+    if (p->IsMissingI() == 0) present = List::AppendU(std::move(present), p);
   }
   if (present->count() == 0) {
     MReportErrorI("No files!", 0);
@@ -187,8 +187,8 @@ int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
     return 0;
   }
 
-  Ref<List> paths = AdoptRef(List::EmptyU());
-  for (Ref<PathName>& p : moved) paths.Reset(List::AppendU(paths.Release(), p.Release()));
+  Ref<List> paths = List::EmptyU();
+  for (Ref<PathName>& p : moved) paths = List::AppendU(std::move(paths), std::move(p));
   FileDir* next_dir = MWithPathsUFileDir(file_dir_.get(), paths.Release());
   // An unreadable path has been reported; the listing stays as it was.
   if (next_dir == nullptr) return 0;

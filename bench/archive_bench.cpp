@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
     Ref<PathName> archive = AdoptRef(PathName::FromTextU("B:\\BIG.ZIP"));
     Ref<PathName> out = AdoptRef(PathName::FromTextU("B:\\OUT"));
     archive->MAddRefV();
-    Ref<ListSpec> spec =
-        AdoptRef(ListSpec::MakeU(List::AppendU(List::EmptyU(), archive.get()), 0, nullptr));
+    Ref<ListSpec> spec = ListSpec::MakeU(List::AppendU(List::EmptyU(), archive), 0, nullptr);
     if (!Run(unzip_list)) return 1;
     for (int r = 0; r < rounds; ++r) {
       MLocalizeULocalFile(archive.get(), 1);

@@ -27,9 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 // A balanced list of the numbers from..to-1.
 List* BuildU(std::int32_t from, std::int32_t to) {
-  if (from >= to) return List::EmptyU();
+  if (from >= to) return List::EmptyU().ReleaseNonnull();
   const std::int32_t mid = from + (to - from) / 2;
-  return List::MakeU(BuildU(from, mid), Number::MakeU(mid), BuildU(mid + 1, to));
+  return List::MakeU(AdoptRef(BuildU(from, mid)), AdoptRef(Number::MakeU(mid)),
+                     AdoptRef(BuildU(mid + 1, to)))
+      .ReleaseNonnull();
 }
 
 const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};

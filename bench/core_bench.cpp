@@ -30,10 +30,12 @@ double NsPer(Clock::time_point start, Clock::time_point end, std::size_t operati
 
 // A balanced list of the items [from, to), built node by node.
 List* Build(const std::vector<HashItem*>& items, std::size_t from, std::size_t to) {
-  if (from == to) return List::EmptyU();
+  if (from == to) return List::EmptyU().ReleaseNonnull();
   std::size_t mid = from + (to - from) / 2;
   items[mid]->MAddRefV();
-  return List::MakeU(Build(items, from, mid), items[mid], Build(items, mid + 1, to));
+  return List::MakeU(AdoptRef(Build(items, from, mid)), AdoptRef(items[mid]),
+                     AdoptRef(Build(items, mid + 1, to)))
+      .ReleaseNonnull();
 }
 
 // A list of n loose items and random places to insert at.
@@ -53,8 +55,7 @@ struct InsertCase {
   double RoundNs(HashItem* extra) {
     auto start = Clock::now();
     for (std::int32_t place : places) {
-      List* longer = List::InsertAtU((extra->MAddRefV(), extra), list.NewRef(), place);
-      longer->MDropV();
+      Ref<List> longer = List::InsertAtU(ShareRef(extra), list, place);
     }
     return NsPer(start, Clock::now(), places.size());
   }

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     MapDosDrive('B', dir);
     Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\"));
     bench::PlainDirectoryLoop(dir);  // warm the kernel's caches and the DOS names
-    AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
+    Ref<HashItem> warm = AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
       plain_count = bench::PlainDirectoryLoop(dir);

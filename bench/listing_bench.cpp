@@ -45,11 +45,11 @@ bool MakeFile(const std::string& path, const timespec& when) {
 }
 // Median build time of the merged listing of the directories at `dirs` under drive B.
 double BuildMilliseconds(const std::vector<std::string>& dirs, int rounds, std::int32_t* names) {
-  List* paths = List::EmptyU();
+  Ref<List> paths = List::EmptyU();
   for (const std::string& dir : dirs) {
-    paths = List::AppendU(paths, PathName::FromTextU(("B:\\" + dir).c_str()));
+    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(("B:\\" + dir).c_str())));
   }
-  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   std::vector<double> ms;
   for (int r = 0; r <= rounds; ++r) {  // the first round warms up
     auto t0 = Clock::now();
@@ -144,14 +144,14 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    List* paths = List::EmptyU();
+    Ref<List> paths = List::EmptyU();
     for (const char* dir : {"B:\\A", "B:\\B", "B:\\C"}) {
-      paths = List::AppendU(paths, PathName::FromTextU(dir));
+      paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(dir)));
     }
-    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+    Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     std::size_t arena_before = HeapPackage::Allocator().arena_used();
     // Warm up both: kernel caches, the DOS names, the programs.
-    Ref<FileDir>(AdoptRef(MTryUFileDir(spec.get())));
+    Ref<FileDir> warm = AdoptRef(MTryUFileDir(spec.get()));
     MStoreUFileDir(spec.get(), nullptr);
     if (std::system(ls.c_str()) != 0) return 1;
     for (int r = 0; r < rounds; ++r) {

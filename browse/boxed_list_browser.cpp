@@ -31,13 +31,11 @@ void BoxedListBrowser::MSetRectV(int x1, int y1, int x2, int y2) {
                      bottom - BoxPane::kInset));
 }
 
-XY* BoxedListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> high = AdoptRef(maximum);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(high.get()));
-  XY* least = box_->MinimumInteriorWidthUXY(interior.get());
-  Ref<XY> inner = AdoptRef(ListBrowser::MBestInRangeSizeUXY(least, interior.NewRef()));
-  return XY::MakeU(inner->x() + BoxPane::kTotalInset, inner->y() + BoxPane::kTotalInset);
+XY BoxedListBrowser::MBestInRangeSizeUXY(XY, XY maximum) {
+  XY interior = BoxPane::InteriorSizeUXY(maximum);
+  XY least = box_->MinimumInteriorWidthUXY(interior);
+  XY inner = ListBrowser::MBestInRangeSizeUXY(least, interior);
+  return XY(inner.x() + BoxPane::kTotalInset, inner.y() + BoxPane::kTotalInset);
 }
 
 int BoxedListBrowser::MHandleJobI() {

@@ -20,7 +20,7 @@ class BoxedListBrowser : public ListBrowser {
 
   void MRefreshV() override;
   void MSetRectV(int x1, int y1, int x2, int y2) override;
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // 2 when the box took Esc or Backspace.
   int MHandleJobI() override;
 

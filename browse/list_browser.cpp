@@ -34,14 +34,14 @@ void SetMulticolorV(int flag) {
 
 ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
     : Pane(parent),
-      trail_(AdoptRef(List::EmptyU())),
+      trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
       header_(AdoptRef(EmptyUHashItem())),
-      whole_(AdoptRef(new Rect(0, 0, -1, -1))),
-      whole_size_(AdoptRef(XY::MakeU(0, 0))),
-      area_(AdoptRef(new Rect(0, 0, -1, -1))),
-      area_size_(AdoptRef(XY::MakeU(0, 0))),
-      item_size_(AdoptRef(XY::MakeU(1, 1))),
+      whole_(Bounds::Of(0, 0, -1, -1)),
+      whole_size_(XY(0, 0)),
+      area_(Bounds::Of(0, 0, -1, -1)),
+      area_size_(XY(0, 0)),
+      item_key_(XYKey::Make(XY(1, 1))),
       end_marker_(AdoptRef<HashItem>(StringItem::MakeInternedU(kEndOfData))),
       end_tool_(AdoptRef(new Tool)) {
   MSetListCursorV(cursor);
@@ -104,7 +104,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
     SetSearchTextV(text, length);
     return;
   }
-  trail_ = AdoptRef(List::OneU(cursor_->MPlaceKeyUHashItem()));
+  trail_ = List::OneU(AdoptRef(cursor_->MPlaceKeyUHashItem()));
   if (search_ != nullptr) SetSearchTextV("", 0);
 }
 
@@ -114,12 +114,12 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
   const LayoutMode mode = centering_ != 0 ? kMeasureLayout : kDrawLayout;
   HashItem* item = walker.MCurrentPHashItem();
   if (item == nullptr) {
-    return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), ItemSizeP(), mode));
+    return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
   }
   Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
   Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
   return AdoptRef(
-      LayOutUTextBlock(walker.MElementToolPTool(), item, ItemSizeP(), mode, decoration.get()));
+      LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode, decoration.get()));
 }
 
 int ListBrowser::HeightAt(ListCursor& walker) {
@@ -137,8 +137,8 @@ int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>
   } else if (multicolor != 0 && (walker.index() & 1) != 0) {
     pair = colours.stripe;
   }
-  int x = area_->x1();
-  if (centering_ != 0) x += (area_->bounds().Width() - block->width()) / 2;
+  int x = area_.x1;
+  if (centering_ != 0) x += (area_.Width() - block->width()) / 2;
   const bool visible_cursor =
       highlighted && active && search_ != nullptr &&
       RegionContains(region.get(), x + block->end_column(), y + block->end_row());
@@ -158,14 +158,13 @@ void ListBrowser::MSetRectV(int x1, int y1, int x2, int y2) {
 }
 
 void ListBrowser::LayOutV(const Bounds& whole) {
-  whole_ = AdoptRef(MakeURect(whole));
-  whole_size_ = AdoptRef(XY::MakeU(whole.Width(), whole.Height()));
-  const int header_height =
-      BlockHeightI(cursor_->MElementToolPTool(), header_.get(), whole_size_.get());
+  whole_ = whole;
+  whole_size_ = XY(whole.Width(), whole.Height());
+  const int header_height = BlockHeightI(cursor_->MElementToolPTool(), header_.get(), whole_size_);
   const Bounds area = Bounds::Of(whole.x1, whole.y1 + header_height, whole.x2, whole.y2);
-  area_ = AdoptRef(MakeURect(area));
-  area_size_ = AdoptRef(XY::MakeU(area.Width(), area.Height()));
-  item_size_ = AdoptRef(XY::MakeU(std::max(1, area.Width()), std::max(1, area.Height())));
+  area_ = area;
+  area_size_ = XY(area.Width(), area.Height());
+  item_key_ = XYKey::Make(XY(std::max(1, area.Width()), std::max(1, area.Height())));
 
   // Where the current block stands when the list is shown from its first item.
   Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
@@ -188,45 +187,43 @@ void ListBrowser::LayOutV(const Bounds& whole) {
   MSetSearchStringV(nullptr);
 }
 
-XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  Ref<XY> low = AdoptRef(minimum);
-  Ref<XY> high = AdoptRef(maximum);
-  Ref<XY> limit = AdoptRef(XY::MakeU(std::max(1, high->x()), std::max(1, high->y())));
+XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
+  XY limit = XY(std::max(1, maximum.x()), std::max(1, maximum.y()));
   Ref<TextBlock> marker =
-      AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit.get(), kMeasureLayout));
-  int width = std::max(low->x(), marker->width());
+      AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, kMeasureLayout));
+  int width = std::max(minimum.x(), marker->width());
   int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
   Tool* elements = cursor_->MElementToolPTool();
   ListCursor walker(*cursor_);
   walker.MRestartV(1);
   bool more = false;
   while (walker.MStepI(1) != 0 && walker.MCurrentPHashItem() != nullptr) {
-    if (height >= high->y()) {
+    if (height >= maximum.y()) {
       more = true;
       break;
     }
     Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(
-        elements, walker.MCurrentPHashItem(), limit.get(), kMeasureLayout, decoration.get()));
+    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
+                                                     kMeasureLayout, decoration.get()));
     // An item takes a row on the screen even when its measure is blank (a line of bytes
     // the junk filter drops): otherwise a file of such lines is measured to its end.
     height += std::max(1, static_cast<int>(block->height()));
     width = std::max(width, static_cast<int>(block->width()));
   }
-  if (more) width = high->x();
+  if (more) width = maximum.x();
   Ref<TextBlock> header =
-      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit.get(), kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit, kMeasureLayout));
   height += header->height();
   width = std::max(width, static_cast<int>(header->width()));
-  return XY::MakeU(std::min(width, static_cast<int>(high->x())),
-                   std::min(height, static_cast<int>(high->y())));
+  return XY(std::min(width, static_cast<int>(maximum.x())),
+            std::min(height, static_cast<int>(maximum.y())));
 }
 
 // --- Painting ---
 
 void ListBrowser::PaintV(Ref<List>& region) {
-  const Bounds area = area_->bounds();
+  const Bounds area = area_;
   Ref<List> inside = ClipRegion(region, area);
   if (!area.Empty()) {
     // From the current block downward; the place after the last item shows the
@@ -252,15 +249,15 @@ void ListBrowser::PaintV(Ref<List>& region) {
   region = JoinRegions(inside, region);
   MSetColourV(Colours().default_pair);
   if (!region->empty()) {
-    DrawBlockV(cursor_->MElementToolPTool(), header_.get(), this, whole_->x1(), whole_->y1(),
-               whole_size_.get(), region, centering_);
-    MFillCharV(MakeURect(whole_->bounds()), ' ', region);
+    DrawBlockV(cursor_->MElementToolPTool(), header_.get(), this, whole_.x1, whole_.y1, whole_size_,
+               region, centering_);
+    MFillCharV(whole_, ' ', region);
   }
 }
 
 void ListBrowser::RedrawCurrentV(bool with_cursor) {
-  const Bounds block = Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1);
-  Ref<List> region = RegionOf(block.Intersection(area_->bounds()));
+  const Bounds block = Bounds::Of(area_.x1, top_row_, area_.x2, end_row_ - 1);
+  Ref<List> region = RegionOf(block.Intersection(area_));
   if (region->empty() || !visible()) return;
   cursor_shown_ = with_cursor;
   Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
@@ -269,7 +266,7 @@ void ListBrowser::RedrawCurrentV(bool with_cursor) {
 }
 
 void ListBrowser::ScrollAndRepaintV(int dy) {
-  Ref<List> region = RegionOf(area_->bounds());
+  Ref<List> region = RegionOf(area_);
   if (region->empty() || !visible()) return;
   pending_scroll_ = dy;
   Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
@@ -302,7 +299,7 @@ int ListBrowser::StepItemI(int direction) {
 
 void ListBrowser::ScrollIntoViewV(int direction) {
   last_direction_ = direction < 0 ? -1 : 1;
-  const Bounds area = area_->bounds();
+  const Bounds area = area_;
   int dy = 0;
   if (end_row_ > area.y2 + 1) {
     dy -= end_row_ - (area.y2 + 1);
@@ -324,7 +321,7 @@ void ListBrowser::ScrollIntoViewV(int direction) {
 void ListBrowser::MoveV(std::int32_t n, MoveMode mode) {
   RedrawCurrentV(false);
   const int direction = n < 0 ? -1 : 1;
-  const int screen = area_size_->y();
+  const int screen = area_size_.y();
   bool stopped = false;
   for (std::int32_t i = 0; i < (n < 0 ? -n : n) && !stopped; ++i) {
     if (mode == MoveMode::kLine) {
@@ -351,10 +348,10 @@ void ListBrowser::MoveV(std::int32_t n, MoveMode mode) {
         cursor_->MStepI(-direction);
         current_height_ = HeightAt(*cursor_);
         if (direction > 0) {
-          top_row_ = area_->y2() + 1 + screen;
+          top_row_ = area_.y2 + 1 + screen;
           end_row_ = top_row_ + current_height_;
         } else {
-          end_row_ = area_->y1() - screen;
+          end_row_ = area_.y1 - screen;
           top_row_ = end_row_ - current_height_;
         }
         stopped = true;
@@ -378,7 +375,7 @@ void ListBrowser::MoveByKeyV(std::uint16_t key, int direction, MoveMode mode) {
 
 void ListBrowser::GoToPlaceV(HashItem* target) {
   RedrawCurrentV(false);
-  const int screen = area_size_->y();
+  const int screen = area_size_.y();
   Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
   int order = MCompareI(target, current.get());
   const int direction = order < 0 ? -1 : 1;
@@ -398,10 +395,10 @@ void ListBrowser::GoToPlaceV(HashItem* target) {
   } else {
     // Not reached by stepping: the block lands at the edge of the area.
     if (direction > 0) {
-      top_row_ = area_->y2() + 1 + screen;
+      top_row_ = area_.y2 + 1 + screen;
       end_row_ = top_row_ + current_height_;
     } else {
-      end_row_ = area_->y1() - screen;
+      end_row_ = area_.y1 - screen;
       top_row_ = end_row_ - current_height_;
     }
   }
@@ -434,7 +431,7 @@ void ListBrowser::HandleMouseV() {
   AbsoluteOriginV(ox, oy);
   const int x = mouse.x - ox;
   const int y = mouse.y - oy;
-  const Bounds& area = area_->bounds();
+  const Bounds area = area_;
   if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return;
   Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
   switch (mouse.action) {
@@ -472,7 +469,7 @@ void ListBrowser::OfferCommandsV() {
       // a new element tool this way), so the current item is fetched again.
       Ref<HashItem> place = AdoptRef(cursor_->MPlaceKeyUHashItem());
       cursor_->MSetPlaceV(place.get());
-      LayOutV(whole_->bounds());
+      LayOutV(whole_);
       MShowV();
     }
   }
@@ -504,22 +501,21 @@ int ListBrowser::HandleBrowserJobI() {
     HandleMouseV();
   } else if (current->kind() == JobKind::kKey || current->kind() == JobKind::kMenuListing) {
     // What a command opens for the current item pops up next to its rows.
-    const Bounds rows =
-        Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1).Intersection(area_->bounds());
+    const Bounds rows = Bounds::Of(area_.x1, top_row_, area_.x2, end_row_ - 1).Intersection(area_);
     if (!rows.Empty()) {
-      Ref<Rect> anchor = AdoptRef(MakeURect(rows));
-      MSetAnchorV(anchor.get());
+      MSetAnchorV(rows);
     }
     OfferCommandsV();
   } else if (current->kind() == JobKind::kDisplay) {
     Ref<List>& region = job()->region();
     if (pending_scroll_ != 0) {
-      MScrollV(MakeURect(area_->bounds()), 0, pending_scroll_, region);
+      MScrollV(area_, 0, pending_scroll_, region);
       // The current block may have moved with the rest: it gets its colours again.
-      const Bounds block = Bounds::Of(area_->x1(), top_row_, area_->x2(), end_row_ - 1)
-                               .Intersection(area_->bounds());
+      const Bounds block =
+          Bounds::Of(area_.x1, top_row_, area_.x2, end_row_ - 1).Intersection(area_);
       if (!block.Empty()) {
-        ClipRegion(region, block);
+        // Its cells leave the region wherever they lie and come back as one piece.
+        Ref<List> dropped = ClipRegion(region, block);
         AppendToRegion(region, block);
       }
     }

@@ -34,7 +34,7 @@ class ListBrowser : public Pane {
 
   void MRefreshV() override;
   void MSetRectV(int x1, int y1, int x2, int y2) override;
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   int MHandleJobI() override;
 
   // --- Operations the owners call ---
@@ -73,7 +73,7 @@ class ListBrowser : public Pane {
   // Place keys where the prefixes of the search string matched, the latest first.
   List* search_trail() const { return trail_.get(); }
   int centering() const { return centering_; }
-  const Bounds& list_area() const { return area_->bounds(); }
+  Bounds list_area() const { return area_; }
   int current_top_row() const { return top_row_; }
   int current_height() const { return current_height_; }
   int current_end_row() const { return end_row_; }
@@ -96,7 +96,6 @@ class ListBrowser : public Pane {
   // Draws the walker's block with its top row at y, into the region; its height.
   int DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>& region);
   // The layout size of items: the list area's, at least one cell.
-  XY* ItemSizeP() const { return item_size_.get(); }
 
   // --- Movement ---
   int StepItemI(int direction);
@@ -142,11 +141,12 @@ class ListBrowser : public Pane {
   Ref<List> trail_;
   std::int16_t centering_;
   Ref<HashItem> header_;
-  Ref<Rect> whole_;
-  Ref<XY> whole_size_;
-  Ref<Rect> area_;
-  Ref<XY> area_size_;
-  Ref<XY> item_size_;
+  Bounds whole_;
+  XY whole_size_;
+  Bounds area_;
+  XY area_size_;
+  // Every element is laid out at this size: the layout cache key, kept.
+  Ref<XYKey> item_key_;
   ListCursor* cursor_ = nullptr;
   int top_row_ = 0;
   int current_height_ = 0;

@@ -29,7 +29,7 @@ void SetSearchNoticeV(SearchNoticeFn notice) {
 }
 
 void ListBrowser::PushTrailV(HashItem* key) {
-  trail_ = AdoptRef(List::PrependU(key, trail_.Release()));
+  trail_ = List::PrependU(AdoptRef(key), std::move(trail_));
 }
 
 int ListBrowser::SearchStepI(const char* text, int direction) {
@@ -65,13 +65,13 @@ void ListBrowser::AddSearchCharacterV(int ch) {
 
 void ListBrowser::FindAgainV(int direction) {
   if (SearchStepI(search_, direction) == 0) return;
-  trail_ = AdoptRef(List::DeleteAtU(trail_.Release(), 0));
+  trail_ = List::DeleteAtU(std::move(trail_), 0);
   PushTrailV(cursor_->MPlaceKeyUHashItem());
 }
 
 void ListBrowser::RemoveSearchCharacterV() {
   const std::string shorter(search_, std::char_traits<char>::length(search_) - 1);
-  trail_ = AdoptRef(List::DeleteAtU(trail_.Release(), 0));
+  trail_ = List::DeleteAtU(std::move(trail_), 0);
   GoToPlaceV(TrailTopP());
   SetSearchTextV(shorter.c_str(), static_cast<int>(shorter.size()));
 }

@@ -23,10 +23,9 @@ int SelectBrowser::MHandleJobI() {
   // Before every command of the list, so Enter selects.
   if (MGetCurrentPHashItem() != nullptr && MOfferI(key::kEnter, "Select") != 0) {
     // A list opened from here pops up next to the chosen row.
-    const Bounds& area = list_area();
-    Ref<Rect> rows = AdoptRef(MakeURect(
-        Bounds::Of(area.x1, current_top_row(), area.x2, current_top_row() + current_height() - 1)));
-    MSetAnchorV(rows.get());
+    const Bounds area = list_area();
+    MSetAnchorV(
+        Bounds::Of(area.x1, current_top_row(), area.x2, current_top_row() + current_height() - 1));
     selected_ = 1;
     return 1 | BoxedListBrowser::MHandleJobI();
   }

@@ -55,9 +55,9 @@ class ListShaper {
             List::MakeCountedU(left, l, element, Shared(rl), heavy->left_count()), inner,
             Shared(heavy->element()), Shared(heavy->right()), heavy->right_count());
       }
-      return List::MakeU(
-          List::MakeU(left, element, Shared(rl->left())), Shared(rl->element()),
-          List::MakeU(Shared(rl->right()), Shared(heavy->element()), Shared(heavy->right())));
+      return List::NodeU(
+          List::NodeU(left, element, Shared(rl->left())), Shared(rl->element()),
+          List::NodeU(Shared(rl->right()), Shared(heavy->element()), Shared(heavy->right())));
     }
     if (l - r > 0 && l > 2 * r) {
       Ref<List> heavy = AdoptRef(left);
@@ -68,9 +68,9 @@ class ListShaper {
             Shared(heavy->left()), heavy->left_count(), Shared(heavy->element()),
             List::MakeCountedU(Shared(lr), heavy->right_count(), element, right, r), inner);
       }
-      return List::MakeU(
-          List::MakeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
-          Shared(lr->element()), List::MakeU(Shared(lr->right()), element, right));
+      return List::NodeU(
+          List::NodeU(Shared(heavy->left()), Shared(heavy->element()), Shared(lr->left())),
+          Shared(lr->element()), List::NodeU(Shared(lr->right()), element, right));
     }
     return List::MakeCountedU(left, l, element, right, r);
   }
@@ -78,12 +78,12 @@ class ListShaper {
   // The list (borrowed, of the given count) with the item (taken over) inserted at
   // the index.
   static List* InsertIntoU(List* node, std::int32_t count, HashItem* item, std::int32_t index) {
-    if (count == 0) return List::OneU(item);
+    if (count == 0) return List::NodeU(Shared(List::EmptyP()), item, Shared(List::EmptyP()));
     if (count == 1) {
       // A leaf, known as one from above: built on without reading it, which in a
       // large list saves the last cache miss of the way down.
-      if (index > 0) return List::MakeCountedU(Shared(node), 1, item, List::EmptyU(), 0);
-      return List::MakeCountedU(List::EmptyU(), 0, item, Shared(node), 1);
+      if (index > 0) return List::MakeCountedU(Shared(node), 1, item, Shared(List::EmptyP()), 0);
+      return List::MakeCountedU(Shared(List::EmptyP()), 0, item, Shared(node), 1);
     }
     // Both children are wanted: one is the way down, the other gets a reference on
     // the way back up, as does the element. Fetching them all before the branch is
@@ -103,13 +103,13 @@ class ListShaper {
 
   // The list (borrowed, 0 <= index < count) without element number index.
   static List* DeleteFromU(List* node, std::int32_t index) {
-    if (node->count() == 1) return List::EmptyU();
+    if (node->count() == 1) return Shared(List::EmptyP());
     if (node->count() == 2) {
       // The remaining element's one-element list; reuse the child leaf when it is one.
       List* child = node->left()->empty() ? node->right() : node->left();
       bool own_deleted = (index == node->left_count());
       if (own_deleted) return Shared(child);
-      return List::OneU(Shared(node->element()));
+      return List::NodeU(Shared(List::EmptyP()), Shared(node->element()), Shared(List::EmptyP()));
     }
     const std::int32_t l = node->left_count();
     if (index < l) {
@@ -157,28 +157,32 @@ void List::operator delete(void* storage) {
   ListPackage::Program().node_pool().Give(storage);
 }
 
-List* List::EmptyU() {
-  return Shared(EmptyP());
+NonnullRef<List> List::EmptyU() {
+  return ShareNonnullRef(EmptyP());
 }
 
 List* List::EmptyP() {
   return ListPackage::Program().empty_list();
 }
 
-List* List::OneU(HashItem* item) {
-  return MakeU(EmptyU(), item, EmptyU());
+NonnullRef<List> List::OneU(Ref<HashItem> item) {
+  return MakeU(EmptyU(), std::move(item), EmptyU());
 }
 
-List* List::AsListU(HashItem* item) {
-  if (List* list = CastP(item)) return list;
-  return OneU(item);
+NonnullRef<List> List::AsListU(Ref<HashItem> item) {
+  if (List* list = CastP(item.get())) return ShareNonnullRef(list);
+  return OneU(std::move(item));
 }
 
 List* List::CastP(HashItem* item) {
   return dynamic_cast<List*>(item);
 }
 
-List* List::MakeU(List* left, HashItem* element, List* right) {
+NonnullRef<List> List::MakeU(Ref<List> left, Ref<HashItem> element, Ref<List> right) {
+  return AdoptNonnullRef(NodeU(left.Release(), element.Release(), right.Release()));
+}
+
+List* List::NodeU(List* left, HashItem* element, List* right) {
   return MakeCountedU(left, left->count_, element, right, right->count_);
 }
 
@@ -194,41 +198,40 @@ List* List::MakeCountedU(List* left, std::int32_t left_count, HashItem* element,
   return node;
 }
 
-List* List::InsertAtU(HashItem* item, List* list, std::int32_t index) {
-  Ref<List> old = AdoptRef(list);
-  return ListShaper::InsertIntoU(list, list->count(), item, index);
+NonnullRef<List> List::InsertAtU(Ref<HashItem> item, Ref<List> list, std::int32_t index) {
+  return AdoptNonnullRef(ListShaper::InsertIntoU(list.get(), list->count(), item.Release(), index));
 }
 
-List* List::PrependU(HashItem* item, List* list) {
-  return InsertAtU(item, list, 0);
+NonnullRef<List> List::PrependU(Ref<HashItem> item, Ref<List> list) {
+  return InsertAtU(std::move(item), std::move(list), 0);
 }
 
-List* List::AppendU(List* list, HashItem* item) {
-  return InsertAtU(item, list, list->count());
+NonnullRef<List> List::AppendU(Ref<List> list, Ref<HashItem> item) {
+  const std::int32_t count = list->count();
+  return InsertAtU(std::move(item), std::move(list), count);
 }
 
-List* List::DeleteAtU(List* list, std::int32_t index) {
-  if (index < 0 || index >= list->count()) return list;
-  Ref<List> old = AdoptRef(list);
-  return ListShaper::DeleteFromU(list, index);
+NonnullRef<List> List::DeleteAtU(Ref<List> list, std::int32_t index) {
+  if (index < 0 || index >= list->count()) return AdoptNonnullRef(list.Release());
+  return AdoptNonnullRef(ListShaper::DeleteFromU(list.get(), index));
 }
 
-List* List::ConcatenateU(HashItem* a, HashItem* b) {
-  Ref<List> front = AdoptRef(AsListU(a));
-  ListCursor cursor(AsListU(b), Shared<Tool>(ListPackage::Program().unordered_tool()), 1);
+NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b) {
+  NonnullRef<List> front = AsListU(std::move(a));
+  ListCursor cursor(AsListU(std::move(b)).ReleaseNonnull(),
+                    Shared<Tool>(ListPackage::Program().unordered_tool()), 1);
   cursor.MInsertAllV(front.get());
-  return static_cast<List*>(cursor.MWholeUHashItem());
+  return AdoptNonnullRef(static_cast<List*>(cursor.MWholeUHashItem()));
 }
 
-List* List::ConcatenateU(HashItem* a, HashItem* b, HashItem* c) {
-  return ConcatenateU(a, ConcatenateU(b, c));
+NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b, Ref<HashItem> c) {
+  return ConcatenateU(std::move(a), ConcatenateU(std::move(b), std::move(c)));
 }
 
-int List::ContainsI(HashItem* item, List* list) {
-  Ref<HashItem> dropped = AdoptRef(item);
+int List::ContainsI(Ref<HashItem> item, const List* list) {
   ListWalk walk(list);
   while (HashItem* element = walk.NextP()) {
-    if (element == item) return 1;
+    if (element == item.get()) return 1;
   }
   return 0;
 }
@@ -314,10 +317,10 @@ Tool* List::MMakeToolUTool(Tool* tool) {
 HashItem* List::ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag) {
   if (delete_flag != 0) {
     if (item != nullptr) FatalError("List::ReplaceUHashItem() replace!!");
-    return DeleteAtU(Shared(this), index);
+    return DeleteAtU(ShareRef(this), index).ReleaseNonnull();
   }
   if (item == nullptr) FatalError("List::ReplaceUHashItem() no op!!");
-  return InsertAtU(item, Shared(this), index);
+  return InsertAtU(AdoptRef(item), ShareRef(this), index).ReleaseNonnull();
 }
 
 HashItem* List::MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool) {

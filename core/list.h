@@ -6,6 +6,7 @@
 #include "core/heap.h"
 #include "core/item.h"
 #include "core/package.h"
+#include "core/ref.h"
 
 class CachingTool;
 class UnorderedTool;
@@ -15,28 +16,28 @@ class UnorderedTool;
 // untouched subtree. A node whose element and children are interned is interned
 // itself, so equal lists of interned items are one object. Nodes are pooled.
 //
-// The making operations return new references and take their list arguments over.
+// The making operations return new references and take their arguments over.
 class List : public HashItem {
  public:
-  static List* EmptyU();
+  static NonnullRef<List> EmptyU();
   // The empty list, borrowed.
   static List* EmptyP();
-  // node(empty, item, empty); the item is taken over.
-  static List* OneU(HashItem* item);
-  // The item itself when it is a list, else its one-element list (taken over).
-  static List* AsListU(HashItem* item);
+  // node(empty, item, empty).
+  static NonnullRef<List> OneU(Ref<HashItem> item);
+  // The item itself when it is a list, else its one-element list.
+  static NonnullRef<List> AsListU(Ref<HashItem> item);
   // A non-list argument counts as a one-element list.
-  static List* ConcatenateU(HashItem* a, HashItem* b);
-  static List* ConcatenateU(HashItem* a, HashItem* b, HashItem* c);
+  static NonnullRef<List> ConcatenateU(Ref<HashItem> a, Ref<HashItem> b);
+  static NonnullRef<List> ConcatenateU(Ref<HashItem> a, Ref<HashItem> b, Ref<HashItem> c);
   // The item becomes element number index (0 first, count last).
-  static List* InsertAtU(HashItem* item, List* list, std::int32_t index);
-  static List* PrependU(HashItem* item, List* list);
-  static List* AppendU(List* list, HashItem* item);
-  static List* DeleteAtU(List* list, std::int32_t index);
-  // 1 when the list holds that very object; drops the item, keeps the list.
-  static int ContainsI(HashItem* item, List* list);
-  // A node of the three parts (taken over), interned when they all are; no balancing.
-  static List* MakeU(List* left, HashItem* element, List* right);
+  static NonnullRef<List> InsertAtU(Ref<HashItem> item, Ref<List> list, std::int32_t index);
+  static NonnullRef<List> PrependU(Ref<HashItem> item, Ref<List> list);
+  static NonnullRef<List> AppendU(Ref<List> list, Ref<HashItem> item);
+  static NonnullRef<List> DeleteAtU(Ref<List> list, std::int32_t index);
+  // 1 when the list holds that very object; the item is dropped.
+  static int ContainsI(Ref<HashItem> item, const List* list);
+  // A node of the three parts, interned when they all are; no balancing.
+  static NonnullRef<List> MakeU(Ref<List> left, Ref<HashItem> element, Ref<List> right);
 
   // The item as a list, or null.
   static List* CastP(HashItem* item);
@@ -83,6 +84,8 @@ class List : public HashItem {
 
  private:
   friend class ListShaper;
+  // The raw node makers the reshaping steps build with; every part is taken over.
+  static List* NodeU(List* left, HashItem* element, List* right);
   // The children's counts are given, so that building on a child need not read it.
   List(List* left, std::int32_t left_count, HashItem* element, List* right,
        std::int32_t right_count);

@@ -178,7 +178,7 @@ int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, i
   List* result;
   if (delete_flag != 0) {
     if (item != nullptr) FatalError("ListTool::MReplaceI() replace!!");
-    result = List::DeleteAtU(list, index);
+    result = List::DeleteAtU(AdoptRef(list), index).ReleaseNonnull();
     if (direction > 0) --index;
   } else {
     if (item == nullptr) FatalError("ListTool::MReplaceI() no op!!");
@@ -186,7 +186,7 @@ int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, i
     // The new element stands at the index.
     if (index < 0) index = 0;
     if (index > list->count()) index = list->count();
-    result = List::InsertAtU(item, list, index);
+    result = List::InsertAtU(AdoptRef(item), AdoptRef(list), index).ReleaseNonnull();
   }
   whole = result;
   SetPlaceKeyV(result, index, place);
@@ -194,7 +194,7 @@ int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, i
 }
 
 HashItem* ListTool::MGetWholeUHashItem() {
-  return List::EmptyU();
+  return List::EmptyU().ReleaseNonnull();
 }
 
 int ListTool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem*) {

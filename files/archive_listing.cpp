@@ -233,7 +233,8 @@ void ArchiveListingParser::MEntryV() {
   if (!mask_.Matches(relative)) return;
   if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
   FileVersion* version = FileVersion::MakeU(date, time, size, attributes, paths_.NewRef());
-  entries_.push_back(FileEntry::MakeU(attributes, relative, List::OneU(version)));
+  entries_.push_back(
+      FileEntry::MakeU(attributes, relative, List::OneU(AdoptRef(version)).ReleaseNonnull()));
 }
 
 int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {
@@ -267,7 +268,7 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
   if (MFindArchiveI(path, &archive, &member) == 0) return 1;
   ArchiveType* type = MFindPArchiveType(archive->tag_text());
   ArchiveListingParser parser(type->row(), member, directories_only, mask,
-                              List::OneU(ShareRef(path).Release()));
+                              List::OneU(ShareRef(path)).ReleaseNonnull());
   int unusable = 1;
   {
     Ref<OpenFile> listing = AdoptRef(MOpenUOpenFile(archive, 0));

@@ -106,7 +106,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     return unreadable;
   }
 
-  Ref<List> one_path = AdoptRef(List::OneU(ShareRef(path).Release()));
+  Ref<List> one_path = List::OneU(ShareRef(path));
   // Sorted by name; the key of its first bytes next to each entry settles most comparisons
   // without reaching the name.
   struct Named {
@@ -126,7 +126,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     FileVersion* version = FileVersion::MakeU(
         data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes,
         one_path.NewRef(), EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
-    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(version));
+    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name,
+                                        List::OneU(AdoptRef(version)).ReleaseNonnull());
     found.push_back({NameKey(entry->name()), entry->name(), entry});
   }
   if (find.error() != 0) {

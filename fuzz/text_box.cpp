@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   }
-  Ref<XY> used = AdoptRef(box.UsedSizeUXY());
+  XY used = box.UsedSizeUXY();
   Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
   Check(block->width() <= std::max(width, 0) && block->height() <= std::max(height, 0),
         "the block outgrew the box", width, height);
-  Check(used->x() == box.UsedWidth() && used->y() == box.UsedHeight(),
+  Check(used.x() == box.UsedWidth() && used.y() == box.UsedHeight(),
         "the used size changed without writing", width, height);
   for (int y = 0; y < block->height(); ++y) {
     const char* row = block->Row(y);

@@ -14,7 +14,7 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
                        const std::function<bool(FileEntry*)>& same_below,
                        const std::function<bool(FileEntry*)>& same_bytes) {
   hidden = HiddenTotals{};
-  List* shown = List::EmptyU();
+  Ref<List> shown = List::EmptyU();
   ListWalk walk(entries);
   while (HashItem* item = walk.NextP()) {
     auto* e = static_cast<FileEntry*>(item);
@@ -28,8 +28,7 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
       if (!version->IsPlaceholder()) hidden.bytes += version->size();
       continue;
     }
-    item->MAddRefV();
-    shown = List::AppendU(shown, item);
+    shown = List::AppendU(std::move(shown), ShareRef(item));
   }
-  return shown;
+  return shown.Release();
 }

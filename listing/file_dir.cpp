@@ -48,13 +48,15 @@ class PathSetUnion {
   // A new reference.
   List* UnionU(List* old_set, List* new_set) {
     if (old_set == last_old_ && new_set == last_new_) return Shared(last_result_.get());
-    List* result = Shared(old_set);
+    Ref<List> result = ShareRef(old_set);
     ListWalk walk(new_set);
-    while (HashItem* p = walk.NextP()) result = InsertPathU(result, static_cast<PathName*>(p));
+    while (HashItem* p = walk.NextP()) {
+      result = InsertPathU(std::move(result), static_cast<PathName*>(p));
+    }
     last_old_ = old_set;
     last_new_ = new_set;
-    last_result_ = ShareRef(result);
-    return result;
+    last_result_ = result;
+    return result.Release();
   }
 
  private:
@@ -65,14 +67,14 @@ class PathSetUnion {
 }  // namespace
 
 FileDir::FileDir(ListSpec* spec)
-    : spec_(AdoptRef(ListSpec::MakeU(nullptr, spec->picker(), Shared(spec->mask())))),
-      entries_(AdoptRef(List::EmptyU())),
-      path_rows_(AdoptRef(List::EmptyU())),
+    : spec_(ListSpec::MakeU(nullptr, spec->picker(), ShareRef(spec->mask()))),
+      entries_(List::EmptyU()),
+      path_rows_(List::EmptyU()),
       key_list_tool_(AdoptRef(
           new KeyListTool(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0)))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
-      key_list_(AdoptRef(List::EmptyU())),
-      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
+      key_list_(List::EmptyU()),
+      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU().ReleaseNonnull(), this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -132,8 +134,8 @@ void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64
   if (i < 0) return;
   auto* row = static_cast<PathRow*>(path_rows_->ElementAtP(i));
   PathRow* changed = row->MAdjustedU(files_step, bytes_step);
-  List* rows = List::DeleteAtU(path_rows_.NewRef(), i);
-  path_rows_.Reset(List::InsertAtU(changed, rows, i));
+  Ref<List> rows = List::DeleteAtU(path_rows_, i);
+  path_rows_ = List::InsertAtU(AdoptRef(changed), std::move(rows), i);
   // The key list shows the rows: give it the changed one.
   MRekeyV();
 }
@@ -195,7 +197,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
   old.reserve(static_cast<size_t>(entries_->count()));
   ListWalk walk(entries_.get());
   while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
-  entries_.Reset(List::EmptyU());
+  entries_ = List::EmptyU();
   std::vector<HashItem*> merged;
   merged.reserve(old.size() + read.size());
   size_t i = 0;
@@ -228,7 +230,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
 int FileDir::MReadPathI(PathName* path) {
   // A path listed already would count twice.
   if (FindPathI(spec_->paths(), path) >= 0) return 0;
-  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(spec_.get(), nullptr, path));
+  Ref<ListSpec> target = MChangeListSpecU(spec_.get(), nullptr, path);
   if (!target) return 1;
   ReadingDirectoryNotice notice;
   DirectoryStamp stamp;
@@ -244,7 +246,7 @@ int FileDir::MReadPathI(PathName* path) {
   spec_ = std::move(target);
   PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
   std::int32_t at = LowerBoundI(path_rows_.get(), path, RowAgainstPath);
-  path_rows_.Reset(List::InsertAtU(row, path_rows_.NewRef(), at));
+  path_rows_ = List::InsertAtU(AdoptRef(row), path_rows_, at);
   MRekeyV();
   MergeEntriesV(read, path);
   return 0;
@@ -269,24 +271,20 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
     changed = true;
     ++files;
     bytes += v->size();
-    List* rest = RemovePathU(Shared(v->paths()), directory);
-    if (rest->empty()) {
-      rest->MDropV();
-    } else {
-      kept.push_back(v->WithPathsU(rest));
-    }
+    Ref<List> rest = RemovePathU(ShareRef(v->paths()), directory);
+    if (!rest->empty()) kept.push_back(v->WithPathsU(rest.Release()));
   }
   if (!changed) {
     for (HashItem* v : kept) v->MDropV();
     return;
   }
-  List* entries = List::DeleteAtU(entries_.NewRef(), at);
+  Ref<List> entries = List::DeleteAtU(entries_, at);
   if (!kept.empty()) {
     FileEntry* replaced =
         entry->WithVersionsU(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size())));
-    entries = List::InsertAtU(replaced, entries, at);
+    entries = List::InsertAtU(AdoptRef(replaced), std::move(entries), at);
   }
-  entries_.Reset(entries);
+  entries_ = std::move(entries);
   MAdjustTotalsV(directory, -files, -bytes);
 }
 
@@ -347,7 +345,7 @@ FileDir* MBuildUFileDir(ListSpec* spec) {
 }
 
 FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
-  Ref<ListSpec> target = AdoptRef(MChangeListSpecU(fd->spec(), old, add));
+  Ref<ListSpec> target = MChangeListSpecU(fd->spec(), old, add);
   if (!target) return nullptr;
   // Nothing to change (the path added is there already): the same listing.
   if (target.get() == fd->spec()) return Shared(fd);
@@ -367,13 +365,13 @@ FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
 
 FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
   Ref<ListSpec> spec =
-      AdoptRef(ListSpec::MakeU(Shared(fd->spec()->paths()), fd->spec()->picker(), Shared(mask)));
+      ListSpec::MakeU(ShareRef(fd->spec()->paths()), fd->spec()->picker(), ShareRef(mask));
   return MTryUFileDir(spec.get());
 }
 
 FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
   Ref<ListSpec> spec =
-      AdoptRef(ListSpec::MakeU(paths, fd->spec()->picker(), Shared(fd->spec()->mask())));
+      ListSpec::MakeU(AdoptRef(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
   return MTryUFileDir(spec.get());
 }
 

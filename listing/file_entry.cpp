@@ -188,15 +188,17 @@ FileEntry* FileEntry::InternU(FileEntry* candidate) {
 }
 
 FileEntry* FileEntry::ParentU() {
-  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU()));
+  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU().ReleaseNonnull()));
 }
 
 FileEntry* FileEntry::PresentPathU() {
-  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU()));
+  return InternU(
+      new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU().ReleaseNonnull()));
 }
 
 FileEntry* FileEntry::SearchKeyU(std::string_view name) {
-  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), List::EmptyU()));
+  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(),
+                               List::EmptyU().ReleaseNonnull()));
 }
 
 FileEntry* FileEntry::WithVersionsU(List* versions) const {

@@ -290,12 +290,12 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
     Ref<FileVersion> shown = ShareRef(version);
     for (std::int32_t k = i + 1; k < count; ++k) {
       if (verdict.line[static_cast<size_t>(k)] != i) continue;
-      List* paths = ShareRef(shown->paths()).Release();
+      Ref<List> paths = ShareRef(shown->paths());
       ListWalk more(static_cast<FileVersion*>(versions->ElementAtP(k))->paths());
       while (HashItem* path = more.NextP()) {
-        paths = InsertPathU(paths, static_cast<PathName*>(path));
+        paths = InsertPathU(std::move(paths), static_cast<PathName*>(path));
       }
-      shown = AdoptRef(shown->WithPathsU(paths));
+      shown = AdoptRef(shown->WithPathsU(paths.Release()));
     }
     out.MMoveToV(kColumnsStart, row);
     regular_->DrawVersionV(out, shown.get(), fill);

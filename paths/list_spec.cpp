@@ -10,40 +10,40 @@
 
 namespace {
 // The list in path order without duplicates: the list itself when it is already so.
-List* CanonicalPathsU(List* paths) {
+NonnullRef<List> CanonicalPathsU(Ref<List> paths) {
   std::vector<HashItem*> elements;
   elements.reserve(static_cast<size_t>(paths->count()));
   bool ordered = true;
-  ListWalk walk(paths);
+  ListWalk walk(paths.get());
   while (HashItem* p = walk.NextP()) {
     if (!elements.empty() && PathName::PathOrderI(elements.back(), p) >= 0) ordered = false;
     elements.push_back(p);
   }
-  if (ordered) return paths;
+  if (ordered) return AdoptNonnullRef(paths.Release());
   std::stable_sort(elements.begin(), elements.end(),
                    [](HashItem* a, HashItem* b) { return PathName::PathOrderI(a, b) < 0; });
   elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
   for (HashItem* p : elements) p->MAddRefV();
-  List* result = BuildListU(elements.data(), static_cast<std::int32_t>(elements.size()));
-  paths->MDropV();
-  return result;
+  return AdoptNonnullRef(BuildListU(elements.data(), static_cast<std::int32_t>(elements.size())));
 }
 }  // namespace
 
-ListSpec::ListSpec(List* paths, int picker, StringItem* mask)
-    : paths_(AdoptRef(paths)), picker_(static_cast<std::int16_t>(picker)), mask_(AdoptRef(mask)) {}
+ListSpec::ListSpec(Ref<List> paths, int picker, Ref<StringItem> mask)
+    : paths_(std::move(paths)),
+      picker_(static_cast<std::int16_t>(picker)),
+      mask_(std::move(mask)) {}
 
 ListSpec::~ListSpec() {
   ForgetInternedV(this);
 }
 
-ListSpec* ListSpec::MakeU(List* paths, int picker, StringItem* mask) {
-  paths = paths != nullptr ? CanonicalPathsU(paths) : List::EmptyU();
-  if (mask == nullptr) mask = StringItem::MakeInternedU(kDefaultMask);
-  auto* candidate = new ListSpec(paths, picker, mask);
-  std::uint64_t key = (std::uint64_t{HashKeyItem(paths)} << 20) ^
-                      (std::uint64_t{HashKeyItem(mask)} << 2) ^ (picker != 0 ? 1u : 0u);
-  return InternU(candidate, HashValue(key));
+NonnullRef<ListSpec> ListSpec::MakeU(Ref<List> paths, int picker, Ref<StringItem> mask) {
+  paths = paths ? CanonicalPathsU(std::move(paths)) : List::EmptyU();
+  if (!mask) mask = AdoptRef(StringItem::MakeInternedU(kDefaultMask));
+  std::uint64_t key = (std::uint64_t{HashKeyItem(paths.get())} << 20) ^
+                      (std::uint64_t{HashKeyItem(mask.get())} << 2) ^ (picker != 0 ? 1u : 0u);
+  auto* candidate = new ListSpec(std::move(paths), picker, std::move(mask));
+  return AdoptNonnullRef(InternU(candidate, HashValue(key)));
 }
 
 UnequalFn ListSpec::MGetUnequalPFI() {
@@ -60,32 +60,29 @@ std::int32_t FindPathI(const List* paths, PathName* path) {
   return FindInOrderI(paths, path, PathName::PathOrderI);
 }
 
-List* InsertPathU(List* paths, PathName* path) {
-  std::int32_t at = LowerBoundI(paths, path, PathName::PathOrderI);
-  if (at < paths->count() && paths->ElementAtP(at) == path) return paths;
-  path->MAddRefV();
-  return List::InsertAtU(path, paths, at);
+NonnullRef<List> InsertPathU(Ref<List> paths, PathName* path) {
+  std::int32_t at = LowerBoundI(paths.get(), path, PathName::PathOrderI);
+  if (at < paths->count() && paths->ElementAtP(at) == path) {
+    return AdoptNonnullRef(paths.Release());
+  }
+  return List::InsertAtU(ShareRef(path), std::move(paths), at);
 }
 
-List* RemovePathU(List* paths, PathName* path) {
-  std::int32_t at = FindPathI(paths, path);
-  return at < 0 ? paths : List::DeleteAtU(paths, at);
+NonnullRef<List> RemovePathU(Ref<List> paths, PathName* path) {
+  std::int32_t at = FindPathI(paths.get(), path);
+  if (at < 0) return AdoptNonnullRef(paths.Release());
+  return List::DeleteAtU(std::move(paths), at);
 }
 
-ListSpec* MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add) {
-  List* paths = spec->paths();
-  paths->MAddRefV();
-  if (old != nullptr) paths = RemovePathU(paths, old);
+Ref<ListSpec> MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add) {
+  Ref<List> paths = ShareRef(spec->paths());
+  if (old != nullptr) paths = RemovePathU(std::move(paths), old);
   if (add != nullptr) {
-    if (FindPathI(paths, add) >= 0) {
-      if (ConfirmDuplicatePathI() != 0) {
-        paths->MDropV();
-        return nullptr;
-      }
+    if (FindPathI(paths.get(), add) >= 0) {
+      if (ConfirmDuplicatePathI() != 0) return nullptr;
     } else {
-      paths = InsertPathU(paths, add);
+      paths = InsertPathU(std::move(paths), add);
     }
   }
-  spec->mask()->MAddRefV();
-  return ListSpec::MakeU(paths, spec->picker(), spec->mask());
+  return ListSpec::MakeU(std::move(paths), spec->picker(), ShareRef(spec->mask()));
 }

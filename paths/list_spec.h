@@ -16,9 +16,9 @@ class ListSpec : public HashItem {
  public:
   static constexpr const char* kDefaultMask = "*.*";
 
-  // The interned ListSpec; the path list and the mask are taken over. No list gives the
-  // empty one, no mask "*.*". The paths are put in path order without duplicates.
-  static ListSpec* MakeU(List* paths, int picker, StringItem* mask);
+  // The interned ListSpec. No list gives the empty one, no mask "*.*". The paths are put
+  // in path order without duplicates.
+  static NonnullRef<ListSpec> MakeU(Ref<List> paths, int picker, Ref<StringItem> mask);
 
   ~ListSpec() override;
   UnequalFn MGetUnequalPFI() override;
@@ -30,7 +30,7 @@ class ListSpec : public HashItem {
   static int UnequalI(Item* a, Item* b);
 
  private:
-  ListSpec(List* paths, int picker, StringItem* mask);
+  ListSpec(Ref<List> paths, int picker, Ref<StringItem> mask);
 
   Ref<List> paths_;
   std::int16_t picker_;
@@ -40,11 +40,10 @@ class ListSpec : public HashItem {
 // The list spec (looked at) with old removed and add inserted in path order (either may be
 // null). Adding a path already there shows the duplicate message: continued, the list
 // keeps its one copy; abandoned, the change fails and gives null.
-ListSpec* MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add);
+Ref<ListSpec> MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add);
 
-// Path lists in path order. The list is taken over and a new reference returned; the path
-// is looked at.
-List* InsertPathU(List* paths, PathName* path);
-List* RemovePathU(List* paths, PathName* path);
+// Path lists in path order; the path is looked at.
+NonnullRef<List> InsertPathU(Ref<List> paths, PathName* path);
+NonnullRef<List> RemovePathU(Ref<List> paths, PathName* path);
 // The index of the path in the list, or -1.
 std::int32_t FindPathI(const List* paths, PathName* path);

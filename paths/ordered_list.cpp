@@ -24,9 +24,10 @@ std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order) {
 }
 
 List* BuildListU(HashItem* const* elements, std::int32_t count) {
-  if (count == 0) return List::EmptyU();
+  if (count == 0) return List::EmptyU().ReleaseNonnull();
   std::int32_t middle = count / 2;
-  List* left = BuildListU(elements, middle);
-  List* right = BuildListU(elements + middle + 1, count - middle - 1);
-  return List::MakeU(left, elements[middle], right);
+  Ref<List> left = AdoptRef(BuildListU(elements, middle));
+  Ref<List> right = AdoptRef(BuildListU(elements + middle + 1, count - middle - 1));
+  return List::MakeU(std::move(left), AdoptRef(elements[middle]), std::move(right))
+      .ReleaseNonnull();
 }

@@ -35,7 +35,7 @@ char PathKeyChar(std::int32_t index) {
 }
 
 List* MakeKeyPairU(StringItem* key, PathRow* row) {
-  return List::AppendU(List::OneU(key), row);
+  return List::AppendU(List::OneU(AdoptRef(key)), AdoptRef(row)).ReleaseNonnull();
 }
 
 namespace {

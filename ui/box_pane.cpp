@@ -36,8 +36,8 @@ HashItem* TextU(const char* text) {
 }
 
 // (key name, hint text)
-List* HintU(std::uint16_t key, const char* hint) {
-  return List::ConcatenateU(KeyNameUStringItem(key), TextU(hint));
+NonnullRef<List> HintU(std::uint16_t key, const char* hint) {
+  return List::ConcatenateU(AdoptRef(KeyNameUStringItem(key)), AdoptRef(TextU(hint)));
 }
 
 bool Offerable(const Job* job) {
@@ -55,7 +55,7 @@ int InvalidKeyNoticeOpenI() {
 }
 
 BoxPane::BoxPane(Pane* parent, HashItem* title, Pane* content, int style) : Pane(parent) {
-  title_ = AdoptRef(title != nullptr ? List::AsListU(title) : List::EmptyU());
+  title_ = title != nullptr ? List::AsListU(AdoptRef(title)) : List::EmptyU();
   ConstructV(content, style);
 }
 
@@ -65,11 +65,11 @@ BoxPane::BoxPane(Pane* parent, const char* title, Pane* content, int style)
 void BoxPane::ConstructV(Pane* content, int style) {
   style_ = static_cast<std::int16_t>(style);
   content_ = content != nullptr ? content : parent() != nullptr ? parent() : this;
-  heading_ = style_ == kMenu ? AdoptRef(List::AppendU(title_.NewRef(), TextU("Menu"))) : title_;
+  heading_ = style_ == kMenu ? List::AppendU(title_, AdoptRef(TextU("Menu"))) : title_;
   // Nested Lists in line, so a path and a group label read as one line of words.
   title_line_ = new TextPane(this, heading_.NewRef(), ListTool::MakePlainU(nullptr, " ", 1));
-  Ref<List> hints = AdoptRef(List::OneU(HintU(key::kEsc, "Quit")));
-  if (style_ != kPlain) hints.Reset(List::AppendU(hints.Release(), HintU(key::kF10, "Menu")));
+  Ref<List> hints = List::OneU(HintU(key::kEsc, "Quit"));
+  if (style_ != kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
   Tool* pair_tool = ListTool::MakePlainU(nullptr, "-", 0);
   hint_line_ = new TextPane(this, hints.Release(), ListTool::MakePlainU(pair_tool, " ", 0));
   hint_line_->MSetActiveV(1);
@@ -86,28 +86,26 @@ void BoxPane::MSetRectV(int x1, int y1, int x2, int y2) {
   right_column_ = static_cast<std::int16_t>(x2 - x1);
   bottom_row_ = static_cast<std::int16_t>(y2 - y1);
   for (TextPane* line : {title_line_, hint_line_}) {
-    Ref<XY> best =
-        AdoptRef(line->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(width(), height())));
+    XY best = line->MBestInRangeSizeUXY(XY(0, 0), XY(width(), height()));
     const int row = line == title_line_ ? 0 : bottom_row_;
-    line->MSetRectV(1, row, best->x(), row + best->y() - 1);
+    line->MSetRectV(1, row, best.x(), row + best.y() - 1);
   }
 }
 
-XY* BoxPane::InteriorSizeUXY(const XY* outer) {
-  const int w = outer->x() - kTotalInset;
-  const int h = outer->y() - kTotalInset;
-  return XY::MakeU(w > 0 ? w : 0, h > 0 ? h : 0);
+XY BoxPane::InteriorSizeUXY(XY outer) {
+  const int w = outer.x() - kTotalInset;
+  const int h = outer.y() - kTotalInset;
+  return XY(w > 0 ? w : 0, h > 0 ? h : 0);
 }
 
-XY* BoxPane::MinimumInteriorWidthUXY(const XY* size) const {
+XY BoxPane::MinimumInteriorWidthUXY(XY size) const {
   int widest = 0;
   for (TextPane* line : {title_line_, hint_line_}) {
-    Ref<XY> best =
-        AdoptRef(line->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(size->x(), size->y())));
-    if (best->x() > widest) widest = best->x();
+    XY best = line->MBestInRangeSizeUXY(XY(0, 0), size);
+    if (best.x() > widest) widest = best.x();
   }
   widest -= 2;
-  return XY::MakeU(widest > 0 ? widest : 0, 0);
+  return XY(widest > 0 ? widest : 0, 0);
 }
 
 int BoxPane::MHandleJobI() {
@@ -118,7 +116,7 @@ int BoxPane::MHandleJobI() {
   MPassToI(hint_line_);
   if (style_ != kPlain) {
     if (Offerable(job())) {
-      Ref<List> menu_label = AdoptRef(List::AppendU(heading_.NewRef(), TextU("Menu")));
+      Ref<List> menu_label = List::AppendU(heading_, AdoptRef(TextU("Menu")));
       if (MOfferLabelI(key::kF10, menu_label.Release()) != 0) MOpenMenuI(this);
       if (MOfferLabelI(key::kF1, TextU("Help")) != 0) help_viewer();
     }
@@ -157,10 +155,10 @@ void BoxPane::PaintFrameV() {
   MPutCharV(kTopRight, r, 0, region);
   MPutCharV(kBottomLeft, 0, b, region);
   MPutCharV(kBottomRight, r, b, region);
-  MFillCharV(new Rect(0, 0, r, 0), kHorizontal, region);
-  MFillCharV(new Rect(0, b, r, b), kHorizontal, region);
-  MFillCharV(new Rect(0, 0, 0, b), kVertical, region);
-  MFillCharV(new Rect(r, 0, r, b), kVertical, region);
+  MFillCharV(Bounds::Of(0, 0, r, 0), kHorizontal, region);
+  MFillCharV(Bounds::Of(0, b, r, b), kHorizontal, region);
+  MFillCharV(Bounds::Of(0, 0, 0, b), kVertical, region);
+  MFillCharV(Bounds::Of(r, 0, r, b), kVertical, region);
   Ref<List> content = ClipRegion(region, Bounds::Of(kInset, kInset, r - kInset, b - kInset));
   MFillCharV(MGetWholeURect(), ' ', region);
   region = std::move(content);

@@ -36,10 +36,10 @@ class BoxPane : public Pane {
   static constexpr int kInset = 2;
   static constexpr int kTotalInset = 2 * kInset;
   // The outer size less the insets, neither component below 0.
-  static XY* InteriorSizeUXY(const XY* outer);
+  static XY InteriorSizeUXY(XY outer);
   // The wider of the title and hint lines within the size, less 2 (not below
   // 0), as a size of height 0.
-  XY* MinimumInteriorWidthUXY(const XY* size) const;
+  XY MinimumInteriorWidthUXY(XY size) const;
 
   Pane* content() const { return content_; }
   int style() const { return style_; }

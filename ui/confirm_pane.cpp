@@ -54,7 +54,8 @@ ConfirmPane::ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char
   box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
   Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
-  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), message_tool);
+  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU().ReleaseNonnull(),
+                            message_tool);
   text_line_->SetMarginsV(0, 0);
   prompt_line_ = new TextPane(this, yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
   prompt_line_->SetMarginsV(0, 0);
@@ -67,8 +68,8 @@ ConfirmPane::~ConfirmPane() {
 }
 
 int ConfirmPane::GapI() const {
-  Ref<XY> laid = AdoptRef(text_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(1000, 1)));
-  return laid->y() != 0 ? 1 : 0;
+  XY laid = text_line_->MBestInRangeSizeUXY(XY(0, 0), XY(1000, 1));
+  return laid.y() != 0 ? 1 : 0;
 }
 
 void ConfirmPane::MSetRectV(int x1, int y1, int x2, int y2) {
@@ -76,36 +77,32 @@ void ConfirmPane::MSetRectV(int x1, int y1, int x2, int y2) {
   Pane::MSetRectV(x1, y1, x2, y2);
   const int right = width() - 1 - BoxPane::kInset;
   const int bottom = height() - 1 - BoxPane::kInset;
-  Ref<XY> prompt = AdoptRef(prompt_line_->MBestInRangeSizeUXY(
-      XY::MakeU(0, 0), XY::MakeU(std::max(right - BoxPane::kInset + 1, 0),
-                                 std::max(bottom - BoxPane::kInset + 1, 0))));
+  XY prompt = prompt_line_->MBestInRangeSizeUXY(
+      XY(0, 0),
+      XY(std::max(right - BoxPane::kInset + 1, 0), std::max(bottom - BoxPane::kInset + 1, 0)));
   // The prompt takes the bottom rows; the message what is left above them.
-  const int prompt_top = std::max(bottom - prompt->y() + 1, static_cast<int>(BoxPane::kInset));
+  const int prompt_top = std::max(bottom - prompt.y() + 1, static_cast<int>(BoxPane::kInset));
   prompt_line_->MSetRectV(BoxPane::kInset, prompt_top, right, bottom);
   const int message_bottom =
       std::max(prompt_top - 1 - GapI(), static_cast<int>(BoxPane::kInset) - 1);
   text_line_->MSetRectV(BoxPane::kInset, BoxPane::kInset, right, message_bottom);
 }
 
-XY* ConfirmPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> max_size = AdoptRef(maximum);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(max_size.get()));
-  Ref<XY> prompt = AdoptRef(
-      prompt_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(interior->x(), interior->y())));
-  const int rows_left = std::max(interior->y() - prompt->y() - GapI(), 0);
-  Ref<XY> message = AdoptRef(
-      text_line_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(interior->x(), rows_left)));
-  const int gap = message->y() != 0 ? GapI() : 0;
-  return XY::MakeU(std::max(message->x(), prompt->x()) + BoxPane::kTotalInset,
-                   message->y() + gap + prompt->y() + BoxPane::kTotalInset);
+XY ConfirmPane::MBestInRangeSizeUXY(XY, XY maximum) {
+  XY interior = BoxPane::InteriorSizeUXY(maximum);
+  XY prompt = prompt_line_->MBestInRangeSizeUXY(XY(0, 0), XY(interior.x(), interior.y()));
+  const int rows_left = std::max(interior.y() - prompt.y() - GapI(), 0);
+  XY message = text_line_->MBestInRangeSizeUXY(XY(0, 0), XY(interior.x(), rows_left));
+  const int gap = message.y() != 0 ? GapI() : 0;
+  return XY(std::max(message.x(), prompt.x()) + BoxPane::kTotalInset,
+            message.y() + gap + prompt.y() + BoxPane::kTotalInset);
 }
 
 int ConfirmPane::MHandleJobI() {
   int result = 0;
   const Job* j = job();
   if (j->pending() && (j->kind() == JobKind::kKey || j->kind() == JobKind::kMenuListing)) {
-    MSetAnchorV(text_line_->rect());
+    MSetAnchorV(text_line_->bounds());
     if (yes_no_ != 0) {
       if (MOfferI('N', kAbandon) != 0) result = 2;
       if (MOfferI('Y', kPerform) != 0) result = 1;
@@ -120,8 +117,8 @@ int ConfirmPane::MHandleJobI() {
   if (j->kind() == JobKind::kDisplay) {
     // The blank row between the message and the prompt.
     MSetColourV(Colours().default_pair);
-    MFillCharV(new Rect(BoxPane::kInset, BoxPane::kInset, width() - 1 - BoxPane::kInset,
-                        height() - 1 - BoxPane::kInset),
+    MFillCharV(Bounds::Of(BoxPane::kInset, BoxPane::kInset, width() - 1 - BoxPane::kInset,
+                          height() - 1 - BoxPane::kInset),
                ' ', job()->region());
   }
   if (result == 0) result |= MPassToI(box_);

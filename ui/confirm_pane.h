@@ -21,7 +21,7 @@ class ConfirmPane : public Pane {
   ~ConfirmPane() override;
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   int MHandleJobI() override;
 
   BoxPane* box() const { return box_; }

@@ -1,11 +1,11 @@
 #include "ui/container_pane.h"
 
-ContainerPane::ContainerPane(Pane* parent) : Pane(parent), children_(AdoptRef(List::EmptyU())) {}
+ContainerPane::ContainerPane(Pane* parent) : Pane(parent), children_(List::EmptyU()) {}
 
 ContainerPane::~ContainerPane() {
   while (!children_->empty()) {
     auto* child = static_cast<Pane*>(children_->ElementAtP(0));
-    children_ = AdoptRef(List::DeleteAtU(children_.Release(), 0));
+    children_ = List::DeleteAtU(std::move(children_), 0);
     child->parent_ = nullptr;
     child->MDestroyV();
   }
@@ -28,8 +28,7 @@ void ContainerPane::MAddChildV(Pane* child) {
   if (Pane* front = FrontChildP()) front->MSetActiveV(0);
   ContainerPane* screen_pane = ScreenPaneP();
   if (child->parent_ == screen_pane && screen_pane != nullptr) screen_pane->MRemoveChildV(child);
-  child->MAddRefV();
-  children_ = AdoptRef(List::PrependU(child, children_.Release()));
+  children_ = List::PrependU(ShareRef(child), std::move(children_));
   child->parent_ = this;
   child->MSetActiveV(1);
 }
@@ -39,7 +38,7 @@ void ContainerPane::DropChildV(Pane* child) {
     auto* at = static_cast<Pane*>(children_->ElementAtP(i));
     if (child != nullptr && at != child) continue;
     at->parent_ = nullptr;
-    children_ = AdoptRef(List::DeleteAtU(children_.Release(), i));
+    children_ = List::DeleteAtU(std::move(children_), i);
   }
 }
 

@@ -63,36 +63,32 @@ void DialogPane::MMoveFocusV(int direction) {
   FieldAtP(fields.get(), to)->MSetActiveV(1);
 }
 
-XY* DialogPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> most = AdoptRef(maximum);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(most.get()));
+XY DialogPane::MBestInRangeSizeUXY(XY, XY maximum) {
+  XY interior = BoxPane::InteriorSizeUXY(maximum);
   const List* fields = children();
   int w = 0;
   int h = 0;
   for (std::int32_t i = 0; i < fields->count(); ++i) {
-    Ref<XY> best =
-        AdoptRef(FieldAtP(fields, i)->MBestInRangeSizeUXY(XY::MakeU(0, 0), interior.NewRef()));
-    w = std::max(w, best->x());
-    h += best->y() + (i > 0 ? 1 : 0);
+    XY best = FieldAtP(fields, i)->MBestInRangeSizeUXY(XY(0, 0), interior);
+    w = std::max(w, best.x());
+    h += best.y() + (i > 0 ? 1 : 0);
   }
-  Ref<XY> least = AdoptRef(box_->MinimumInteriorWidthUXY(most.get()));
-  return XY::MakeU(std::max(w, least->x()) + BoxPane::kTotalInset, h + BoxPane::kTotalInset);
+  XY least = box_->MinimumInteriorWidthUXY(maximum);
+  return XY(std::max(w, least.x()) + BoxPane::kTotalInset, h + BoxPane::kTotalInset);
 }
 
 void DialogPane::MSetRectV(int x1, int y1, int x2, int y2) {
   ContainerPane::MSetRectV(x1, y1, x2, y2);
   box_->MSetRectV(0, 0, width() - 1, height() - 1);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(size()));
+  XY interior = BoxPane::InteriorSizeUXY(size());
   Ref<List> fields = ShareRef(children());
   int row = BoxPane::kInset;
   for (std::int32_t i = 0; i < fields->count(); ++i) {
     Pane* field = FieldAtP(fields.get(), i);
     if (i > 0) ++row;
-    Ref<XY> best = AdoptRef(field->MBestInRangeSizeUXY(XY::MakeU(0, 0), interior.NewRef()));
-    field->MSetRectV(BoxPane::kInset, row, BoxPane::kInset + interior->x() - 1,
-                     row + best->y() - 1);
-    row += best->y();
+    XY best = field->MBestInRangeSizeUXY(XY(0, 0), interior);
+    field->MSetRectV(BoxPane::kInset, row, BoxPane::kInset + interior.x() - 1, row + best.y() - 1);
+    row += best.y();
   }
 }
 
@@ -117,7 +113,7 @@ int DialogPane::MHandleJobI() {
 int OfferPathPickerI(Pane* offerer, DialogPane* dialog, LineEditPane* line, PathPickerFn picker) {
   if (line == nullptr || line->parent() != dialog || line->active() == 0) return 0;
   if (offerer->MOfferI(kAltP, "Path Picker") == 0) return 0;
-  line->MSetAnchorV(nullptr);
+  line->MSetAnchorV();
   std::string picked;
   if (picker(line->edit_text(), picked) == 1) {
     line->MSetTextV(picked.c_str());

@@ -36,7 +36,7 @@ class DialogPane : public ContainerPane {
 
   // The frame around the widest field, the fields stacked with a blank row
   // between each two.
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // The box over the whole dialog, the fields from the top, each as wide as the
   // inside of the box and as high as it likes.
   void MSetRectV(int x1, int y1, int x2, int y2) override;

@@ -8,17 +8,17 @@
 
 namespace {
 
-List* NameU(const char* text) {
-  return List::OneU(StringItem::MakeInternedU(text));
+NonnullRef<List> NameU(const char* text) {
+  return List::OneU(AdoptRef(StringItem::MakeInternedU(text)));
 }
 
 }  // namespace
 
 Job::Job(JobKind kind)
     : kind_(kind),
-      known_commands_(AdoptRef(List::EmptyU())),
-      name_(AdoptRef(List::EmptyU())),
-      entries_(AdoptRef(List::EmptyU())) {}
+      known_commands_(List::EmptyU()),
+      name_(List::EmptyU()),
+      entries_(List::EmptyU()) {}
 
 Job* Job::MakeKeyU(std::uint16_t key) {
   auto* job = new Job(JobKind::kKey);
@@ -30,20 +30,20 @@ Job* Job::MakeKeyU(int low, int high, HashItem* label) {
   auto* job = new Job(JobKind::kKey);
   job->low_ = static_cast<std::int16_t>(low);
   job->high_ = static_cast<std::int16_t>(high);
-  if (label != nullptr) job->name_.Reset(List::AsListU(label));
+  if (label != nullptr) job->name_ = List::AsListU(AdoptRef(label));
   return job;
 }
 
 Job* Job::MakeBoxedU(List* region) {
   auto* job = new Job(JobKind::kDisplay);
-  job->name_.Reset(NameU("Boxed Job"));
+  job->name_ = NameU("Boxed Job");
   job->region_.Reset(region);
   return job;
 }
 
 Job* Job::MakeDisplayU(List* region, Job* outer) {
   auto* job = new Job(JobKind::kDisplay);
-  job->name_.Reset(NameU("Display"));
+  job->name_ = NameU("Display");
   job->region_.Reset(region);
   job->outer_.Reset(outer);
   return job;
@@ -51,7 +51,7 @@ Job* Job::MakeDisplayU(List* region, Job* outer) {
 
 Job* Job::MakeMenuListingU(int wanted_group) {
   auto* job = new Job(JobKind::kMenuListing);
-  job->name_.Reset(NameU("HELP"));
+  job->name_ = NameU("HELP");
   job->wanted_group_ = static_cast<std::int16_t>(wanted_group);
   return job;
 }
@@ -60,7 +60,7 @@ Job* Job::MakeGroupU(int number, HashItem* label, std::uintptr_t identity, Job* 
                      List* known_commands) {
   auto* job = new Job(JobKind::kGroup);
   job->number_ = static_cast<std::int16_t>(number);
-  if (label != nullptr) job->name_.Reset(List::AsListU(label));
+  if (label != nullptr) job->name_ = List::AsListU(AdoptRef(label));
   job->identity_ = identity;
   job->enclosing_group_.Reset(enclosing);
   if (known_commands != nullptr) job->known_commands_.Reset(known_commands);

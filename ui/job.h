@@ -80,8 +80,8 @@ class Job final : public HashItem {
   std::uintptr_t identity() const { return identity_; }
 
   // In-place changes of the job being handled.
-  void SetKnownCommandsV(List* list) { known_commands_.Reset(list); }
-  void SetEntriesV(List* list) { entries_.Reset(list); }
+  void SetKnownCommandsV(Ref<List> list) { known_commands_ = std::move(list); }
+  void SetEntriesV(Ref<List> list) { entries_ = std::move(list); }
   int NextGroupNumberI() { return ++group_counter_; }
   void SetStateV(int state) { state_ = static_cast<std::int16_t>(state); }
 

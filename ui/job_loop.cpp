@@ -126,8 +126,8 @@ int Pane::MPassToI(Pane* child) {
       case JobKind::kDisplay: {
         if (!child->visible() || child->width() <= 0 || child->height() <= 0) break;
         if (!ClipToChildI(child->job_, child->bounds())) break;
-        const int x = child->rect_->x1();
-        const int y = child->rect_->y1();
+        const int x = child->rect_.x1;
+        const int y = child->rect_.y1;
         child->job_->region() = OffsetRegion(child->job_->region().get(), -x, -y);
         result = child->MDeliverI();
         child->job_->region() = OffsetRegion(child->job_->region().get(), x, y);

@@ -10,7 +10,8 @@
 namespace {
 
 HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, int mode, HashItem* extra) {
-  TextBox box(static_cast<XY*>(size), mode == kDrawLayout ? kDrawLayout : kMeasureLayout);
+  TextBox box(static_cast<XYKey*>(size)->value(),
+              mode == kDrawLayout ? kDrawLayout : kMeasureLayout);
   LayOutGuardedV(tool, &box, item, extra);
   return box.FinishUTextBlock();
 }
@@ -21,26 +22,30 @@ void InstallLayoutComputerV() {
   SetLayoutComputer(ComputeLayoutU);
 }
 
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XY* size, LayoutMode mode,
+TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size, LayoutMode mode,
                             HashItem* extra) {
   if (tool == nullptr) tool = DefaultPTool();
   return static_cast<TextBlock*>(
-      LookUpLayoutUHashItem(tool, item, const_cast<XY*>(size), mode, extra));
+      LookUpLayoutUHashItem(tool, item, const_cast<XYKey*>(size), mode, extra));
 }
 
-XY* BlockSizeUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode, HashItem* extra) {
+  return LayOutUTextBlock(tool, item, XYKey::Make(size).get(), mode, extra);
+}
+
+XY BlockSizeUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
   Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kMeasureLayout, extra));
-  return XY::MakeU(block->width(), block->height());
+  return XY(block->width(), block->height());
 }
 
-int BlockHeightI(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+int BlockHeightI(Tool* tool, HashItem* item, XY size, HashItem* extra) {
   Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
   return block->height();
 }
 
-XY* EndPositionUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra) {
+XY EndPositionUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
   Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
-  return XY::MakeU(block->end_column(), block->end_row());
+  return XY(block->end_column(), block->end_row());
 }
 
 void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& region) {
@@ -53,9 +58,9 @@ void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& regi
   });
 }
 
-void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, const XY* size,
-                Ref<List>& region, int centre, HashItem* extra) {
+void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, XY size, Ref<List>& region,
+                int centre, HashItem* extra) {
   Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
-  if (centre != 0) x += (size->x() - block->width()) / 2;
+  if (centre != 0) x += (size.x() - block->width()) / 2;
   PutBlockV(block.get(), pane, x, y, region);
 }

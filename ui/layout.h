@@ -4,11 +4,11 @@
 #include "core/layout_lookup.h"
 #include "core/list.h"
 #include "core/ref.h"
+#include "ui/xy.h"
 
 class Pane;
 class TextBlock;
 class Tool;
-class XY;
 
 // Laying items out into text blocks through their tools, memoised by the layout
 // look-up: an item is laid out once per (tool, size, item, extra key) and mode,
@@ -20,21 +20,24 @@ class XY;
 void InstallLayoutComputerV();
 
 // The block: a text box of the size and mode, written by the tool's
-// MLayOutItemV (the extra key is its decoration), finished.
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XY* size, LayoutMode mode,
+// MLayOutItemV (the extra key is its decoration), finished. A caller that lays
+// out many items at one size keeps the size's key.
+TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode,
+                            HashItem* extra = nullptr);
+TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size, LayoutMode mode,
                             HashItem* extra = nullptr);
 // The measure-mode block's (width, height).
-XY* BlockSizeUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra = nullptr);
+XY BlockSizeUXY(Tool* tool, HashItem* item, XY size, HashItem* extra = nullptr);
 // The draw-mode block's height.
-int BlockHeightI(Tool* tool, HashItem* item, const XY* size, HashItem* extra = nullptr);
+int BlockHeightI(Tool* tool, HashItem* item, XY size, HashItem* extra = nullptr);
 // The draw-mode block's end position as (column, row).
-XY* EndPositionUXY(Tool* tool, HashItem* item, const XY* size, HashItem* extra = nullptr);
+XY EndPositionUXY(Tool* tool, HashItem* item, XY size, HashItem* extra = nullptr);
 
 // Draws the draw-mode block into the pane with its top-left cell at (x, y), or
 // centred within the size's width, in the current colour and only inside the
 // region, which loses the cells written.
-void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, const XY* size,
-                Ref<List>& region, int centre, HashItem* extra = nullptr);
+void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, XY size, Ref<List>& region,
+                int centre, HashItem* extra = nullptr);
 
 // Copies a block to the pane at (x, y), clipped to the region.
 void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& region);

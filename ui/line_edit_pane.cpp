@@ -122,21 +122,19 @@ void LineEditPane::MSetRectV(int x1, int y1, int x2, int y2) {
   AdjustScrollingV(0, true);
 }
 
-XY* LineEditPane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> most = AdoptRef(maximum);
+XY LineEditPane::MBestInRangeSizeUXY(XY, XY maximum) {
   std::int32_t w = length_ + 1;
   std::int32_t h = 1;
   if (label_ != nullptr) {
     w = std::max(w, label_length_);
     h = 2;
   }
-  return XY::MakeU(std::min<std::int32_t>(w, most->x()), std::min<std::int32_t>(h, most->y()));
+  return XY(std::min<std::int32_t>(w, maximum.x()), std::min<std::int32_t>(h, maximum.y()));
 }
 
 int LineEditPane::MHandleJobI() {
   if (Offerable(job())) {
-    MSetAnchorV(nullptr);
+    MSetAnchorV();
     OfferCommandsV();
   }
   if (job()->kind() == JobKind::kDisplay) PaintV();
@@ -193,7 +191,7 @@ void LineEditPane::PaintV() {
   if (cut_right_ != 0) MPutTextV(kMore, kMoreLength, region, w - kMoreLength, row);
   const std::int32_t first = index_ - column_;
   MPutTextV(text_ + first, std::min(length_ - first, w), region, 0, row);
-  MFillCharV(new Rect(0, row, w - 1, row), ' ', region);
+  MFillCharV(Bounds::Of(0, row, w - 1, row), ' ', region);
 
   MSetColourV(colours.default_pair);
   if (label_ != nullptr) MPutTextV(label_, std::min(label_length_, w), region, 0, 0);

@@ -32,7 +32,7 @@ class LineEditPane : public TextPane {
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   // The text and the cursor cell on one row; with a label, at least the
   // label's width on two rows. Within the maximum.
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // The editing commands, then painting. Always 0: the dialog ends the input.
   int MHandleJobI() override;
 

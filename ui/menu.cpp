@@ -25,7 +25,7 @@ HashItem* TextU(const char* text) {
 
 MenuTool::MenuTool(Pane* content, List* path, int depth)
     : content_(content),
-      path_(AdoptRef(path != nullptr ? path : List::EmptyU())),
+      path_(path != nullptr ? AdoptRef(path) : List::EmptyU()),
       depth_(static_cast<std::int16_t>(depth)) {}
 
 MenuTool::~MenuTool() = default;
@@ -54,8 +54,8 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
   auto* entry = dynamic_cast<Job*>(item);
   if (entry == nullptr) return nullptr;
   if (entry->kind() == JobKind::kKey) {
-    List* label =
-        List::ConcatenateU(TextU("Execute->"), path_.NewRef(), ShareRef(entry->name()).Release());
+    List* label = List::ConcatenateU(AdoptRef(TextU("Execute->")), path_, ShareRef(entry->name()))
+                      .ReleaseNonnull();
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
       // One more than the menus open outside this one: each loop passes it
       // out one step lower, and the last delivers it like a pressed key.
@@ -64,12 +64,12 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
       pane->MSetJobV(with.get());
     }
   } else if (entry->kind() == JobKind::kGroup) {
-    List* label =
-        List::ConcatenateU(TextU("Submenu"), path_.NewRef(), ShareRef(entry->name()).Release());
+    List* label = List::ConcatenateU(AdoptRef(TextU("Submenu")), path_, ShareRef(entry->name()))
+                      .ReleaseNonnull();
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
       Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(entry->number()));
       content_->MRunJobI(listing);
-      Ref<List> title = AdoptRef(List::AppendU(path_.NewRef(), ShareRef(entry->name()).Release()));
+      Ref<List> title = List::AppendU(path_, ShareRef(entry->name()));
       auto* tool = new MenuTool(content_, title.NewRef(), depth_ + 1);
       RunMenuI(pane, tool, listing->entries(), title.get());
     }
@@ -78,7 +78,7 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
 }
 
 int MOpenMenuI(BoxPane* box) {
-  box->MSetAnchorV(box->hint_line()->rect());
+  box->MSetAnchorV(box->hint_line()->bounds());
   Pane* content = box->content();
   Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(0));
   content->MSetJobV(listing.get());

@@ -50,8 +50,8 @@ int CentredStringTool::UnequalI(Item* a, Item* b) {
 
 NoticePane::NoticePane(Pane* parent, const char* message)
     : Pane(parent),
-      inner_rect_(AdoptRef(new Rect(0, 0, -1, -1))),
-      inner_size_(AdoptRef(XY::MakeU(0, 0))),
+      inner_rect_(Bounds::Of(0, 0, -1, -1)),
+      inner_size_(XY(0, 0)),
       box_(new BoxPane(this, static_cast<HashItem*>(nullptr), nullptr, BoxPane::kPlain)),
       text_(AdoptRef(StringItem::MakeCopyU(message != nullptr ? message : ""))),
       tool_(AdoptRef(new CentredStringTool)) {
@@ -84,28 +84,25 @@ void NoticePane::MSetRectV(int x1, int y1, int x2, int y2) {
   Pane::MSetRectV(x1, y1, x2, y2);
   const int right = width() - 1 - BoxPane::kInset;
   const int bottom = height() - 1 - BoxPane::kInset;
-  inner_rect_ = AdoptRef(new Rect(BoxPane::kInset, BoxPane::kInset, right, bottom));
+  inner_rect_ = Bounds::Of(BoxPane::kInset, BoxPane::kInset, right, bottom);
   const int w = right - BoxPane::kInset + 1;
   const int h = bottom - BoxPane::kInset + 1;
-  inner_size_ = AdoptRef(XY::MakeU(w > 0 ? w : 0, h > 0 ? h : 0));
+  inner_size_ = XY(w > 0 ? w : 0, h > 0 ? h : 0);
 }
 
-XY* NoticePane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  Ref<XY> max_size = AdoptRef(maximum);
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(max_size.get()));
-  Ref<XY> laid = AdoptRef(BlockSizeUXY(tool_.get(), text_.get(), interior.get()));
-  return XY::MakeU(laid->x() + BoxPane::kTotalInset, laid->y() + BoxPane::kTotalInset);
+XY NoticePane::MBestInRangeSizeUXY(XY, XY maximum) {
+  XY interior = BoxPane::InteriorSizeUXY(maximum);
+  XY laid = BlockSizeUXY(tool_.get(), text_.get(), interior);
+  return XY(laid.x() + BoxPane::kTotalInset, laid.y() + BoxPane::kTotalInset);
 }
 
 int NoticePane::MHandleJobI() {
-  if (MIsActiveI()) MSetAnchorV(inner_rect_.get());
+  if (MIsActiveI()) MSetAnchorV(inner_rect_);
   const bool display = job()->kind() == JobKind::kDisplay;
-  if (display && inner_size_->x() > 0 && inner_size_->y() > 0) {
+  if (display && inner_size_.x() > 0 && inner_size_.y() > 0) {
     MSetColourV(colour());
-    const Bounds& inner = inner_rect_->bounds();
-    DrawBlockV(tool_.get(), text_.get(), this, inner.x1, inner.y1, inner_size_.get(),
-               job()->region(), 0);
+    const Bounds inner = inner_rect_;
+    DrawBlockV(tool_.get(), text_.get(), this, inner.x1, inner.y1, inner_size_, job()->region(), 0);
   }
   const int result = MPassToI(box_);
   // What the text left of the interior.

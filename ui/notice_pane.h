@@ -21,14 +21,14 @@ class NoticePane : public Pane {
   void MSetTextV(const char* message);
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   int MHandleJobI() override;
 
   BoxPane* box() const { return box_; }
 
  private:
-  Ref<Rect> inner_rect_;
-  Ref<XY> inner_size_;
+  Bounds inner_rect_;
+  XY inner_size_;
   BoxPane* box_;
   Ref<StringItem> text_;
   Ref<Tool> tool_;

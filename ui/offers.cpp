@@ -78,10 +78,9 @@ int Pane::MOfferRangeI(int low, int high, HashItem* label) {
   bool found;
   const std::int32_t at = FindCommandI(job->known_commands(), c.get(), &found);
   if (!found) {
-    job->SetKnownCommandsV(
-        List::InsertAtU(c.NewRef(), ShareRef(job->known_commands()).Release(), at));
+    job->SetKnownCommandsV(List::InsertAtU(c, ShareRef(job->known_commands()), at));
     if (GroupNumberI(job) == job->wanted_group()) {
-      job->SetEntriesV(List::AppendU(ShareRef(job->entries()).Release(), c.NewRef()));
+      job->SetEntriesV(List::AppendU(ShareRef(job->entries()), c));
     }
   }
   return 0;
@@ -97,7 +96,7 @@ int Pane::MGroupI(const char* label, std::uintptr_t identity) {
     job = job_.get();
     if (job->kind() == JobKind::kMenuListing && job->wanted_group() == GroupNumberI(job) &&
         job->known_commands()->count() > closed->known_commands()->count()) {
-      job->SetEntriesV(List::AppendU(ShareRef(job->entries()).Release(), closed.NewRef()));
+      job->SetEntriesV(List::AppendU(ShareRef(job->entries()), closed));
     }
     return 0;
   }

@@ -26,8 +26,7 @@ Cell* Scratch(std::size_t cells) {
 
 }  // namespace
 
-Pane::Pane(Pane* parent)
-    : rect_(AdoptRef(new Rect(0, 0, -1, -1))), size_(AdoptRef(XY::MakeU(0, 0))) {
+Pane::Pane(Pane* parent) {
   ScreenState& s = Screen();
   if (s.live_panes++ == 0) StartScreenV();
   job_ = s.idle_job;
@@ -53,8 +52,6 @@ Pane::~Pane() {
     }
     parent_ = nullptr;
   }
-  rect_.Reset();
-  size_.Reset();
   job_.Reset();
   if (--s.live_panes == 1 && s.screen_pane != nullptr && this != s.screen_pane) StopScreenV();
 }
@@ -71,15 +68,12 @@ void Pane::MRefreshV() {
 }
 
 void Pane::MSetRectV(int x1, int y1, int x2, int y2) {
-  rect_ = AdoptRef(new Rect(x1, y1, x2, y2));
-  size_ = AdoptRef(XY::MakeU(x2 - x1 + 1, y2 - y1 + 1));
+  rect_ = Bounds::Of(x1, y1, x2, y2);
+  size_ = XY(x2 - x1 + 1, y2 - y1 + 1);
 }
 
-XY* Pane::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
-  MDropNullV(minimum);
-  if (maximum == nullptr) FatalError("Pane::MBestInRangeSizeUXY(*,0)");
-  maximum->MDropV();
-  return XY::MakeU(0, 0);
+XY Pane::MBestInRangeSizeUXY(XY, XY) {
+  return XY(0, 0);
 }
 
 int Pane::MHandleJobI() {
@@ -94,13 +88,13 @@ void Pane::AbsoluteOriginV(int& x, int& y) const {
   x = y = 0;
   const Pane* screen_pane = ScreenPaneP();
   for (const Pane* p = this; p != nullptr && p != screen_pane; p = p->parent_) {
-    x += p->rect_->x1();
-    y += p->rect_->y1();
+    x += p->rect_.x1;
+    y += p->rect_.y1;
   }
 }
 
-Rect* Pane::MGetWholeURect() const {
-  return new Rect(0, 0, width() - 1, height() - 1);
+Bounds Pane::MGetWholeURect() const {
+  return Bounds::Of(0, 0, width() - 1, height() - 1);
 }
 
 void Pane::MFillParentV() {
@@ -137,21 +131,20 @@ void Pane::FillBlockV(const Bounds& piece, const char* pattern, int length) {
   TheConsole().WriteBlock(shown.x1, shown.y1, shown.Width(), shown.Height(), cells);
 }
 
-void Pane::MFillV(Rect* rect, const char* pattern, Ref<List>& region) {
-  Ref<Rect> area = AdoptRef(rect);
+void Pane::MFillV(Bounds rect, const char* pattern, Ref<List>& region) {
   if (pattern == nullptr || *pattern == '\0') pattern = kNullPattern;
   const int length = static_cast<int>(std::strlen(pattern));
-  Ref<List> inside = ClipRegion(region, area->bounds());
+  Ref<List> inside = ClipRegion(region, rect);
   ForEachRect(inside.get(), [&](const Bounds& piece) { FillBlockV(piece, pattern, length); });
 }
 
-void Pane::MFillCharV(Rect* rect, char ch, Ref<List>& region) {
+void Pane::MFillCharV(Bounds rect, char ch, Ref<List>& region) {
   const char pattern[2] = {ch, '\0'};
   MFillV(rect, pattern, region);
 }
 
 void Pane::MPutCharV(char ch, int x, int y, Ref<List>& region) {
-  MFillCharV(new Rect(x, y, x, y), ch, region);
+  MFillCharV(Bounds::Of(x, y, x, y), ch, region);
 }
 
 void Pane::WriteTextV(const char* text, int length, int x, int y) {
@@ -178,9 +171,8 @@ void Pane::MPutTextV(const char* text, int length, Ref<List>& region, int x, int
   });
 }
 
-void Pane::MScrollV(Rect* area, int dx, int dy, Ref<List>& region) {
-  Ref<Rect> scrolled = AdoptRef(area);
-  const Bounds source_area = scrolled->bounds().Offset(-dx, -dy);
+void Pane::MScrollV(Bounds area, int dx, int dy, Ref<List>& region) {
+  const Bounds source_area = area.Offset(-dx, -dy);
   int ox, oy;
   AbsoluteOriginV(ox, oy);
   Ref<List> rest = EmptyRegion();
@@ -207,7 +199,7 @@ void Pane::MSetCursorV(int x, int y, CursorShape shape, const List* region) {
   if (active_ == 0) shape = CursorShape::kNone;
   if (region != nullptr && !RegionContains(region, x, y)) shape = CursorShape::kNone;
   if (parent_ != nullptr && this != ScreenPaneP()) {
-    parent_->MSetCursorV(x + rect_->x1(), y + rect_->y1(), shape, nullptr);
+    parent_->MSetCursorV(x + rect_.x1, y + rect_.y1, shape, nullptr);
     return;
   }
   if (shape != CursorShape::kNone) {
@@ -227,7 +219,7 @@ void Pane::MPaintBackgroundV() {
 // --- Showing and placing ---
 
 void Pane::MShowV() {
-  if (rect_->x2() < 0) return;
+  if (rect_.x2 < 0) return;
   visibility_ = kVisible;
   Ref<List> whole = RegionOf(Bounds::Of(0, 0, width() - 1, height() - 1));
   Ref<Job> job = AdoptRef(Job::MakeBoxedU(whole.Release()));
@@ -255,11 +247,11 @@ void Pane::MRefitV() {
 void Pane::MFitV() {
   const int W = parent_ != nullptr ? parent_->width() : TheConsole().Columns();
   const int H = parent_ != nullptr ? parent_->height() : TheConsole().Rows();
-  Ref<XY> best = AdoptRef(MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(W, H)));
-  if (best->x() >= W && H > 0) {
+  XY best = MBestInRangeSizeUXY(XY(0, 0), XY(W, H));
+  if (best.x() >= W && H > 0) {
     // Rather than one long flat line, a box about as much wider than high as
     // the parent is: the width w with w × w close to area × W / H.
-    const std::int32_t area = best->x() * best->y();
+    const std::int32_t area = best.x() * best.y();
     const std::int32_t f = area * W / H;
     std::int32_t lo = area / H;
     std::int32_t hi = W;
@@ -272,17 +264,17 @@ void Pane::MFitV() {
         lo = mid + 1;
       }
     }
-    best = AdoptRef(MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(mid, H)));
+    best = MBestInRangeSizeUXY(XY(0, 0), XY(mid, H));
   }
-  MPlaceAtAnchorV(best.get());
+  MPlaceAtAnchorV(best);
 }
 
-void Pane::MPlaceAtAnchorV(const XY* size) {
+void Pane::MPlaceAtAnchorV(XY size) {
   const int W = parent_ != nullptr ? parent_->width() : TheConsole().Columns();
   const int H = parent_ != nullptr ? parent_->height() : TheConsole().Rows();
   // Never larger than the parent, never outside it.
-  const int w = std::min(static_cast<int>(size->x()), W);
-  const int h = std::min(static_cast<int>(size->y()), H);
+  const int w = std::min(size.x(), W);
+  const int h = std::min(size.y(), H);
   // An anchor left outside by a shrunk screen counts from the edge it went past.
   const int top = std::clamp(static_cast<int>(anchor_.y1), 0, std::max(H - 1, 0));
   const int bottom = std::clamp(static_cast<int>(anchor_.y2), 0, std::max(H - 1, 0));
@@ -301,12 +293,15 @@ void Pane::MPlaceAtAnchorV(const XY* size) {
   MSetRectV(column, row, column + w - 1, row + h - 1);
 }
 
-void Pane::MSetAnchorV(const Rect* rect) {
+void Pane::MSetAnchorV(Bounds rect) {
   if (job_->kind() != JobKind::kKey || !MIsActiveI()) return;
   int ox, oy;
   AbsoluteOriginV(ox, oy);
-  const Bounds b = rect != nullptr ? rect->bounds() : Bounds::Of(0, 0, width() - 1, height() - 1);
-  Screen().anchor = b.Offset(ox, oy);
+  Screen().anchor = rect.Offset(ox, oy);
+}
+
+void Pane::MSetAnchorV() {
+  MSetAnchorV(MGetWholeURect());
 }
 
 void Pane::MRepaintScreenV() {

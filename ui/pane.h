@@ -36,19 +36,18 @@ class Pane : public HashItem {
   virtual void MSetRectV(int x1, int y1, int x2, int y2);
   // Sizes the pane within its parent and places it at the anchor.
   virtual void MFitV();
-  // The size the pane would like within [minimum, maximum]; both are taken over.
-  virtual XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum);
+  // The size the pane would like within [minimum, maximum].
+  virtual XY MBestInRangeSizeUXY(XY minimum, XY maximum);
   // Handles the pane's current job; 0 goes on, anything else ends the loop.
   virtual int MHandleJobI();
   // Fits, shows, runs a self-contained modal loop and hides the pane.
   virtual int MRunI();
 
   // --- Place and state ---
-  Rect* rect() const { return rect_.get(); }
-  const Bounds& bounds() const { return rect_->bounds(); }
-  XY* size() const { return size_.get(); }
-  int width() const { return size_->x(); }
-  int height() const { return size_->y(); }
+  Bounds bounds() const { return rect_; }
+  XY size() const { return size_; }
+  int width() const { return size_.x(); }
+  int height() const { return size_.y(); }
   Pane* parent() const { return parent_; }
   bool visible() const { return visibility_ == kVisible; }
   int active() const { return active_; }
@@ -56,8 +55,8 @@ class Pane : public HashItem {
   int MIsActiveI() const;
   // The screen position of the pane's (0, 0).
   void AbsoluteOriginV(int& x, int& y) const;
-  // (0, 0, width - 1, height - 1), new.
-  Rect* MGetWholeURect() const;
+  // (0, 0, width - 1, height - 1).
+  Bounds MGetWholeURect() const;
   // Covers the whole parent (the main window covers the screen this way).
   void MFillParentV();
 
@@ -69,17 +68,17 @@ class Pane : public HashItem {
 
   // --- Drawing: only while handling a display job; the region is the job's,
   // reduced by every cell written ---
-  // Fills the rectangle (taken over) with the pattern repeated from the top-left
-  // cell of each piece; a null or empty pattern shows "NULL STRING!".
-  void MFillV(Rect* rect, const char* pattern, Ref<List>& region);
-  void MFillCharV(Rect* rect, char ch, Ref<List>& region);
+  // Fills the rectangle with the pattern repeated from the top-left cell of each
+  // piece; a null or empty pattern shows "NULL STRING!".
+  void MFillV(Bounds rect, const char* pattern, Ref<List>& region);
+  void MFillCharV(Bounds rect, char ch, Ref<List>& region);
   void MPutCharV(char ch, int x, int y, Ref<List>& region);
   // Writes length characters on row y from column x, as they are.
   void MPutTextV(const char* text, int length, Ref<List>& region, int x, int y);
-  // Moves what the screen shows in the area (taken over) by (dx, dy) where both
-  // cells are in the region, and removes the cells filled so from the region:
-  // what stays is the uncovered strip, for the caller to paint.
-  void MScrollV(Rect* area, int dx, int dy, Ref<List>& region);
+  // Moves what the screen shows in the area by (dx, dy) where both cells are in
+  // the region, and removes the cells filled so from the region: what stays is
+  // the uncovered strip, for the caller to paint.
+  void MScrollV(Bounds area, int dx, int dy, Ref<List>& region);
   // Asks for the text cursor at (x, y) with the shape (0 none, 1 underline, 2
   // block); an inactive pane, or a cell outside the region, gets none.
   void MSetCursorV(int x, int y, CursorShape shape, const List* region);
@@ -98,12 +97,13 @@ class Pane : public HashItem {
   // Fits the pane again and has the parent repaint the old and new places.
   void MRefitV();
   // While a key job is handled by an active pane: the next popup opens next to
-  // the rectangle (the whole pane when null).
-  void MSetAnchorV(const Rect* rect);
+  // the rectangle, or the whole pane.
+  void MSetAnchorV(Bounds rect);
+  void MSetAnchorV();
   // Places a pane of the size next to the anchor the pane was made with: below
   // it, else above, else against the nearer edge; from its left column, else
   // against the right edge.
-  void MPlaceAtAnchorV(const XY* size);
+  void MPlaceAtAnchorV(XY size);
   // Clears the screen and repaints every visible pane.
   void MRepaintScreenV();
 
@@ -147,8 +147,8 @@ class Pane : public HashItem {
   // Writes the pane-relative bounds, filled with the pattern, in one block.
   void FillBlockV(const Bounds& piece, const char* pattern, int length);
 
-  Ref<Rect> rect_;
-  Ref<XY> size_;
+  Bounds rect_;
+  XY size_;
   std::int16_t active_ = 0;
   Ref<Job> job_;
   ColourPair colour_;

@@ -49,16 +49,8 @@ void Rect::operator delete(void* storage) {
   RectanglePackage::Instance()->pool().Give(storage);
 }
 
-Rect* MakeURect(const Bounds& bounds) {
-  return new Rect(bounds);
-}
-
-Rect* IntersectionURect(const Rect* a, const Rect* b) {
-  return new Rect(a->bounds().Intersection(b->bounds()));
-}
-
-Rect* OffsetURect(const Rect* r, int dx, int dy) {
-  return new Rect(r->bounds().Offset(dx, dy));
+NonnullRef<Rect> MakeURect(Bounds bounds) {
+  return AdoptNonnullRef(new Rect(bounds));
 }
 
 RectanglePackage::RectanglePackage() {

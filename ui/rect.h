@@ -7,6 +7,7 @@
 #include "core/heap.h"
 #include "core/item.h"
 #include "core/package.h"
+#include "core/ref.h"
 
 // Four inclusive cell coordinates: left, top, right, bottom. Empty when the
 // right edge lies left of the left edge or the bottom above the top.
@@ -63,10 +64,8 @@ class Rect final : public HashItem {
   Bounds bounds_;
 };
 
-// New counted Rects; the arguments are left unchanged.
-Rect* MakeURect(const Bounds& bounds);
-Rect* IntersectionURect(const Rect* a, const Rect* b);
-Rect* OffsetURect(const Rect* r, int dx, int dy);
+// A new Rect, for a region's list.
+NonnullRef<Rect> MakeURect(Bounds bounds);
 
 // The rectangle package: the pool that Rects are made from.
 class RectanglePackage : public Package {

@@ -1,23 +1,23 @@
 #include "ui/region.h"
 
 void AppendToRegion(Ref<List>& region, const Bounds& bounds) {
-  region = AdoptRef(List::AppendU(region.Release(), MakeURect(bounds)));
+  region = List::AppendU(std::move(region), MakeURect(bounds));
 }
 
 Ref<List> EmptyRegion() {
-  return AdoptRef(List::EmptyU());
+  return List::EmptyU();
 }
 
 Ref<List> RegionOf(const Bounds& bounds) {
   if (bounds.Empty()) return EmptyRegion();
-  return AdoptRef(List::OneU(MakeURect(bounds)));
+  return List::OneU(MakeURect(bounds));
 }
 
 void SubtractIntoRegion(Ref<List>& region, const Bounds& a, const Bounds& b) {
   Bounds pieces[4];
   int n = SubtractBounds(a, b, pieces);
   for (int i = 0; i < n; ++i) {
-    region = AdoptRef(List::PrependU(MakeURect(pieces[i]), region.Release()));
+    region = List::PrependU(MakeURect(pieces[i]), std::move(region));
   }
 }
 
@@ -33,11 +33,10 @@ Ref<List> ClipRegion(Ref<List>& region, const Bounds& rect) {
   while (HashItem* item = walk.NextP()) {
     const Bounds& r = static_cast<Rect*>(item)->bounds();
     if (!r.Intersects(rect)) {
-      item->MAddRefV();  // the same Rect stays
-      rest = AdoptRef(List::AppendU(rest.Release(), item));
+      rest = List::AppendU(std::move(rest), ShareRef(item));  // the same Rect stays
       continue;
     }
-    inside = AdoptRef(List::PrependU(MakeURect(r.Intersection(rect)), inside.Release()));
+    inside = List::PrependU(MakeURect(r.Intersection(rect)), std::move(inside));
     Bounds pieces[4];
     int n = SubtractBounds(r, rect, pieces);
     for (int i = 0; i < n; ++i) AppendToRegion(rest, pieces[i]);
@@ -55,7 +54,7 @@ Ref<List> OffsetRegion(const List* region, int dx, int dy) {
 Ref<List> JoinRegions(const Ref<List>& a, const Ref<List>& b) {
   if (a->empty()) return b;
   if (b->empty()) return a;
-  return AdoptRef(List::ConcatenateU(a.NewRef(), b.NewRef()));
+  return List::ConcatenateU(a, b);
 }
 
 bool RegionContains(const List* region, int x, int y) {

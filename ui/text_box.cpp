@@ -221,9 +221,9 @@ TextBlock* TextBoxBuffer::FinishUTextBlock() {
 TextBox::TextBox(int width, int height, LayoutMode mode)
     : TextBoxBuffer(width, height, mode), LayoutStream(static_cast<TextBoxBuffer*>(this)) {}
 
-TextBox::TextBox(const XY* size, LayoutMode mode) : TextBox(size->x(), size->y(), mode) {}
+TextBox::TextBox(XY size, LayoutMode mode) : TextBox(size.x(), size.y(), mode) {}
 
-XY* TextBox::UsedSizeUXY() {
+XY TextBox::UsedSizeUXY() {
   Flush();
-  return XY::MakeU(UsedWidth(), UsedHeight());
+  return XY(UsedWidth(), UsedHeight());
 }

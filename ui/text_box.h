@@ -6,9 +6,9 @@
 
 #include "core/layout_lookup.h"
 #include "core/tool.h"
+#include "ui/xy.h"
 
 class TextBlock;
-class XY;
 
 // The layout mode (LayoutMode) decides how wide a finished block is: as wide as
 // its longest line (kMeasureLayout), or as wide as the size it was laid out in
@@ -83,7 +83,7 @@ class TextBoxBuffer : public std::streambuf {
 class TextBox : private TextBoxBuffer, public LayoutStream {
  public:
   TextBox(int width, int height, LayoutMode mode);
-  TextBox(const XY* size, LayoutMode mode);
+  TextBox(XY size, LayoutMode mode);
   TextBox(const TextBox&) = delete;
   TextBox& operator=(const TextBox&) = delete;
 
@@ -106,7 +106,7 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   int Row() { return TextBoxBuffer::Row(); }
   int UsedWidth() { return TextBoxBuffer::UsedWidth(); }
   int UsedHeight() { return TextBoxBuffer::UsedHeight(); }
-  XY* UsedSizeUXY();
+  XY UsedSizeUXY();
   // The used part of the grid as a new block.
   TextBlock* FinishUTextBlock() { return TextBoxBuffer::FinishUTextBlock(); }
 };

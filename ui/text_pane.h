@@ -18,7 +18,7 @@ class TextPane : public Pane {
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   // The layout's size within the maximum plus the margins; an empty layout
   // stays 0 in that direction.
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override;
+  XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // Paints the text from the inner top-left, the rest blank.
   int MHandleJobI() override;
 
@@ -33,7 +33,7 @@ class TextPane : public Pane {
 
   HashItem* text() const { return text_.get(); }
   Tool* tool() const { return tool_.get(); }
-  Rect* inner_rect() const { return inner_rect_.get(); }
+  Bounds inner_rect() const { return inner_rect_; }
 
   // A List's elements one after another with a blank between them, a nested
   // List in its printed form, other items as they print.
@@ -44,6 +44,6 @@ class TextPane : public Pane {
   std::int16_t vertical_margin_ = 0;
   Ref<HashItem> text_;
   Ref<Tool> tool_;
-  Ref<Rect> inner_rect_;
-  Ref<XY> inner_size_;
+  Bounds inner_rect_;
+  XY inner_size_;
 };

@@ -1,44 +1,33 @@
 #include "ui/xy.h"
 
-#include <algorithm>
 #include <ostream>
 
 #include "core/hash_package.h"
 #include "core/number.h"
 
-XY* XY::MakeU(int x, int y) {
-  auto* candidate = new XY(x, y);
+std::ostream& operator<<(std::ostream& out, XY xy) {
+  return out << '(' << xy.x() << ',' << xy.y() << ')';
+}
+
+NonnullRef<XYKey> XYKey::Make(XY xy) {
+  auto* candidate = new XYKey(xy);
   // The sum of the hashes of the two numbers.
-  std::uint32_t hash = Number::HashOf(candidate->x_) + Number::HashOf(candidate->y_);
-  return InternU(candidate, hash & 0xFFFF);
+  std::uint32_t hash = Number::HashOf(xy.x()) + Number::HashOf(xy.y());
+  return AdoptNonnullRef(InternU(candidate, hash & 0xFFFF));
 }
 
-XY* XY::SumU(const XY* a, const XY* b) {
-  return MakeU(a->x_ + b->x_, a->y_ + b->y_);
-}
-
-XY* XY::DifferenceU(const XY* a, const XY* b) {
-  return MakeU(a->x_ - b->x_, a->y_ - b->y_);
-}
-
-XY* XY::MinU(const XY* a, const XY* b) {
-  return MakeU(std::min(a->x_, b->x_), std::min(a->y_, b->y_));
-}
-
-XY::~XY() {
+XYKey::~XYKey() {
   ForgetInternedV(this);
 }
 
-UnequalFn XY::MGetUnequalPFI() {
+UnequalFn XYKey::MGetUnequalPFI() {
   return UnequalI;
 }
 
-int XY::UnequalI(Item* a, Item* b) {
-  auto* p = static_cast<XY*>(a);
-  auto* q = static_cast<XY*>(b);
-  return p->x_ != q->x_ || p->y_ != q->y_;
+int XYKey::UnequalI(Item* a, Item* b) {
+  return static_cast<XYKey*>(a)->value_ != static_cast<XYKey*>(b)->value_;
 }
 
-void XY::MOutToV(std::ostream* out) {
-  if (out != nullptr) *out << '(' << x_ << ',' << y_ << ')';
+void XYKey::MOutToV(std::ostream* out) {
+  if (out != nullptr) *out << value_;
 }

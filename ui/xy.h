@@ -4,22 +4,44 @@
 #include <iosfwd>
 
 #include "core/item.h"
+#include "core/ref.h"
 
-// An interned pair of 16-bit numbers: a size (x the width, y the height) or an
-// offset. Equal pairs are one object, so comparing sizes compares pointers.
-class XY final : public HashItem {
+// A pair of 16-bit numbers: a size (x the width, y the height) or an offset.
+// A small value, passed and returned by value.
+class XY {
  public:
-  // The interned pair, with a new reference.
-  static XY* MakeU(int x, int y);
-  // Component by component; the arguments are borrowed.
-  static XY* SumU(const XY* a, const XY* b);
-  static XY* DifferenceU(const XY* a, const XY* b);
-  static XY* MinU(const XY* a, const XY* b);
+  constexpr XY() = default;
+  constexpr XY(int x, int y) : x_(static_cast<std::int16_t>(x)), y_(static_cast<std::int16_t>(y)) {}
 
-  ~XY() override;
+  constexpr int x() const { return x_; }
+  constexpr int y() const { return y_; }
 
-  int x() const { return x_; }
-  int y() const { return y_; }
+  // Component by component.
+  static constexpr XY Sum(XY a, XY b) { return XY(a.x_ + b.x_, a.y_ + b.y_); }
+  static constexpr XY Difference(XY a, XY b) { return XY(a.x_ - b.x_, a.y_ - b.y_); }
+  static constexpr XY Min(XY a, XY b) {
+    return XY(a.x_ < b.x_ ? a.x_ : b.x_, a.y_ < b.y_ ? a.y_ : b.y_);
+  }
+
+  constexpr bool operator==(const XY&) const = default;
+
+ private:
+  std::int16_t x_ = 0;
+  std::int16_t y_ = 0;
+};
+
+// Writes "(x,y)".
+std::ostream& operator<<(std::ostream& out, XY xy);
+
+// The interned form of a size, for where a size is a cache key (the layout
+// memo tables): equal pairs are one object, so comparing keys compares pointers.
+class XYKey final : public HashItem {
+ public:
+  static NonnullRef<XYKey> Make(XY xy);
+
+  ~XYKey() override;
+
+  XY value() const { return value_; }
 
   UnequalFn MGetUnequalPFI() override;
   // Writes "(x,y)".
@@ -28,8 +50,7 @@ class XY final : public HashItem {
   static int UnequalI(Item* a, Item* b);
 
  private:
-  XY(int x, int y) : x_(static_cast<std::int16_t>(x)), y_(static_cast<std::int16_t>(y)) {}
+  explicit XYKey(XY xy) : value_(xy) {}
 
-  std::int16_t x_;
-  std::int16_t y_;
+  XY value_;
 };

@@ -20,11 +20,11 @@ constexpr std::uint8_t kCursor = 0x1F;  // white on blue
 constexpr std::uint8_t kList = 0x30;    // black on cyan
 
 List* ListOfU(const std::vector<std::string>& texts) {
-  List* list = List::EmptyU();
+  Ref<List> list = List::EmptyU();
   for (const std::string& text : texts) {
-    list = List::AppendU(list, StringItem::MakeInternedU(text.c_str()));
+    list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(text.c_str())));
   }
-  return list;
+  return list.Release();
 }
 
 class BoxedListBrowserTest : public ScreenTest {
@@ -59,8 +59,8 @@ TEST_F(BoxedListBrowserTest, TheListSitsInsideTheFrameBelowTheTitle) {
   const Bounds& b = browser_->bounds();
   // Three items and the margins; wide enough for the title and the hints.
   EXPECT_EQ(b.Height(), 3 + BoxPane::kTotalInset);
-  Ref<XY> hints = AdoptRef(browser_->box()->MinimumInteriorWidthUXY(browser_->size()));
-  EXPECT_EQ(b.Width(), std::max(21, static_cast<int>(hints->x())) + BoxPane::kTotalInset);
+  XY hints = browser_->box()->MinimumInteriorWidthUXY(browser_->size());
+  EXPECT_EQ(b.Width(), std::max(21, static_cast<int>(hints.x())) + BoxPane::kTotalInset);
   EXPECT_NE(Row(b.y1, b.x1, b.Width()).find("Fruit"), std::string::npos);
   EXPECT_EQ(console_.CharAt(b.x1, b.y1), 0xDA);
   EXPECT_EQ(console_.CharAt(b.x2, b.y2), 0xD9);

@@ -30,10 +30,12 @@ void RecordNotice(const char* message) {
 
 // A balanced list of the texts, in order.
 List* BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
-  if (from >= to) return List::EmptyU();
+  if (from >= to) return List::EmptyU().ReleaseNonnull();
   const size_t mid = from + (to - from) / 2;
-  return List::MakeU(BuildU(texts, from, mid), StringItem::MakeInternedU(texts[mid].c_str()),
-                     BuildU(texts, mid + 1, to));
+  return List::MakeU(AdoptRef(BuildU(texts, from, mid)),
+                     AdoptRef(StringItem::MakeInternedU(texts[mid].c_str())),
+                     AdoptRef(BuildU(texts, mid + 1, to)))
+      .ReleaseNonnull();
 }
 
 // "L00000", "L00001", ...; items of more than one row carry extra lines of "-".
@@ -313,9 +315,9 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
   for (const Case& c : {Case{0, 21, 1}, Case{2, 21, 2}, Case{30, 40, 10}}) {
     SCOPED_TRACE(c.items);
     Open(Numbered(c.items, 1));
-    Ref<XY> best = AdoptRef(browser_->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(40, 10)));
-    EXPECT_EQ(best->x(), c.width);
-    EXPECT_EQ(best->y(), c.height);
+    XY best = browser_->MBestInRangeSizeUXY(XY(0, 0), XY(40, 10));
+    EXPECT_EQ(best.x(), c.width);
+    EXPECT_EQ(best.y(), c.height);
     delete browser_;
     browser_ = nullptr;
   }

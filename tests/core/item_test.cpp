@@ -93,6 +93,35 @@ TEST(Ref, HandlesAddAndDropReferences) {
   EXPECT_EQ(destroyed, 1);
 }
 
+TEST(NonnullRef, CountsLikeRefAndHandsOverToRef) {
+  destroyed = 0;
+  {
+    NonnullRef<Probe> a = AdoptNonnullRef(new Probe);
+    NonnullRef<Probe> b = a;
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->ExtraRefs(), 1);
+    // Base class and nullable holders: a copy shares, a move hands over.
+    NonnullRef<HashItem> base = b;
+    EXPECT_EQ(a->ExtraRefs(), 2);
+    Ref<Probe> shared = a;
+    EXPECT_EQ(a->ExtraRefs(), 3);
+    Ref<HashItem> moved = std::move(b);
+    EXPECT_EQ(a->ExtraRefs(), 3);
+    EXPECT_EQ(moved.get(), a.get());
+    b = ShareNonnullRef(shared.get());
+    EXPECT_EQ(a->ExtraRefs(), 4);
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(NonnullRefDeathTest, RefusesANullItem) {
+  EXPECT_EXIT({ NonnullRef<Probe> p = AdoptNonnullRef<Probe>(nullptr); },
+              testing::ExitedWithCode(3), "NonnullRef::Adopt");
+  EXPECT_EXIT({ NonnullRef<Probe> p = ShareNonnullRef<Probe>(nullptr); },
+              testing::ExitedWithCode(3), "NonnullRef::Share");
+}
+
 TEST(MCompareI, OrdersByClassFunctionOrAddress) {
   Ref<Valued> two = AdoptRef(new Valued(2));
   Ref<Valued> five = AdoptRef(new Valued(5));

@@ -22,9 +22,9 @@ HashItem* N(int v) {
 }
 
 HashItem* Numbers(std::initializer_list<int> values) {
-  List* list = List::EmptyU();
-  for (int v : values) list = List::AppendU(list, N(v));
-  return list;
+  Ref<List> list = List::EmptyU();
+  for (int v : values) list = List::AppendU(std::move(list), AdoptRef(N(v)));
+  return list.Release();
 }
 
 std::vector<int> Values(HashItem* whole) {
@@ -59,7 +59,7 @@ class CursorTest : public testing::Test {
 };
 
 TEST_F(CursorTest, EndPlacesAndClampedSteps) {
-  ListCursor empty(List::EmptyU(), nullptr, 1);
+  ListCursor empty(List::EmptyU().ReleaseNonnull(), nullptr, 1);
   EXPECT_EQ(empty.index(), -1);
   EXPECT_EQ(empty.MCurrentPHashItem(), nullptr);
   EXPECT_EQ(empty.MStepI(5), 1);
@@ -127,11 +127,11 @@ TEST_F(CursorTest, PlaceKeysWithoutElementKeysAreInternedNumbers) {
 }
 
 TEST_F(CursorTest, ElementToolsWithPlaceKeys) {
-  List* lines = List::EmptyU();
+  Ref<List> lines = List::EmptyU();
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
-    lines = List::AppendU(lines, StringItem::MakeCopyU(t));
+    lines = List::AppendU(std::move(lines), AdoptRef(StringItem::MakeCopyU(t)));
   }
-  ListCursor cursor(lines, new StringTool, 1);
+  ListCursor cursor(lines.Release(), new StringTool, 1);
   ASSERT_NE(cursor.place(), nullptr);
   auto* key = static_cast<IndexedItem*>(cursor.place());
   EXPECT_EQ(key->index(), -1);
@@ -183,7 +183,7 @@ TEST_F(CursorTest, OrderedSearchDirections) {
 
 TEST_F(CursorTest, SearchFindsTheLeftmostEqualElement) {
   // Built at the cursor, so equal elements can stand side by side.
-  ListCursor cursor(List::EmptyU(), Unordered(), 1);
+  ListCursor cursor(List::EmptyU().ReleaseNonnull(), Unordered(), 1);
   for (int v : {1, 2, 2, 2, 3}) cursor.MInsertI(N(v), 1);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 2, 2, 2, 3}));
   ListCursor search(cursor.MWholeUHashItem(), Ordered(), -1);
@@ -288,12 +288,12 @@ TEST_F(CursorTest, MergeAccumulatesEverySourceElement) {
 }
 
 TEST_F(CursorTest, StringSearchInAnOrderedList) {
-  List* names = List::EmptyU();
+  Ref<List> names = List::EmptyU();
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
-    names = List::AppendU(names, StringItem::MakeInternedU(t));
+    names = List::AppendU(std::move(names), AdoptRef(StringItem::MakeInternedU(t)));
   }
   Ref<ListTool> tool = AdoptRef(ListTool::MakeU(new StringTool));
-  Ref<List> list = AdoptRef(names);
+  Ref<List> list = std::move(names);
   struct Case {
     const char* text;
     int direction;

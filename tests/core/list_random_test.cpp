@@ -55,7 +55,7 @@ TEST(ListRandom, MatchesAVectorUnderInsertsAndDeletes) {
     std::vector<Ref<HashItem>> items;
     for (int i = 0; i < 500; ++i) items.push_back(AdoptRef(new HashItem));
     std::vector<HashItem*> model;
-    Ref<List> list = AdoptRef(List::EmptyU());
+    Ref<List> list = List::EmptyU();
     Ref<List> snapshot;
     std::vector<HashItem*> snapshot_model;
     for (int step = 0; step < 30000; ++step) {
@@ -68,11 +68,10 @@ TEST(ListRandom, MatchesAVectorUnderInsertsAndDeletes) {
       if (op < 6 || n == 0) {
         const Ref<HashItem>& pick = items[random() % items.size()];
         HashItem* item = pick.get();
-        list.Reset(
-            List::InsertAtU(pick.NewRef(), list.Release(), static_cast<std::int32_t>(insert_at)));
+        list = List::InsertAtU(pick, std::move(list), static_cast<std::int32_t>(insert_at));
         model.insert(model.begin() + insert_at, item);
       } else if (op < 9) {
-        list.Reset(List::DeleteAtU(list.Release(), static_cast<std::int32_t>(delete_at)));
+        list = List::DeleteAtU(std::move(list), static_cast<std::int32_t>(delete_at));
         model.erase(model.begin() + delete_at);
       } else {
         std::uint32_t at = random() % n;
@@ -100,7 +99,7 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
   {
     std::mt19937 random(99);
     std::set<int> model;
-    ListCursor cursor(List::EmptyU(), new Tool, 1);
+    ListCursor cursor(List::EmptyU().ReleaseNonnull(), new Tool, 1);
     for (int step = 0; step < 20000; ++step) {
       int value = static_cast<int>(random() % 3000);
       Ref<HashItem> key = AdoptRef(static_cast<HashItem*>(Number::MakeU(value)));
@@ -125,10 +124,9 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
     ASSERT_EQ(list->count(), static_cast<std::int32_t>(model.size()));
     ExpectBalanced(list);
     // The same values appended in order make the very same object.
-    List* fresh = List::EmptyU();
-    for (int v : model) fresh = List::AppendU(fresh, Number::MakeU(v));
+    Ref<List> fresh = List::EmptyU();
+    for (int v : model) fresh = List::AppendU(std::move(fresh), AdoptRef(Number::MakeU(v)));
     EXPECT_EQ(fresh, list);
-    fresh->MDropV();
   }
   LRUHeap::Program().MDiscardAllV();
   EXPECT_EQ(HeapPackage::Allocator().live_blocks(), before);

@@ -19,21 +19,22 @@
 
 namespace {
 
-HashItem* N(int v) {
-  return Number::MakeU(v);
+Ref<HashItem> N(int v) {
+  return AdoptRef<HashItem>(Number::MakeU(v));
 }
 
 // A list of interned numbers, built by appending.
 Ref<List> Numbers(std::initializer_list<int> values) {
-  List* list = List::EmptyU();
-  for (int v : values) list = List::AppendU(list, N(v));
-  return AdoptRef(list);
+  Ref<List> list = List::EmptyU();
+  for (int v : values) list = List::AppendU(std::move(list), N(v));
+  return list;
 }
 
 Ref<List> Strings(std::initializer_list<const char*> texts) {
-  List* list = List::EmptyU();
-  for (const char* t : texts) list = List::AppendU(list, StringItem::MakeInternedU(t));
-  return AdoptRef(list);
+  Ref<List> list = List::EmptyU();
+  for (const char* t : texts)
+    list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(t)));
+  return list;
 }
 
 std::vector<int> Values(List* list) {
@@ -62,15 +63,13 @@ class ListTest : public testing::Test {
 
 TEST_F(ListTest, InsertingIntoShortLists) {
   for (int index : {-1, 0, 1, 5}) {
-    Ref<List> one = AdoptRef(List::InsertAtU(N(9), List::EmptyU(), index));
+    Ref<List> one = List::InsertAtU(N(9), List::EmptyU(), index);
     EXPECT_EQ(Values(one.get()), std::vector<int>{9});
   }
   Ref<List> one = Numbers({1});
-  EXPECT_EQ(Values(AdoptRef(List::InsertAtU(N(2), one.NewRef(), 1)).get()),
-            (std::vector<int>{1, 2}));
-  EXPECT_EQ(Values(AdoptRef(List::InsertAtU(N(0), one.NewRef(), 0)).get()),
-            (std::vector<int>{0, 1}));
-  Ref<List> gone = AdoptRef(List::DeleteAtU(one.NewRef(), 0));
+  EXPECT_EQ(Values(List::InsertAtU(N(2), one, 1).get()), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Values(List::InsertAtU(N(0), one, 0).get()), (std::vector<int>{0, 1}));
+  Ref<List> gone = List::DeleteAtU(one, 0);
   EXPECT_EQ(gone.get(), List::EmptyP()) << "the very sentinel";
 }
 
@@ -82,7 +81,7 @@ TEST_F(ListTest, EmptyListIsTheInternedSentinel) {
   EXPECT_EQ(empty->right(), empty);
   EXPECT_EQ(empty->element(), empty);
   EXPECT_EQ(Printed(empty), "()");
-  Ref<List> e = AdoptRef(List::EmptyU());
+  Ref<List> e = List::EmptyU();
   EXPECT_EQ(e.get(), empty);
 }
 
@@ -93,9 +92,9 @@ TEST_F(ListTest, AppendsBuildABalancedTree) {
   EXPECT_EQ(Values(three->right()), std::vector<int>{3});
   EXPECT_EQ(three->left()->count(), 1);
 
-  List* list = List::EmptyU();
-  for (int i = 0; i < 199; ++i) list = List::AppendU(list, N(i));
-  Ref<List> long_list = AdoptRef(list);
+  Ref<List> list = List::EmptyU();
+  for (int i = 0; i < 199; ++i) list = List::AppendU(std::move(list), N(i));
+  Ref<List> long_list = std::move(list);
   EXPECT_EQ(long_list->count(), 199);
   EXPECT_EQ(long_list->HeightI(), 8);
   for (int i = 0; i < 199; ++i) ASSERT_EQ(Values(long_list.get())[i], i);
@@ -103,23 +102,23 @@ TEST_F(ListTest, AppendsBuildABalancedTree) {
 
 TEST_F(ListTest, EqualListsOfInternedItemsAreOneObject) {
   Ref<List> appended = Numbers({1, 2, 3});
-  List* other = List::InsertAtU(N(3), List::EmptyU(), 0);
-  other = List::InsertAtU(N(1), other, 0);
-  other = List::InsertAtU(N(2), other, 1);
-  Ref<List> inserted = AdoptRef(other);
+  Ref<List> other = List::InsertAtU(N(3), List::EmptyU(), 0);
+  other = List::InsertAtU(N(1), std::move(other), 0);
+  other = List::InsertAtU(N(2), std::move(other), 1);
+  Ref<List> inserted = std::move(other);
   EXPECT_EQ(appended.get(), inserted.get());
   EXPECT_GE(appended->hash_code(), 0);
   // Deleting and inserting again comes back to the same object as well.
-  Ref<List> back = AdoptRef(List::InsertAtU(N(2), List::DeleteAtU(appended.NewRef(), 1), 1));
+  Ref<List> back = List::InsertAtU(N(2), List::DeleteAtU(appended, 1), 1);
   EXPECT_EQ(back.get(), appended.get());
   EXPECT_NE(Numbers({1, 3, 2}).get(), appended.get());
 }
 
 TEST_F(ListTest, ListsWithAnItemThatIsNotInternedAreNot) {
   Ref<HashItem> loose = AdoptRef(new HashItem);
-  Ref<List> list = AdoptRef(List::AppendU(Numbers({1, 2, 3}).NewRef(), loose.NewRef()));
+  Ref<List> list = List::AppendU(Numbers({1, 2, 3}), loose);
   EXPECT_EQ(list->hash_code(), HashItem::kNeverInterned);
-  Ref<List> again = AdoptRef(List::AppendU(Numbers({1, 2, 3}).NewRef(), loose.NewRef()));
+  Ref<List> again = List::AppendU(Numbers({1, 2, 3}), loose);
   EXPECT_NE(list.get(), again.get());
   EXPECT_EQ(MCompareI(list.get(), again.get()), 0);
 }
@@ -127,8 +126,8 @@ TEST_F(ListTest, ListsWithAnItemThatIsNotInternedAreNot) {
 TEST_F(ListTest, ElementsThatMerelySortAlikeKeepListsApart) {
   Ref<HashItem> x = AdoptRef(StringItem::MakeInternedU("x"));
   Ref<HashItem> y = AdoptRef(StringItem::MakeInternedU("y"));
-  Ref<List> with_x = AdoptRef(List::OneU(IndexedItem::MakeU(3, x.NewRef())));
-  Ref<List> with_y = AdoptRef(List::OneU(IndexedItem::MakeU(3, y.NewRef())));
+  Ref<List> with_x = List::OneU(AdoptRef(IndexedItem::MakeU(3, x.NewRef())));
+  Ref<List> with_y = List::OneU(AdoptRef(IndexedItem::MakeU(3, y.NewRef())));
   EXPECT_NE(with_x.get(), with_y.get());
   Ref<HashItem> value = AdoptRef(with_y->ElementAtP(0)->MGetValueUHashItem());
   EXPECT_EQ(value.get(), y.get());
@@ -150,9 +149,9 @@ TEST_F(ListTest, OrderIsElementWiseThenShorterFirst) {
 TEST_F(ListTest, DeleteAtKeepsOrderEverywhere) {
   const int n = 40;
   for (int gone = 0; gone < n; ++gone) {
-    List* list = List::EmptyU();
-    for (int i = 0; i < n; ++i) list = List::AppendU(list, N(i));
-    Ref<List> shorter = AdoptRef(List::DeleteAtU(list, gone));
+    Ref<List> list = List::EmptyU();
+    for (int i = 0; i < n; ++i) list = List::AppendU(std::move(list), N(i));
+    Ref<List> shorter = List::DeleteAtU(std::move(list), gone);
     std::vector<int> expect;
     for (int i = 0; i < n; ++i) {
       if (i != gone) expect.push_back(i);
@@ -162,32 +161,32 @@ TEST_F(ListTest, DeleteAtKeepsOrderEverywhere) {
 }
 
 TEST_F(ListTest, ConcatenateAndContains) {
-  Ref<List> ab = AdoptRef(List::ConcatenateU(Numbers({1, 2}).NewRef(), Numbers({3}).NewRef()));
+  Ref<List> ab = List::ConcatenateU(Numbers({1, 2}), Numbers({3}));
   EXPECT_EQ(ab.get(), Numbers({1, 2, 3}).get());
-  Ref<List> items = AdoptRef(List::ConcatenateU(N(0), Numbers({1}).NewRef(), N(2)));
+  Ref<List> items = List::ConcatenateU(N(0), Numbers({1}), N(2));
   EXPECT_EQ(Values(items.get()), (std::vector<int>{0, 1, 2}));
-  Ref<List> as = AdoptRef(List::AsListU(N(5)));
+  Ref<List> as = List::AsListU(N(5));
   EXPECT_EQ(Values(as.get()), std::vector<int>{5});
-  Ref<List> same = AdoptRef(List::AsListU(as.NewRef()));
+  Ref<List> same = List::AsListU(as);
   EXPECT_EQ(same.get(), as.get());
   EXPECT_EQ(List::ContainsI(N(2), items.get()), 1);
   EXPECT_EQ(List::ContainsI(N(7), items.get()), 0);
   Ref<HashItem> copy = AdoptRef(StringItem::MakeCopyU("a"));
   Ref<List> strings = Strings({"a"});
-  EXPECT_EQ(List::ContainsI(copy.NewRef(), strings.get()), 0) << "that very object only";
+  EXPECT_EQ(List::ContainsI(copy, strings.get()), 0) << "that very object only";
 }
 
 TEST_F(ListTest, ReplaceInsertsOrDeletes) {
   Ref<List> list = Numbers({1, 2, 3});
   Ref<HashItem> removed = AdoptRef(list->ReplaceUHashItem(0, nullptr, 1));
   EXPECT_EQ(removed.get(), Numbers({2, 3}).get());
-  Ref<HashItem> added = AdoptRef(list->ReplaceUHashItem(3, N(4), 0));
+  Ref<HashItem> added = AdoptRef(list->ReplaceUHashItem(3, N(4).Release(), 0));
   EXPECT_EQ(added.get(), Numbers({1, 2, 3, 4}).get());
   // Through a tool: the unordered default inserts at the front.
-  Ref<HashItem> front = AdoptRef(list->MReplaceByToolUHashItem(nullptr, N(0), nullptr));
+  Ref<HashItem> front = AdoptRef(list->MReplaceByToolUHashItem(nullptr, N(0).Release(), nullptr));
   EXPECT_EQ(front.get(), Numbers({0, 1, 2, 3}).get());
   Ref<HashItem> sorted = AdoptRef(list->MReplaceByToolUHashItem(
-      nullptr, N(5), ListPackage::Program().plain_element_tool()->MCloneUTool()));
+      nullptr, N(5).Release(), ListPackage::Program().plain_element_tool()->MCloneUTool()));
   EXPECT_EQ(sorted.get(), Numbers({1, 2, 3, 5}).get());
   EXPECT_EQ(list.get(), Numbers({1, 2, 3}).get()) << "the list itself is unchanged";
 }
@@ -206,8 +205,8 @@ class Copyable : public HashItem {
 };
 
 TEST_F(ListTest, CopyIsDeepAndNotInterned) {
-  Ref<List> inner = AdoptRef(List::ConcatenateU(new Copyable(2), new Copyable(3)));
-  Ref<List> list = AdoptRef(List::ConcatenateU(new Copyable(1), List::OneU(inner.NewRef())));
+  Ref<List> inner = List::ConcatenateU(AdoptRef(new Copyable(2)), AdoptRef(new Copyable(3)));
+  Ref<List> list = List::ConcatenateU(AdoptRef(new Copyable(1)), List::OneU(inner));
   Ref<List> copy = AdoptRef(static_cast<List*>(list->MCopyUHashItem()));
   EXPECT_NE(copy.get(), list.get());
   EXPECT_EQ(copy->hash_code(), HashItem::kNeverInterned);
@@ -222,7 +221,7 @@ TEST_F(ListTest, CopyIsDeepAndNotInterned) {
 TEST_F(ListTest, MakesToolsByInterning) {
   Ref<List> interned = Numbers({1});
   Ref<HashItem> loose = AdoptRef(new HashItem);
-  Ref<List> plain = AdoptRef(List::OneU(loose.NewRef()));
+  Ref<List> plain = List::OneU(loose);
   ListPackage& lists = ListPackage::Program();
   Ref<Tool> a = AdoptRef(interned->MMakeToolUTool(nullptr));
   Ref<Tool> b = AdoptRef(plain->MMakeToolUTool(nullptr));
@@ -237,7 +236,7 @@ TEST_F(ListTest, MakesToolsByInterning) {
 TEST_F(ListTest, PrintingWithTextsAndNesting) {
   EXPECT_EQ(Printed(Strings({"a", "b"}).get()), "(a, b)");
   Ref<List> inner = Strings({"b", "c"});
-  Ref<List> outer = AdoptRef(List::AppendU(Strings({"a"}).NewRef(), inner.NewRef()));
+  Ref<List> outer = List::AppendU(Strings({"a"}), inner);
   Ref<ListTool> flat = AdoptRef(ListTool::MakeU(nullptr, "; ", "[", "]", 0));
   Ref<ListTool> nested = AdoptRef(ListTool::MakeU(nullptr, "; ", "[", "]", 1));
   std::ostringstream f, n;
@@ -251,8 +250,9 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
   nested->MPrintV(word.get(), &single);
   EXPECT_EQ(single.str(), "w");
   // The empty item prints as nothing.
-  Ref<List> gap = AdoptRef(List::ConcatenateU(StringItem::MakeInternedU("x"), EmptyUHashItem(),
-                                              StringItem::MakeInternedU("y")));
+  Ref<List> gap =
+      List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("x")), AdoptRef(EmptyUHashItem()),
+                         AdoptRef(StringItem::MakeInternedU("y")));
   EXPECT_EQ(Printed(gap.get()), "(x, , y)");
   Ref<ListTool> words = AdoptRef(ListTool::MakePlainU(nullptr, nullptr, 0));
   std::ostringstream w;
@@ -284,7 +284,7 @@ TEST(ListDeathTest, ReplaceMisuseIsFatal) {
   EXPECT_EXIT(
       {
         Ref<List> list = Numbers({1});
-        (void)list->ReplaceUHashItem(0, N(2), 1);
+        (void)list->ReplaceUHashItem(0, N(2).Release(), 1);
       },
       testing::ExitedWithCode(3), "List::ReplaceUHashItem\\(\\) replace!!");
   EXPECT_EXIT(

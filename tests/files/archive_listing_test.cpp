@@ -40,7 +40,7 @@ std::vector<Seen> Parse(const char* extension, const std::vector<std::string>& l
                         int directories_only = 0, bool* unusable = nullptr) {
   Ref<PathName> where = AdoptRef(PathName::FromTextU("C:\\X" + std::string(extension)));
   ArchiveListingParser parser(Row(extension), member, directories_only, mask,
-                              List::OneU(where.NewRef()));
+                              List::OneU(where).ReleaseNonnull());
   for (const std::string& line : lines) parser.MLineV(line);
   std::vector<HashItem*> entries;
   int result = parser.MFinishI(entries);

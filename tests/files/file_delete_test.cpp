@@ -14,7 +14,6 @@
 #include "platform/dos_drives.h"
 #include "platform/fault_injection.h"
 #include "support/scoped_exclusions.h"
-#include "support/scoped_exclusions.h"
 
 namespace {
 
@@ -177,12 +176,12 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   tree_.File("a/x.txt", "1234");
   tree_.File("a/y.txt", "55555");
   tree_.File("a/sub/z.txt", "z");
-  List* paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A"));
-  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+  Ref<List> paths = List::AppendU(List::EmptyU(), AdoptRef(PathName::FromTextU("T:\\A")));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get()));
   ASSERT_TRUE(live);
-  List* sub_paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A\\SUB"));
-  Ref<ListSpec> sub_spec = AdoptRef(ListSpec::MakeU(sub_paths, 0, nullptr));
+  Ref<List> sub_paths = List::AppendU(List::EmptyU(), AdoptRef(PathName::FromTextU("T:\\A\\SUB")));
+  Ref<ListSpec> sub_spec = ListSpec::MakeU(std::move(sub_paths), 0, nullptr);
   Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get()));
   ASSERT_TRUE(sub);
 

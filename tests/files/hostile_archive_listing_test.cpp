@@ -19,7 +19,7 @@ namespace {
 std::string Names(const std::vector<std::string>& members, const std::string& member) {
   Ref<PathName> where = AdoptRef(PathName::FromTextU("C:\\X.ZIP"));
   ArchiveListingParser parser(MFindPArchiveType(".ZIP")->row(), member, 0, "*.*",
-                              List::OneU(where.NewRef()));
+                              List::OneU(where).ReleaseNonnull());
   parser.MLineV(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name");
   parser.MLineV(" ------  ------   ----  -----   ----    ----    ------  ----  ----");
   for (const std::string& name : members) {

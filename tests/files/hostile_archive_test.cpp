@@ -192,7 +192,7 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
 
     // Listed: whatever the archive claims, no entry climbs out of it.
     Ref<ListSpec> spec =
-        AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dos)), 0, nullptr));
+        ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dos))), 0, nullptr);
     Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
     if (fd) {
       ListWalk walk(fd->entries());

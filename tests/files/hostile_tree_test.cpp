@@ -21,7 +21,7 @@
 namespace {
 
 Ref<FileDir> Listing(const std::string& dir) {
-  Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr));
+  Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dir))), 0, nullptr);
   return AdoptRef(MTryUFileDir(spec.get()));
 }
 

@@ -28,10 +28,11 @@ Ref<PathName> Path(std::string_view text) {
 }
 
 Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* mask = nullptr) {
-  List* paths = List::EmptyU();
-  for (const std::string& text : texts) paths = List::AppendU(paths, PathName::FromTextU(text));
-  return AdoptRef(
-      ListSpec::MakeU(paths, picker, mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
+  Ref<List> paths = List::EmptyU();
+  for (const std::string& text : texts)
+    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+  return ListSpec::MakeU(std::move(paths), picker,
+                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
@@ -216,8 +217,8 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
 
   // Marked missing, it reads as empty and stays out of the totals.
   Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
-  List* paths = List::AppendU(List::OneU(PathName::FromTextU("T:\\EMPTY")), missing.NewRef());
-  Ref<FileDir> fd = Listing(AdoptRef(ListSpec::MakeU(paths, 0, nullptr)));
+  Ref<List> paths = List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\EMPTY"))), missing);
+  Ref<FileDir> fd = Listing(ListSpec::MakeU(std::move(paths), 0, nullptr));
   ASSERT_TRUE(fd);
   EXPECT_EQ(Names(fd.get()), "{ Parent }");
   EXPECT_EQ(KeyListLineText(static_cast<List*>(fd->key_list()->ElementAtP(1)), fd->spec()->mask()),
@@ -493,9 +494,9 @@ TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
       pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
                                    PathRow::MakeU(PathName::FromTextU(text))));
     }
-    List* list = List::EmptyU();
-    for (HashItem* pair : pairs) list = List::AppendU(list, pair);
-    return list;
+    Ref<List> list = List::EmptyU();
+    for (HashItem* pair : pairs) list = List::AppendU(std::move(list), AdoptRef(pair));
+    return list.Release();
   };
   Ref<FileLineTool> one = AdoptRef(new FileLineTool(key_list({"T:\\X.ZIP"}), nullptr));
   EXPECT_EQ(one->regular_tool()->archive_mode(), 0);

@@ -16,7 +16,7 @@ constexpr std::uint16_t Time(int hour, int minute, int second) {
 
 Ref<FileVersion> Version(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute = 0x20) {
-  return AdoptRef(FileVersion::MakeU(date, time, size, attribute, List::EmptyU()));
+  return AdoptRef(FileVersion::MakeU(date, time, size, attribute, List::EmptyU().ReleaseNonnull()));
 }
 
 int Sign(int c) {
@@ -84,7 +84,7 @@ TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
   Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
   Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
   auto found = [](const char* name) {
-    return AdoptRef(FileEntry::MakeU(0x20, name, List::EmptyU()));
+    return AdoptRef(FileEntry::MakeU(0x20, name, List::EmptyU().ReleaseNonnull()));
   };
   Ref<FileEntry> ordered[] = {parent,         present,     found("\x82T\x82"), found("A"),
                               found("A\x82"), found("AB"), found("B"),         found("a")};
@@ -95,7 +95,7 @@ TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
     }
   }
   // Equal names are one entry whatever the attributes.
-  Ref<FileEntry> dir = AdoptRef(FileEntry::MakeU(0x10, "AB", List::EmptyU()));
+  Ref<FileEntry> dir = AdoptRef(FileEntry::MakeU(0x10, "AB", List::EmptyU().ReleaseNonnull()));
   EXPECT_EQ(FileEntry::EntryOrderI(dir.get(), ordered[5].get()), 0);
 }
 

@@ -40,34 +40,33 @@ PathName* PathU(const char* text) {
 
 // A key list over the paths, keyed "1" onwards, as a listing of them has it.
 List* KeyListU(const std::vector<const char*>& paths) {
-  List* pairs = List::EmptyU();
+  Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
-    pairs = List::AppendU(
-        pairs, MakeKeyPairU(StringItem::MakeInternedU(key), PathRow::MakeU(PathU(paths[i]))));
+    pairs = List::AppendU(pairs, AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key),
+                                                       PathRow::MakeU(PathU(paths[i])))));
   }
-  return pairs;
+  return pairs.Release();
 }
 
 // A version held by the paths (given in path order).
 FileVersion* VersionU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                       std::uint8_t attribute, const std::vector<const char*>& holders) {
-  List* paths = List::EmptyU();
-  for (const char* p : holders) paths = List::AppendU(paths, PathU(p));
-  return FileVersion::MakeU(date, time, size, attribute, paths);
+  Ref<List> paths = List::EmptyU();
+  for (const char* p : holders) paths = List::AppendU(std::move(paths), AdoptRef(PathU(p)));
+  return FileVersion::MakeU(date, time, size, attribute, paths.Release());
 }
 
 FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVersion*> versions) {
-  List* list = List::EmptyU();
-  for (FileVersion* v : versions) list = List::AppendU(list, v);
-  return FileEntry::MakeU(attribute, name, list);
+  Ref<List> list = List::EmptyU();
+  for (FileVersion* v : versions) list = List::AppendU(std::move(list), AdoptRef(v));
+  return FileEntry::MakeU(attribute, name, list.Release());
 }
 
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
 std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
-  Ref<XY> size = AdoptRef(XY::MakeU(width, 10));
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size.get(), kMeasureLayout, decoration));
+  XY size = XY(width, 10);
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kMeasureLayout, decoration));
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
     std::string row(block->Row(y), block->width());
@@ -245,16 +244,16 @@ TEST(FileLineTool, MarksTheEndAfterTheMatchedCharacters) {
   Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
   Ref<FileEntry> entry =
       AdoptRef(EntryU(0x20, "README.TXT", {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
-  Ref<XY> size = AdoptRef(XY::MakeU(80, 3));
+  XY size = XY(80, 3);
   struct {
     std::int32_t matched;
     int column;
   } cases[] = {{0, 0}, {3, 3}, {10, 10}, {99, 10}, {-4, 0}};
   for (const auto& c : cases) {
     Ref<HashItem> n = AdoptRef<HashItem>(Number::MakeU(c.matched));
-    Ref<XY> end = AdoptRef(EndPositionUXY(tool.get(), entry.get(), size.get(), n.get()));
-    EXPECT_EQ(end->x(), c.column) << c.matched;
-    EXPECT_EQ(end->y(), 0) << c.matched;
+    XY end = EndPositionUXY(tool.get(), entry.get(), size, n.get());
+    EXPECT_EQ(end.x(), c.column) << c.matched;
+    EXPECT_EQ(end.y(), 0) << c.matched;
     // The mark does not change the text.
     EXPECT_EQ(Lines(tool.get(), entry.get(), n.get()), Lines(tool.get(), entry.get()));
   }
@@ -273,12 +272,13 @@ TEST(FileLineTool, PlainStreamsGetTheNameAndTheColumnsWithoutLayout) {
 class FileLineSearchTest : public testing::Test {
  protected:
   FileLineSearchTest() {
-    List* entries = List::OneU(FileEntry::ParentU());
+    Ref<List> entries = List::OneU(AdoptRef(FileEntry::ParentU()));
     for (const char* name : {"ALPHA", "BETA", "BETTER", "GAMMA"}) {
       entries =
-          List::AppendU(entries, EntryU(0x20, name, {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
+          List::AppendU(std::move(entries),
+                        AdoptRef(EntryU(0x20, name, {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})})));
     }
-    entries_ = AdoptRef(entries);
+    entries_ = std::move(entries);
   }
 
   Ref<FileLineTool> tool_ = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
@@ -341,9 +341,9 @@ class FileLinesOnDiskTest : public testing::Test {
   }
 
   Ref<FileDir> Listing(std::vector<const char*> texts) {
-    List* paths = List::EmptyU();
-    for (const char* text : texts) paths = List::AppendU(paths, PathU(text));
-    Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+    Ref<List> paths = List::EmptyU();
+    for (const char* text : texts) paths = List::AppendU(std::move(paths), AdoptRef(PathU(text)));
+    Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     return AdoptRef(MTryUFileDir(spec.get()));
   }
 

@@ -22,9 +22,11 @@ class ScopedListingRules {
 };
 
 Ref<ListSpec> Spec(std::vector<std::string> texts) {
-  List* paths = List::EmptyU();
-  for (const std::string& text : texts) paths = List::AppendU(paths, PathName::FromTextU(text));
-  return AdoptRef(ListSpec::MakeU(paths, 0, nullptr));
+  Ref<List> paths = List::EmptyU();
+  for (const std::string& text : texts) {
+    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+  }
+  return ListSpec::MakeU(std::move(paths), 0, nullptr);
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {

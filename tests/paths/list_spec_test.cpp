@@ -21,10 +21,11 @@ Ref<PathName> Path(std::string_view text) {
 }
 
 Ref<ListSpec> Spec(std::vector<const char*> texts, int picker = 0, const char* mask = nullptr) {
-  List* paths = List::EmptyU();
-  for (const char* text : texts) paths = List::AppendU(paths, PathName::FromTextU(text));
-  return AdoptRef(
-      ListSpec::MakeU(paths, picker, mask != nullptr ? StringItem::MakeInternedU(mask) : nullptr));
+  Ref<List> paths = List::EmptyU();
+  for (const char* text : texts)
+    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+  return ListSpec::MakeU(std::move(paths), picker,
+                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 std::string Texts(ListSpec* spec) {
@@ -66,20 +67,19 @@ TEST_F(ListSpecTest, EqualSpecsAreOneObjectWithPathsInPathOrder) {
   EXPECT_EQ(a->mask(), Spec({}, 0)->mask());
   EXPECT_NE(a, Spec({"T:\\B", "T:\\A", "T:\\A\\X"}, 1));
   EXPECT_NE(a, Spec({"T:\\B", "T:\\A", "T:\\A\\X"}, 0, "*.TXT"));
-  EXPECT_EQ(Spec({}), AdoptRef(ListSpec::MakeU(nullptr, 0, nullptr)));
+  EXPECT_EQ(Spec({}), ListSpec::MakeU(nullptr, 0, nullptr));
   EXPECT_EQ(Spec({})->paths(), List::EmptyP());
 }
 
 TEST_F(ListSpecTest, ChangeRemovesAndInsertsInPathOrder) {
   Ref<ListSpec> spec = Spec({"T:\\A", "T:\\C"}, 1, "*.TXT");
-  Ref<ListSpec> added = AdoptRef(MChangeListSpecU(spec.get(), nullptr, Path("T:\\B").get()));
+  Ref<ListSpec> added = MChangeListSpecU(spec.get(), nullptr, Path("T:\\B").get());
   EXPECT_EQ(Texts(added.get()), "T:\\A T:\\B T:\\C ");
   EXPECT_EQ(added->picker(), 1);
   EXPECT_EQ(added->mask(), spec->mask());
-  Ref<ListSpec> swapped =
-      AdoptRef(MChangeListSpecU(added.get(), Path("T:\\A").get(), Path("T:\\D").get()));
+  Ref<ListSpec> swapped = MChangeListSpecU(added.get(), Path("T:\\A").get(), Path("T:\\D").get());
   EXPECT_EQ(Texts(swapped.get()), "T:\\B T:\\C T:\\D ");
-  Ref<ListSpec> back = AdoptRef(MChangeListSpecU(added.get(), Path("T:\\B").get(), nullptr));
+  Ref<ListSpec> back = MChangeListSpecU(added.get(), Path("T:\\B").get(), nullptr);
   EXPECT_EQ(back, spec);
   EXPECT_TRUE(Messages::shown.empty());
 }
@@ -88,7 +88,7 @@ TEST_F(ListSpecTest, DuplicatePathAsksAndFailsWhenAbandoned) {
   tree_.Dir("dos");
   Ref<ListSpec> spec = Spec({"T:\\DOS"});
   // A second text for the same directory is the same path.
-  Ref<ListSpec> kept = AdoptRef(MChangeListSpecU(spec.get(), nullptr, Path("T:\\DOS\\.").get()));
+  Ref<ListSpec> kept = MChangeListSpecU(spec.get(), nullptr, Path("T:\\DOS\\.").get());
   EXPECT_EQ(kept, spec);
   ASSERT_EQ(Messages::shown.size(), 1u);
   EXPECT_EQ(Messages::shown[0],

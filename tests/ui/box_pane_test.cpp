@@ -40,9 +40,9 @@ TEST_F(BoxPaneTest, WindowBoxDrawsFrameTitleHintsAndMargin) {
   EXPECT_EQ(console_.AttrAt(2, 9), Colours().highlight.Attribute());
   EXPECT_EQ(console_.AttrAt(2, 0), Colours().default_pair.Attribute());
   // The interior is the content's: the content area of the box is 2..37 × 2..7.
-  Ref<XY> interior = AdoptRef(BoxPane::InteriorSizeUXY(window.size()));
-  EXPECT_EQ(interior->x(), 36);
-  EXPECT_EQ(interior->y(), 6);
+  XY interior = BoxPane::InteriorSizeUXY(window.size());
+  EXPECT_EQ(interior.x(), 36);
+  EXPECT_EQ(interior.y(), 6);
 }
 
 TEST_F(BoxPaneTest, MenuBoxHeadingEndsInMenuAndPlainBoxHasOnlyEsc) {
@@ -144,13 +144,13 @@ TEST_F(BoxPaneTest, AbandonedInvalidKeyNoticeOpensNoMenu) {
 
 TEST_F(BoxPaneTest, TextPaneBestSizeAddsItsMarginsAndEmptyStaysZero) {
   TextPane line(nullptr, "Esc");
-  Ref<XY> best = AdoptRef(line.MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(80, 25)));
-  EXPECT_EQ(best->x(), 5);
-  EXPECT_EQ(best->y(), 1);
+  XY best = line.MBestInRangeSizeUXY(XY(0, 0), XY(80, 25));
+  EXPECT_EQ(best.x(), 5);
+  EXPECT_EQ(best.y(), 1);
   TextPane empty(nullptr, nullptr);
-  best = AdoptRef(empty.MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(80, 25)));
-  EXPECT_EQ(best->x(), 0);
-  EXPECT_EQ(best->y(), 0);
+  best = empty.MBestInRangeSizeUXY(XY(0, 0), XY(80, 25));
+  EXPECT_EQ(best.x(), 0);
+  EXPECT_EQ(best.y(), 0);
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ class DialogTest : public WindowScreenTest {
   // A selection list of the names, framed plainly as lists inside dialogs are.
   static SelectBrowser* MakeList(Pane* parent, const char* title,
                                  std::initializer_list<const char*> names) {
-    Ref<List> list = AdoptRef(List::EmptyU());
+    Ref<List> list = List::EmptyU();
     for (const char* name : names) {
-      list.Reset(List::AppendU(list.Release(), StringItem::MakeInternedU(name)));
+      list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(name)));
     }
     return new SelectBrowser(parent, new ListCursor(list.NewRef(), nullptr, 1), title,
                              BoxPane::kPlain);

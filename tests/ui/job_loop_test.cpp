@@ -42,7 +42,7 @@ class JobLoopTest : public ScreenTest {
 int RunMenu(TestPane& opener, std::function<int(TestPane&)> on_key) {
   auto* menu = new TestPane(nullptr, 'm');
   menu->on_key = std::move(on_key);
-  menu->best_size = [](size_t, XY*) { return XY::MakeU(10, 3); };
+  menu->best_size = [](size_t, XY) { return XY(10, 3); };
   menu->MFitV();
   menu->MShowV();
   int result = menu->MLoopI(0);
@@ -80,7 +80,7 @@ TEST_F(JobLoopTest, RunFitsShowsLoopsAndHides) {
   auto window = Window();
   window->MShowV();
   auto popup = std::make_unique<TestPane>(nullptr, 'p');
-  popup->best_size = [](size_t, XY*) { return XY::MakeU(10, 3); };
+  popup->best_size = [](size_t, XY) { return XY(10, 3); };
   std::string seen;
   popup->on_key = [&](TestPane& pane) {
     seen = Row(1, 0, 10);
@@ -317,7 +317,7 @@ TEST_F(JobLoopTest, ResizeGivesTheMainWindowTheWholeScreenAndRefitsPopups) {
     window->MShowV();
     Screen().anchor = Bounds::Of(5, 4, 14, 4);
     auto popup = std::make_unique<TestPane>(nullptr, 'p');
-    popup->best_size = [](size_t, XY*) { return XY::MakeU(10, 3); };
+    popup->best_size = [](size_t, XY) { return XY(10, 3); };
     popup->MFitV();
     EXPECT_EQ(popup->bounds(), Bounds::Of(5, 5, 14, 7));
     popup->MShowV();

@@ -54,8 +54,8 @@ TEST(Job, Order) {
 }
 
 TEST(Job, Printing) {
-  Ref<List> label = AdoptRef(List::ConcatenateU(StringItem::MakeInternedU("Execute->"),
-                                                StringItem::MakeInternedU("About")));
+  Ref<List> label = List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("Execute->")),
+                                       AdoptRef(StringItem::MakeInternedU("About")));
   struct PrintCase {
     Ref<Job> job;
     const char* text;
@@ -90,7 +90,7 @@ TEST(Job, CopiesChangeOneFieldAndShareTheRest) {
   Ref<Job> inside = AdoptRef(Job::WithEnclosingGroupU(original.NewRef(), group.NewRef()));
   EXPECT_EQ(inside->enclosing_group(), group.get());
   EXPECT_EQ(original->enclosing_group(), nullptr);
-  Ref<List> known = AdoptRef(List::OneU(original.NewRef()));
+  Ref<List> known = List::OneU(original);
   Ref<Job> listing = AdoptRef(Job::WithKnownCommandsU(Job::MakeMenuListingU(3), known.NewRef()));
   EXPECT_EQ(listing->known_commands(), known.get());
   EXPECT_EQ(listing->wanted_group(), 3);

@@ -17,25 +17,22 @@ class LayoutTest : public ScreenTest {
   Ref<HashItem> Text(const char* text) {
     return AdoptRef<HashItem>(StringItem::MakeInternedU(text));
   }
-  Ref<XY> Size(int x, int y) { return AdoptRef(XY::MakeU(x, y)); }
+  XY Size(int x, int y) { return XY(x, y); }
 
   Ref<Tool> tool_ = AdoptRef<Tool>(new StringTool);
 };
 
 TEST_F(LayoutTest, BlocksAreLaidOutOncePerKey) {
   Ref<HashItem> text = Text("abcd efgh");
-  Ref<XY> size = Size(4, 5);
-  Ref<TextBlock> first =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kDrawLayout));
-  Ref<TextBlock> again =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kDrawLayout));
+  XY size = Size(4, 5);
+  Ref<TextBlock> first = AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, kDrawLayout));
+  Ref<TextBlock> again = AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, kDrawLayout));
   EXPECT_EQ(first.get(), again.get());
   Ref<TextBlock> measured =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, kMeasureLayout));
   EXPECT_NE(measured.get(), first.get());
-  Ref<XY> wider = Size(10, 5);
-  Ref<TextBlock> other =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), wider.get(), kDrawLayout));
+  XY wider = Size(10, 5);
+  Ref<TextBlock> other = AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), wider, kDrawLayout));
   EXPECT_NE(other.get(), first.get());
   EXPECT_EQ(other->width(), 10);
   EXPECT_EQ(other->height(), 1);
@@ -44,26 +41,27 @@ TEST_F(LayoutTest, BlocksAreLaidOutOncePerKey) {
 
 TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
   Ref<HashItem> text = Text("ab cdefg hi");
-  Ref<XY> size = Size(6, 4);
-  Ref<XY> measured = AdoptRef(BlockSizeUXY(tool_.get(), text.get(), size.get()));
-  EXPECT_EQ(measured->x(), 5);
-  EXPECT_EQ(measured->y(), 3);
-  EXPECT_EQ(BlockHeightI(tool_.get(), text.get(), size.get()), 3);
+  XY size = Size(6, 4);
+  XY measured = BlockSizeUXY(tool_.get(), text.get(), size);
+  EXPECT_EQ(measured.x(), 5);
+  EXPECT_EQ(measured.y(), 3);
+  EXPECT_EQ(BlockHeightI(tool_.get(), text.get(), size), 3);
   // The tool marks the end after the first 5 characters, inside cdefg, which
   // moves to the second row: the mark moves with it.
   Ref<HashItem> mark = AdoptRef<HashItem>(Number::MakeU(5));
-  Ref<XY> end = AdoptRef(EndPositionUXY(tool_.get(), text.get(), size.get(), mark.get()));
-  EXPECT_EQ(end->x(), 2);
-  EXPECT_EQ(end->y(), 1);
+  XY end = EndPositionUXY(tool_.get(), text.get(), size, mark.get());
+  EXPECT_EQ(end.x(), 2);
+  EXPECT_EQ(end.y(), 1);
 }
 
 TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
-  Ref<HashItem> list = AdoptRef<HashItem>(
-      List::ConcatenateU(StringItem::MakeInternedU("ab"), StringItem::MakeInternedU("abcdef")));
+  Ref<HashItem> list =
+      AdoptRef<HashItem>(List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("ab")),
+                                            AdoptRef(StringItem::MakeInternedU("abcdef")))
+                             .ReleaseNonnull());
   Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
-  Ref<XY> size = Size(10, 3);
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size.get(), kMeasureLayout));
+  XY size = Size(10, 3);
+  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size, kMeasureLayout));
   ASSERT_EQ(block->height(), 2);
   EXPECT_EQ(std::string(block->Row(0), block->width()), "  ab  ");
   EXPECT_EQ(std::string(block->Row(1), block->width()), "abcdef");
@@ -73,11 +71,11 @@ TEST_F(LayoutTest, DrawBlockIsClippedToTheRegionAndCanBeCentred) {
   auto pane = std::make_unique<TestPane>(nullptr, ' ');
   pane->MSetRectV(10, 5, 39, 9);
   Ref<HashItem> text = Text("one two");
-  Ref<XY> size = Size(20, 2);
+  XY size = Size(20, 2);
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 29, 4));
   Ref<List> covered = ClipRegion(region, Bounds::Of(0, 0, 1, 0));  // painted by someone in front
   pane->MSetColourV(ColourPair{15, 1});
-  DrawBlockV(tool_.get(), text.get(), pane.get(), 0, 0, size.get(), region, 0);
+  DrawBlockV(tool_.get(), text.get(), pane.get(), 0, 0, size, region, 0);
   EXPECT_EQ(Row(5, 10, 22), "  e two               ");
   EXPECT_EQ(console_.AttrAt(29, 5), 0x1F);  // draw mode: the whole width of the size
   EXPECT_EQ(console_.AttrAt(30, 5), 0x70);
@@ -87,8 +85,8 @@ TEST_F(LayoutTest, DrawBlockIsClippedToTheRegionAndCanBeCentred) {
   // Centring moves a block by half of what it is narrower than the size; a
   // draw-mode block is as wide as its size, so it stays where it is.
   Ref<List> row2 = RegionOf(Bounds::Of(0, 2, 29, 2));
-  Ref<XY> wide = Size(30, 1);
-  DrawBlockV(tool_.get(), text.get(), pane.get(), 0, 2, wide.get(), row2, 1);
+  XY wide = Size(30, 1);
+  DrawBlockV(tool_.get(), text.get(), pane.get(), 0, 2, wide, row2, 1);
   EXPECT_EQ(Row(7, 10, 8), "one two ");
   EXPECT_TRUE(row2->empty());
 }

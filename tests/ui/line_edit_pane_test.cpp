@@ -192,10 +192,9 @@ TEST_F(LineEditTest, BestSizeFitsTextAndLabelWithinTheMaximum) {
         Case{"C:\\A\\VERY\\LONG\\PATH\\NAME", "Path", 10, 1, 10, 1},
         Case{nullptr, nullptr, 80, 25, 1, 1}}) {
     auto* field = new LineEditPane(nullptr, c.text, c.label);
-    Ref<XY> best =
-        AdoptRef(field->MBestInRangeSizeUXY(XY::MakeU(0, 0), XY::MakeU(c.max_w, c.max_h)));
-    EXPECT_EQ(best->x(), c.w) << (c.text ? c.text : "(null)");
-    EXPECT_EQ(best->y(), c.h) << (c.text ? c.text : "(null)");
+    XY best = field->MBestInRangeSizeUXY(XY(0, 0), XY(c.max_w, c.max_h));
+    EXPECT_EQ(best.x(), c.w) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(best.y(), c.h) << (c.text ? c.text : "(null)");
     delete field;
   }
 }

@@ -147,9 +147,9 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
                         Case{{"A.TXT"}, {key::kEsc}, 2, 0, "A.TXT"},
                         // Enter goes on to the box: the invalid-key notice, abandoned.
                         Case{{}, {key::kEnter, key::kEsc, key::kEsc}, 2, 0, nullptr}}) {
-    Ref<List> list = AdoptRef(List::EmptyU());
+    Ref<List> list = List::EmptyU();
     for (const char* item : c.items) {
-      list.Reset(List::AppendU(list.Release(), StringItem::MakeInternedU(item)));
+      list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(item)));
     }
     auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
     auto* browser = new SelectBrowser(nullptr, cursor, "Alternative Files", 0);

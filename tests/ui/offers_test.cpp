@@ -91,8 +91,8 @@ TEST_F(OffersTest, TheFirstMatchingOfferTakesTheKey) {
     if (p.MOfferI('y', "other") != 0) taken.push_back("other");
     return 0;
   };
-  Run(pane, Job::MakeKeyU('x'));
-  Run(pane, Job::MakeKeyU('y'));
+  Ref<Job> after_x = Run(pane, Job::MakeKeyU('x'));
+  Ref<Job> after_y = Run(pane, Job::MakeKeyU('y'));
   EXPECT_EQ(taken, (std::vector<std::string>{"override", "other"}));
 }
 
@@ -104,7 +104,8 @@ TEST_F(OffersTest, ACommandWithoutAKeyIsTakenByItsLabel) {
     if (p.MOfferI(Job::kNoKey, "Rescan") != 0) taken.push_back("Rescan");
     return 0;
   };
-  Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey, StringItem::MakeInternedU("Rescan")));
+  Ref<Job> after =
+      Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey, StringItem::MakeInternedU("Rescan")));
   EXPECT_EQ(taken, (std::vector<std::string>{"Rescan"}));
 }
 

@@ -34,7 +34,7 @@ TEST_F(PaneTest, FirstPaneStartsTheScreenAndLastOneStopsIt) {
 TEST_F(PaneTest, PaneNeverPlacedIsNotShown) {
   auto pane = std::make_unique<TestPane>(nullptr, 'x');
   EXPECT_EQ(pane->bounds(), Bounds());
-  EXPECT_EQ(pane->size(), Ref<XY>(AdoptRef(XY::MakeU(0, 0))).get());
+  EXPECT_EQ(pane->size(), XY(0, 0));
   pane->MShowV();
   ScreenPaneP()->MShowV();
   EXPECT_EQ(pane->paints, 0);
@@ -47,7 +47,7 @@ TEST_F(PaneTest, FillRepeatsThePatternFromEachPiece) {
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 9, 4));
   pane->MSetColourV(ColourPair{14, 1});
   console_.ResetCounts();
-  pane->MFillV(new Rect(1, 1, 3, 2), "ab", region);
+  pane->MFillV(Bounds::Of(1, 1, 3, 2), "ab", region);
   EXPECT_EQ(console_.WriteCalls(), 1);  // one block, not cell by cell
   EXPECT_EQ(Row(6, 11, 3), "aba");
   EXPECT_EQ(Row(7, 11, 3), "bab");
@@ -58,7 +58,7 @@ TEST_F(PaneTest, FillRepeatsThePatternFromEachPiece) {
 
   // Only what is still in the region is written; each piece starts the pattern.
   console_.ResetCounts();
-  pane->MFillV(new Rect(0, 0, 4, 2), "123", region);
+  pane->MFillV(Bounds::Of(0, 0, 4, 2), "123", region);
   EXPECT_EQ(console_.WriteCalls(), 3);  // one per piece
   EXPECT_EQ(Row(5, 10, 5), "12312");
   EXPECT_EQ(Row(6, 10, 5), "1aba1");  // the pieces left and right, 1 × 2 cells each
@@ -69,9 +69,9 @@ TEST_F(PaneTest, NullPatternShowsItself) {
   auto pane = std::make_unique<TestPane>(nullptr, ' ');
   pane->MSetRectV(0, 0, 79, 24);
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 79, 24));
-  pane->MFillV(new Rect(0, 0, 15, 0), nullptr, region);
+  pane->MFillV(Bounds::Of(0, 0, 15, 0), nullptr, region);
   EXPECT_EQ(Row(0, 0, 16), "NULL STRING!NULL");
-  pane->MFillV(new Rect(0, 1, 3, 1), "", region);
+  pane->MFillV(Bounds::Of(0, 1, 3, 1), "", region);
   EXPECT_EQ(Row(1, 0, 4), "NULL");
 }
 
@@ -92,7 +92,7 @@ TEST_F(PaneTest, DrawingOffTheScreenIsCut) {
   pane->MShowV();
   EXPECT_EQ(Row(24, 75, 5), "     ");
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 15, 7));
-  pane->MFillV(new Rect(0, 0, 15, 7), "abcdefghijklmnopq", region);
+  pane->MFillV(Bounds::Of(0, 0, 15, 7), "abcdefghijklmnopq", region);
   EXPECT_EQ(Row(23, 75, 5), "abcde");
   EXPECT_EQ(Row(24, 75, 5), "qabcd");  // the pattern runs on past the screen's edge
 }
@@ -192,12 +192,12 @@ TEST_F(PaneTest, RefitRepaintsTheOldAndTheNewPlace) {
   back->MSetRectV(0, 0, 79, 24);
   back->MShowV();
   auto popup = std::make_unique<TestPane>(nullptr, 'p');
-  popup->best_size = [](size_t, XY*) { return XY::MakeU(4, 2); };
+  popup->best_size = [](size_t, XY) { return XY(4, 2); };
   popup->MFitV();
   popup->MShowV();
   EXPECT_EQ(popup->bounds(), Bounds::Of(0, 1, 3, 2));
   Screen().anchor = Bounds::Of(10, 10, 12, 10);
-  popup->best_size = [](size_t, XY*) { return XY::MakeU(6, 3); };
+  popup->best_size = [](size_t, XY) { return XY(6, 3); };
   // A pane takes the anchor when it is made; give it a new one the same way.
   auto moved = std::make_unique<TestPane>(nullptr, 'm');
   moved->best_size = popup->best_size;
@@ -228,8 +228,8 @@ TEST_F(PaneTest, PlacesPopupsNextToTheAnchor) {
     auto anchor_owner = std::make_unique<TestPane>(nullptr, 'a');  // keeps the screen up
     Screen().anchor = c.anchor;
     auto popup = std::make_unique<TestPane>(nullptr, 'p');
-    Ref<XY> size = AdoptRef(XY::MakeU(c.w, c.h));
-    popup->MPlaceAtAnchorV(size.get());
+    XY size = XY(c.w, c.h);
+    popup->MPlaceAtAnchorV(size);
     EXPECT_EQ(popup->bounds(), c.expected) << c.anchor << " " << c.w << "x" << c.h;
     popup.reset();
     EXPECT_EQ(Screen().anchor, c.anchor);  // given back when the popup goes
@@ -238,38 +238,27 @@ TEST_F(PaneTest, PlacesPopupsNextToTheAnchor) {
 
 TEST_F(PaneTest, WidthSearchForLongFlatContent) {
   auto popup = std::make_unique<TestPane>(nullptr, 'p');
-  popup->best_size = [](size_t n, XY* maximum) {
-    return n == 0 ? XY::MakeU(80, 5) : XY::MakeU(maximum->x(), 11);
-  };
+  popup->best_size = [](size_t n, XY maximum) { return n == 0 ? XY(80, 5) : XY(maximum.x(), 11); };
   popup->MFitV();
   ASSERT_EQ(popup->maxima.size(), 2u);
-  EXPECT_EQ(popup->maxima[0]->x(), 80);
-  EXPECT_EQ(popup->maxima[0]->y(), 25);
+  EXPECT_EQ(popup->maxima[0].x(), 80);
+  EXPECT_EQ(popup->maxima[0].y(), 25);
   // F = 400 × 80 / 25 = 1280; probes 48, 31, 39, 35, 37, 36.
-  EXPECT_EQ(popup->maxima[1]->x(), 36);
-  EXPECT_EQ(popup->maxima[1]->y(), 25);
-  EXPECT_EQ(popup->size()->x(), 36);
+  EXPECT_EQ(popup->maxima[1].x(), 36);
+  EXPECT_EQ(popup->maxima[1].y(), 25);
+  EXPECT_EQ(popup->size().x(), 36);
 
   auto full = std::make_unique<TestPane>(nullptr, 'q');
-  full->best_size = [](size_t, XY*) { return XY::MakeU(80, 25); };
+  full->best_size = [](size_t, XY) { return XY(80, 25); };
   full->MFitV();
   ASSERT_EQ(full->maxima.size(), 2u);
-  EXPECT_EQ(full->maxima[1]->x(), 80);
+  EXPECT_EQ(full->maxima[1].x(), 80);
   EXPECT_EQ(full->bounds(), Bounds::Of(0, 0, 79, 24));
 
   auto narrow = std::make_unique<TestPane>(nullptr, 'n');
-  narrow->best_size = [](size_t, XY*) { return XY::MakeU(30, 3); };
+  narrow->best_size = [](size_t, XY) { return XY(30, 3); };
   narrow->MFitV();
   EXPECT_EQ(narrow->maxima.size(), 1u);  // narrower than the parent: no search
-}
-
-TEST_F(PaneTest, BestSizeWithoutMaximumIsFatal) {
-  EXPECT_EXIT(
-      {
-        Pane pane(nullptr);
-        Ref<XY> best = AdoptRef(pane.MBestInRangeSizeUXY(XY::MakeU(0, 0), nullptr));
-      },
-      testing::ExitedWithCode(3), "Fatal Error: Pane::MBestInRangeSizeUXY\\(\\*,0\\)");
 }
 
 TEST_F(PaneTest, ScrollMovesTheBlockAndLeavesTheUncoveredStrip) {
@@ -278,7 +267,7 @@ TEST_F(PaneTest, ScrollMovesTheBlockAndLeavesTheUncoveredStrip) {
   Ref<List> fill = RegionOf(Bounds::Of(0, 0, 9, 4));
   for (int y = 0; y < 5; ++y) {
     const char row[2] = {static_cast<char>('0' + y), 0};
-    pane->MFillV(new Rect(0, y, 9, y), row, fill);
+    pane->MFillV(Bounds::Of(0, y, 9, y), row, fill);
   }
   console_.ResetCounts();
   Ref<List> region = RegionOf(Bounds::Of(0, 0, 9, 4));
@@ -292,7 +281,7 @@ TEST_F(PaneTest, ScrollMovesTheBlockAndLeavesTheUncoveredStrip) {
   Ref<List> mark = RegionOf(Bounds::Of(0, 0, 9, 0));
   pane->MPutTextV("abcdefghij", 10, mark, 0, 0);
   Ref<List> sideways = RegionOf(Bounds::Of(0, 0, 9, 4));
-  pane->MScrollV(new Rect(0, 0, 5, 0), 2, 0, sideways);
+  pane->MScrollV(Bounds::Of(0, 0, 5, 0), 2, 0, sideways);
   EXPECT_EQ(Row(10, 10, 10), "ababcdghij");
   EXPECT_FALSE(RegionContains(sideways.get(), 2, 0));
   EXPECT_FALSE(RegionContains(sideways.get(), 5, 0));
@@ -324,23 +313,23 @@ TEST_F(PaneTest, CursorRequestsGoUpToTheScreen) {
 TEST_F(PaneTest, AnchorIsSetOnlyWhileAnActivePaneHandlesAKey) {
   auto window = std::make_unique<TestPane>(nullptr, 'w');
   window->MSetRectV(10, 5, 49, 14);
-  Ref<Rect> line = AdoptRef(new Rect(0, 3, 39, 3));
+  const Bounds line = Bounds::Of(0, 3, 39, 3);
   Screen().anchor = Bounds::Of(0, 0, 0, 0);
   Ref<Job> display = AdoptRef(Job::MakeBoxedU(EmptyRegion().Release()));
   window->MSetJobV(display.get());
-  window->MSetAnchorV(line.get());
+  window->MSetAnchorV(line);
   Ref<Job> menu = AdoptRef(Job::MakeMenuListingU(0));
   window->MSetJobV(menu.get());
-  window->MSetAnchorV(line.get());
+  window->MSetAnchorV(line);
   EXPECT_EQ(Screen().anchor, Bounds::Of(0, 0, 0, 0));
   Ref<Job> key = AdoptRef(Job::MakeKeyU('x'));
   window->MSetJobV(key.get());
-  window->MSetAnchorV(line.get());
+  window->MSetAnchorV(line);
   EXPECT_EQ(Screen().anchor, Bounds::Of(10, 8, 49, 8));
-  window->MSetAnchorV(nullptr);
+  window->MSetAnchorV();
   EXPECT_EQ(Screen().anchor, Bounds::Of(10, 5, 49, 14));
   auto front = std::make_unique<TestPane>(nullptr, 'f');  // the window is inactive now
-  window->MSetAnchorV(line.get());
+  window->MSetAnchorV(line);
   EXPECT_EQ(Screen().anchor, Bounds::Of(10, 5, 49, 14));
 }
 

@@ -57,32 +57,32 @@ TEST(Bounds, SubtractPartitionsTheRest) {
   for (const Bounds& b : cases) ExpectPartition(a, b, Subtract(a, b));
 }
 
-TEST(Rect, OperationsMakeNewRects) {
-  Ref<Rect> a = AdoptRef(new Rect(0, 0, 9, 9));
-  Ref<Rect> b = AdoptRef(new Rect(5, 5, 20, 20));
-  Ref<Rect> i = AdoptRef(IntersectionURect(a.get(), b.get()));
-  Ref<Rect> o = AdoptRef(OffsetURect(a.get(), 2, -1));
-  EXPECT_EQ(i->bounds(), Bounds::Of(5, 5, 9, 9));
-  EXPECT_EQ(o->bounds(), Bounds::Of(2, -1, 11, 8));
-  EXPECT_EQ(a->bounds(), Bounds::Of(0, 0, 9, 9));
+TEST(Bounds, IntersectionAndOffsetLeaveTheOperandsAlone) {
+  const Bounds a = Bounds::Of(0, 0, 9, 9);
+  const Bounds b = Bounds::Of(5, 5, 20, 20);
+  EXPECT_EQ(a.Intersection(b), Bounds::Of(5, 5, 9, 9));
+  EXPECT_EQ(a.Offset(2, -1), Bounds::Of(2, -1, 11, 8));
+  EXPECT_EQ(a, Bounds::Of(0, 0, 9, 9));
+  NonnullRef<Rect> held = MakeURect(a.Offset(2, -1));
   std::ostringstream out;
-  o->MOutToV(&out);
+  held->MOutToV(&out);
   EXPECT_EQ(out.str(), "(2,-1,11,8)");
 }
 
 TEST(Rect, ReleasedRectsAreReusedAndThePoolClosesWhenNoneIsLive) {
   Pool& pool = RectanglePackage::Instance()->pool();
   ASSERT_EQ(pool.live(), 0u);
-  Rect* first = MakeURect(Bounds::Of(1, 1, 2, 2));
-  Rect* keep = MakeURect(Bounds::Of(0, 0, 0, 0));
+  Ref<Rect> first = MakeURect(Bounds::Of(1, 1, 2, 2));
+  Ref<Rect> keep = MakeURect(Bounds::Of(0, 0, 0, 0));
   EXPECT_EQ(pool.live(), 2u);
-  first->MDropV();
+  const Rect* first_block = first.get();
+  first.Reset();
   EXPECT_EQ(pool.idle(), 1u);
-  Rect* second = MakeURect(Bounds::Of(3, 3, 4, 4));
-  EXPECT_EQ(second, first);  // the free list is used before the allocator
+  Ref<Rect> second = MakeURect(Bounds::Of(3, 3, 4, 4));
+  EXPECT_EQ(second.get(), first_block);  // the free list is used before the allocator
   EXPECT_EQ(pool.idle(), 0u);
-  second->MDropV();
-  keep->MDropV();
+  second.Reset();
+  keep.Reset();
   EXPECT_EQ(pool.live(), 0u);
   EXPECT_EQ(pool.idle(), 0u);  // closed: the free list went back to the allocator
 }

@@ -87,12 +87,10 @@ class TestPane : public ContainerPane {
     return result;
   }
 
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override {
-    Ref<XY> min_ref = AdoptRef(minimum);
-    Ref<XY> max_ref = AdoptRef(maximum);
-    maxima.push_back(max_ref);
+  XY MBestInRangeSizeUXY(XY, XY maximum) override {
+    maxima.push_back(maximum);
     if (best_size) return best_size(maxima.size() - 1, maximum);
-    return XY::MakeU(0, 0);
+    return XY(0, 0);
   }
 
   void MSetActiveV(int flag) override {
@@ -108,12 +106,12 @@ class TestPane : public ContainerPane {
 
   std::function<int(TestPane&)> on_key;
   // The best size for the n-th question, given the maximum.
-  std::function<XY*(size_t n, XY* maximum)> best_size;
+  std::function<XY(size_t n, XY maximum)> best_size;
   std::vector<int> keys;
   int paints = 0;
   int activations = 0;
   std::vector<std::vector<Bounds>> regions;
-  std::vector<Ref<XY>> maxima;
+  std::vector<XY> maxima;
 
  private:
   char fill_;

@@ -8,31 +8,29 @@
 
 namespace {
 
-TEST(XY, EqualPairsAreOneObject) {
-  Ref<XY> a = AdoptRef(XY::MakeU(80, 25));
-  Ref<XY> b = AdoptRef(XY::MakeU(80, 25));
-  Ref<XY> c = AdoptRef(XY::MakeU(25, 80));
-  EXPECT_EQ(a.get(), b.get());
-  EXPECT_NE(a.get(), c.get());
-  EXPECT_GE(a->hash_code(), 0);
-  EXPECT_EQ(a->ExtraRefs(), 1);
+TEST(XY, Arithmetic) {
+  const XY a(10, -3);
+  const XY b(4, 7);
+  EXPECT_EQ(XY::Sum(a, b), XY(14, 4));
+  EXPECT_EQ(XY::Difference(a, b), XY(6, -10));
+  EXPECT_EQ(XY::Min(a, b), XY(4, -3));
+  std::ostringstream out;
+  out << XY::Difference(a, b);
+  EXPECT_EQ(out.str(), "(6,-10)");
 }
 
-TEST(XY, Arithmetic) {
-  Ref<XY> a = AdoptRef(XY::MakeU(10, -3));
-  Ref<XY> b = AdoptRef(XY::MakeU(4, 7));
-  Ref<XY> sum = AdoptRef(XY::SumU(a.get(), b.get()));
-  Ref<XY> difference = AdoptRef(XY::DifferenceU(a.get(), b.get()));
-  Ref<XY> minimum = AdoptRef(XY::MinU(a.get(), b.get()));
-  Ref<XY> expected_min = AdoptRef(XY::MakeU(4, -3));
-  EXPECT_EQ(sum->x(), 14);
-  EXPECT_EQ(sum->y(), 4);
-  EXPECT_EQ(difference->x(), 6);
-  EXPECT_EQ(difference->y(), -10);
-  EXPECT_EQ(minimum.get(), expected_min.get());
+TEST(XYKey, EqualPairsAreOneKey) {
+  NonnullRef<XYKey> a = XYKey::Make(XY(80, 25));
+  NonnullRef<XYKey> b = XYKey::Make(XY(80, 25));
+  NonnullRef<XYKey> c = XYKey::Make(XY(25, 80));
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_EQ(a->value(), XY(80, 25));
+  EXPECT_GE(a->hash_code(), 0);
+  EXPECT_EQ(a->ExtraRefs(), 1);
   std::ostringstream out;
-  difference->MOutToV(&out);
-  EXPECT_EQ(out.str(), "(6,-10)");
+  c->MOutToV(&out);
+  EXPECT_EQ(out.str(), "(25,80)");
 }
 
 }  // namespace

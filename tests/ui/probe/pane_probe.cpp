@@ -16,11 +16,7 @@ namespace {
 class Popup : public Pane {
  public:
   Popup() : Pane(nullptr) { SetColourPairV(Colours().list); }
-  XY* MBestInRangeSizeUXY(XY* minimum, XY* maximum) override {
-    MDropNullV(minimum);
-    MDropNullV(maximum);
-    return XY::MakeU(12, 3);
-  }
+  XY MBestInRangeSizeUXY(XY, XY) override { return XY(12, 3); }
   int MHandleJobI() override {
     if (job()->kind() == JobKind::kDisplay) {
       MSetColourV(colour());
@@ -46,8 +42,8 @@ class MainWindow : public Pane {
       case 'f':
         FatalError("probe fatal");
       case 'p': {
-        Ref<Rect> line = AdoptRef(new Rect(2, 2, 12, 2));
-        MSetAnchorV(line.get());
+        const Bounds line = Bounds::Of(2, 2, 12, 2);
+        MSetAnchorV(line);
         auto* popup = new Popup;
         popup->MRunI();
         delete popup;
@@ -67,10 +63,10 @@ class MainWindow : public Pane {
     MPutCharV('\xBF', right, 0, region);
     MPutCharV('\xC0', 0, bottom, region);
     MPutCharV('\xD9', right, bottom, region);
-    MFillCharV(new Rect(0, 0, right, 0), '\xC4', region);
-    MFillCharV(new Rect(0, bottom, right, bottom), '\xC4', region);
-    MFillCharV(new Rect(0, 0, 0, bottom), '\xB3', region);
-    MFillCharV(new Rect(right, 0, right, bottom), '\xB3', region);
+    MFillCharV(Bounds::Of(0, 0, right, 0), '\xC4', region);
+    MFillCharV(Bounds::Of(0, bottom, right, bottom), '\xC4', region);
+    MFillCharV(Bounds::Of(0, 0, 0, bottom), '\xB3', region);
+    MFillCharV(Bounds::Of(right, 0, right, bottom), '\xB3', region);
     MSetColourV(ColourPair{14, 1});
     MPutTextV("Hello panes", 11, region, 2, 2);
     MPaintBackgroundV();
