@@ -67,7 +67,7 @@ TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
   EXPECT_EQ(miss.entry()->position(), 2u);
 
   MemoHandle hit(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
-  Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::kNoTouch));
+  Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
   EXPECT_EQ(untouched.get(), value.get());
   EXPECT_EQ(miss.entry()->position(), 2u);
   Ref<HashItem> touched = AdoptRef(hit.MGetUHashItem());
@@ -76,7 +76,7 @@ TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
 
   // A new value replaces the old one.
   hit.MStoreV(N(5));
-  Ref<HashItem> now = AdoptRef(hit.MGetUHashItem(MemoHandle::kNoTouch));
+  Ref<HashItem> now = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
   EXPECT_EQ(now.get(), AdoptRef(N(5)).get());
 }
 
