@@ -29,6 +29,10 @@ class ListsViewer : public BlankPane {
  public:
   enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
 
+  // How a file's viewing method is settled: by its name ("View this") or by
+  // asking the user ("View with selectable method").
+  enum class ViewMethod { kByName, kChoose };
+
   // The commands that open a dialog; kNone while no dialog is open.
   enum class DialogCommand : std::int16_t {
     kNone = -1,
@@ -154,10 +158,9 @@ class ListsViewer : public BlankPane {
   LineEditPane* LineSlotP(DialogElement slot) const;
 
   // --- Viewing an entry (view_selection.cpp) ---
-  // "View this" (choose_method 0) or "View with selectable method" (1) on the
-  // entry: a browse step of every path, or the text viewer. 0 when done or
-  // nothing to do, nonzero when the user abandoned a message.
-  int MViewEntryI(FileEntry* e, int choose_method);
+  // Views the entry: a browse step of every path, or the text viewer. 0 when
+  // done or nothing to do, nonzero when the user abandoned a message.
+  int MViewEntryI(FileEntry* e, ViewMethod method);
 
   // --- Commands (main_commands.cpp) ---
   // The commands for the current entry and mode; 1 when a path was picked.

@@ -69,7 +69,7 @@ int ChooseViewModeI(std::string& chosen) {
 }
 
 // Decides where the entry leads: 1, or 0 when there is nothing to do.
-int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
+int TargetOfEntryI(FileEntry* e, ListsViewer::ViewMethod method, ViewTarget& target) {
   switch (e->kind()) {
     case EntryKind::kPresentPath:
       return 0;
@@ -85,7 +85,7 @@ int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
     target.tag.clear();
     return 1;
   }
-  if (choose_method != 0) {
+  if (method == ListsViewer::ViewMethod::kChoose) {
     if (ChooseViewModeI(target.tag) == 0) return 0;
   } else {
     const std::string_view extension = DefaultTag(target.name);
@@ -142,9 +142,9 @@ int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
 
 }  // namespace
 
-int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
+int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   ViewTarget target;
-  if (e == nullptr || TargetOfEntryI(e, choose_method, target) == 0) return 0;
+  if (e == nullptr || TargetOfEntryI(e, method, target) == 0) return 0;
 
   // Every path moves; the key of the entry to stand on afterwards goes with it.
   // Going down that is "{ Parent }"; going up, the directory just left. The keys
