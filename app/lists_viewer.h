@@ -27,7 +27,7 @@ class SelectBrowser;
 // way its destructor takes everything it built down again.
 class ListsViewer : public BlankPane {
  public:
-  enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
+  enum class Mode : std::int16_t { kViewer = 0, kPicker = 1 };
 
   // How a file's viewing method is settled: by its name ("View this") or by
   // asking the user ("View with selectable method").
@@ -59,7 +59,7 @@ class ListsViewer : public BlankPane {
   };
 
   // Starts with the listing of no paths. A null parent makes a top-level pane.
-  ListsViewer(Pane* parent, int mode);
+  ListsViewer(Pane* parent, Mode mode);
   ~ListsViewer() override;
 
   // Repaints the file list's current line and the frame, then the open dialog.
@@ -107,7 +107,7 @@ class ListsViewer : public BlankPane {
   // all but three) and the file list below it, with one separator row between.
   void MSplitPanesV();
 
-  int mode() const { return mode_; }
+  Mode mode() const { return mode_; }
   FileDir* file_dir() const { return file_dir_.get(); }
   ListSpec* spec() const { return file_dir_->spec(); }
   ListBrowser* file_browser() const { return file_browser_; }
@@ -187,7 +187,7 @@ class ListsViewer : public BlankPane {
   // The comparisons for the directories near the cursor that have no mark yet.
   void MAskForMarksV();
 
-  std::int16_t mode_;
+  Mode mode_;
   Ref<FileDir> file_dir_;
   ListBrowser* file_browser_ = nullptr;
   ListBrowser* path_browser_ = nullptr;

@@ -76,7 +76,7 @@ int ListsViewer::MOfferCommandsI() {
     if (MOfferI(kAltV, "View with selectable method") != 0)
       MViewEntryI(e.get(), ViewMethod::kChoose);
   }
-  if (mode_ == kViewer) {
+  if (mode_ == Mode::kViewer) {
     const std::int32_t paths = spec()->paths()->count();
     {
       OfferGroup group(*this, "Lists Displayed");

@@ -197,7 +197,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     file_browser_->MGoToItemV(first_key.get(), 1);
     if (file_browser_->MGetCurrentPHashItem() == nullptr) file_browser_->MStepI(1);
   }
-  if (mode_ == kViewer) {
+  if (mode_ == Mode::kViewer) {
     MShowV();
   } else {
     MRefitV();
