@@ -53,7 +53,7 @@ int ListsViewer::MHandleJobI() {
     // Abandoning is the last resort of every key.
     result = MPassToI(box_);
     if (result == 2 && spec()->picker() == 0 &&
-        ConfirmContinueI(nullptr, "Quitting program.") != 0) {
+        ConfirmContinueI(nullptr, "Quitting program.") == Reply::kRefused) {
       result = 0;
     }
   }

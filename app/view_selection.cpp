@@ -158,7 +158,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     Ref<FileEntry> key;
     if (target.parent) {
       if (p->parent() == nullptr) {
-        if (ConfirmContinueI(nullptr, kNoParent) != 0) return 1;
+        if (ConfirmContinueI(nullptr, kNoParent) == Reply::kRefused) return 1;
         next = ShareRef(p);
       } else {
         next = AdoptRef(p->ChildOrParentU(std::nullopt));
@@ -172,7 +172,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     if (!first_key) {
       first_key = std::move(key);
     } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0 &&
-               ConfirmContinueI(nullptr, kEndsDiffer) != 0) {
+               ConfirmContinueI(nullptr, kEndsDiffer) == Reply::kRefused) {
       return 1;
     }
     moved.push_back(std::move(next));

@@ -142,9 +142,9 @@ void BoxPane::ReportInvalidKeyV() {
   text += KeyName(low).text();
   text += "> key.\n\nTo display a menu of valid commands press the <Enter> key now.";
   ++invalid_key_notices;
-  const int abandoned = ConfirmContinueI(nullptr, text.c_str());
+  const Reply reply = ConfirmContinueI(nullptr, text.c_str());
   --invalid_key_notices;
-  if (abandoned == 0) MOpenMenuI(this);
+  if (reply == Reply::kAccepted) MOpenMenuI(this);
 }
 
 void BoxPane::PaintFrameV() {
