@@ -448,8 +448,8 @@ void ListBrowser::HandleMouseV() {
     case MouseAction::kDrag:
       if (mouse.button != 0) break;
       if (MoveToRowI(y) != 0 && mouse.action == MouseAction::kPress &&
-          (click_enter_ == kClickEnters ||
-           (click_enter_ == kDoubleClickEnters && mouse.clicks == 2))) {
+          (click_enter_ == ClickEnter::kClickEnters ||
+           (click_enter_ == ClickEnter::kDoubleClickEnters && mouse.clicks == 2))) {
         // Handled next as if Enter had been pressed on the line.
         taken = AdoptRef(Job::WithFollowUpU(taken.Release(), Job::MakeKeyU(key::kEnter)));
       }

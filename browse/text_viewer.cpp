@@ -25,7 +25,7 @@ int MViewFileI(PathName* path, const char* title, const char* heading) {
   auto* browser = new BoxedListBrowser(nullptr, cursor, title, BoxPane::kWindow, 0);
   browser->MSetSearchStringV("");
   // Enter means nothing to the viewer: a double click only moves.
-  browser->SetClickEnterV(ListBrowser::kClickMoves);
+  browser->SetClickEnterV(ListBrowser::ClickEnter::kClickMoves);
   browser->MRunI();
   delete browser;
   return 0;

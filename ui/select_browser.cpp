@@ -16,7 +16,7 @@ SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title
     : BoxedListBrowser(parent, cursor, TitleU(title), box_style, 0) {
   list_cursor()->MStepI(-1);
   list_cursor()->MStepI(1);
-  SetClickEnterV(kClickEnters);
+  SetClickEnterV(ClickEnter::kClickEnters);
 }
 
 int SelectBrowser::MHandleJobI() {
