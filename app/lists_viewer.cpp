@@ -41,7 +41,7 @@ ListsViewer::ListsViewer(Pane* parent, Mode mode) : BlankPane(parent), mode_(mod
   file_dir_ = AdoptRef(MTryUFileDir(empty.get()));
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
   box_ = new BoxPane(this, mode_ != Mode::kViewer ? kPickerTitle : kViewerTitle, this,
-                     BoxPane::kWindow);
+                     BoxPane::Style::kWindow);
   file_browser_ =
       new ListBrowser(this, CursorOver(file_dir_->entries(), file_dir_->file_line_tool()), 0);
   file_browser_->MSetSearchStringV("");

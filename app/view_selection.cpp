@@ -55,7 +55,7 @@ int ChooseViewModeI(std::string& chosen) {
         List::AppendU(rows.Release(), StringItem::MakeInternedU(table.RowP(i)->extension())));
   }
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
-                                    "Select view mode:", BoxPane::kWindow);
+                                    "Select view mode:", BoxPane::Style::kWindow);
   const int result = browser->MRunI();
   int picked = 0;
   if (result == 1 && browser->selected() != 0) {
@@ -108,7 +108,7 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
 // the user picks it, until the list is left or a copy is found changed.
 int ChooseAlternativeFileI(FileDir* listing, List* paths) {
   auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths).Release(), nullptr, 1),
-                                    "Alternative Files", BoxPane::kWindow);
+                                    "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;

@@ -51,7 +51,8 @@ int ErrorNotice(const char* text, int code) {
 
 ConfirmPane::ConfirmPane(HashItem* message, ConfirmMode mode, Pane* parent, const char* title)
     : Pane(parent), mode_(mode) {
-  box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
+  box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr,
+                     BoxPane::Style::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
   Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
   text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU(), message_tool);

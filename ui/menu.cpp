@@ -14,7 +14,8 @@ namespace {
 // opened it takes the menu's processed job, which carries a chosen command.
 int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
   auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
-  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
+  auto* menu =
+      new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::Style::kMenu, 0);
   menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);
   menu->MFitV();
   menu->MShowV();
