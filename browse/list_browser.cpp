@@ -111,7 +111,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
 // --- Blocks ---
 
 Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
-  const LayoutMode mode = centering_ != 0 ? kMeasureLayout : kDrawLayout;
+  const LayoutMode mode = centering_ != 0 ? LayoutMode::kMeasureLayout : LayoutMode::kDrawLayout;
   HashItem* item = walker.MCurrentPHashItem();
   if (item == nullptr) {
     return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), ItemSizeP(), mode));
@@ -192,8 +192,8 @@ XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
   Ref<XY> low = AdoptRef(minimum);
   Ref<XY> high = AdoptRef(maximum);
   Ref<XY> limit = AdoptRef(XY::MakeU(std::max(1, high->x()), std::max(1, high->y())));
-  Ref<TextBlock> marker =
-      AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit.get(), kMeasureLayout));
+  Ref<TextBlock> marker = AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit.get(),
+                                                    LayoutMode::kMeasureLayout));
   int width = std::max(low->x(), marker->width());
   int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
   Tool* elements = cursor_->MElementToolPTool();
@@ -207,8 +207,9 @@ XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
     }
     Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(
-        elements, walker.MCurrentPHashItem(), limit.get(), kMeasureLayout, decoration.get()));
+    Ref<TextBlock> block =
+        AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit.get(),
+                                  LayoutMode::kMeasureLayout, decoration.get()));
     // An item takes a row on the screen even when its measure is blank (a line of bytes
     // the junk filter drops): otherwise a file of such lines is measured to its end.
     height += std::max(1, static_cast<int>(block->height()));
@@ -216,7 +217,7 @@ XY* ListBrowser::MBestInRangeSizeUXY(XY* minimum, XY* maximum) {
   }
   if (more) width = high->x();
   Ref<TextBlock> header =
-      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit.get(), kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit.get(), LayoutMode::kMeasureLayout));
   height += header->height();
   width = std::max(width, static_cast<int>(header->width()));
   return XY::MakeU(std::min(width, static_cast<int>(high->x())),

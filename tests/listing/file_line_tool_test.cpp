@@ -67,7 +67,7 @@ FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVers
 std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
   Ref<XY> size = AdoptRef(XY::MakeU(width, 10));
   Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size.get(), kMeasureLayout, decoration));
+      AdoptRef(LayOutUTextBlock(tool, item, size.get(), LayoutMode::kMeasureLayout, decoration));
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
     std::string row(block->Row(y), block->width());

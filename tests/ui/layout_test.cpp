@@ -26,16 +26,16 @@ TEST_F(LayoutTest, BlocksAreLaidOutOncePerKey) {
   Ref<HashItem> text = Text("abcd efgh");
   Ref<XY> size = Size(4, 5);
   Ref<TextBlock> first =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kDrawLayout));
+      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), LayoutMode::kDrawLayout));
   Ref<TextBlock> again =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kDrawLayout));
+      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), LayoutMode::kDrawLayout));
   EXPECT_EQ(first.get(), again.get());
   Ref<TextBlock> measured =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size.get(), LayoutMode::kMeasureLayout));
   EXPECT_NE(measured.get(), first.get());
   Ref<XY> wider = Size(10, 5);
   Ref<TextBlock> other =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), wider.get(), kDrawLayout));
+      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), wider.get(), LayoutMode::kDrawLayout));
   EXPECT_NE(other.get(), first.get());
   EXPECT_EQ(other->width(), 10);
   EXPECT_EQ(other->height(), 1);
@@ -63,7 +63,7 @@ TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
   Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
   Ref<XY> size = Size(10, 3);
   Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size.get(), kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size.get(), LayoutMode::kMeasureLayout));
   ASSERT_EQ(block->height(), 2);
   EXPECT_EQ(std::string(block->Row(0), block->width()), "  ab  ");
   EXPECT_EQ(std::string(block->Row(1), block->width()), "abcdef");
