@@ -50,7 +50,7 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
 }
 
 void ListsViewer::MSetDifferencesOnlyV(int on) {
-  const std::int16_t wanted = static_cast<std::int16_t>(on != 0 && mode_ == kViewer ? 1 : 0);
+  const std::int16_t wanted = static_cast<std::int16_t>(on != 0 && mode_ == Mode::kViewer ? 1 : 0);
   if (wanted == differences_only_) return;
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   differences_only_ = wanted;

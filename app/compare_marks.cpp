@@ -24,7 +24,7 @@ constexpr int kAskAround = 80;
 }  // namespace
 
 void ListsViewer::MSetCompareModeV(int on) {
-  const bool wanted = on != 0 && mode_ == kViewer;
+  const bool wanted = on != 0 && mode_ == Mode::kViewer;
   if (wanted == (tree_marks_ != nullptr)) return;
   if (wanted) {
     tree_marks_ = std::make_unique<TreeMarks>();

@@ -23,7 +23,7 @@ constexpr int kCheckAround = 80;
 }  // namespace
 
 void ListsViewer::MSetContentChecksV(int on) {
-  const bool wanted = on != 0 && mode_ == kViewer;
+  const bool wanted = on != 0 && mode_ == Mode::kViewer;
   if (wanted == (content_checks_ != nullptr)) return;
   if (wanted) {
     content_checks_ = std::make_unique<ContentChecks>();

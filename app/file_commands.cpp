@@ -99,8 +99,8 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
     return DialogStep::kStay;
   }
   // A single regular file goes without a question.
-  if (count > 1 &&
-      ConfirmYesNoI("Regular AND directory files\n", target.c_str(), "\nwill be destroyed!") != 0) {
+  if (count > 1 && ConfirmYesNoI("Regular AND directory files\n", target.c_str(),
+                                 "\nwill be destroyed!") == Reply::kRefused) {
     return DialogStep::kStay;
   }
   const int tie = -file_browser_->last_direction();
@@ -122,8 +122,8 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
   if (failed != 0) {
     MShowV();
     // Abandoning the message closes the dialog; continuing keeps it.
-    return ConfirmContinueI(nullptr, "Delete failed.") != 0 ? DialogStep::kClose
-                                                            : DialogStep::kStay;
+    return ConfirmContinueI(nullptr, "Delete failed.") == Reply::kRefused ? DialogStep::kClose
+                                                                          : DialogStep::kStay;
   }
   MGoToNamedEntryV(mask, tie);
   file_browser_->MSettleOnItemV();
@@ -164,7 +164,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   if (MCountMatchesI(destination.get(), mask.c_str()) > 0 &&
       ConfirmYesNoI("Regular or directory files\n",
                     MarkedName(destination->DosTextJoined(mask)).c_str(),
-                    "\nwill be overwritten!") != 0) {
+                    "\nwill be overwritten!") == Reply::kRefused) {
     return DialogStep::kStay;
   }
   const int tie = -file_browser_->last_direction();
@@ -190,7 +190,8 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   MGoToNamedEntryV(mask, tie);
   if (failed != 0) {
     MShowV();
-    return ConfirmContinueI(nullptr, "Copy failed.") != 0 ? DialogStep::kClose : DialogStep::kStay;
+    return ConfirmContinueI(nullptr, "Copy failed.") == Reply::kRefused ? DialogStep::kClose
+                                                                        : DialogStep::kStay;
   }
   return DialogStep::kClose;
 }

@@ -35,13 +35,13 @@ ListCursor* CursorOver(List* list, Tool* tool) {
 
 }  // namespace
 
-ListsViewer::ListsViewer(Pane* parent, int mode)
-    : BlankPane(parent), mode_(static_cast<std::int16_t>(mode != 0 ? kPicker : kViewer)) {
+ListsViewer::ListsViewer(Pane* parent, Mode mode) : BlankPane(parent), mode_(mode) {
   // The listing of no paths: no rows, no entries.
-  Ref<ListSpec> empty = ListSpec::MakeU(List::EmptyU(), mode_, nullptr);
+  Ref<ListSpec> empty = ListSpec::MakeU(List::EmptyU(), mode_ == Mode::kPicker ? 1 : 0, nullptr);
   file_dir_ = AdoptRef(MTryUFileDir(empty.get()));
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
-  box_ = new BoxPane(this, mode_ != kViewer ? kPickerTitle : kViewerTitle, this, BoxPane::kWindow);
+  box_ = new BoxPane(this, mode_ != Mode::kViewer ? kPickerTitle : kViewerTitle, this,
+                     BoxPane::Style::kWindow);
   file_browser_ =
       new ListBrowser(this, CursorOver(file_dir_->entries(), file_dir_->file_line_tool()), 0);
   file_browser_->MSetSearchStringV("");
@@ -51,7 +51,7 @@ ListsViewer::ListsViewer(Pane* parent, int mode)
   // The path list never holds the focus.
   path_browser_->SetCursorHighlightV(0);
   // The main window follows the disk while it waits for keys.
-  if (mode_ == kViewer) {
+  if (mode_ == Mode::kViewer) {
     SetIdleWorkV(this, [](Pane* owner) {
       auto* viewer = static_cast<ListsViewer*>(owner);
       viewer->MFollowDiskV();

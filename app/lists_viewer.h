@@ -29,7 +29,11 @@ class SelectBrowser;
 // way its destructor takes everything it built down again.
 class ListsViewer : public BlankPane {
  public:
-  enum Mode : std::int16_t { kViewer = 0, kPicker = 1 };
+  enum class Mode : std::int16_t { kViewer = 0, kPicker = 1 };
+
+  // How a file's viewing method is settled: by its name ("View this") or by
+  // asking the user ("View with selectable method").
+  enum class ViewMethod { kByName, kChoose };
 
   // The commands that open a dialog; kNone while no dialog is open.
   enum class DialogCommand : std::int16_t {
@@ -57,7 +61,7 @@ class ListsViewer : public BlankPane {
   };
 
   // Starts with the listing of no paths. A null parent makes a top-level pane.
-  ListsViewer(Pane* parent, int mode);
+  ListsViewer(Pane* parent, Mode mode);
   ~ListsViewer() override;
 
   // Repaints the file list's current line and the frame, then the open dialog.
@@ -115,7 +119,7 @@ class ListsViewer : public BlankPane {
   // all but three) and the file list below it, with one separator row between.
   void MSplitPanesV();
 
-  int mode() const { return mode_; }
+  Mode mode() const { return mode_; }
   FileDir* file_dir() const { return file_dir_.get(); }
   ListSpec* spec() const { return file_dir_->spec(); }
   ListBrowser* file_browser() const { return file_browser_; }
@@ -166,10 +170,9 @@ class ListsViewer : public BlankPane {
   LineEditPane* LineSlotP(DialogElement slot) const;
 
   // --- Viewing an entry (view_selection.cpp) ---
-  // "View this" (choose_method 0) or "View with selectable method" (1) on the
-  // entry: a browse step of every path, or the text viewer. 0 when done or
-  // nothing to do, nonzero when the user abandoned a message.
-  int MViewEntryI(FileEntry* e, int choose_method);
+  // Views the entry: a browse step of every path, or the text viewer. 0 when
+  // done or nothing to do, nonzero when the user abandoned a message.
+  int MViewEntryI(FileEntry* e, ViewMethod method);
 
   // --- Commands (main_commands.cpp) ---
   // The commands for the current entry and mode; 1 when a path was picked.
@@ -211,7 +214,7 @@ class ListsViewer : public BlankPane {
   // same bytes (its versions differing only in their times).
   bool MSameBytesI(FileEntry* e) const;
 
-  std::int16_t mode_;
+  Mode mode_;
   Ref<FileDir> file_dir_;
   ListBrowser* file_browser_ = nullptr;
   ListBrowser* path_browser_ = nullptr;

@@ -53,7 +53,7 @@ int ListsViewer::MHandleJobI() {
     // Abandoning is the last resort of every key.
     result = MPassToI(box_);
     if (result == 2 && spec()->picker() == 0 &&
-        ConfirmContinueI(nullptr, "Quitting program.") != 0) {
+        ConfirmContinueI(nullptr, "Quitting program.") == Reply::kRefused) {
       result = 0;
     }
   }
@@ -70,12 +70,13 @@ int ListsViewer::MOfferCommandsI() {
   if (e && e->kind() == EntryKind::kPresentPath) {
     if (MOfferI(key::kEnter, "Pick present path") != 0) result = 1;
   } else if (e) {
-    if (MOfferI(key::kEnter, "View this") != 0) MViewEntryI(e.get(), 0);
+    if (MOfferI(key::kEnter, "View this") != 0) MViewEntryI(e.get(), ViewMethod::kByName);
   }
   if (e && e->kind() == EntryKind::kFound && !e->IsDirectory()) {
-    if (MOfferI(kAltV, "View with selectable method") != 0) MViewEntryI(e.get(), 1);
+    if (MOfferI(kAltV, "View with selectable method") != 0)
+      MViewEntryI(e.get(), ViewMethod::kChoose);
   }
-  if (mode_ == kViewer) {
+  if (mode_ == Mode::kViewer) {
     const std::int32_t paths = spec()->paths()->count();
     {
       OfferGroup group(*this, "Lists Displayed");

@@ -77,7 +77,7 @@ int MainEntryI(int argc, char** argv) {
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
   {
-    ListsViewer viewer(nullptr, ListsViewer::kViewer);
+    ListsViewer viewer(nullptr, ListsViewer::Mode::kViewer);
     viewer.MFillParentV();
     if (DifferencesOnlyOption(argc, argv)) viewer.MSetDifferencesOnlyV(1);
     if (CompareModeOption(argc, argv)) viewer.MSetCompareModeV(1);

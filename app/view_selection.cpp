@@ -55,7 +55,7 @@ int ChooseViewModeI(std::string& chosen) {
                          AdoptRef(StringItem::MakeInternedU(table.RowP(i)->extension())));
   }
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
-                                    "Select view mode:", BoxPane::kWindow);
+                                    "Select view mode:", BoxPane::Style::kWindow);
   const int result = browser->MRunI();
   int picked = 0;
   if (result == 1 && browser->selected() != 0) {
@@ -69,7 +69,7 @@ int ChooseViewModeI(std::string& chosen) {
 }
 
 // Decides where the entry leads: 1, or 0 when there is nothing to do.
-int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
+int TargetOfEntryI(FileEntry* e, ListsViewer::ViewMethod method, ViewTarget& target) {
   switch (e->kind()) {
     case EntryKind::kPresentPath:
       return 0;
@@ -85,7 +85,7 @@ int TargetOfEntryI(FileEntry* e, int choose_method, ViewTarget& target) {
     target.tag.clear();
     return 1;
   }
-  if (choose_method != 0) {
+  if (method == ListsViewer::ViewMethod::kChoose) {
     if (ChooseViewModeI(target.tag) == 0) return 0;
   } else {
     const std::string_view extension = DefaultTag(target.name);
@@ -108,7 +108,7 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
 // the user picks it, until the list is left or a copy is found changed.
 int ChooseAlternativeFileI(FileDir* listing, List* paths) {
   auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths).Release(), nullptr, 1),
-                                    "Alternative Files", BoxPane::kWindow);
+                                    "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;
@@ -142,9 +142,9 @@ int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
 
 }  // namespace
 
-int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
+int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   ViewTarget target;
-  if (e == nullptr || TargetOfEntryI(e, choose_method, target) == 0) return 0;
+  if (e == nullptr || TargetOfEntryI(e, method, target) == 0) return 0;
 
   // Every path moves; the key of the entry to stand on afterwards goes with it.
   // Going down that is "{ Parent }"; going up, the directory just left. The keys
@@ -158,7 +158,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
     Ref<FileEntry> key;
     if (target.parent) {
       if (p->parent() == nullptr) {
-        if (ConfirmContinueI(nullptr, kNoParent) != 0) return 1;
+        if (ConfirmContinueI(nullptr, kNoParent) == Reply::kRefused) return 1;
         next = ShareRef(p);
       } else {
         next = AdoptRef(p->ChildOrParentU(std::nullopt));
@@ -172,7 +172,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
     if (!first_key) {
       first_key = std::move(key);
     } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0 &&
-               ConfirmContinueI(nullptr, kEndsDiffer) != 0) {
+               ConfirmContinueI(nullptr, kEndsDiffer) == Reply::kRefused) {
       return 1;
     }
     moved.push_back(std::move(next));
@@ -197,7 +197,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, int choose_method) {
     file_browser_->MGoToItemV(first_key.get(), 1);
     if (file_browser_->MGetCurrentPHashItem() == nullptr) file_browser_->MStepI(1);
   }
-  if (mode_ == kViewer) {
+  if (mode_ == Mode::kViewer) {
     MShowV();
   } else {
     MRefitV();

@@ -6,11 +6,11 @@
 #include "ui/xy.h"
 
 BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title,
-                                   int box_style, int centering)
+                                   BoxPane::Style box_style, int centering)
     : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
 
-BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title, int box_style,
-                                   int centering)
+BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title,
+                                   BoxPane::Style box_style, int centering)
     : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
 
 BoxedListBrowser::~BoxedListBrowser() {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "browse/list_browser.h"
-
-class BoxPane;
+#include "ui/box_pane.h"
 
 // A list browser inside a box that carries the title and the key hints. The
 // list is laid out inside the box's frame and margin; every job the browser
@@ -12,10 +11,11 @@ class BoxedListBrowser : public ListBrowser {
  public:
   // The cursor is taken over; a null title shows none. The box style is the
   // box's (window, plain or menu).
-  BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title, int box_style,
+  BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title, BoxPane::Style box_style,
                    int centering);
   // The title item (a string item or a List) is taken over.
-  BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title, int box_style, int centering);
+  BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title, BoxPane::Style box_style,
+                   int centering);
   ~BoxedListBrowser() override;
 
   void MRefreshV() override;

@@ -111,7 +111,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
 // --- Blocks ---
 
 Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
-  const LayoutMode mode = centering_ != 0 ? kMeasureLayout : kDrawLayout;
+  const LayoutMode mode = centering_ != 0 ? LayoutMode::kMeasureLayout : LayoutMode::kDrawLayout;
   HashItem* item = walker.MCurrentPHashItem();
   if (item == nullptr) {
     return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
@@ -189,8 +189,8 @@ void ListBrowser::LayOutV(const Bounds& whole) {
 
 XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   XY limit = XY(std::max(1, maximum.x()), std::max(1, maximum.y()));
-  Ref<TextBlock> marker =
-      AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, kMeasureLayout));
+  Ref<TextBlock> marker = AdoptRef(
+      LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, LayoutMode::kMeasureLayout));
   int width = std::max(minimum.x(), marker->width());
   int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
   Tool* elements = cursor_->MElementToolPTool();
@@ -205,7 +205,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
     Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
     Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
-                                                     kMeasureLayout, decoration.get()));
+                                                     LayoutMode::kMeasureLayout, decoration.get()));
     // An item takes a row on the screen even when its measure is blank (a line of bytes
     // the junk filter drops): otherwise a file of such lines is measured to its end.
     height += std::max(1, static_cast<int>(block->height()));
@@ -213,7 +213,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   }
   if (more) width = maximum.x();
   Ref<TextBlock> header =
-      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit, kMeasureLayout));
+      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit, LayoutMode::kMeasureLayout));
   height += header->height();
   width = std::max(width, static_cast<int>(header->width()));
   return XY(std::min(width, static_cast<int>(maximum.x())),
@@ -445,8 +445,8 @@ void ListBrowser::HandleMouseV() {
     case MouseAction::kDrag:
       if (mouse.button != 0) break;
       if (MoveToRowI(y) != 0 && mouse.action == MouseAction::kPress &&
-          (click_enter_ == kClickEnters ||
-           (click_enter_ == kDoubleClickEnters && mouse.clicks == 2))) {
+          (click_enter_ == ClickEnter::kClickEnters ||
+           (click_enter_ == ClickEnter::kDoubleClickEnters && mouse.clicks == 2))) {
         // Handled next as if Enter had been pressed on the line.
         taken = AdoptRef(Job::WithFollowUpU(taken.Release(), Job::MakeKeyU(key::kEnter)));
       }

@@ -60,11 +60,13 @@ class ListBrowser : public Pane {
   // Which click on an item is followed by Enter: kDoubleClickEnters (lists
   // whose Enter opens the line), kClickEnters (popup lists, where a click
   // chooses) or kClickMoves (lists without Enter, such as the text viewer).
-  static constexpr int kClickMoves = 0;
-  static constexpr int kDoubleClickEnters = 1;
-  static constexpr int kClickEnters = 2;
-  int click_enter() const { return click_enter_; }
-  void SetClickEnterV(int mode) { click_enter_ = static_cast<std::int16_t>(mode); }
+  enum class ClickEnter : std::int16_t {
+    kClickMoves = 0,
+    kDoubleClickEnters = 1,
+    kClickEnters = 2
+  };
+  ClickEnter click_enter() const { return click_enter_; }
+  void SetClickEnterV(ClickEnter mode) { click_enter_ = mode; }
   void SetCursorHighlightV(int flag) { cursor_highlight_ = static_cast<std::int16_t>(flag != 0); }
   // +1 or -1: the sign of the last cursor movement.
   int last_direction() const { return last_direction_; }
@@ -134,7 +136,7 @@ class ListBrowser : public Pane {
   void SetSearchTextV(const char* text, int length);
 
   std::int16_t cursor_highlight_ = 1;
-  std::int16_t click_enter_ = kDoubleClickEnters;
+  ClickEnter click_enter_ = ClickEnter::kDoubleClickEnters;
   std::int16_t last_direction_ = 1;
   char* search_ = nullptr;
   Ref<HashItem> spare_;

@@ -8,8 +8,9 @@
 
 int RunMenuBrowserI(Pane* opener, MenuTool* tool, List* entries, List* title) {
   auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
-  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::kMenu, 0);
-  menu->SetClickEnterV(ListBrowser::kClickEnters);
+  auto* menu =
+      new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::Style::kMenu, 0);
+  menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);
   menu->MFitV();
   menu->MShowV();
   const int result = menu->MLoopI(0);

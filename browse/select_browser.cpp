@@ -12,11 +12,12 @@ HashItem* TitleU(const char* title) {
 
 }  // namespace
 
-SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, int box_style)
+SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title,
+                             BoxPane::Style box_style)
     : BoxedListBrowser(parent, cursor, TitleU(title), box_style, 0) {
   list_cursor()->MStepI(-1);
   list_cursor()->MStepI(1);
-  SetClickEnterV(kClickEnters);
+  SetClickEnterV(ClickEnter::kClickEnters);
 }
 
 int SelectBrowser::MHandleJobI() {

@@ -10,7 +10,7 @@ class SelectBrowser : public BoxedListBrowser {
  public:
   // The cursor is taken over; one that stands before the first item moves
   // onto it.
-  SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, int box_style);
+  SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, BoxPane::Style box_style);
 
   int MHandleJobI() override;
 

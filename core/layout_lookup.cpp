@@ -21,10 +21,10 @@ void SetLayoutComputer(LayoutComputeFn compute) {
   layout_computer = compute;
 }
 
-HashItem* LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size, int mode,
+HashItem* LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
                                 HashItem* extra) {
   if (extra == nullptr) extra = List::EmptyP();
-  const MemoTable& table = mode == kDrawLayout ? draw_layouts : measure_layouts;
+  const MemoTable& table = mode == LayoutMode::kDrawLayout ? draw_layouts : measure_layouts;
   MemoHandle handle(table, Counted(tool), Counted(size), Counted(item), Counted(extra));
   if (HashItem* hit = handle.MGetUHashItem()) return hit;
   if (layout_computer == nullptr) UndefinedVirtual();

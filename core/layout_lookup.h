@@ -6,14 +6,14 @@
 // Memoised layouts: laying an item out with a tool at a size is kept in one memo
 // table per layout mode, keyed by (tool, size, item, extra key), so a list that is
 // drawn again copies its blocks instead of laying every element out again.
-enum LayoutMode { kMeasureLayout = 0, kDrawLayout = 1 };
+enum class LayoutMode { kMeasureLayout = 0, kDrawLayout = 1 };
 
 // Computes a layout on a miss (the text layout plugs it in): a new block, counted.
-using LayoutComputeFn = HashItem* (*)(Tool* tool, HashItem* item, HashItem* size, int mode,
+using LayoutComputeFn = HashItem* (*)(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
                                       HashItem* extra);
 void SetLayoutComputer(LayoutComputeFn compute);
 
 // The layout of the item, counted. Every argument is looked at only; a null extra
 // key is the empty list. The entry is touched, hit or miss.
-HashItem* LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size, int mode,
+HashItem* LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
                                 HashItem* extra = nullptr);

@@ -113,10 +113,10 @@ void MemoHandle::LookUpV(const MemoTable& table, HashItem* const* keys, int coun
   entry_.Reset(InternU(NewEntry(&table, keys, count), hash));
 }
 
-HashItem* MemoHandle::MGetUHashItem(int mode) {
+HashItem* MemoHandle::MGetUHashItem(Touch touch) {
   HashItem* value = entry_->value_.get();
   if (value == nullptr) return nullptr;
-  if (mode != kNoTouch) LRUHeap::Program().MTouchV(entry_.get());
+  if (touch == Touch::kTouch) LRUHeap::Program().MTouchV(entry_.get());
   return entry_->value_.NewRef();
 }
 

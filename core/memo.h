@@ -69,10 +69,11 @@ class MemoHandle {
   MemoHandle(const MemoHandle&) = delete;
   MemoHandle& operator=(const MemoHandle&) = delete;
 
-  static constexpr int kNoTouch = 1;
+  // Whether a look-up that finds a value makes its entry the most recently used.
+  enum class Touch { kTouch, kNoTouch };
   // The value with a new reference, or null; a value found touches the entry
-  // unless the mode is kNoTouch.
-  HashItem* MGetUHashItem(int mode = 0);
+  // unless told kNoTouch.
+  HashItem* MGetUHashItem(Touch touch = Touch::kTouch);
   // Touches the entry, then the value with a new reference.
   HashItem* MGetAndTouchUHashItem();
   // The value (taken over) replaces the previous one; the entry is not touched.

@@ -24,7 +24,7 @@
 namespace {
 
 int DefaultMessage(const char* text) {
-  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
+  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text) == Reply::kRefused ? 1 : 0;
   WriteDiagnostic(PlainMessageText(text) + "\n");
   return 0;
 }

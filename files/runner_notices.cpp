@@ -48,7 +48,7 @@ void ViewOutput(PathName* output, const char* title, const char* heading) {
 }
 
 int ShowDestDirMessage(const char* text) {
-  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
+  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text) == Reply::kRefused ? 1 : 0;
   WriteDiagnostic(PlainMessageText(text) + "\n");
   return 0;
 }

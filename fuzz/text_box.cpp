@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   int width = input.ConsumeIntegralInRange(-1, 90);
   int height = input.ConsumeIntegralInRange(-1, 30);
-  LayoutMode mode = input.ConsumeBool() ? kDrawLayout : kMeasureLayout;
+  LayoutMode mode = input.ConsumeBool() ? LayoutMode::kDrawLayout : LayoutMode::kMeasureLayout;
   TextBox box(width, height, mode);
   while (input.remaining_bytes() > 0) {
     switch (input.ConsumeIntegralInRange(0, 7)) {

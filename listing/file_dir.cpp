@@ -291,7 +291,7 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
 namespace {
 
 // The cached FileDir while it is current; a stale one is forgotten.
-FileDir* CurrentCachedUFileDir(MemoHandle& handle, int touch) {
+FileDir* CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
   Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(touch));
   if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
     return static_cast<FileDir*>(cached.Release());
@@ -305,7 +305,7 @@ FileDir* CurrentCachedUFileDir(MemoHandle& handle, int touch) {
 
 FileDir* MTryUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  if (FileDir* cached = CurrentCachedUFileDir(handle, 0)) return cached;
+  if (FileDir* cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
   FileDir* built = MBuildUFileDir(spec);
   if (built == nullptr) return nullptr;
   handle.MStoreV(built);
@@ -314,7 +314,7 @@ FileDir* MTryUFileDir(ListSpec* spec) {
 
 FileDir* MLookUpUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  return CurrentCachedUFileDir(handle, MemoHandle::kNoTouch);
+  return CurrentCachedUFileDir(handle, MemoHandle::Touch::kNoTouch);
 }
 
 FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {

@@ -10,7 +10,7 @@
 
 namespace {
 int ShowContinue(const char* text) {
-  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text);
+  if (ScreenPaneP() != nullptr) return ConfirmContinueI(nullptr, text) == Reply::kRefused ? 1 : 0;
   std::string line = PlainMessageText(text);
   line += '\n';
   WriteDiagnostic(line);

@@ -171,39 +171,41 @@ struct TerminalConsole::Curses {
 
 void TerminalConsole::Curses::SetUpColours() {
   bool colour = has_colors() && start_color() == OK && COLORS >= 8;
-  int mode;  // 0 none, 1 eight colours with pair 0, 2 eight colours, 3 sixteen colours
+  // How the 16-colour palette maps onto what the terminal offers.
+  enum class Palette { kNone, kEightWithPairZero, kEight, kSixteen };
+  Palette mode;
   if (!colour || COLOR_PAIRS < 64) {
-    mode = 0;
+    mode = Palette::kNone;
   } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    mode = 3;
+    mode = Palette::kSixteen;
   } else if (COLOR_PAIRS > 64) {
-    mode = 2;
+    mode = Palette::kEight;
   } else {
-    mode = 1;
+    mode = Palette::kEightWithPairZero;
   }
   for (int a = 0; a < 256; ++a) {
     int fg = a & 15, bg = (a >> 4) & 7;
     attr_t attr = A_NORMAL;
     short pair = 0;
     switch (mode) {
-      case 0:
+      case Palette::kNone:
         // No colours: a light background shows reversed, bright text bold.
         if (bg != 0) attr |= A_REVERSE;
         if (fg & 8) attr |= A_BOLD;
         break;
-      case 1:
+      case Palette::kEightWithPairZero:
         // 64 pairs hold the 64 combinations only if one of them is pair 0, the
         // terminal's own colours: light grey on black, the PC's normal attribute.
         pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
         if (fg & 8) attr |= A_BOLD;
         if (pair != 0) init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg]);
         break;
-      case 2:
+      case Palette::kEight:
         pair = static_cast<short>(1 + bg * 8 + (fg & 7));
         if (fg & 8) attr |= A_BOLD;
         init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg]);
         break;
-      case 3:
+      case Palette::kSixteen:
         pair = static_cast<short>(1 + bg * 16 + fg);
         init_pair(pair, static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
         break;

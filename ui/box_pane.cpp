@@ -54,22 +54,22 @@ int InvalidKeyNoticeOpenI() {
   return invalid_key_notices > 0 ? 1 : 0;
 }
 
-BoxPane::BoxPane(Pane* parent, HashItem* title, Pane* content, int style) : Pane(parent) {
+BoxPane::BoxPane(Pane* parent, HashItem* title, Pane* content, Style style) : Pane(parent) {
   title_ = title != nullptr ? List::AsListU(AdoptRef(title)) : List::EmptyU();
   ConstructV(content, style);
 }
 
-BoxPane::BoxPane(Pane* parent, const char* title, Pane* content, int style)
+BoxPane::BoxPane(Pane* parent, const char* title, Pane* content, Style style)
     : BoxPane(parent, title != nullptr ? TextU(title) : nullptr, content, style) {}
 
-void BoxPane::ConstructV(Pane* content, int style) {
-  style_ = static_cast<std::int16_t>(style);
+void BoxPane::ConstructV(Pane* content, Style style) {
+  style_ = style;
   content_ = content != nullptr ? content : parent() != nullptr ? parent() : this;
-  heading_ = style_ == kMenu ? List::AppendU(title_, AdoptRef(TextU("Menu"))) : title_;
+  heading_ = style_ == Style::kMenu ? List::AppendU(title_, AdoptRef(TextU("Menu"))) : title_;
   // Nested Lists in line, so a path and a group label read as one line of words.
   title_line_ = new TextPane(this, heading_.NewRef(), ListTool::MakePlainU(nullptr, " ", 1));
   Ref<List> hints = List::OneU(HintU(key::kEsc, "Quit"));
-  if (style_ != kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
+  if (style_ != Style::kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
   Tool* pair_tool = ListTool::MakePlainU(nullptr, "-", 0);
   hint_line_ = new TextPane(this, hints.Release(), ListTool::MakePlainU(pair_tool, " ", 0));
   hint_line_->MSetActiveV(1);
@@ -114,7 +114,7 @@ int BoxPane::MHandleJobI() {
   if (MOfferI(key::kBackspace, "Abandon present function") != 0) result = 2;
   MPassToI(title_line_);
   MPassToI(hint_line_);
-  if (style_ != kPlain) {
+  if (style_ != Style::kPlain) {
     if (Offerable(job())) {
       Ref<List> menu_label = List::AppendU(heading_, AdoptRef(TextU("Menu")));
       if (MOfferLabelI(key::kF10, menu_label.Release()) != 0) MOpenMenuI(this);
@@ -140,9 +140,9 @@ void BoxPane::ReportInvalidKeyV() {
   text += KeyName(low).text();
   text += "> key.\n\nTo display a menu of valid commands press the <Enter> key now.";
   ++invalid_key_notices;
-  const int abandoned = ConfirmContinueI(nullptr, text.c_str());
+  const Reply reply = ConfirmContinueI(nullptr, text.c_str());
   --invalid_key_notices;
-  if (abandoned == 0) MOpenMenuI(this);
+  if (reply == Reply::kAccepted) MOpenMenuI(this);
 }
 
 void BoxPane::PaintFrameV() {

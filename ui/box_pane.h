@@ -16,7 +16,7 @@ class TextPane;
 // content's commands, F1 shows help, and a key nobody took is reported.
 class BoxPane : public Pane {
  public:
-  enum Style : std::int16_t {
+  enum class Style : std::int16_t {
     kWindow = 0,  // Esc-Quit F10-Menu
     kPlain = 1,   // Esc-Quit only; no menu, help or invalid-key report
     kMenu = 2,    // as a window, with "Menu" after the title
@@ -24,8 +24,8 @@ class BoxPane : public Pane {
 
   // The title item (a string item or a List; null: none) is taken over. The
   // content pane defaults to the parent, else the box itself.
-  BoxPane(Pane* parent, HashItem* title, Pane* content, int style);
-  BoxPane(Pane* parent, const char* title, Pane* content, int style);
+  BoxPane(Pane* parent, HashItem* title, Pane* content, Style style);
+  BoxPane(Pane* parent, const char* title, Pane* content, Style style);
   ~BoxPane() override;
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
@@ -42,14 +42,14 @@ class BoxPane : public Pane {
   XY MinimumInteriorWidthUXY(XY size) const;
 
   Pane* content() const { return content_; }
-  int style() const { return style_; }
+  Style style() const { return style_; }
   List* title() const { return title_.get(); }
   List* heading() const { return heading_.get(); }
   TextPane* title_line() const { return title_line_; }
   TextPane* hint_line() const { return hint_line_; }
 
  private:
-  void ConstructV(Pane* content, int style);
+  void ConstructV(Pane* content, Style style);
   void PaintFrameV();
   void ReportInvalidKeyV();
 
@@ -58,7 +58,7 @@ class BoxPane : public Pane {
   std::int16_t right_column_ = -1;
   std::int16_t bottom_row_ = -1;
   Pane* content_ = nullptr;
-  std::int16_t style_ = kWindow;
+  Style style_ = Style::kWindow;
   Ref<List> title_;
   Ref<List> heading_;
 };

@@ -44,20 +44,21 @@ int ErrorNotice(const char* text, int code) {
     WriteDiagnostic(PlainMessageText(message) + "\n");
     return 0;
   }
-  return RunConfirmI(MessageU(message), 0, nullptr);
+  return RunConfirmI(MessageU(message), ConfirmMode::kContinue, nullptr);
 }
 
 }  // namespace
 
-ConfirmPane::ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char* title)
-    : Pane(parent), yes_no_(static_cast<std::int16_t>(yes_no != 0 ? 1 : 0)) {
-  box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr, BoxPane::kWindow);
+ConfirmPane::ConfirmPane(HashItem* message, ConfirmMode mode, Pane* parent, const char* title)
+    : Pane(parent), mode_(mode) {
+  box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr,
+                     BoxPane::Style::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
   Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
   text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU().ReleaseNonnull(),
                             message_tool);
   text_line_->SetMarginsV(0, 0);
-  prompt_line_ = new TextPane(this, yes_no_ != 0 ? kYesNoPrompt : kContinuePrompt);
+  prompt_line_ = new TextPane(this, mode_ == ConfirmMode::kYesNo ? kYesNoPrompt : kContinuePrompt);
   prompt_line_->SetMarginsV(0, 0);
 }
 
@@ -103,7 +104,7 @@ int ConfirmPane::MHandleJobI() {
   const Job* j = job();
   if (j->pending() && (j->kind() == JobKind::kKey || j->kind() == JobKind::kMenuListing)) {
     MSetAnchorV(text_line_->bounds());
-    if (yes_no_ != 0) {
+    if (mode_ == ConfirmMode::kYesNo) {
       if (MOfferI('N', kAbandon) != 0) result = 2;
       if (MOfferI('Y', kPerform) != 0) result = 1;
       if (MOfferI('n', kAbandon) != 0) result = 2;
@@ -125,25 +126,30 @@ int ConfirmPane::MHandleJobI() {
   return result;
 }
 
-int RunConfirmI(HashItem* message, int yes_no, const char* title) {
-  auto* pane = new ConfirmPane(message, yes_no, nullptr, title);
+int RunConfirmI(HashItem* message, ConfirmMode mode, const char* title) {
+  auto* pane = new ConfirmPane(message, mode, nullptr, title);
   const int result = pane->MRunI();
   delete pane;
   return result;
 }
 
-int ConfirmContinueI(const char* title, const char* part1, const char* part2, const char* part3,
-                     const char* part4) {
-  return RunConfirmI(MessageU(Joined({part1, part2, part3, part4})), 0, title) == 2 ? 1 : 0;
+Reply ConfirmContinueI(const char* title, const char* part1, const char* part2, const char* part3,
+                       const char* part4) {
+  const int result =
+      RunConfirmI(MessageU(Joined({part1, part2, part3, part4})), ConfirmMode::kContinue, title);
+  return result == 2 ? Reply::kRefused : Reply::kAccepted;
 }
 
-int ConfirmYesNoI(const char* part1, const char* part2, const char* part3) {
-  return RunConfirmI(MessageU(Joined({part1, part2, part3})), 1, nullptr) == 1 ? 0 : 1;
+Reply ConfirmYesNoI(const char* part1, const char* part2, const char* part3) {
+  const int result =
+      RunConfirmI(MessageU(Joined({part1, part2, part3})), ConfirmMode::kYesNo, nullptr);
+  return result == 1 ? Reply::kAccepted : Reply::kRefused;
 }
 
-int ConfirmNumberI(const char* text, long number) {
+Reply ConfirmNumberI(const char* text, long number) {
   std::string message = Joined({text}) + ": " + std::to_string(number);
-  return RunConfirmI(MessageU(message), 0, nullptr) == 2 ? 1 : 0;
+  const int result = RunConfirmI(MessageU(message), ConfirmMode::kContinue, nullptr);
+  return result == 2 ? Reply::kRefused : Reply::kAccepted;
 }
 
 void InstallErrorNoticeV() {

@@ -8,16 +8,23 @@
 class BoxPane;
 class TextPane;
 
-// A modal message in a window box: either a Y/N question or a message the user
-// acknowledges with Enter ("Continue"). The loop ends with 1 (yes, continue) or
-// 2 (no, abandoned). The prompt has its own line below the message, so a message
-// too tall for the screen is cut (with the layout's overflow marker) and the
-// prompt still shows.
+// How a confirmation is answered: a Y/N question, or a message the user
+// acknowledges with Enter ("Continue").
+enum class ConfirmMode : std::int16_t { kContinue = 0, kYesNo = 1 };
+
+// What the user made of a confirmation: went on (Yes, Continue), or refused it
+// (No, or abandoned).
+enum class Reply { kAccepted, kRefused };
+
+// A modal message in a window box, asked in one of the confirmation modes. The
+// loop ends with 1 (yes, continue) or 2 (no, abandoned). The prompt has its own
+// line below the message, so a message too tall for the screen is cut (with the
+// layout's overflow marker) and the prompt still shows.
 class ConfirmPane : public Pane {
  public:
   // The message (null: none) is taken over; a null parent makes a top-level
   // pane; a null title is "Confirmation".
-  ConfirmPane(HashItem* message, int yes_no, Pane* parent, const char* title);
+  ConfirmPane(HashItem* message, ConfirmMode mode, Pane* parent, const char* title);
   ~ConfirmPane() override;
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
@@ -35,20 +42,20 @@ class ConfirmPane : public Pane {
   BoxPane* box_;
   TextPane* text_line_;
   TextPane* prompt_line_;
-  std::int16_t yes_no_;
+  ConfirmMode mode_;
 };
 
 // Builds, runs and destroys a top-level ConfirmPane over the message (taken
 // over); the loop's result.
-int RunConfirmI(HashItem* message, int yes_no, const char* title);
+int RunConfirmI(HashItem* message, ConfirmMode mode, const char* title);
 
-// The parts joined, a null part ending the text. 1 when the user abandoned.
-int ConfirmContinueI(const char* title, const char* part1, const char* part2 = nullptr,
-                     const char* part3 = nullptr, const char* part4 = nullptr);
-// 1 when the answer was No or the user abandoned, 0 for Yes.
-int ConfirmYesNoI(const char* part1, const char* part2 = nullptr, const char* part3 = nullptr);
-// text + ": " + the number. 1 when abandoned.
-int ConfirmNumberI(const char* text, long number);
+// The parts joined, a null part ending the text. kRefused when the user abandoned.
+Reply ConfirmContinueI(const char* title, const char* part1, const char* part2 = nullptr,
+                       const char* part3 = nullptr, const char* part4 = nullptr);
+// kRefused when the answer was No or the user abandoned, kAccepted for Yes.
+Reply ConfirmYesNoI(const char* part1, const char* part2 = nullptr, const char* part3 = nullptr);
+// text + ": " + the number. kRefused when abandoned.
+Reply ConfirmNumberI(const char* text, long number);
 
 // Makes the reports of failed operations show as Continue messages. The pane
 // package does this when it is built.

@@ -18,7 +18,7 @@ Pane* FieldAtP(const List* fields, std::int32_t i) {
 }  // namespace
 
 DialogPane::DialogPane(Pane* parent, const char* title, Pane* content)
-    : ContainerPane(parent), box_(new BoxPane(this, title, content, BoxPane::kWindow)) {}
+    : ContainerPane(parent), box_(new BoxPane(this, title, content, BoxPane::Style::kWindow)) {}
 
 DialogPane::~DialogPane() {
   delete box_;

@@ -9,9 +9,9 @@
 
 namespace {
 
-HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, int mode, HashItem* extra) {
-  TextBox box(static_cast<XYKey*>(size)->value(),
-              mode == kDrawLayout ? kDrawLayout : kMeasureLayout);
+HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
+                         HashItem* extra) {
+  TextBox box(static_cast<XYKey*>(size)->value(), mode);
   LayOutGuardedV(tool, &box, item, extra);
   return box.FinishUTextBlock();
 }
@@ -34,17 +34,20 @@ TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode
 }
 
 XY BlockSizeUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kMeasureLayout, extra));
+  Ref<TextBlock> block =
+      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, extra));
   return XY(block->width(), block->height());
 }
 
 int BlockHeightI(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  Ref<TextBlock> block =
+      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
   return block->height();
 }
 
 XY EndPositionUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  Ref<TextBlock> block =
+      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
   return XY(block->end_column(), block->end_row());
 }
 
@@ -60,7 +63,8 @@ void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& regi
 
 void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, XY size, Ref<List>& region,
                 int centre, HashItem* extra) {
-  Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(tool, item, size, kDrawLayout, extra));
+  Ref<TextBlock> block =
+      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
   if (centre != 0) x += (size.x() - block->width()) / 2;
   PutBlockV(block.get(), pane, x, y, region);
 }

@@ -220,7 +220,7 @@ void Pane::MPaintBackgroundV() {
 
 void Pane::MShowV() {
   if (rect_.x2 < 0) return;
-  visibility_ = kVisible;
+  visibility_ = Visibility::kVisible;
   Ref<List> whole = RegionOf(Bounds::Of(0, 0, width() - 1, height() - 1));
   Ref<Job> job = AdoptRef(Job::MakeBoxedU(whole.Release()));
   MRunJobI(job);
@@ -228,7 +228,7 @@ void Pane::MShowV() {
 
 void Pane::MHideV() {
   if (!visible() || parent_ == nullptr) return;
-  visibility_ = kHidden;
+  visibility_ = Visibility::kHidden;
   Ref<Job> job = AdoptRef(Job::MakeBoxedU(RegionOf(bounds()).Release()));
   parent_->MRunJobI(job);
 }

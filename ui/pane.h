@@ -21,8 +21,7 @@
 // front of the screen and becomes the active pane.
 class Pane : public HashItem {
  public:
-  static constexpr int kHidden = 1;
-  static constexpr int kVisible = 2;
+  enum class Visibility : std::int16_t { kHidden = 1, kVisible = 2 };
 
   explicit Pane(Pane* parent);
   ~Pane() override;
@@ -49,7 +48,7 @@ class Pane : public HashItem {
   int width() const { return size_.x(); }
   int height() const { return size_.y(); }
   Pane* parent() const { return parent_; }
-  bool visible() const { return visibility_ == kVisible; }
+  bool visible() const { return visibility_ == Visibility::kVisible; }
   int active() const { return active_; }
   // Active, with every ancestor active too.
   int MIsActiveI() const;
@@ -152,7 +151,7 @@ class Pane : public HashItem {
   std::int16_t active_ = 0;
   Ref<Job> job_;
   ColourPair colour_;
-  std::int16_t visibility_ = kVisible;
+  Visibility visibility_ = Visibility::kVisible;
   Pane* parent_ = nullptr;
   Bounds anchor_;
 };

@@ -21,7 +21,7 @@ TextBoxBuffer::TextBoxBuffer(int width, int height, LayoutMode mode)
       columns_(height > 0 ? width_ + 1 : 0),
       rows_(height > 0 ? height : 0),
       cells_(static_cast<std::size_t>(columns_) * rows_, ' '),
-      used_width_(mode == kDrawLayout ? width_ : 0) {
+      used_width_(mode == LayoutMode::kDrawLayout ? width_ : 0) {
   Place(0, 0);
   Push();
 }

@@ -11,8 +11,8 @@
 class TextBlock;
 
 // The layout mode (LayoutMode) decides how wide a finished block is: as wide as
-// its longest line (kMeasureLayout), or as wide as the size it was laid out in
-// (kDrawLayout: needed to centre it and to paint whole rows).
+// its longest line (LayoutMode::kMeasureLayout), or as wide as the size it was laid out in
+// (LayoutMode::kDrawLayout: needed to centre it and to paint whole rows).
 
 // The character grid behind a TextBox, with the wrapping rules. Characters go
 // straight into the current row; the rules run only when the row is full or the

@@ -136,7 +136,7 @@ bool WorkStopRequestedI() {
     if (key == key::kResize) {
       ScreenResizedV();
     } else if (key == key::kEsc) {
-      work_stopped = ConfirmYesNoI(work_question) == 0;
+      work_stopped = ConfirmYesNoI(work_question) == Reply::kAccepted;
       // Time spent on the question is not work.
       next_check_ms = NowMs() + timing.check_ms;
       return work_stopped;

@@ -27,7 +27,7 @@ class DialogScreenTest : public ViewerScreenTest {
   }
 
   ListsViewer* Open(const std::vector<const char*>& paths) {
-    viewer_ = new ListsViewer(nullptr, ListsViewer::kViewer);
+    viewer_ = new ListsViewer(nullptr, ListsViewer::Mode::kViewer);
     viewer_->MFillParentV();
     for (const char* path : paths) EXPECT_NE(viewer_->MAddPathI(path), 0) << path;
     return viewer_;

@@ -63,7 +63,7 @@ class ListsViewerTest : public ViewerScreenTest {
     ViewerScreenTest::TearDown();
   }
 
-  ListsViewer* Open(int mode) {
+  ListsViewer* Open(ListsViewer::Mode mode) {
     viewer_ = new ListsViewer(nullptr, mode);
     viewer_->MFillParentV();
     return viewer_;
@@ -81,7 +81,7 @@ class ListsViewerTest : public ViewerScreenTest {
 };
 
 TEST_F(ListsViewerTest, StartsWithTheListingOfNoPaths) {
-  ListsViewer* v = Open(ListsViewer::kViewer);
+  ListsViewer* v = Open(ListsViewer::Mode::kViewer);
   EXPECT_EQ(v->spec()->paths()->count(), 0);
   EXPECT_EQ(v->spec()->picker(), 0);
   EXPECT_EQ(v->active_dialog(), nullptr);
@@ -118,7 +118,7 @@ TEST_F(ListsViewerTest, CommandsOfferedFollowThePathsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.size());
-    ListsViewer* v = Open(ListsViewer::kViewer);
+    ListsViewer* v = Open(ListsViewer::Mode::kViewer);
     for (const char* path : c.paths) ASSERT_NE(v->MAddPathI(path), 0);
     std::vector<std::string> top = MenuEntries(*v, 0);
     EXPECT_TRUE(Has(top, "<Alt-A> About this program"));
@@ -143,7 +143,7 @@ TEST_F(ListsViewerTest, CommandsOfferedFollowThePathsShown) {
 TEST_F(ListsViewerTest, EntryCommandsFollowTheCurrentLine) {
   tree_.File("a/f.txt", "x");
   tree_.Dir("a/sub");
-  ListsViewer* v = Open(ListsViewer::kViewer);
+  ListsViewer* v = Open(ListsViewer::Mode::kViewer);
   ASSERT_NE(v->MAddPathI("T:\\A"), 0);
   struct Case {
     const char* line;
@@ -166,7 +166,7 @@ TEST_F(ListsViewerTest, PickerEndsWithOneOnThePresentPathAndTwoOnEsc) {
   tree_.File("a/f.txt", "x");
   tree_.Dir("a/sub");
   {
-    ListsViewer* v = Open(ListsViewer::kPicker);
+    ListsViewer* v = Open(ListsViewer::Mode::kPicker);
     ASSERT_NE(v->MAddPathI("T:\\A"), 0);
     EXPECT_NE(v->spec()->picker(), 0);
     v->MShowV();
@@ -196,7 +196,7 @@ TEST_F(ListsViewerTest, PickerEndsWithOneOnThePresentPathAndTwoOnEsc) {
     viewer_ = nullptr;
   }
   {
-    ListsViewer* v = Open(ListsViewer::kPicker);
+    ListsViewer* v = Open(ListsViewer::Mode::kPicker);
     ASSERT_NE(v->MAddPathI("T:\\A"), 0);
     v->MShowV();
     // Ends at once: no "Quitting program." to answer.
@@ -219,7 +219,7 @@ TEST_F(ListsViewerTest, InstallingAgainKeepsTheCursorOnItsName) {
        {Case{"remove", "A.TXT"}, Case{"add", "M.TXT"}, Case{"remove last", "M.TXT"}}) {
     SCOPED_TRACE(c.change);
     for (const char* name : {"a.txt", "m.txt", "z.txt"}) tree_.File(std::string("d/") + name, "x");
-    ListsViewer* v = Open(ListsViewer::kViewer);
+    ListsViewer* v = Open(ListsViewer::Mode::kViewer);
     ASSERT_NE(v->MAddPathI("T:\\D"), 0);
     const std::string current = std::string(c.change) == "remove last" ? "Z.TXT" : "M.TXT";
     Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(current));
@@ -250,7 +250,7 @@ TEST_F(ListsViewerTest, InstallingFailsWithoutChangeWhenThePathIsGone) {
     messages.push_back(text);
     return 0;
   });
-  ListsViewer* v = Open(ListsViewer::kViewer);
+  ListsViewer* v = Open(ListsViewer::Mode::kViewer);
   ASSERT_NE(v->MAddPathI("T:\\D"), 0);
   FileDir* before = v->file_dir();
   std::filesystem::remove_all(tree_.Path("d"));

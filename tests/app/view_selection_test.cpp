@@ -455,7 +455,7 @@ TEST_F(ViewSelectionTest, ThePickerFitsItsNewContentsAfterAStep) {
   for (const char* dir : {"a/sub/d1", "a/sub/d2", "a/sub/d3", "a/sub/d4", "a/sub/d5"}) {
     tree_.Dir(dir);
   }
-  auto* picker = new ListsViewer(nullptr, ListsViewer::kPicker);
+  auto* picker = new ListsViewer(nullptr, ListsViewer::Mode::kPicker);
   ASSERT_NE(picker->MAddPathI("T:\\A"), 0);
   int before = 0;
   KeySteps steps(console_);

@@ -67,7 +67,7 @@ TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
   EXPECT_EQ(miss.entry()->position(), 2u);
 
   MemoHandle hit(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
-  Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::kNoTouch));
+  Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
   EXPECT_EQ(untouched.get(), value.get());
   EXPECT_EQ(miss.entry()->position(), 2u);
   Ref<HashItem> touched = AdoptRef(hit.MGetUHashItem());
@@ -76,7 +76,7 @@ TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
 
   // A new value replaces the old one.
   hit.MStoreV(N(5));
-  Ref<HashItem> now = AdoptRef(hit.MGetUHashItem(MemoHandle::kNoTouch));
+  Ref<HashItem> now = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
   EXPECT_EQ(now.get(), AdoptRef(N(5)).get());
 }
 
@@ -129,10 +129,10 @@ TEST_F(Memo, CachingToolsHoldTheCacheInUse) {
 }
 
 int computed = 0;
-HashItem* ComputeLayout(Tool*, HashItem*, HashItem*, int mode, HashItem* extra) {
+HashItem* ComputeLayout(Tool*, HashItem*, HashItem*, LayoutMode mode, HashItem* extra) {
   ++computed;
   EXPECT_EQ(extra, List::EmptyP());
-  return StringItem::MakeCopyU(mode == kDrawLayout ? "draw" : "measure");
+  return StringItem::MakeCopyU(mode == LayoutMode::kDrawLayout ? "draw" : "measure");
 }
 
 TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
@@ -141,17 +141,20 @@ TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
   Ref<Tool> tool = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
   Ref<HashItem> item = AdoptRef(StringItem::MakeInternedU("entry"));
   Ref<HashItem> size = AdoptRef(N(80));
-  Ref<HashItem> first = AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), 1));
-  Ref<HashItem> second = AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), 1));
+  Ref<HashItem> first =
+      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
+  Ref<HashItem> second =
+      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
   EXPECT_EQ(computed, 1);
   EXPECT_EQ(first.get(), second.get());
-  Ref<HashItem> measured =
-      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), kMeasureLayout));
+  Ref<HashItem> measured = AdoptRef(
+      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kMeasureLayout));
   EXPECT_EQ(computed, 2);
   EXPECT_NE(measured.get(), first.get());
   // The draw layout was touched last but one: a hit makes it the root again.
   EXPECT_EQ(LRUHeap::Program().count(), 2u);
-  Ref<HashItem> third = AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), 1));
+  Ref<HashItem> third =
+      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
   MemoEntry* root = static_cast<MemoEntry*>(LRUHeap::Program().AtPositionP(1));
   EXPECT_EQ(root->value(), first.get());
   EXPECT_EQ(root->KeyPHashItem(0), tool.get());

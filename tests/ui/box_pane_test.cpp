@@ -46,12 +46,12 @@ TEST_F(BoxPaneTest, WindowBoxDrawsFrameTitleHintsAndMargin) {
 }
 
 TEST_F(BoxPaneTest, MenuBoxHeadingEndsInMenuAndPlainBoxHasOnlyEsc) {
-  CommandWindow menu(nullptr, "Main", BoxPane::kMenu);
+  CommandWindow menu(nullptr, "Main", BoxPane::Style::kMenu);
   menu.MSetRectV(0, 0, 29, 4);
   menu.MShowV();
   EXPECT_EQ(Row(0, 0, 12), "\xDA Main Menu ");
   EXPECT_EQ(Row(4, 0, 20), "\xC0 Esc-Quit F10-Menu ");
-  CommandWindow plain(nullptr, "Note", BoxPane::kPlain);
+  CommandWindow plain(nullptr, "Note", BoxPane::Style::kPlain);
   plain.MSetRectV(0, 10, 29, 14);
   plain.MShowV();
   EXPECT_EQ(Row(14, 0, 12), "\xC0 Esc-Quit " + kH);
@@ -65,7 +65,7 @@ TEST_F(BoxPaneTest, EscAndBackspaceAbandonUnlessTheContentTakesBackspace) {
   };
   for (Case c : {Case{key::kEsc, false, 2}, Case{key::kBackspace, false, 2},
                  Case{key::kBackspace, true, 1}}) {
-    CommandWindow window(nullptr, "W", BoxPane::kPlain);
+    CommandWindow window(nullptr, "W", BoxPane::Style::kPlain);
     window.MFillParentV();
     window.offers = [&](CommandWindow& w) {
       if (c.content_takes_backspace && w.MOfferI(key::kBackspace, "Remove") != 0) return 1;
@@ -77,7 +77,7 @@ TEST_F(BoxPaneTest, EscAndBackspaceAbandonUnlessTheContentTakesBackspace) {
 }
 
 TEST_F(BoxPaneTest, PlainBoxIgnoresUnboundKeysF10AndF1) {
-  CommandWindow window(nullptr, "W", BoxPane::kPlain);
+  CommandWindow window(nullptr, "W", BoxPane::Style::kPlain);
   window.MFillParentV();
   window.MShowV();
   KeySteps steps(console_);

@@ -16,7 +16,7 @@
 class CommandWindow : public Pane {
  public:
   explicit CommandWindow(Pane* parent = nullptr, const char* title = "File Lists Viewer",
-                         int style = BoxPane::kWindow)
+                         BoxPane::Style style = BoxPane::Style::kWindow)
       : Pane(parent), box_(new BoxPane(this, title, nullptr, style)) {}
   ~CommandWindow() override { delete box_; }
 

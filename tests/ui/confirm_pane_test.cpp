@@ -48,10 +48,11 @@ class ConfirmPaneTest : public WindowScreenTest {
 TEST_F(ConfirmPaneTest, YesNoAnswers) {
   struct Case {
     std::uint16_t key;
-    int expected;
+    Reply expected;
   };
-  for (Case c : {Case{'y', 0}, Case{'Y', 0}, Case{'n', 1}, Case{'N', 1}, Case{key::kEsc, 1},
-                 Case{key::kBackspace, 1}}) {
+  for (Case c : {Case{'y', Reply::kAccepted}, Case{'Y', Reply::kAccepted},
+                 Case{'n', Reply::kRefused}, Case{'N', Reply::kRefused},
+                 Case{key::kEsc, Reply::kRefused}, Case{key::kBackspace, Reply::kRefused}}) {
     console_.PushKey(c.key);
     EXPECT_EQ(ConfirmYesNoI("Delete ", "X.TXT", nullptr), c.expected) << c.key;
   }
@@ -59,13 +60,13 @@ TEST_F(ConfirmPaneTest, YesNoAnswers) {
 
 TEST_F(ConfirmPaneTest, ContinueAnswers) {
   console_.PushKey(key::kEnter);
-  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), 0);
+  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), Reply::kAccepted);
   console_.PushKey(key::kEsc);
-  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), 1);
+  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), Reply::kRefused);
   // A key that is not a command does not answer: the notice about it comes
   // first (abandoned here), then Enter continues.
   for (std::uint16_t k : {std::uint16_t{'y'}, key::kEsc, key::kEnter}) console_.PushKey(k);
-  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), 0);
+  EXPECT_EQ(ConfirmContinueI(nullptr, "Quitting program."), Reply::kAccepted);
   EXPECT_EQ(console_.PendingKeys(), 0u);
 }
 
@@ -77,13 +78,13 @@ TEST_F(ConfirmPaneTest, EnterInAYesNoQuestionIsAnInvalidKey) {
     EXPECT_TRUE(Shows("Command = <Enter> key."));
   });
   steps.Then('y', [&] { EXPECT_EQ(TopLevelPanes(), 2); });
-  EXPECT_EQ(ConfirmYesNoI("Copy?"), 0);
+  EXPECT_EQ(ConfirmYesNoI("Copy?"), Reply::kAccepted);
   EXPECT_EQ(steps.used(), steps.size());
 }
 
 TEST_F(ConfirmPaneTest, MessagesShowTheirLinesAndPrompt) {
   struct Case {
-    std::function<int()> show;
+    std::function<Reply()> show;
     std::vector<std::string> lines;
   };
   std::vector<Case> cases = {

@@ -45,7 +45,7 @@ class DialogTest : public WindowScreenTest {
       list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(name)));
     }
     return new SelectBrowser(parent, new ListCursor(list.NewRef(), nullptr, 1), title,
-                             BoxPane::kPlain);
+                             BoxPane::Style::kPlain);
   }
 };
 

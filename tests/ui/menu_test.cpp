@@ -152,7 +152,8 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
       list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(item)));
     }
     auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
-    auto* browser = new SelectBrowser(nullptr, cursor, "Alternative Files", 0);
+    auto* browser =
+        new SelectBrowser(nullptr, cursor, "Alternative Files", BoxPane::Style::kWindow);
     for (std::uint16_t k : c.keys) console_.PushKey(k);
     EXPECT_EQ(browser->MRunI(), c.result);
     EXPECT_EQ(browser->selected(), c.selected);

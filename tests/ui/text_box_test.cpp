@@ -18,7 +18,7 @@ std::vector<std::string> Rows(const TextBlock& block) {
 }
 
 Ref<TextBlock> LayOut(const std::string& text, int width, int height,
-                      LayoutMode mode = kMeasureLayout) {
+                      LayoutMode mode = LayoutMode::kMeasureLayout) {
   TextBox box(width, height, mode);
   box << text;
   return AdoptRef(box.FinishUTextBlock());
@@ -64,7 +64,7 @@ TEST(TextBox, UsedSize) {
       {"", 10, 5, 0, 0},         {"a\n", 10, 5, 1, 1},    {"abc de fg", 6, 5, 6, 2},
   };
   for (const SizeCase& c : cases) {
-    TextBox box(c.width, c.height, kMeasureLayout);
+    TextBox box(c.width, c.height, LayoutMode::kMeasureLayout);
     box << c.text;
     EXPECT_EQ(box.UsedWidth(), c.used_width) << '"' << c.text << '"';
     EXPECT_EQ(box.UsedHeight(), c.used_height) << '"' << c.text << '"';
@@ -72,13 +72,13 @@ TEST(TextBox, UsedSize) {
 }
 
 TEST(TextBox, DrawModeIsAsWideAsTheSize) {
-  Ref<TextBlock> block = LayOut("ab\ncd", 10, 5, kDrawLayout);
+  Ref<TextBlock> block = LayOut("ab\ncd", 10, 5, LayoutMode::kDrawLayout);
   EXPECT_EQ(block->width(), 10);
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab        ", "cd        "}));
 }
 
 TEST(TextBox, OverflowMarkerReplacesTheLastRow) {
-  TextBox box(4, 2, kMeasureLayout);
+  TextBox box(4, 2, LayoutMode::kMeasureLayout);
   box << "aaaa bbbb cccc";
   box << "more";  // refused
   EXPECT_EQ(box.UsedWidth(), 4);
@@ -100,18 +100,18 @@ TEST(TextBox, OverflowMarkerIsCutToTheWidth) {
 
 TEST(TextBox, OverflowLeavesNoLineFeedInTheLastRow) {
   // The line feed after the first one was never reached by the wrapping rules.
-  Ref<TextBlock> block = LayOut(std::string(26, 'x') + "\ny\nz", 30, 1, kDrawLayout);
+  Ref<TextBlock> block = LayOut(std::string(26, 'x') + "\ny\nz", 30, 1, LayoutMode::kDrawLayout);
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"!!! TEXT WILL NOT FIT !!!x y z"}));
 }
 
 TEST(TextBox, RefusedCharactersReportFailureToTheStream) {
-  TextBox box(3, 1, kMeasureLayout);
+  TextBox box(3, 1, LayoutMode::kMeasureLayout);
   box << "abc def";
   EXPECT_TRUE(box.fail());
 }
 
 TEST(TextBox, ZeroHeightHoldsNothing) {
-  Ref<TextBlock> block = LayOut("abc", 10, 0, kDrawLayout);
+  Ref<TextBlock> block = LayOut("abc", 10, 0, LayoutMode::kDrawLayout);
   EXPECT_EQ(block->width(), 0);
   EXPECT_EQ(block->height(), 0);
 }
@@ -119,7 +119,7 @@ TEST(TextBox, ZeroHeightHoldsNothing) {
 TEST(TextBox, ZeroWidthHoldsNothing) {
   // Text in a box without columns overflows at once; no row may grow wider than 0.
   for (const char* text : {"a", "ab cd", "x\ny", " "}) {
-    for (LayoutMode mode : {kMeasureLayout, kDrawLayout}) {
+    for (LayoutMode mode : {LayoutMode::kMeasureLayout, LayoutMode::kDrawLayout}) {
       TextBox box(0, 3, mode);
       box << text;
       EXPECT_TRUE(box.fail()) << text;
@@ -133,7 +133,7 @@ TEST(TextBox, ZeroWidthHoldsNothing) {
 TEST(TextBox, StartAtTheWidthHoldsNothing) {
   // A row filled to the width leaves the write position on the slack column; keeping
   // that column for a later row must not lay text out past the size.
-  TextBox box(2, 4, kMeasureLayout);
+  TextBox box(2, 4, LayoutMode::kMeasureLayout);
   box << "ab";
   ASSERT_EQ(box.Column(), 2);
   box.MoveTo(-1, 2);
@@ -145,7 +145,7 @@ TEST(TextBox, StartAtTheWidthHoldsNothing) {
 }
 
 TEST(TextBox, CentresRowsWithinTheUsedWidth) {
-  TextBox box(10, 5, kMeasureLayout);
+  TextBox box(10, 5, LayoutMode::kMeasureLayout);
   box << "ab\nabcd\nabc\n\nx";
   box.Centre();
   Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
@@ -154,7 +154,7 @@ TEST(TextBox, CentresRowsWithinTheUsedWidth) {
 }
 
 TEST(TextBox, CentringKeepsInnerBlanksAndMovesLeadingOnes) {
-  TextBox box(8, 2, kDrawLayout);
+  TextBox box(8, 2, LayoutMode::kDrawLayout);
   box << "   a b";
   box.Centre();
   Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
@@ -162,7 +162,7 @@ TEST(TextBox, CentringKeepsInnerBlanksAndMovesLeadingOnes) {
 }
 
 TEST(TextBox, EndMarkMovesWithItsWord) {
-  TextBox box(6, 3, kDrawLayout);
+  TextBox box(6, 3, LayoutMode::kDrawLayout);
   box << "ab cd";
   box.MarkEnd();  // inside the word cdef, after cd
   box << "ef gh";
@@ -173,7 +173,7 @@ TEST(TextBox, EndMarkMovesWithItsWord) {
 }
 
 TEST(TextBox, EndMarkBeforeTheMovedWordStays) {
-  TextBox box(6, 3, kDrawLayout);
+  TextBox box(6, 3, LayoutMode::kDrawLayout);
   box << "ab";
   box.MarkEnd();
   box << " cdefg";
@@ -190,7 +190,7 @@ TEST(TextBox, UnmarkedEndIsTheOrigin) {
 }
 
 TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
-  TextBox box(10, 4, kMeasureLayout);
+  TextBox box(10, 4, LayoutMode::kMeasureLayout);
   box << "x";
   box.MoveTo(3, 1);
   box << "ab cd ef gh";
@@ -199,7 +199,7 @@ TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
 }
 
 TEST(TextBox, WritePositionFollowsTheWrappedText) {
-  TextBox box(6, 4, kMeasureLayout);
+  TextBox box(6, 4, LayoutMode::kMeasureLayout);
   LayoutStream& layout = box;
   layout << "ab cdefg";
   // cdefg does not fit behind ab and moved to the next row.
@@ -217,7 +217,7 @@ TEST(TextBox, WritePositionFollowsTheWrappedText) {
 }
 
 TEST(TextBox, MoveToOutsideTheGridRefusesText) {
-  TextBox box(5, 2, kMeasureLayout);
+  TextBox box(5, 2, LayoutMode::kMeasureLayout);
   box << "ab";
   box.MoveTo(-1, 7);
   box << "cd";
@@ -229,7 +229,7 @@ TEST(TextBox, OtherSeparatorsNeverWidenTheRow) {
   // A tab or a code page 437 letter in the slack column moves on instead of
   // making the row one wider than the size.
   for (char separator : {'\t', '\x82'}) {
-    TextBox box(4, 3, kMeasureLayout);
+    TextBox box(4, 3, LayoutMode::kMeasureLayout);
     box << "abcd" << separator << "ef";
     Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
     ASSERT_EQ(block->width(), 4) << int(separator);
