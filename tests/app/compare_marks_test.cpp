@@ -9,7 +9,7 @@
 #include "listing/version_rules.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace compare_marks_test {
 
 // The comparison itself, on host paths: the file mask and the version rules hold.
 TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
@@ -50,4 +50,4 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
   }
 }
 
-}  // namespace
+}  // namespace compare_marks_test

@@ -16,7 +16,7 @@
 #include "support/scoped_exclusions.h"
 #include "support/scoped_exclusions.h"
 
-namespace {
+namespace file_delete_test {
 
 class DeleteTest : public FileOpsTest {
  protected:
@@ -250,4 +250,4 @@ TEST(CountMatchesTest, DirectoriesCountTwoAndFilesOne) {
   }
 }
 
-}  // namespace
+}  // namespace file_delete_test

@@ -18,7 +18,7 @@
 #include "listing/file_dir.h"
 #include "platform/fault_injection.h"
 
-namespace {
+namespace hostile_tree_test {
 
 Ref<FileDir> Listing(const std::string& dir) {
   Ref<ListSpec> spec = AdoptRef(ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr));
@@ -201,4 +201,4 @@ TEST_F(HostileTreeTest, ADirectoryMadeUnreadableWhileShownIsReported) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_tree_test

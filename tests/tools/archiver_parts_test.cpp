@@ -17,7 +17,7 @@
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
 
-namespace {
+namespace archiver_parts_test {
 
 TEST(HostPathForArgument, ResolvesThroughTheDosView) {
   TempTree tree;
@@ -331,9 +331,9 @@ TEST(FormatListing, AbsurdPackedSizesStillReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace archiver_parts_test
 
-namespace {
+namespace archiver_parts_test {
 
 // A program of the working directory is never run, whatever PATH holds.
 TEST(FindProgramOnPath, SkipsEmptyAndRelativeElements) {
@@ -360,4 +360,4 @@ TEST(FindProgramOnPath, SkipsEmptyAndRelativeElements) {
   fs::remove_all(top);
 }
 
-}  // namespace
+}  // namespace archiver_parts_test

@@ -12,7 +12,7 @@
 #include "ui/select_browser.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace menu_test {
 
 constexpr std::uint16_t kAltA = 0x1E00;
 
@@ -172,4 +172,4 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
   }
 }
 
-}  // namespace
+}  // namespace menu_test

@@ -6,7 +6,7 @@
 
 #include "core/ref.h"
 
-namespace {
+namespace xy_test {
 
 TEST(XY, EqualPairsAreOneObject) {
   Ref<XY> a = AdoptRef(XY::MakeU(80, 25));
@@ -35,4 +35,4 @@ TEST(XY, Arithmetic) {
   EXPECT_EQ(out.str(), "(6,-10)");
 }
 
-}  // namespace
+}  // namespace xy_test
