@@ -12,7 +12,7 @@
 #include "dialog_screen.h"
 #include "platform/dos_drives.h"
 
-namespace {
+namespace command_dialogs_test {
 
 using Slot = ListsViewer::DialogElement;
 
@@ -576,4 +576,4 @@ TEST_F(CommandDialogTest, ExitToAGoneDirectoryFailsAndTheProgramGoesOn) {
   EXPECT_EQ(ReadAll(chdir_file), "");
 }
 
-}  // namespace
+}  // namespace command_dialogs_test

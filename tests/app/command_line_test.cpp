@@ -9,7 +9,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace command_line_test {
 
 std::vector<char*> Argv(const std::vector<const char*>& args) {
   std::vector<char*> argv;
@@ -253,4 +253,4 @@ TEST(CommandLine, UsageAndVersionTexts) {
   EXPECT_EQ(version.str(), std::string("qim ") + QIM_VERSION + "\n");
 }
 
-}  // namespace
+}  // namespace command_line_test

@@ -23,7 +23,7 @@
 #include "support/temp_tree.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace compare_marks_test {
 
 std::string ArchiverPath() {
   const std::string build =
@@ -455,4 +455,4 @@ TEST(TreeMarksWork, ARestartCutsTheRunningOneShort) {
   EXPECT_FALSE(marks.Known("OLD"));
 }
 
-}  // namespace
+}  // namespace compare_marks_test

@@ -12,7 +12,7 @@
 #include "support/temp_tree.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace content_checks_test {
 
 constexpr std::uint16_t kAltB = 0x3000;
 constexpr std::uint16_t kAltH = 0x2300;
@@ -264,4 +264,4 @@ TEST_F(ContentScreenTest, ToleranceOptionMergesCloseTimes) {
   EXPECT_EQ(RunEntry({"--time-tolerance=1.5", "T:\\A", "T:\\B"}), 2);
 }
 
-}  // namespace
+}  // namespace content_checks_test

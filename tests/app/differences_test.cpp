@@ -14,7 +14,7 @@
 #include "support/scoped_env.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace differences_test {
 
 constexpr char kQuitting[] = "Quitting program.";
 constexpr char kPathHeading[] = "KEY -----BYTES -FILES PATH FILE-MASK";
@@ -294,4 +294,4 @@ TEST_F(DifferencesTest, AMemberOfAZipAgainstAFileOnDisk) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace differences_test

@@ -16,7 +16,7 @@
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
-namespace {
+namespace ending_signals_tmux_test {
 
 namespace fs = std::filesystem;
 
@@ -135,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalsTmux,
                            return std::string(sigabbrev_np(info.param));
                          });
 
-}  // namespace
+}  // namespace ending_signals_tmux_test

@@ -9,7 +9,7 @@
 #include "listing/exclusions.h"
 #include "support/scoped_env.h"
 
-namespace {
+namespace exclusions_screen_test {
 
 constexpr char kHeading[] = "KEY -----BYTES -FILES PATH FILE-MASK";
 constexpr char kExcludingHeading[] = "KEY -----BYTES -FILES PATH FILE-MASK [EXCLUSIONS]";
@@ -146,4 +146,4 @@ TEST_F(ExclusionsScreenTest, BrowsingIntoADirectoryKeepsNamesOut) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace exclusions_screen_test

@@ -11,7 +11,7 @@
 #include "dialog_screen.h"
 #include "files/program_paths.h"
 
-namespace {
+namespace file_commands_test {
 
 using Slot = ListsViewer::DialogElement;
 
@@ -370,9 +370,9 @@ TEST_F(FileCommandTest, RenameRefusesWithItsMessages) {
   }
 }
 
-}  // namespace
+}  // namespace file_commands_test
 
-namespace {
+namespace file_commands_test {
 
 // A copy into a shown path is read again at once: the path's row and the
 // copied name's line count it.
@@ -431,4 +431,4 @@ TEST_F(FileCommandTest, CreatedDestinationsKeepTheSourceOrTypedSpelling) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace file_commands_test

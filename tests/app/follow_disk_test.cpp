@@ -14,7 +14,7 @@
 #include "support/child_process.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace follow_disk_test {
 
 constexpr char kQuitting[] = "Quitting program.";
 // Long enough for a loaded machine, and the promise made to users.
@@ -170,4 +170,4 @@ TEST_F(FollowDiskTest, ATreeThatGoesAwayIsNotReportedByItself) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace follow_disk_test

@@ -8,7 +8,7 @@
 #include "platform/key_decoder.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace hostile_tree_screen_test {
 
 class HostileTreeScreenTest : public ViewerScreenTest {};
 
@@ -43,4 +43,4 @@ TEST_F(HostileTreeScreenTest, OddNamesDeepNestingAndLinkLoopsAreShownAndQuit) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace hostile_tree_screen_test

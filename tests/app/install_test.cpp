@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace install_test {
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -46,4 +46,4 @@ TEST(Install, PutsTheProgramWhereItFindsItsArchiversAndManual) {
   EXPECT_EQ(tree.Read("version"), std::string("qim ") + QIM_VERSION + "\n");
 }
 
-}  // namespace
+}  // namespace install_test

@@ -9,7 +9,7 @@
 #include "project_files.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace layer_check_test {
 
 struct IncludeCase {
   const char* file;     // in the tree, below its folder
@@ -86,4 +86,4 @@ TEST(LayerCheck, NamesEveryUpwardIncludeOfATree) {
   EXPECT_EQ(result.output.find("app/main.cpp"), std::string::npos) << result.output;
 }
 
-}  // namespace
+}  // namespace layer_check_test

@@ -12,7 +12,7 @@
 
 #include "dialog_screen.h"
 
-namespace {
+namespace listed_entry_test {
 
 constexpr char kChanged[] = "changed on disk since it was listed.";
 
@@ -276,4 +276,4 @@ TEST_F(ListedEntryTest, AChangeWhileTheQuestionIsAnsweredIsCaught) {
   }
 }
 
-}  // namespace
+}  // namespace listed_entry_test

@@ -15,7 +15,7 @@
 #include "ui/job.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace lists_viewer_test {
 
 // The menu entries a pane offers for the current state: its commands and groups
 // outside every group (group 0), or those of one group.
@@ -260,4 +260,4 @@ TEST_F(ListsViewerTest, InstallingFailsWithoutChangeWhenThePathIsGone) {
   EXPECT_EQ(CurrentName(), "{ Parent }");
 }
 
-}  // namespace
+}  // namespace lists_viewer_test

@@ -11,7 +11,7 @@
 #include "support/scoped_env.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace main_window_test {
 
 constexpr char kPathHeading[] = "KEY -----BYTES -FILES PATH FILE-MASK";
 constexpr char kQuitting[] = "Quitting program.";
@@ -380,4 +380,4 @@ TEST_F(MainWindowTest, ShellToDosReadsThePathsAgainAfterwards) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace main_window_test

@@ -9,7 +9,7 @@
 #include "platform/key_decoder.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace mouse_screen_test {
 
 constexpr char kQuitting[] = "Quitting program.";
 constexpr char kInvalid[] = "Command invalid in this context.";
@@ -179,4 +179,4 @@ TEST_F(MouseScreenTest, WheelAndClicksInTheTextViewer) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace mouse_screen_test

@@ -8,7 +8,7 @@
 #include "platform/key_decoder.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace screen_fit_test {
 
 constexpr std::uint16_t kAltA = 0x1E00;
 constexpr char kQuitting[] = "Quitting program.";
@@ -88,9 +88,9 @@ TEST_F(ScreenFitTest, AboutBoxStaysOnTheScreenWithItsPrompt) {
   }
 }
 
-}  // namespace
+}  // namespace screen_fit_test
 
-namespace {
+namespace screen_fit_test {
 
 // A line feed in a name is one cell, drawn as its picture on the name's own row, in
 // the file list and in the path list alike.
@@ -115,9 +115,9 @@ TEST_F(ScreenFitTest, ControlBytesInNamesTakeOneCellEach) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace screen_fit_test
 
-namespace {
+namespace screen_fit_test {
 
 // An open menu moves with the screen when the terminal shrinks: it stays inside the
 // screen and above the window's bottom frame, which holds the hints it came from.
@@ -175,9 +175,9 @@ TEST_F(ScreenFitTest, AlternativeFilesOpensNextToTheChosenEntry) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace screen_fit_test
 
-namespace {
+namespace screen_fit_test {
 
 // The paths in "Alternative Files" keep a line feed of a name on their row too.
 TEST_F(ScreenFitTest, AlternativeFilesShowsANameWithALineFeedOnOneRow) {
@@ -199,9 +199,9 @@ TEST_F(ScreenFitTest, AlternativeFilesShowsANameWithALineFeedOnOneRow) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace screen_fit_test
 
-namespace {
+namespace screen_fit_test {
 
 // A command dialog open in the window moves inside it when the screen shrinks.
 TEST_F(ScreenFitTest, AnOpenDialogIsFittedAgainWhenTheScreenShrinks) {
@@ -228,4 +228,4 @@ TEST_F(ScreenFitTest, AnOpenDialogIsFittedAgainWhenTheScreenShrinks) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-}  // namespace
+}  // namespace screen_fit_test

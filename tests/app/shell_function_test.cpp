@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace shell_function_test {
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -199,4 +199,4 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellFunction, testing::ValuesIn(AvailableShell
                            return info.param;
                          });
 
-}  // namespace
+}  // namespace shell_function_test

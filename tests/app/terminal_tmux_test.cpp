@@ -9,7 +9,7 @@
 #include "project_files.h"
 #include "support/tmux_session.h"
 
-namespace {
+namespace terminal_tmux_test {
 
 class TerminalTmux : public testing::Test {
  protected:
@@ -87,4 +87,4 @@ TEST_F(TerminalTmux, ShellStartsOnAClearScreenAndAMissingShellIsNamed) {
   ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
 }
 
-}  // namespace
+}  // namespace terminal_tmux_test

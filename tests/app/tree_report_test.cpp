@@ -17,7 +17,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace tree_report_test {
 
 const time_t kT0 = LocalTime(2024, 5, 1, 12, 0, 4);
 const std::string kStamp = "2024-05-01 12:00:04";
@@ -419,9 +419,9 @@ TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
             "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 5 2024-05-02 12:00:04 A---\n");
 }
 
-}  // namespace
+}  // namespace tree_report_test
 
-namespace {
+namespace tree_report_test {
 
 // Excluded names are left out of the walk, with all that lies below them; the environment's
 // patterns join the options'.
@@ -461,4 +461,4 @@ TEST(TreeReport, AnIncompleteExclusionPatternIsAnError) {
   EXPECT_EQ(bad.err, "exclusion pattern lacks its ]: [AB");
 }
 
-}  // namespace
+}  // namespace tree_report_test

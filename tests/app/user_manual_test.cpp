@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace user_manual_test {
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -101,4 +101,4 @@ TEST(UserManual, BuildTreeHoldsTheCopyHelpFinds) {
       << copy << " differs from doc/QIM.DOC";
 }
 
-}  // namespace
+}  // namespace user_manual_test

@@ -16,7 +16,7 @@
 #include "support/scoped_env.h"
 #include "viewer_screen.h"
 
-namespace {
+namespace view_selection_test {
 
 constexpr char kNoParent[] = "A path has no Parent.";
 constexpr char kEndsDiffer[] = "Paths ends are not identical.";
@@ -471,4 +471,4 @@ TEST_F(ViewSelectionTest, ThePickerFitsItsNewContentsAfterAStep) {
   delete picker;
 }
 
-}  // namespace
+}  // namespace view_selection_test

@@ -9,7 +9,7 @@
 #include "dialog_screen.h"
 #include "ui/work_progress.h"
 
-namespace {
+namespace work_progress_screen_test {
 
 class WorkProgressScreenTest : public DialogScreenTest {
  protected:
@@ -149,4 +149,4 @@ TEST_F(WorkProgressScreenTest, EscDuringADeleteAsksAndStoppingTellsWhatWasDelete
   EXPECT_TRUE(esc_when_.empty());
 }
 
-}  // namespace
+}  // namespace work_progress_screen_test

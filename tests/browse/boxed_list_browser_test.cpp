@@ -14,7 +14,7 @@
 #include "ui/box_pane.h"
 #include "ui/keys.h"
 
-namespace {
+namespace boxed_list_browser_test {
 
 constexpr std::uint8_t kCursor = 0x1F;  // white on blue
 constexpr std::uint8_t kList = 0x30;    // black on cyan
@@ -102,4 +102,4 @@ TEST_F(BoxedListBrowserTest, ALongListFillsTheScreenAndPagesWithinTheFrame) {
   EXPECT_EQ(console_.CharAt(b.x2, b.y2), 0xD9);
 }
 
-}  // namespace
+}  // namespace boxed_list_browser_test

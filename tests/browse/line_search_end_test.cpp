@@ -10,7 +10,7 @@
 #include "core/list_cursor.h"
 #include "core/lru_heap.h"
 
-namespace {
+namespace line_search_end_test {
 
 class LineSearchEndTest : public FilesTest {
  protected:
@@ -55,4 +55,4 @@ TEST_F(LineSearchEndTest, BackwardFromTheEndFindsEveryMatchUpToTheLastByte) {
   }
 }
 
-}  // namespace
+}  // namespace line_search_end_test

@@ -16,7 +16,7 @@
 #include "core/lru_heap.h"
 #include "core/number.h"
 
-namespace {
+namespace line_tool_test {
 
 // The bytes of a line item.
 std::string LineText(HashItem* item) {
@@ -319,4 +319,4 @@ TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
   EXPECT_EQ(static_cast<Number*>(decoration.get())->value(), 4);
 }
 
-}  // namespace
+}  // namespace line_tool_test

@@ -15,7 +15,7 @@
 #include "platform/key_decoder.h"
 #include "ui/keys.h"
 
-namespace {
+namespace list_browser_test {
 
 constexpr std::uint8_t kList = 0x30;        // black on cyan
 constexpr std::uint8_t kStripe = 0x20;      // black on green
@@ -504,4 +504,4 @@ TEST_F(BrowserMenuTest, AddStringCharacterChosenFromAMenuSearchesForA) {
   EXPECT_EQ(TrailLength(), 2);
 }
 
-}  // namespace
+}  // namespace list_browser_test

@@ -18,7 +18,7 @@
 #include "ui/work_progress.h"
 #include "viewer_fixture.h"
 
-namespace {
+namespace text_viewer_test {
 
 constexpr std::uint16_t kAltJ = TextLineTool::kToggleJunkKey;
 constexpr std::uint16_t kCtrlN = 14;
@@ -306,4 +306,4 @@ TEST_F(TextViewerTest, HelpWithTheManualMissingReportsItThenNamesThePath) {
   EXPECT_EQ(path->second, first->second + 2);
 }
 
-}  // namespace
+}  // namespace text_viewer_test

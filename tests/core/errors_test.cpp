@@ -9,7 +9,7 @@
 #include "core/heap.h"
 #include "support/child_process.h"
 
-namespace {
+namespace errors_test {
 
 TEST(FatalError, WritesExactBytesAndExitsWithThree) {
   ChildResult r = RunInChild([]() -> int { FatalError("Heap block allocation"); });
@@ -141,4 +141,4 @@ TEST(StackRoom, RunsOutOnDeepRecursion) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-}  // namespace
+}  // namespace errors_test

@@ -9,7 +9,7 @@
 #include "core/number.h"
 #include "core/ref.h"
 
-namespace {
+namespace hash_package_test {
 
 // An item interned in a local package: tests remove it from that package
 // themselves, so its destructor leaves the program's package alone.
@@ -230,4 +230,4 @@ TEST(HashPackageDeathTest, FailuresAreFatal) {
       testing::ExitedWithCode(3), "HashItem::MUnequalI\\(\\)");
 }
 
-}  // namespace
+}  // namespace hash_package_test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace heap_test {
 
 struct RoundCase {
   std::size_t request;
@@ -232,4 +232,4 @@ TEST(Pool, ClosesWhenItsLastObjectGoes) {
   EXPECT_EQ(heap.first_pool(), nullptr);
 }
 
-}  // namespace
+}  // namespace heap_test

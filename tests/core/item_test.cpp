@@ -7,7 +7,7 @@
 #include "core/heap.h"
 #include "core/ref.h"
 
-namespace {
+namespace item_test {
 
 int destroyed = 0;
 
@@ -200,4 +200,4 @@ TEST(PackageDeathTest, ReadinessEndsWithDestruction) {
   EXPECT_EXIT(p->MCheckReadyV(), testing::ExitedWithCode(3), "Package not ready!\n");
 }
 
-}  // namespace
+}  // namespace item_test

@@ -15,7 +15,7 @@
 #include "core/ref.h"
 #include "core/string_item.h"
 
-namespace {
+namespace list_cursor_test {
 
 HashItem* N(int v) {
   return Number::MakeU(v);
@@ -343,4 +343,4 @@ TEST(CursorDeathTest, MisuseIsFatal) {
       testing::ExitedWithCode(3), "ListTool::MReplaceI\\(\\) no op!!");
 }
 
-}  // namespace
+}  // namespace list_cursor_test

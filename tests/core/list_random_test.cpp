@@ -13,7 +13,7 @@
 #include "core/number.h"
 #include "core/ref.h"
 
-namespace {
+namespace list_random_test {
 
 struct Shape {
   int height = 0;
@@ -132,4 +132,4 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
   EXPECT_EQ(HeapPackage::Allocator().live_blocks(), before);
 }
 
-}  // namespace
+}  // namespace list_random_test

@@ -17,7 +17,7 @@
 #include "core/string_item.h"
 #include "recording_layout.h"
 
-namespace {
+namespace list_test {
 
 Ref<HashItem> N(int v) {
   return AdoptRef<HashItem>(Number::MakeU(v));
@@ -295,4 +295,4 @@ TEST(ListDeathTest, ReplaceMisuseIsFatal) {
       testing::ExitedWithCode(3), "List::ReplaceUHashItem\\(\\) no op!!");
 }
 
-}  // namespace
+}  // namespace list_test

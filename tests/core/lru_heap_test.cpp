@@ -9,7 +9,7 @@
 #include "core/heap.h"
 #include "core/ref.h"
 
-namespace {
+namespace lru_heap_test {
 
 class Entry : public CacheEntry {
  public:
@@ -229,4 +229,4 @@ TEST(LRUHeapDeathTest, DestroyedWithUsersIsFatal) {
       testing::ExitedWithCode(3), "~LRUHeap\\(\\), user miscount");
 }
 
-}  // namespace
+}  // namespace lru_heap_test

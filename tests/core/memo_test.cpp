@@ -10,7 +10,7 @@
 #include "core/string_item.h"
 #include "core/tool.h"
 
-namespace {
+namespace memo_test {
 
 constinit MemoTable files;
 constinit MemoTable blocks;
@@ -162,4 +162,4 @@ TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
   SetLayoutComputer(nullptr);
 }
 
-}  // namespace
+}  // namespace memo_test

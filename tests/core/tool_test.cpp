@@ -13,7 +13,7 @@
 #include "core/string_item.h"
 #include "recording_layout.h"
 
-namespace {
+namespace tool_test {
 
 TEST(Tool, PlainDefaults) {
   Ref<Tool> tool = AdoptRef(new Tool);
@@ -203,4 +203,4 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
   }
 }
 
-}  // namespace
+}  // namespace tool_test

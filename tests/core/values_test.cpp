@@ -12,7 +12,7 @@
 #include "core/string_item.h"
 #include "recording_layout.h"
 
-namespace {
+namespace values_test {
 
 Ref<StringItem> Interned(const char* text) {
   return AdoptRef(StringItem::MakeInternedU(text));
@@ -159,4 +159,4 @@ TEST(StringTool, LayOutMarksTheEndAfterNCharacters) {
   EXPECT_EQ(plain.text(), "hello");
 }
 
-}  // namespace
+}  // namespace values_test

@@ -11,7 +11,7 @@
 #include "listing/file_entry.h"
 #include "paths/path_name.h"
 
-namespace {
+namespace archive_listing_test {
 
 const ArchiveTypeRow& Row(const char* extension) {
   return MFindPArchiveType(extension)->row();
@@ -284,4 +284,4 @@ TEST(ArchiveListingTest, MemberNamesTakeTheDosViewsSpelling) {
   EXPECT_EQ(Names(Parse(".ZIP", Zip({ZipLine("caf\xC3\xA9/x")}), "CAF\x82")), "X");
 }
 
-}  // namespace
+}  // namespace archive_listing_test

@@ -28,7 +28,7 @@
 #include "support/entry_names.h"
 #include "support/scoped_exclusions.h"
 
-namespace {
+namespace archive_reading_test {
 
 const std::string kLongName = std::string(191, 'x') + ".txt";  // "docs/" + it: 200 characters
 const std::string kLongDos = std::string(191, 'X') + ".TXT";
@@ -323,4 +323,4 @@ TEST_F(ArchiveReadingTest, AnUnusableListingOrAMissingMemberReadsAsNone) {
   EXPECT_EQ(ReportRecorder::reports()[0].message.substr(0, 10), "rename(),\n");
 }
 
-}  // namespace
+}  // namespace archive_reading_test

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
+namespace archive_type_test {
 
 TEST(ArchiveTypeTest, TableRowsInOrder) {
   const char* extensions[] = {".ARC",    ".ARJ", ".LZH",     ".ZIP", ".ZOO",    ".TAR",     ".TGZ",
@@ -70,4 +70,4 @@ TEST(ArchiveTypeTest, RowsDescribeTheListings) {
   EXPECT_EQ(arc.name_column, 1);
 }
 
-}  // namespace
+}  // namespace archive_type_test

@@ -24,7 +24,7 @@
 #include "support/entry_names.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace deep_tree_test {
 
 constexpr int kLevels = 24;  // 24 names of 200 bytes: well past PATH_MAX
 
@@ -98,4 +98,4 @@ TEST_F(DeepTreeTest, DeepEntriesAreLookedUpViewedAndMadeCurrent) {
   EXPECT_EQ(entries[0].data.name, "BOTTOM.TXT");
 }
 
-}  // namespace
+}  // namespace deep_tree_test

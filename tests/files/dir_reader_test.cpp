@@ -20,7 +20,7 @@
 #include "support/scoped_exclusions.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dir_reader_test {
 
 Ref<PathName> Path(std::string_view text) {
   return AdoptRef(PathName::FromTextU(text));
@@ -291,4 +291,4 @@ TEST_F(DirReaderTest, DirectoryWithoutReadPermissionIsUnreadable) {
   EXPECT_EXIT(ReadLockedDirectory(), testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace dir_reader_test

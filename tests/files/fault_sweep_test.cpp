@@ -32,7 +32,7 @@
 #include "platform/fault_injection.h"
 #include "support/archive_writer.h"
 
-namespace {
+namespace fault_sweep_test {
 
 constexpr PlatformCall kCalls[] = {
     PlatformCall::kOpen,          PlatformCall::kRead,    PlatformCall::kWrite,
@@ -298,4 +298,4 @@ TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
               intact_);
 }
 
-}  // namespace
+}  // namespace fault_sweep_test

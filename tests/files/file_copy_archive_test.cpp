@@ -15,7 +15,7 @@
 #include "platform/fault_injection.h"
 #include "support/archive_writer.h"
 
-namespace {
+namespace file_copy_archive_test {
 
 std::vector<std::string> runs;
 std::vector<std::string> failed_outputs;
@@ -146,8 +146,6 @@ TEST_F(ArchiveCopyTest, AListFileThatCannotBeWrittenStopsTheCopy) {
   EXPECT_EQ(Snapshot("out"), "");
 }
 
-}  // namespace
-
 // The copy command's routine over a place inside a .zip: the members the mask selects
 // come out of the archive's top or one of its directories, directories stay behind.
 TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
@@ -209,3 +207,5 @@ TEST_F(ArchiveCopyTest, ArcMembersComeOutUnderTheirRealNames) {
   EXPECT_EQ(Snapshot("out"), "/a b.txt=blank\n/top.txt=top\n");
   EXPECT_TRUE(reports().empty());
 }
+
+}  // namespace file_copy_archive_test

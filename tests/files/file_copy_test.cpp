@@ -13,7 +13,7 @@
 #include "platform/fault_injection.h"
 #include "support/scoped_exclusions.h"
 
-namespace {
+namespace file_copy_test {
 
 class CopyFileTest : public FileOpsTest {};
 
@@ -275,4 +275,4 @@ TEST_F(CopyEntriesTest, ADirectoryThatCannotBeMadeIsReported) {
   EXPECT_EQ(Snapshot("b"), "");
 }
 
-}  // namespace
+}  // namespace file_copy_test

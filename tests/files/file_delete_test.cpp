@@ -15,7 +15,7 @@
 #include "platform/fault_injection.h"
 #include "support/scoped_exclusions.h"
 
-namespace {
+namespace file_delete_test {
 
 class DeleteTest : public FileOpsTest {
  protected:
@@ -249,4 +249,4 @@ TEST(CountMatchesTest, DirectoriesCountTwoAndFilesOne) {
   }
 }
 
-}  // namespace
+}  // namespace file_delete_test

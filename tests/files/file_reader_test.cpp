@@ -9,7 +9,7 @@
 #include "files_fixture.h"
 #include "platform/fault_injection.h"
 
-namespace {
+namespace file_reader_test {
 
 class FileReaderTest : public FilesTest {
  protected:
@@ -174,4 +174,4 @@ TEST(FileReaderNoFile, StartsFailed) {
   EXPECT_EQ(reader.MPreviousI(), -1);
 }
 
-}  // namespace
+}  // namespace file_reader_test

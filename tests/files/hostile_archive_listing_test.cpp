@@ -12,7 +12,7 @@
 #include "listing/file_entry.h"
 #include "paths/path_name.h"
 
-namespace {
+namespace hostile_archive_listing_test {
 
 // The names a .ZIP listing of the members gives for the directory `member`; "-" when the
 // listing is unusable.
@@ -60,4 +60,4 @@ TEST(HostileArchiveListingTest, MembersThatClimbOutStayPutOrHoldANulAreNotListed
   for (const Case& c : cases) EXPECT_EQ(Names(members, c.member), c.names) << c.member;
 }
 
-}  // namespace
+}  // namespace hostile_archive_listing_test

@@ -22,7 +22,7 @@
 #include "platform/temp_dir.h"
 #include "support/archive_writer.h"
 
-namespace {
+namespace hostile_archive_test {
 
 void Quiet(const char*) {}
 void QuietOutput(PathName*, const char*, const char*) {}
@@ -275,4 +275,4 @@ TEST_F(HostileArchiveTest, ADuplicateNameCopiesOneWholeMember) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_archive_test

@@ -18,7 +18,7 @@
 #include "listing/file_dir.h"
 #include "platform/fault_injection.h"
 
-namespace {
+namespace hostile_tree_test {
 
 Ref<FileDir> Listing(const std::string& dir) {
   Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dir))), 0, nullptr);
@@ -203,4 +203,4 @@ TEST_F(HostileTreeTest, ADirectoryMadeUnreadableWhileShownIsReported) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_tree_test

@@ -13,7 +13,7 @@
 #include "listing/file_dir.h"
 #include "paths/list_spec.h"
 
-namespace {
+namespace listed_entries_test {
 
 constexpr char kChanged[] =
     "\nchanged on disk since it was listed.\nThe listing is read again; nothing was done.";
@@ -152,4 +152,4 @@ TEST_F(ListedEntriesTest, NamesCollideWhileTwoSpellingsShareADosName) {
   EXPECT_FALSE(MNamesCollideI(Path("T:\\NONE").get()));
 }
 
-}  // namespace
+}  // namespace listed_entries_test

@@ -14,7 +14,7 @@
 #include "files_fixture.h"
 #include "support/child_process.h"
 
-namespace {
+namespace open_file_test {
 
 std::string Contents(OpenFile* file) {
   FileReader reader(file);
@@ -179,4 +179,4 @@ TEST_F(OpenFileTest, LocalFilesAreOnePerPath) {
   EXPECT_NE(a.get(), other.get());
 }
 
-}  // namespace
+}  // namespace open_file_test

@@ -15,7 +15,7 @@
 #include "platform/dos_names.h"
 #include "platform/fault_injection.h"
 
-namespace {
+namespace path_services_test {
 
 TEST(JoinPathTest, JoinsAndNormalises) {
   struct Case {
@@ -197,4 +197,4 @@ TEST_F(DestDirTest, ACreationFailureIsReported) {
   EXPECT_FALSE(tree_.Exists("a/NEW/SUB"));
 }
 
-}  // namespace
+}  // namespace path_services_test

@@ -4,7 +4,7 @@
 
 #include "support/temp_tree.h"
 
-namespace {
+namespace program_paths_test {
 
 TEST(ProgramPathsTest, TheBuildTreeComesBeforeTheInstalledPlace) {
   TempTree tree;
@@ -62,4 +62,4 @@ TEST(ProgramPathsTest, TheManualIsFoundBesideTheProgramOrUnderItsPrefix) {
   EXPECT_EQ(ManualPathFor("", ""), "");
 }
 
-}  // namespace
+}  // namespace program_paths_test

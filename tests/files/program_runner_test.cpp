@@ -22,7 +22,7 @@
 #include "platform/dos_drives.h"
 #include "support/child_process.h"
 
-namespace {
+namespace program_runner_test {
 
 struct ShownOutput {
   std::string path;
@@ -264,4 +264,4 @@ TEST_F(ProgramRunnerTest, TheShellRunsWithTheConsoleHandedOver) {
   EXPECT_EQ(ReportRecorder::reports()[0].code, ENOENT);
 }
 
-}  // namespace
+}  // namespace program_runner_test

@@ -13,7 +13,7 @@
 #include "files/temp_files.h"
 #include "ui/blank_pane.h"
 
-namespace {
+namespace runner_views_test {
 
 class RunnerViewsTest : public ViewerTest {
  protected:
@@ -115,4 +115,4 @@ TEST_F(RunnerViewsTest, TheShellGetsTheTerminalAndTheScreenComesBackRepainted) {
   EXPECT_TRUE(reports_.reports().empty());
 }
 
-}  // namespace
+}  // namespace runner_views_test

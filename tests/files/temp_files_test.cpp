@@ -14,7 +14,7 @@
 #include "platform/temp_dir.h"
 #include "support/child_process.h"
 
-namespace {
+namespace temp_files_test {
 
 Ref<LocalFile> MakeTemp() {
   return AdoptRef(MMakeTempULocalFile());
@@ -121,4 +121,4 @@ TEST_F(TempFilesTest, TwoProcessesNeverShareTheDirectory) {
   EXPECT_EQ(::access(my_dir.c_str(), F_OK), 0);
 }
 
-}  // namespace
+}  // namespace temp_files_test

@@ -7,7 +7,7 @@
 
 #include "support/scoped_exclusions.h"
 
-namespace {
+namespace exclusions_test {
 
 using Patterns = std::vector<std::string>;
 
@@ -95,4 +95,4 @@ TEST(Exclusions, NoneAreInForceByDefaultOrAfterAnEmptyList) {
   }
 }
 
-}  // namespace
+}  // namespace exclusions_test

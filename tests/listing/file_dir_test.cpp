@@ -21,7 +21,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace file_dir_test {
 
 Ref<PathName> Path(std::string_view text) {
   return AdoptRef(PathName::FromTextU(text));
@@ -510,4 +510,4 @@ TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
   EXPECT_EQ(plain->regular_tool()->archive_mode(), 0);
 }
 
-}  // namespace
+}  // namespace file_dir_test

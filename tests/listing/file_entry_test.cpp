@@ -5,7 +5,7 @@
 #include "core/hash_package.h"
 #include "core/ref.h"
 
-namespace {
+namespace file_entry_test {
 
 constexpr std::uint16_t Date(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
@@ -110,4 +110,4 @@ TEST(FileEntryTest, PseudoEntriesAndSearchKeysAreShared) {
   EXPECT_EQ(AdoptRef(FileEntry::ParentU())->name(), nullptr);
 }
 
-}  // namespace
+}  // namespace file_entry_test

@@ -24,7 +24,7 @@
 #include "ui/text_block.h"
 #include "ui/xy.h"
 
-namespace {
+namespace file_line_tool_test {
 
 std::uint16_t Date(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
@@ -409,4 +409,4 @@ TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
 }
 
-}  // namespace
+}  // namespace file_line_tool_test

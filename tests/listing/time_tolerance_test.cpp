@@ -12,7 +12,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace time_tolerance_test {
 
 // Sets the listing rules for one test and puts the defaults back after it.
 class ScopedListingRules {
@@ -139,4 +139,4 @@ TEST_F(TimeToleranceTest, OtherSizesStayApartAndMergedVersionsCountOnce) {
   }
 }
 
-}  // namespace
+}  // namespace time_tolerance_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace version_rules_test {
 
 using Verdict = VersionRules::Verdict;
 
@@ -114,4 +114,4 @@ TEST(VersionRules, NewestFirst) {
   EXPECT_EQ(VersionRules::NewestFirst(older, At(0)), 0);
 }
 
-}  // namespace
+}  // namespace version_rules_test

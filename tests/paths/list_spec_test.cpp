@@ -14,7 +14,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace list_spec_test {
 
 Ref<PathName> Path(std::string_view text) {
   return AdoptRef(PathName::FromTextU(text));
@@ -140,4 +140,4 @@ TEST_F(ListSpecTest, PathRowsOrderByPath) {
   EXPECT_EQ(a->files(), 5);
 }
 
-}  // namespace
+}  // namespace list_spec_test

@@ -16,7 +16,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace path_name_test {
 
 Ref<PathName> Path(std::string_view text) {
   return AdoptRef(PathName::FromTextU(text));
@@ -352,4 +352,4 @@ TEST_F(PathNameTest, UnusualNamesRoundTripThroughTheirDisplayText) {
   }
 }
 
-}  // namespace
+}  // namespace path_name_test

@@ -10,7 +10,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace block_reading_test {
 
 std::string Pattern(size_t size, int seed) {
   std::string bytes(size, '\0');
@@ -115,4 +115,4 @@ TEST_F(BlockReadingTest, StampsTellChangesApart) {
   EXPECT_EQ(DosGetFileStamp("T:\\NONE", missing), ENOENT);
 }
 
-}  // namespace
+}  // namespace block_reading_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace code_page_test {
 
 // What the C library's own IBM437 converter makes of one byte, in UTF-8.
 std::string LibraryCp437(unsigned char byte) {
@@ -71,4 +71,4 @@ TEST(CodePageTest, TellsNamesThatKeepTheirBytes) {
   EXPECT_FALSE(IsUtf8OutsideCp437("ascii"));
 }
 
-}  // namespace
+}  // namespace code_page_test

@@ -16,7 +16,7 @@
 
 #include "platform/cp437.h"
 
-namespace {
+namespace console_tmux_test {
 
 namespace fs = std::filesystem;
 
@@ -353,4 +353,4 @@ TEST_F(TmuxConsole, SuspendHandsTheTerminalToAChildAndRepaints) {
   ExpectShellUsable(0);
 }
 
-}  // namespace
+}  // namespace console_tmux_test

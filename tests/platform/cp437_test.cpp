@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace cp437_test {
 
 TEST(Cp437, EveryByteRoundTrips) {
   std::set<char32_t> glyphs;
@@ -55,4 +55,4 @@ TEST(Cp437, Utf8ToCp437RejectsWhatItCannotHold) {
   EXPECT_EQ(UnicodeToCp437(0x20AC), -1);
 }
 
-}  // namespace
+}  // namespace cp437_test

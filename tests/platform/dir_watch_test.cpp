@@ -16,7 +16,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dir_watch_test {
 
 class DirWatchTest : public testing::Test {
  protected:
@@ -202,4 +202,4 @@ TEST(ChangeDebounce, DueWhenQuietOrAfterTheLongestWait) {
   EXPECT_EQ(debounce.WaitMs(), -1);
 }
 
-}  // namespace
+}  // namespace dir_watch_test

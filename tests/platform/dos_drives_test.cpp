@@ -11,7 +11,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dos_drives_test {
 
 // The DOS text of a host path below "/" on C: when every name is plain ASCII.
 std::string PlainDosText(const std::string& host) {
@@ -180,4 +180,4 @@ TEST_F(DosDrivesTest, TemporaryDirectoryHasItsOwnDosPath) {
   EXPECT_EQ(DosPathToHost("T:\\QIMTMP.$$$\\X", host), ENOENT);
 }
 
-}  // namespace
+}  // namespace dos_drives_test

@@ -16,7 +16,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dos_file_test {
 
 class DosFileTest : public testing::Test {
  protected:
@@ -339,4 +339,4 @@ TEST_F(DosFileTest, RunningOutOfHandlesClosesCachedOnes) {
   EXPECT_EXIT(RunOutOfHandles(), testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace dos_file_test

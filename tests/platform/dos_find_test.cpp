@@ -15,7 +15,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dos_find_test {
 
 class DosFindTest : public testing::Test {
  protected:
@@ -345,4 +345,4 @@ TEST_F(DosFindTest, OwnChangesKeepTheCachedNames) {
   EXPECT_EQ(host, tree_.Path("dest/File199"));
 }
 
-}  // namespace
+}  // namespace dos_find_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dos_names_test {
 
 TEST(DosNamesTest, HostNameToDosName) {
   struct Case {
@@ -94,4 +94,4 @@ TEST(DosNamesTest, ChangesInStepMatchAFreshBuild) {
   }
 }
 
-}  // namespace
+}  // namespace dos_names_test

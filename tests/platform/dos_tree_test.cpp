@@ -15,7 +15,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace dos_tree_test {
 
 class DosTreeTest : public testing::Test {
  protected:
@@ -249,4 +249,4 @@ TEST_F(DosTreeTest, FailuresComeFromTheFaultHook) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-}  // namespace
+}  // namespace dos_tree_test

@@ -21,7 +21,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace end_signals_test {
 
 namespace fs = std::filesystem;
 
@@ -167,4 +167,4 @@ TEST(EndSignals, ACrashCleansUpAndDiesByItsSignal) {
   }
 }
 
-}  // namespace
+}  // namespace end_signals_test

@@ -10,7 +10,7 @@
 
 #include "support/temp_tree.h"
 
-namespace {
+namespace entry_stats_test {
 
 // What stat tells of an entry as a listing shows it: a link that resolves by its target.
 struct Expected {
@@ -123,4 +123,4 @@ TEST_F(EntryStatsTest, StoppingEarlyEndsTheThreads) {
   }
 }
 
-}  // namespace
+}  // namespace entry_stats_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace headless_console_test {
 
 std::vector<Cell> Cells(const std::string& text, uint8_t attr) {
   std::vector<Cell> cells;
@@ -181,4 +181,4 @@ TEST(Console, InstallAndRestore) {
   EXPECT_NE(&TheConsole(), &outer);
 }
 
-}  // namespace
+}  // namespace headless_console_test

@@ -12,7 +12,7 @@
 #include "support/deep_tree.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace host_path_at_test {
 
 // Paths past PATH_MAX are reached stretch by stretch, and fail as the path would.
 TEST(HostPathAt, LongPathsAreStatedAndOpenedAndFailAsTheyShould) {
@@ -56,4 +56,4 @@ TEST(HostPathAt, LongPathsAreStatedAndOpenedAndFailAsTheyShould) {
   ::close(fd);
 }
 
-}  // namespace
+}  // namespace host_path_at_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace key_decoder_test {
 
 // Feeds each burst and then says the terminal went quiet; returns every key.
 std::vector<uint16_t> Decode(const std::vector<std::string>& bursts) {
@@ -291,4 +291,4 @@ TEST(KeyDecoder, AltLetterCodes) {
   }
 }
 
-}  // namespace
+}  // namespace key_decoder_test

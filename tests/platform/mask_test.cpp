@@ -9,7 +9,7 @@
 #include "platform/diagnostic.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace mask_test {
 
 struct MaskCase {
   const char* mask;
@@ -158,4 +158,4 @@ TEST(MaskTest, QuotedNameSelectsOnlyItself) {
   EXPECT_EQ(QuoteNameAsMask("PHOTO[1].JPG"), "PHOTO\\[1\\].JPG");
 }
 
-}  // namespace
+}  // namespace mask_test

@@ -20,7 +20,7 @@
 #include "support/child_process.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace spawn_test {
 
 namespace fs = std::filesystem;
 
@@ -474,4 +474,4 @@ TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-}  // namespace
+}  // namespace spawn_test

@@ -14,7 +14,7 @@
 #include "support/child_process.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace temp_dir_test {
 
 namespace fs = std::filesystem;
 
@@ -169,4 +169,4 @@ TEST(RunTempDir, CreatesAndRemovesNamedFiles) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-}  // namespace
+}  // namespace temp_dir_test

@@ -10,7 +10,7 @@
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 
-namespace {
+namespace tree_snapshot_test {
 
 // "NAME" per child, and "NAME/" + its children in brackets for a walked directory.
 std::string Shape(const TreeSnapshot& s, std::uint32_t index) {
@@ -82,4 +82,4 @@ TEST(TreeSnapshot, RootThatIsNotADirectory) {
   EXPECT_EQ(Walk("T:\\F", s), ENOTDIR);
 }
 
-}  // namespace
+}  // namespace tree_snapshot_test

@@ -16,7 +16,7 @@
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
 
-namespace {
+namespace archiver_parts_test {
 
 TEST(HostPathForArgument, ResolvesThroughTheDosView) {
   TempTree tree;
@@ -330,4 +330,4 @@ TEST(FormatListing, AbsurdPackedSizesStillReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace archiver_parts_test

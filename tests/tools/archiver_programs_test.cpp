@@ -10,7 +10,7 @@
 #include "archive_rows.h"
 #include "archiver_fixture.h"
 
-namespace {
+namespace archiver_programs_test {
 
 const StoredMember kTop{"top.txt", "world\n", 1993, 12, 31, 12, 34, 56};
 const StoredMember kBlank{"dir/a b.txt", "hello\n", 2024, 2, 29, 8, 9, 10};
@@ -555,4 +555,4 @@ TEST_F(ArchiverTest, UnarRunsOnceForAllMembers) {
   }
 }
 
-}  // namespace
+}  // namespace archiver_programs_test

@@ -9,7 +9,7 @@
 #include "ui/text_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace box_pane_test {
 
 class BoxPaneTest : public CommandScreenTest {};
 
@@ -153,4 +153,4 @@ TEST_F(BoxPaneTest, TextPaneBestSizeAddsItsMarginsAndEmptyStaysZero) {
   EXPECT_EQ(best.y(), 0);
 }
 
-}  // namespace
+}  // namespace box_pane_test

@@ -12,7 +12,7 @@
 #include "ui/notice_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace confirm_pane_test {
 
 class ConfirmPaneTest : public WindowScreenTest {
  protected:
@@ -212,4 +212,4 @@ TEST(MessageMarks, MarkedNamesRoundTripAndPlainTextDropsMarks) {
   EXPECT_EQ(PlainMessageText("AB" + m), "AB");
 }
 
-}  // namespace
+}  // namespace confirm_pane_test

@@ -14,7 +14,7 @@
 #include "ui/line_edit_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace dialog_pane_test {
 
 constexpr std::uint16_t kAltP = 0x1900;
 
@@ -267,4 +267,4 @@ TEST_F(DialogTest, PathPickerIsOfferedOnTheFocusedPathLineOnly) {
   delete dialog;
 }
 
-}  // namespace
+}  // namespace dialog_pane_test

@@ -8,7 +8,7 @@
 #include "ui/pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace job_loop_test {
 
 class JobLoopTest : public ScreenTest {
  protected:
@@ -353,4 +353,4 @@ TEST_F(JobLoopTest, SetJobIgnoresNullAndTheSameJob) {
   EXPECT_EQ(idle->ExtraRefs(), refs);
 }
 
-}  // namespace
+}  // namespace job_loop_test

@@ -7,7 +7,7 @@
 #include "core/string_item.h"
 #include "ui/region.h"
 
-namespace {
+namespace job_test {
 
 std::string Printed(Job* job) {
   std::ostringstream out;
@@ -125,4 +125,4 @@ TEST(Job, ClipToChildAndRestore) {
   EXPECT_EQ(key.get(), same);
 }
 
-}  // namespace
+}  // namespace job_test

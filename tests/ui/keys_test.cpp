@@ -7,7 +7,7 @@
 #include "platform/headless_console.h"
 #include "platform/key_decoder.h"
 
-namespace {
+namespace keys_test {
 
 struct NameCase {
   std::uint16_t key;
@@ -86,4 +86,4 @@ TEST_F(KeyInput, WaitTakesThePendingKeyFirst) {
   EXPECT_EQ(WaitKeyI(), 'q');
 }
 
-}  // namespace
+}  // namespace keys_test

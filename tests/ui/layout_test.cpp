@@ -10,7 +10,7 @@
 #include "ui/text_block.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace layout_test {
 
 class LayoutTest : public ScreenTest {
  protected:
@@ -95,4 +95,4 @@ TEST_F(LayoutTest, DrawBlockIsClippedToTheRegionAndCanBeCentred) {
   EXPECT_TRUE(row2->empty());
 }
 
-}  // namespace
+}  // namespace layout_test

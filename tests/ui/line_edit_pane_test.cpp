@@ -11,7 +11,7 @@
 #include "ui/dialog_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace line_edit_pane_test {
 
 class LineEditTest : public WindowScreenTest {
  protected:
@@ -223,4 +223,4 @@ TEST_F(LineEditTest, TextCharacterChosenFromTheMenuTypesA) {
   delete dialog;
 }
 
-}  // namespace
+}  // namespace line_edit_pane_test

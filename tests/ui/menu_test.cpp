@@ -12,7 +12,7 @@
 #include "platform/key_decoder.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace menu_test {
 
 constexpr std::uint16_t kAltA = 0x1E00;
 
@@ -177,4 +177,4 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
   }
 }
 
-}  // namespace
+}  // namespace menu_test

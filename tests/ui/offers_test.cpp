@@ -10,7 +10,7 @@
 #include "ui/pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace offers_test {
 
 // A pane whose handler is a function, so a test can make offers inside a real
 // handler activation.
@@ -229,4 +229,4 @@ TEST_F(OffersTest, OffersIgnoreDisplayJobs) {
   EXPECT_EQ(result, 0);
 }
 
-}  // namespace
+}  // namespace offers_test

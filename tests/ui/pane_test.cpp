@@ -7,7 +7,7 @@
 #include "ui/container_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace pane_test {
 
 using PaneTest = ScreenTest;
 
@@ -364,4 +364,4 @@ TEST_F(PaneTest, PaintBackgroundFillsWhatIsLeft) {
   EXPECT_EQ(console_.AttrAt(5, 1), 0x70);  // outside the pane
 }
 
-}  // namespace
+}  // namespace pane_test

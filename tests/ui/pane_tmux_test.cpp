@@ -7,7 +7,7 @@
 
 #include "support/tmux_session.h"
 
-namespace {
+namespace pane_tmux_test {
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -95,4 +95,4 @@ TEST_F(PaneTmux, FatalErrorLeavesTheTerminalUsable) {
   ExpectShellUsable(3);
 }
 
-}  // namespace
+}  // namespace pane_tmux_test

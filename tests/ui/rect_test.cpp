@@ -8,7 +8,7 @@
 
 #include "core/ref.h"
 
-namespace {
+namespace rect_test {
 
 std::vector<Bounds> Subtract(Bounds a, Bounds b) {
   Bounds out[4];
@@ -87,4 +87,4 @@ TEST(Rect, ReleasedRectsAreReusedAndThePoolClosesWhenNoneIsLive) {
   EXPECT_EQ(pool.idle(), 0u);  // closed: the free list went back to the allocator
 }
 
-}  // namespace
+}  // namespace rect_test

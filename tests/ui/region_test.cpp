@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-namespace {
+namespace region_test {
 
 std::vector<Bounds> Sorted(std::vector<Bounds> v) {
   std::sort(v.begin(), v.end(), [](const Bounds& a, const Bounds& b) {
@@ -101,4 +101,4 @@ TEST(Region, OffsetJoinAndContains) {
   EXPECT_TRUE(RegionOf(Bounds::Of(3, 3, 2, 2))->empty());
 }
 
-}  // namespace
+}  // namespace region_test

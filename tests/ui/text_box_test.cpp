@@ -8,7 +8,7 @@
 #include "core/ref.h"
 #include "ui/text_block.h"
 
-namespace {
+namespace text_box_test {
 
 // A finished block's rows as strings.
 std::vector<std::string> Rows(const TextBlock& block) {
@@ -238,4 +238,4 @@ TEST(TextBox, OtherSeparatorsNeverWidenTheRow) {
   }
 }
 
-}  // namespace
+}  // namespace text_box_test

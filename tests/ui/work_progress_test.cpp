@@ -11,7 +11,7 @@
 #include "ui/notice_pane.h"
 #include "ui_test_support.h"
 
-namespace {
+namespace work_progress_test {
 
 TEST(WorkFiguresTest, NumbersAreGroupedAndPercentagesStayWithinZeroToHundred) {
   struct Case {
@@ -188,4 +188,4 @@ TEST_F(WorkProgressTest, EscInterruptsWithoutAskingAndOtherKeysWait) {
   }
 }
 
-}  // namespace
+}  // namespace work_progress_test

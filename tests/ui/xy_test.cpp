@@ -6,7 +6,7 @@
 
 #include "core/ref.h"
 
-namespace {
+namespace xy_test {
 
 TEST(XY, Arithmetic) {
   const XY a(10, -3);
@@ -33,4 +33,4 @@ TEST(XYKey, EqualPairsAreOneKey) {
   EXPECT_EQ(out.str(), "(25,80)");
 }
 
-}  // namespace
+}  // namespace xy_test
