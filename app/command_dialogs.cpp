@@ -155,9 +155,9 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     return list != nullptr ? static_cast<PathName*>(list->MGetCurrentPHashItem()) : nullptr;
   };
   // A FileDir for the changed paths is shown; none leaves the dialog open.
-  auto install = [this](FileDir* fd) {
-    if (fd == nullptr) return DialogStep::kStay;
-    return MInstallFileDirI(fd) == 0 ? DialogStep::kClose : DialogStep::kStay;
+  auto install = [this](Ref<FileDir> fd) {
+    if (!fd) return DialogStep::kStay;
+    return MInstallFileDirI(std::move(fd)) == 0 ? DialogStep::kClose : DialogStep::kStay;
   };
   switch (active_command_) {
     case DialogCommand::kIncludePath:
@@ -192,10 +192,10 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
         Ref<StringItem> mask =
             AdoptRef(StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str()));
-        FileDir* masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
-        if (masked == nullptr) return DialogStep::kStay;
+        Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
+        if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.
-        file_dir_ = AdoptRef(masked);
+        file_dir_ = std::move(masked);
         MAttachListsV();
         return DialogStep::kClose;
       }

@@ -189,10 +189,10 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
 
   Ref<List> paths = List::EmptyU();
   for (Ref<PathName>& p : moved) paths = List::AppendU(std::move(paths), std::move(p));
-  FileDir* next_dir = MWithPathsUFileDir(file_dir_.get(), paths.Release());
+  Ref<FileDir> next_dir = MWithPathsUFileDir(file_dir_.get(), std::move(paths));
   // An unreadable path has been reported; the listing stays as it was.
-  if (next_dir == nullptr) return 0;
-  if (MInstallFileDirI(next_dir) != 0) return 0;
+  if (!next_dir) return 0;
+  if (MInstallFileDirI(std::move(next_dir)) != 0) return 0;
   if (first_key) {
     file_browser_->MGoToItemV(first_key.get(), 1);
     if (file_browser_->MGetCurrentPHashItem() == nullptr) file_browser_->MStepI(1);

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       MLocalizeULocalFile(archive.get(), 1);
       auto t0 = Clock::now();
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+      Ref<FileDir> fd = MTryUFileDir(spec.get());
       auto t1 = Clock::now();
       if (!Run(unzip_list)) return 1;
       auto t2 = Clock::now();
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       if (!fd) return 1;
       listed = fd->entries()->count() - 1;  // all but "{ Parent }"
       fd.Reset();
-      MStoreUFileDir(spec.get(), nullptr);
+      (void)MStoreUFileDir(spec.get(), nullptr);
 
       std::filesystem::remove_all(root + "/out");
       std::filesystem::remove_all(root + "/unzipped");

@@ -291,10 +291,10 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
 namespace {
 
 // The cached FileDir while it is current; a stale one is forgotten.
-FileDir* CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
+Ref<FileDir> CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
   Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(touch));
   if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
-    return static_cast<FileDir*>(cached.Release());
+    return AdoptRef(static_cast<FileDir*>(cached.Release()));
   }
   // A directory it read has changed since: it must be built again.
   if (cached) handle.MStoreV(nullptr);
@@ -303,28 +303,31 @@ FileDir* CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
 
 }  // namespace
 
-FileDir* MTryUFileDir(ListSpec* spec) {
+Ref<FileDir> MTryUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  if (FileDir* cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
-  FileDir* built = MBuildUFileDir(spec);
-  if (built == nullptr) return nullptr;
-  handle.MStoreV(built);
-  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+  if (Ref<FileDir> cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
+  Ref<FileDir> built = MBuildUFileDir(spec);
+  if (!built) return nullptr;
+  handle.MStoreV(built.Release());
+  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
 }
 
-FileDir* MLookUpUFileDir(ListSpec* spec) {
+Ref<FileDir> MLookUpUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
   return CurrentCachedUFileDir(handle, MemoHandle::Touch::kNoTouch);
 }
 
-FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {
+Ref<FileDir> MStoreUFileDir(ListSpec* spec, Ref<FileDir> fd) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  handle.MStoreV(fd);
-  if (fd == nullptr) return nullptr;
-  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+  if (!fd) {
+    handle.MStoreV(nullptr);
+    return nullptr;
+  }
+  handle.MStoreV(fd.Release());
+  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
 }
 
-FileDir* MBuildUFileDir(ListSpec* spec) {
+Ref<FileDir> MBuildUFileDir(ListSpec* spec) {
   Ref<FileDir> fd = AdoptRef(new FileDir(spec));
   // The other trees are looked up on other cores while the first is built.
   std::unique_ptr<EntryReadAheadBase> ahead;
@@ -341,37 +344,36 @@ FileDir* MBuildUFileDir(ListSpec* spec) {
   while (HashItem* path = walk.NextP()) {
     if (fd->MReadPathI(static_cast<PathName*>(path)) != 0) return nullptr;
   }
-  return fd.Release();
+  return fd;
 }
 
-FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
+Ref<FileDir> MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
   Ref<ListSpec> target = MChangeListSpecU(fd->spec(), old, add);
   if (!target) return nullptr;
   // Nothing to change (the path added is there already): the same listing.
-  if (target.get() == fd->spec()) return Shared(fd);
-  if (FileDir* cached = MLookUpUFileDir(target.get())) return cached;
-  FileDir* result = nullptr;
+  if (target.get() == fd->spec()) return ShareRef(fd);
+  if (Ref<FileDir> cached = MLookUpUFileDir(target.get())) return cached;
+  Ref<FileDir> result;
   if (old != nullptr || add == nullptr) {
     result = MBuildUFileDir(target.get());
   } else {
     Ref<FileDir> copy = AdoptRef(new FileDir(*fd));
     copy->MRekeyV();
-    if (copy->MReadPathI(add) == 0) result = copy.Release();
+    if (copy->MReadPathI(add) == 0) result = std::move(copy);
   }
-  if (result == nullptr) return nullptr;
-  FileDir* stored = MStoreUFileDir(target.get(), result);
-  return stored;
+  if (!result) return nullptr;
+  return MStoreUFileDir(target.get(), std::move(result));
 }
 
-FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
+Ref<FileDir> MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
   Ref<ListSpec> spec =
       ListSpec::MakeU(ShareRef(fd->spec()->paths()), fd->spec()->picker(), ShareRef(mask));
   return MTryUFileDir(spec.get());
 }
 
-FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
+Ref<FileDir> MWithPathsUFileDir(FileDir* fd, Ref<List> paths) {
   Ref<ListSpec> spec =
-      ListSpec::MakeU(AdoptRef(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
+      ListSpec::MakeU(std::move(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
   return MTryUFileDir(spec.get());
 }
 
@@ -380,7 +382,8 @@ void ForgetAllFileDirsV() {
   if (registry == nullptr) return;
   Ref<FileDir> current = ShareRef(registry->first());
   while (current) {
-    MStoreUFileDir(current->spec(), nullptr);
+    // Storing nothing forgets the cached one; the result is null.
+    (void)MStoreUFileDir(current->spec(), nullptr);
     Ref<FileDir> next = ShareRef(current->next_live());
     current = std::move(next);
   }

@@ -102,7 +102,7 @@ class FaultSweepTest : public FileOpsTest {
     }
     Ref<List> paths = List::OneU(AdoptRef(PathName::FromTextU(dos_dir)));
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+    Ref<FileDir> fd = MTryUFileDir(spec.get());
     std::set<std::string> listed;
     if (fd) {
       ListWalk walk(fd->entries());
@@ -125,7 +125,7 @@ class FaultSweepTest : public FileOpsTest {
     for (const std::string& dir : s.listed) {
       Ref<ListSpec> spec = ListSpec::MakeU(
           List::OneU(AdoptRef(PathName::FromTextU(dos_root + Dos(dir)))), 0, nullptr);
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+      Ref<FileDir> fd = MTryUFileDir(spec.get());
     }
   }
 

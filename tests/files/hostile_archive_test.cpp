@@ -193,7 +193,7 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     // Listed: whatever the archive claims, no entry climbs out of it.
     Ref<ListSpec> spec =
         ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dos))), 0, nullptr);
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+    Ref<FileDir> fd = MTryUFileDir(spec.get());
     if (fd) {
       ListWalk walk(fd->entries());
       while (HashItem* e = walk.NextP()) {

@@ -27,7 +27,7 @@ class ListedEntriesTest : public FileOpsTest {
   Ref<FileDir> Listing(const std::string& text) {
     Ref<ListSpec> spec =
         ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(text))), 0, nullptr);
-    return AdoptRef(MTryUFileDir(spec.get()));
+    return MTryUFileDir(spec.get());
   }
 };
 
@@ -107,7 +107,7 @@ TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
       ListSpec::MakeU(List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\A"))),
                                     AdoptRef(PathName::FromTextU("T:\\B"))),
                       0, nullptr);
-  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get()));
+  Ref<FileDir> listing = MTryUFileDir(spec.get());
   ASSERT_TRUE(listing);
 
   // The destination's copy went away: nothing is replaced, the copy goes on.

@@ -36,7 +36,7 @@ Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* m
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
-  return AdoptRef(MTryUFileDir(spec.get()));
+  return MTryUFileDir(spec.get());
 }
 
 // "NAME" per entry, "{ Parent }" and "{ Pick-Present-PATH }" for the pseudo entries.
@@ -175,7 +175,7 @@ TEST_F(FileDirTest, MaskFiltersDirectoriesByTheirOwnNames) {
   ASSERT_TRUE(all);
   EXPECT_EQ(Names(all.get()), "{ Parent } DOCS.TXT MAKE.DOC READ.TXT SRC");
   Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
-  Ref<FileDir> txt = AdoptRef(MWithMaskUFileDir(all.get(), mask.get()));
+  Ref<FileDir> txt = MWithMaskUFileDir(all.get(), mask.get());
   ASSERT_TRUE(txt);
   EXPECT_EQ(Names(txt.get()), "{ Parent } DOCS.TXT READ.TXT");
   EXPECT_EQ(txt->spec()->mask(), mask.get());
@@ -236,13 +236,13 @@ TEST_F(FileDirTest, TryLookUpAndStoreShareOneCache) {
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
     EXPECT_EQ(Listing(spec), built);
-    EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
+    EXPECT_EQ(MLookUpUFileDir(spec.get()), built);
     EXPECT_EQ(count.calls(), 0);
   }
   EXPECT_EQ(MStoreUFileDir(spec.get(), nullptr), nullptr);
   EXPECT_EQ(MLookUpUFileDir(spec.get()), nullptr);
-  EXPECT_EQ(AdoptRef(MStoreUFileDir(spec.get(), built.NewRef())), built);
-  EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
+  EXPECT_EQ(MStoreUFileDir(spec.get(), built), built);
+  EXPECT_EQ(MLookUpUFileDir(spec.get()), built);
 }
 
 TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
@@ -256,7 +256,7 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   Ref<FileDir> abc;
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    abc = AdoptRef(MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get()));
+    abc = MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get());
     EXPECT_EQ(count.calls(), 1);
   }
   ASSERT_TRUE(abc);
@@ -265,11 +265,11 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   EXPECT_EQ(abc->spec(), Spec({"T:\\A", "T:\\B", "T:\\C"}).get());
   EXPECT_EQ(abc->entry_tool(), ab->entry_tool());    // shared by the incremental copy
   EXPECT_EQ(Rows(ab.get()), "T:\\A:1:1 T:\\B:1:2");  // the first listing is unchanged
-  EXPECT_EQ(AdoptRef(MLookUpUFileDir(abc->spec())), abc);
+  EXPECT_EQ(MLookUpUFileDir(abc->spec()), abc);
   Ref<FileDir> bc;
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    bc = AdoptRef(MAddPathUFileDir(abc.get(), Path("T:\\A").get(), nullptr));
+    bc = MAddPathUFileDir(abc.get(), Path("T:\\A").get(), nullptr);
     EXPECT_EQ(count.calls(), 2);
   }
   ASSERT_TRUE(bc);
@@ -277,7 +277,7 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   // Known by now: the cache answers without a read.
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    EXPECT_EQ(AdoptRef(MAddPathUFileDir(bc.get(), nullptr, Path("T:\\A").get())), abc);
+    EXPECT_EQ(MAddPathUFileDir(bc.get(), nullptr, Path("T:\\A").get()), abc);
     EXPECT_EQ(count.calls(), 0);
   }
   Ref<PathRow> c = ShareRef(abc->RowP(Path("T:\\C").get()));
@@ -289,7 +289,7 @@ TEST_F(FileDirTest, AddingAPathAlreadyThereAsksAndCountsItOnce) {
   tree_.File("a/x.txt", "a");
   Ref<FileDir> fd = Listing(Spec({"T:\\A"}));
   ASSERT_TRUE(fd);
-  EXPECT_EQ(AdoptRef(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A\\.").get())), fd);
+  EXPECT_EQ(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A\\.").get()), fd);
   EXPECT_EQ(Rows(fd.get()), "T:\\A:1:1");
   Messages::answer = 1;
   EXPECT_EQ(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A").get()), nullptr);
@@ -461,8 +461,8 @@ TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
   WaitPastClockTick();  // the others stay while their directories do
   for (const Ref<ListSpec>& spec : {beside, above}) ASSERT_TRUE(Listing(spec));
   FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
-  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(beside.get())));
-  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(above.get())));
+  EXPECT_TRUE(MLookUpUFileDir(beside.get()));
+  EXPECT_TRUE(MLookUpUFileDir(above.get()));
 }
 
 TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {

@@ -345,7 +345,7 @@ class FileLinesOnDiskTest : public testing::Test {
     Ref<List> paths = List::EmptyU();
     for (const char* text : texts) paths = List::AppendU(std::move(paths), AdoptRef(PathU(text)));
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-    return AdoptRef(MTryUFileDir(spec.get()));
+    return MTryUFileDir(spec.get());
   }
 
   // Every line of the listing, the heading first.

@@ -71,7 +71,7 @@ class TimeToleranceTest : public testing::Test {
     tree_.File("b/f.txt", content_b);
     tree_.SetMtime("a/f.txt", noon);
     tree_.SetMtime("b/f.txt", noon + apart);
-    return AdoptRef(MTryUFileDir(Spec({"T:\\A", "T:\\B"}).get()));
+    return MTryUFileDir(Spec({"T:\\A", "T:\\B"}).get());
   }
 
   TempTree tree_;
