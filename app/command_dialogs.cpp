@@ -165,7 +165,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
         MCopyTemplateV(list, line);
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept new path") != 0) {
-        Ref<PathName> path = AdoptRef(PathName::FromTextU(line->edit_text()));
+        Ref<PathName> path = PathName::FromTextU(line->edit_text());
         return install(MAddPathUFileDir(file_dir_.get(), nullptr, path.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -182,7 +182,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept replacement path") != 0 && selected()) {
         Ref<PathName> old = ShareRef(selected());
-        Ref<PathName> replacement = AdoptRef(PathName::FromTextU(line->edit_text()));
+        Ref<PathName> replacement = PathName::FromTextU(line->edit_text());
         return install(MAddPathUFileDir(file_dir_.get(), old.get(), replacement.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);

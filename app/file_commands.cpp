@@ -139,7 +139,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, "No destination path.");
     return DialogStep::kStay;
   }
-  Ref<PathName> destination = AdoptRef(PathName::FromTextU(destination_text));
+  Ref<PathName> destination = PathName::FromTextU(destination_text);
   // Refused before anything is created: a directory made on the way into an
   // archive would only be left behind.
   if (destination->InArchive()) {

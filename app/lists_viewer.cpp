@@ -103,7 +103,7 @@ XY ListsViewer::MBestInRangeSizeUXY(XY, XY maximum) {
 }
 
 int ListsViewer::MAddPathI(const char* text) {
-  Ref<PathName> path = AdoptRef(PathName::FromTextU(text));
+  Ref<PathName> path = PathName::FromTextU(text);
   Ref<FileDir> added = MAddPathUFileDir(file_dir_.get(), nullptr, path.get());
   const int shown = added ? 1 : 0;
   // Null puts the unchanged listing back, read again if it was forgotten.

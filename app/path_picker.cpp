@@ -8,7 +8,7 @@
 
 int RunPathPickerI(const char* text, std::string& picked) {
   // An empty text is the current drive's root.
-  Ref<PathName> start = AdoptRef(PathName::FromTextU(text != nullptr ? text : ""));
+  Ref<PathName> start = PathName::FromTextU(text != nullptr ? text : "");
   // Built in this frame; the anchor in force now places it.
   ListsViewer picker(nullptr, ListsViewer::Mode::kPicker);
   Ref<FileDir> fd = MAddPathUFileDir(picker.file_dir(), nullptr, start.get());

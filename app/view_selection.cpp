@@ -161,12 +161,12 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
         if (ConfirmContinueI(nullptr, kNoParent) == Reply::kRefused) return 1;
         next = ShareRef(p);
       } else {
-        next = AdoptRef(p->ChildOrParentU(std::nullopt));
+        next = p->ChildOrParentU(std::nullopt);
       }
       key = AdoptRef(FileEntry::SearchKeyU(p->name_text()));
     } else {
-      next = AdoptRef(p->ChildOrParentU(target.name, target.tag));
-      if (!EntryHoldsPath(e, p)) next = AdoptRef(next->WithMissingU());
+      next = p->ChildOrParentU(target.name, target.tag);
+      if (!EntryHoldsPath(e, p)) next = next->WithMissingU();
       key = AdoptRef(FileEntry::ParentU());
     }
     if (!first_key) {

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    Ref<PathName> archive = AdoptRef(PathName::FromTextU("B:\\BIG.ZIP"));
-    Ref<PathName> out = AdoptRef(PathName::FromTextU("B:\\OUT"));
+    Ref<PathName> archive = PathName::FromTextU("B:\\BIG.ZIP");
+    Ref<PathName> out = PathName::FromTextU("B:\\OUT");
     archive->MAddRefV();
     Ref<ListSpec> spec = ListSpec::MakeU(List::AppendU(List::EmptyU(), archive), 0, nullptr);
     if (!Run(unzip_list)) return 1;

@@ -51,7 +51,7 @@ bool MakeFiles(const std::string& dir, int count) {
 }
 
 Ref<ListSpec> Spec(const char* mask) {
-  return ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU("B:\\HUGE"))), 0,
+  return ListSpec::MakeU(List::OneU(PathName::FromTextU("B:\\HUGE")), 0,
                          mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
 }
 

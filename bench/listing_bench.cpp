@@ -47,7 +47,7 @@ bool MakeFile(const std::string& path, const timespec& when) {
 double BuildMilliseconds(const std::vector<std::string>& dirs, int rounds, std::int32_t* names) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& dir : dirs) {
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(("B:\\" + dir).c_str())));
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(("B:\\" + dir).c_str()));
   }
   Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   std::vector<double> ms;
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     MapDosDrive('B', root);
     Ref<List> paths = List::EmptyU();
     for (const char* dir : {"B:\\A", "B:\\B", "B:\\C"}) {
-      paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(dir)));
+      paths = List::AppendU(std::move(paths), PathName::FromTextU(dir));
     }
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     std::size_t arena_before = HeapPackage::Allocator().arena_used();

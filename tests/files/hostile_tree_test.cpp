@@ -21,7 +21,7 @@
 namespace hostile_tree_test {
 
 Ref<FileDir> Listing(const std::string& dir) {
-  Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dir))), 0, nullptr);
+  Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr);
   return MTryUFileDir(spec.get());
 }
 

@@ -25,8 +25,7 @@ class ListedEntriesTest : public FileOpsTest {
 
   // The listing of one path, as the main window would show it.
   Ref<FileDir> Listing(const std::string& text) {
-    Ref<ListSpec> spec =
-        ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(text))), 0, nullptr);
+    Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(PathName::FromTextU(text)), 0, nullptr);
     return MTryUFileDir(spec.get());
   }
 };
@@ -103,10 +102,9 @@ TEST_F(ListedEntriesTest, DeleteGoesOnOnlyWhileTheNamesLeadToTheEntriesListed) {
 TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
   tree_.File("a/f.txt", "source");
   tree_.File("b/f.txt", "target");
-  Ref<ListSpec> spec =
-      ListSpec::MakeU(List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\A"))),
-                                    AdoptRef(PathName::FromTextU("T:\\B"))),
-                      0, nullptr);
+  Ref<ListSpec> spec = ListSpec::MakeU(
+      List::AppendU(List::OneU(PathName::FromTextU("T:\\A")), PathName::FromTextU("T:\\B")), 0,
+      nullptr);
   Ref<FileDir> listing = MTryUFileDir(spec.get());
   ASSERT_TRUE(listing);
 

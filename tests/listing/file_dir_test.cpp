@@ -24,13 +24,13 @@
 namespace file_dir_test {
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* mask = nullptr) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts)
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
   return ListSpec::MakeU(std::move(paths), picker,
                          mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
 }
@@ -216,8 +216,8 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   EXPECT_EQ(Messages::shown[1], "Path T:\\EMPTY is unreadable.");
 
   // Marked missing, it reads as empty and stays out of the totals.
-  Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
-  Ref<List> paths = List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\EMPTY"))), missing);
+  Ref<PathName> missing = Path("T:\\NONE")->WithMissingU();
+  Ref<List> paths = List::AppendU(List::OneU(PathName::FromTextU("T:\\EMPTY")), missing);
   Ref<FileDir> fd = Listing(ListSpec::MakeU(std::move(paths), 0, nullptr));
   ASSERT_TRUE(fd);
   EXPECT_EQ(Names(fd.get()), "{ Parent }");
@@ -492,7 +492,7 @@ TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
     for (const char* text : texts) {
       char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
       pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
-                                   PathRow::MakeU(PathName::FromTextU(text))));
+                                   PathRow::MakeU(PathName::FromTextU(text).ReleaseNonnull())));
     }
     Ref<List> list = List::EmptyU();
     for (HashItem* pair : pairs) list = List::AppendU(std::move(list), AdoptRef(pair));

@@ -34,7 +34,7 @@ std::uint16_t Time(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-PathName* PathU(const char* text) {
+NonnullRef<PathName> PathU(const char* text) {
   return PathName::FromTextU(text);
 }
 
@@ -43,8 +43,9 @@ List* KeyListU(const std::vector<const char*>& paths) {
   Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
-    pairs = List::AppendU(pairs, AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key),
-                                                       PathRow::MakeU(PathU(paths[i])))));
+    pairs = List::AppendU(pairs,
+                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key),
+                                                PathRow::MakeU(PathU(paths[i]).ReleaseNonnull()))));
   }
   return pairs.Release();
 }
@@ -53,7 +54,7 @@ List* KeyListU(const std::vector<const char*>& paths) {
 FileVersion* VersionU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                       std::uint8_t attribute, const std::vector<const char*>& holders) {
   Ref<List> paths = List::EmptyU();
-  for (const char* p : holders) paths = List::AppendU(std::move(paths), AdoptRef(PathU(p)));
+  for (const char* p : holders) paths = List::AppendU(std::move(paths), PathU(p));
   return FileVersion::MakeU(date, time, size, attribute, paths.Release());
 }
 
@@ -343,7 +344,7 @@ class FileLinesOnDiskTest : public testing::Test {
 
   Ref<FileDir> Listing(std::vector<const char*> texts) {
     Ref<List> paths = List::EmptyU();
-    for (const char* text : texts) paths = List::AppendU(std::move(paths), AdoptRef(PathU(text)));
+    for (const char* text : texts) paths = List::AppendU(std::move(paths), PathU(text));
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     return MTryUFileDir(spec.get());
   }
@@ -403,8 +404,8 @@ TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   EXPECT_EQ(Lines(rows, EmptyPHashItem()), "-----BYTES -FILES PATH FILE-MASK");
   EXPECT_EQ(Lines(rows, fd->path_rows()->ElementAtP(0)), "         5      1 T:\\A *.*");
   // A missing path shows so.
-  Ref<PathName> gone = AdoptRef(PathU("T:\\GONE"));
-  Ref<PathName> missing = AdoptRef(gone->WithMissingU());
+  Ref<PathName> gone = PathU("T:\\GONE");
+  Ref<PathName> missing = gone->WithMissingU();
   Ref<PathRow> row = AdoptRef(PathRow::MakeU(missing.NewRef(), 0, 0));
   EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
 }

@@ -24,7 +24,7 @@ class ScopedListingRules {
 Ref<ListSpec> Spec(std::vector<std::string> texts) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts) {
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
   }
   return ListSpec::MakeU(std::move(paths), 0, nullptr);
 }
