@@ -48,11 +48,10 @@ bool EntryHoldsPath(FileEntry* e, PathName* p) {
 // "Select view mode:": the text method, then every archive type in table order.
 // 1 with the chosen row's text, 0 when the user left the list.
 int ChooseViewModeI(std::string& chosen) {
-  Ref<List> rows = List::OneU(AdoptRef(StringItem::MakeInternedU(kTextMethod)));
+  Ref<List> rows = List::OneU(StringItem::MakeInternedU(kTextMethod));
   ArchiveTypeTable& table = ArchiveTypeTable::Program();
   for (int i = 0; i < table.count(); ++i) {
-    rows = List::AppendU(std::move(rows),
-                         AdoptRef(StringItem::MakeInternedU(table.RowP(i)->extension())));
+    rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(table.RowP(i)->extension()));
   }
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
                                     "Select view mode:", BoxPane::Style::kWindow);

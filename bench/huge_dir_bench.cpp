@@ -51,8 +51,9 @@ bool MakeFiles(const std::string& dir, int count) {
 }
 
 Ref<ListSpec> Spec(const char* mask) {
-  return ListSpec::MakeU(List::OneU(PathName::FromTextU("B:\\HUGE")), 0,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+  return ListSpec::MakeU(
+      List::OneU(PathName::FromTextU("B:\\HUGE")), 0,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 // Builds the listing of the list spec: its entries found on disk, or -1; the time in *ms.

@@ -85,7 +85,7 @@ void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
     std::int32_t at = 0;
     HashItem* key = nullptr;
     elements->MFirstPlaceV(element, at, key, 0);
-    inner = key != nullptr ? key : Number::MakeU(at);
+    inner = key != nullptr ? key : Number::MakeU(at).ReleaseNonnull();
   } else {
     inner = EmptyUHashItem();  // an end place holds no element
   }

@@ -122,8 +122,8 @@ void FileDir::MRekeyV() {
   ListWalk walk(path_rows_.get());
   while (HashItem* row = walk.NextP()) {
     char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-    pairs.push_back(
-        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), Shared(static_cast<PathRow*>(row))));
+    pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
+                                 Shared(static_cast<PathRow*>(row))));
   }
   key_list_.Reset(BuildListU(pairs.data(), static_cast<std::int32_t>(pairs.size())));
   file_line_tool_.Reset(file_line_tool_->WithKeyListU(key_list_.NewRef()));

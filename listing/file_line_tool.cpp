@@ -188,7 +188,7 @@ HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const 
   if (entry == nullptr || entry->name() == nullptr || text == nullptr) return nullptr;
   size_t length = std::strlen(text);
   if (std::strncmp(entry->name(), text, length) != 0) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(length));
+  return Number::MakeU(static_cast<std::int32_t>(length)).ReleaseNonnull();
 }
 
 void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {

@@ -10,7 +10,8 @@
 namespace {
 NonnullRef<StringItem> InternText(std::string_view text) {
   return AdoptNonnullRef(
-      StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size())));
+      StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size()))
+          .ReleaseNonnull());
 }
 
 int CompareStrings(StringItem* a, StringItem* b) {

@@ -31,8 +31,9 @@ Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* m
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts)
     paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
-  return ListSpec::MakeU(std::move(paths), picker,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+  return ListSpec::MakeU(
+      std::move(paths), picker,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
@@ -174,7 +175,7 @@ TEST_F(FileDirTest, MaskFiltersDirectoriesByTheirOwnNames) {
   Ref<FileDir> all = Listing(Spec({"T:\\A"}));
   ASSERT_TRUE(all);
   EXPECT_EQ(Names(all.get()), "{ Parent } DOCS.TXT MAKE.DOC READ.TXT SRC");
-  Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
+  Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
   Ref<FileDir> txt = MWithMaskUFileDir(all.get(), mask.get());
   ASSERT_TRUE(txt);
   EXPECT_EQ(Names(txt.get()), "{ Parent } DOCS.TXT READ.TXT");
@@ -491,7 +492,7 @@ TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
     std::vector<HashItem*> pairs;
     for (const char* text : texts) {
       char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
+      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
                                    PathRow::MakeU(PathName::FromTextU(text).ReleaseNonnull())));
     }
     Ref<List> list = List::EmptyU();

@@ -44,7 +44,7 @@ List* KeyListU(const std::vector<const char*>& paths) {
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
     pairs = List::AppendU(pairs,
-                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key),
+                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key).ReleaseNonnull(),
                                                 PathRow::MakeU(PathU(paths[i]).ReleaseNonnull()))));
   }
   return pairs.Release();
@@ -252,7 +252,7 @@ TEST(FileLineTool, MarksTheEndAfterTheMatchedCharacters) {
     int column;
   } cases[] = {{0, 0}, {3, 3}, {10, 10}, {99, 10}, {-4, 0}};
   for (const auto& c : cases) {
-    Ref<HashItem> n = AdoptRef<HashItem>(Number::MakeU(c.matched));
+    Ref<HashItem> n = Number::MakeU(c.matched);
     XY end = EndPositionUXY(tool.get(), entry.get(), size, n.get());
     EXPECT_EQ(end.x(), c.column) << c.matched;
     EXPECT_EQ(end.y(), 0) << c.matched;

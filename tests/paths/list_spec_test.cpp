@@ -23,8 +23,9 @@ Ref<PathName> Path(std::string_view text) {
 Ref<ListSpec> Spec(std::vector<const char*> texts, int picker = 0, const char* mask = nullptr) {
   Ref<List> paths = List::EmptyU();
   for (const char* text : texts) paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
-  return ListSpec::MakeU(std::move(paths), picker,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+  return ListSpec::MakeU(
+      std::move(paths), picker,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 std::string Texts(ListSpec* spec) {
@@ -104,7 +105,7 @@ TEST_F(ListSpecTest, KeysRunFromOneToNineThenLetters) {
 }
 
 TEST_F(ListSpecTest, PathListLines) {
-  Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
+  Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
   Ref<PathRow> row =
       AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\DOS").ReleaseNonnull(), 12, 123456));
   Ref<PathName> gone = Path("T:\\DOS")->ChildOrParentU("OLD");
@@ -117,7 +118,8 @@ TEST_F(ListSpecTest, PathListLines) {
             "         0      0 T:\\DOS\\OLD [DOES NOT EXIST] *.TXT");
   EXPECT_EQ(PathRowText(big.get(), mask.get()), "12345678901 123456 T: *.TXT");
 
-  Ref<List> pair = AdoptRef(MakeKeyPairU(StringItem::MakeInternedU("A"), row.NewRef()));
+  Ref<List> pair =
+      AdoptRef(MakeKeyPairU(StringItem::MakeInternedU("A").ReleaseNonnull(), row.NewRef()));
   EXPECT_EQ(KeyListLineText(pair.get(), mask.get()), "  A     123456     12 T:\\DOS *.TXT");
 
   // The key-list tool prints the same lines, the empty item as the heading.
