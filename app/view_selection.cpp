@@ -162,11 +162,11 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
       } else {
         next = p->ChildOrParentU(std::nullopt);
       }
-      key = AdoptRef(FileEntry::SearchKeyU(p->name_text()));
+      key = FileEntry::SearchKeyU(p->name_text());
     } else {
       next = p->ChildOrParentU(target.name, target.tag);
       if (!EntryHoldsPath(e, p)) next = next->WithMissingU();
-      key = AdoptRef(FileEntry::ParentU());
+      key = FileEntry::ParentU();
     }
     if (!first_key) {
       first_key = std::move(key);

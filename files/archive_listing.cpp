@@ -232,9 +232,9 @@ void ArchiveListingParser::MEntryV() {
   if (relative.empty()) return;
   if (!mask_.Matches(relative)) return;
   if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
-  FileVersion* version = FileVersion::MakeU(date, time, size, attributes, paths_.NewRef());
+  NonnullRef<FileVersion> version = FileVersion::MakeU(date, time, size, attributes, paths_);
   entries_.push_back(
-      FileEntry::MakeU(attributes, relative, List::OneU(AdoptRef(version)).ReleaseNonnull()));
+      FileEntry::MakeU(attributes, relative, List::OneU(std::move(version))).ReleaseNonnull());
 }
 
 int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {

@@ -174,7 +174,7 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(merged, v);
+      versions[place] = old->WithPathsU(AdoptRef(merged), v).ReleaseNonnull();
       old->MDropV();
     } else {
       files += v->paths()->count();
@@ -182,7 +182,10 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(place), Shared(v));
     }
   }
-  return b->WithVersionsU(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size())));
+  return b
+      ->WithVersionsU(
+          AdoptRef(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size()))))
+      .ReleaseNonnull();
 }
 }  // namespace
 
@@ -240,8 +243,8 @@ int FileDir::MReadPathI(PathName* path) {
     return 1;
   }
   std::vector<HashItem*> pseudo;
-  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU());
-  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU());
+  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU().ReleaseNonnull());
+  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU().ReleaseNonnull());
   read.insert(read.begin(), pseudo.begin(), pseudo.end());
   spec_ = std::move(target);
   PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
@@ -253,7 +256,7 @@ int FileDir::MReadPathI(PathName* path) {
 }
 
 void FileDir::RemoveFileV(const char* name, PathName* directory) {
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   std::int32_t at = FindInOrderI(entries_.get(), key.get(), FileEntry::EntryOrderI);
   if (at < 0) return;
   auto* entry = static_cast<FileEntry*>(entries_->ElementAtP(at));
@@ -272,7 +275,7 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
     ++files;
     bytes += v->size();
     Ref<List> rest = RemovePathU(ShareRef(v->paths()), directory);
-    if (!rest->empty()) kept.push_back(v->WithPathsU(rest.Release()));
+    if (!rest->empty()) kept.push_back(v->WithPathsU(std::move(rest)).ReleaseNonnull());
   }
   if (!changed) {
     for (HashItem* v : kept) v->MDropV();
@@ -280,9 +283,9 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
   }
   Ref<List> entries = List::DeleteAtU(entries_, at);
   if (!kept.empty()) {
-    FileEntry* replaced =
-        entry->WithVersionsU(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size())));
-    entries = List::InsertAtU(AdoptRef(replaced), std::move(entries), at);
+    NonnullRef<FileEntry> replaced = entry->WithVersionsU(
+        AdoptRef(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size()))));
+    entries = List::InsertAtU(std::move(replaced), std::move(entries), at);
   }
   entries_ = std::move(entries);
   MAdjustTotalsV(directory, -files, -bytes);

@@ -59,7 +59,7 @@ std::string Names(FileDir* fd) {
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   ListWalk walk(fd->entries());
   while (HashItem* e = walk.NextP()) {
     if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);

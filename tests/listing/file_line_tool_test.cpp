@@ -55,13 +55,13 @@ FileVersion* VersionU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                       std::uint8_t attribute, const std::vector<const char*>& holders) {
   Ref<List> paths = List::EmptyU();
   for (const char* p : holders) paths = List::AppendU(std::move(paths), PathU(p));
-  return FileVersion::MakeU(date, time, size, attribute, paths.Release());
+  return FileVersion::MakeU(date, time, size, attribute, std::move(paths)).ReleaseNonnull();
 }
 
 FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVersion*> versions) {
   Ref<List> list = List::EmptyU();
   for (FileVersion* v : versions) list = List::AppendU(std::move(list), AdoptRef(v));
-  return FileEntry::MakeU(attribute, name, list.Release());
+  return FileEntry::MakeU(attribute, name, std::move(list)).ReleaseNonnull();
 }
 
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
@@ -173,9 +173,9 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
        one_heading,
        "HUGE.ISO ----  4294967301 1993-12-31 12:34:56 A---\n"
        "               12345678901 1993-01-01 12:34:56 A---"});
-  cases.push_back({"parent", three, AdoptRef(FileEntry::ParentU()), three_heading, "{ Parent }"});
-  cases.push_back({"present path", one, AdoptRef(FileEntry::PresentPathU()), one_heading,
-                   "{ Pick-Present-PATH }"});
+  cases.push_back({"parent", three, FileEntry::ParentU(), three_heading, "{ Parent }"});
+  cases.push_back(
+      {"present path", one, FileEntry::PresentPathU(), one_heading, "{ Pick-Present-PATH }"});
   for (const LineCase& c : cases) {
     Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU(c.paths), nullptr));
     EXPECT_EQ(Heading(tool.get()), c.heading) << c.name;
@@ -274,7 +274,7 @@ TEST(FileLineTool, PlainStreamsGetTheNameAndTheColumnsWithoutLayout) {
 class FileLineSearchTest : public testing::Test {
  protected:
   FileLineSearchTest() {
-    Ref<List> entries = List::OneU(AdoptRef(FileEntry::ParentU()));
+    Ref<List> entries = List::OneU(FileEntry::ParentU());
     for (const char* name : {"ALPHA", "BETA", "BETTER", "GAMMA"}) {
       entries =
           List::AppendU(std::move(entries),
@@ -313,15 +313,15 @@ TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
 }
 
 TEST_F(FileLineSearchTest, PseudoEntriesNeverMatch) {
-  Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
-  Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
+  Ref<FileEntry> parent = FileEntry::ParentU();
+  Ref<FileEntry> present = FileEntry::PresentPathU();
   EXPECT_EQ(tool_->MSearchPlaceUHashItem(parent.get(), nullptr, "", 1), nullptr);
   EXPECT_EQ(tool_->MSearchPlaceUHashItem(present.get(), nullptr, "", 1), nullptr);
 }
 
 TEST_F(FileLineSearchTest, SearchKeyIsTheEntrySearchKey) {
   Ref<HashItem> key = AdoptRef(tool_->MMakeSearchUHashItem("BET"));
-  Ref<FileEntry> expected = AdoptRef(FileEntry::SearchKeyU("BET"));
+  Ref<FileEntry> expected = FileEntry::SearchKeyU("BET");
   EXPECT_EQ(key.get(), expected.get());
   auto* entry = static_cast<FileEntry*>(key.get());
   EXPECT_EQ(entry->attribute(), 255);
