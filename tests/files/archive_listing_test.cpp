@@ -39,8 +39,7 @@ std::vector<Seen> Parse(const char* extension, const std::vector<std::string>& l
                         const std::string& member = "", const char* mask = "*.*",
                         int directories_only = 0, bool* unusable = nullptr) {
   Ref<PathName> where = PathName::FromTextU("C:\\X" + std::string(extension));
-  ArchiveListingParser parser(Row(extension), member, directories_only, mask,
-                              List::OneU(where).ReleaseNonnull());
+  ArchiveListingParser parser(Row(extension), member, directories_only, mask, List::OneU(where));
   for (const std::string& line : lines) parser.MLineV(line);
   std::vector<HashItem*> entries;
   int result = parser.MFinishI(entries);

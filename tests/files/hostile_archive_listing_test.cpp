@@ -19,7 +19,7 @@ namespace hostile_archive_listing_test {
 std::string Names(const std::vector<std::string>& members, const std::string& member) {
   Ref<PathName> where = PathName::FromTextU("C:\\X.ZIP");
   ArchiveListingParser parser(MFindPArchiveType(".ZIP")->row(), member, 0, "*.*",
-                              List::OneU(where).ReleaseNonnull());
+                              List::OneU(where));
   parser.MLineV(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name");
   parser.MLineV(" ------  ------   ----  -----   ----    ----    ------  ----  ----");
   for (const std::string& name : members) {
