@@ -125,8 +125,8 @@ TEST_F(ListTest, ListsWithAnItemThatIsNotInternedAreNot) {
 TEST_F(ListTest, ElementsThatMerelySortAlikeKeepListsApart) {
   Ref<HashItem> x = StringItem::MakeInternedU("x");
   Ref<HashItem> y = StringItem::MakeInternedU("y");
-  Ref<List> with_x = List::OneU(AdoptRef(IndexedItem::MakeU(3, x.NewRef())));
-  Ref<List> with_y = List::OneU(AdoptRef(IndexedItem::MakeU(3, y.NewRef())));
+  Ref<List> with_x = List::OneU(IndexedItem::MakeU(3, x));
+  Ref<List> with_y = List::OneU(IndexedItem::MakeU(3, y));
   EXPECT_NE(with_x.get(), with_y.get());
   Ref<HashItem> value = AdoptRef(with_y->ElementAtP(0)->MGetValueUHashItem());
   EXPECT_EQ(value.get(), y.get());

@@ -33,7 +33,7 @@ TEST(Tool, PlainDefaults) {
 TEST(Tool, PlaceValues) {
   Ref<Tool> tool = AdoptRef(new Tool);
   Ref<HashItem> element = StringItem::MakeCopyU("x");
-  Ref<IndexedItem> key = AdoptRef(IndexedItem::MakeU(4, element.NewRef()));
+  Ref<IndexedItem> key = IndexedItem::MakeU(4, element);
   EXPECT_EQ(AdoptRef(tool->MGetPlaceValueUHashItem(key.get())).get(), element.get());
   Ref<Number> four = Number::MakeU(4);
   Ref<HashItem> zero = AdoptRef(tool->MGetPlaceValueUHashItem(four.get()));

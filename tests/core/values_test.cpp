@@ -91,9 +91,9 @@ TEST(StringItem, BlankStringsCopyOutAndPrint) {
 TEST(IndexedItem, PairsDifferByItemAndOrderByIndex) {
   Ref<HashItem> x = AdoptRef(new HashItem);
   Ref<HashItem> y = AdoptRef(new HashItem);
-  Ref<IndexedItem> a = AdoptRef(IndexedItem::MakeU(3, x.NewRef()));
-  Ref<IndexedItem> b = AdoptRef(IndexedItem::MakeU(3, y.NewRef()));
-  Ref<IndexedItem> a2 = AdoptRef(IndexedItem::MakeU(3, x.NewRef()));
+  Ref<IndexedItem> a = IndexedItem::MakeU(3, x);
+  Ref<IndexedItem> b = IndexedItem::MakeU(3, y);
+  Ref<IndexedItem> a2 = IndexedItem::MakeU(3, x);
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(a.get(), a2.get());
   EXPECT_EQ(MCompareI(a.get(), b.get()), 0);
@@ -109,7 +109,7 @@ TEST(IndexedItem, PairsDifferByItemAndOrderByIndex) {
 
 TEST(IndexedItem, ReleasesItsItem) {
   std::uint32_t before = HeapPackage::Allocator().live_blocks();
-  IndexedItem* pair = IndexedItem::MakeU(1, StringItem::MakeCopyU("x").ReleaseNonnull());
+  IndexedItem* pair = IndexedItem::MakeU(1, StringItem::MakeCopyU("x")).ReleaseNonnull();
   pair->MDropV();
   EXPECT_EQ(HeapPackage::Allocator().live_blocks(), before);
 }
