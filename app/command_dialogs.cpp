@@ -155,9 +155,9 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     return list != nullptr ? static_cast<PathName*>(list->MGetCurrentPHashItem()) : nullptr;
   };
   // A FileDir for the changed paths is shown; none leaves the dialog open.
-  auto install = [this](FileDir* fd) {
-    if (fd == nullptr) return DialogStep::kStay;
-    return MInstallFileDirI(fd) == 0 ? DialogStep::kClose : DialogStep::kStay;
+  auto install = [this](Ref<FileDir> fd) {
+    if (!fd) return DialogStep::kStay;
+    return MInstallFileDirI(std::move(fd)) == 0 ? DialogStep::kClose : DialogStep::kStay;
   };
   switch (active_command_) {
     case DialogCommand::kIncludePath:
@@ -165,7 +165,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
         MCopyTemplateV(list, line);
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept new path") != 0) {
-        Ref<PathName> path = AdoptRef(PathName::FromTextU(line->edit_text()));
+        Ref<PathName> path = PathName::FromTextU(line->edit_text());
         return install(MAddPathUFileDir(file_dir_.get(), nullptr, path.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -182,7 +182,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept replacement path") != 0 && selected()) {
         Ref<PathName> old = ShareRef(selected());
-        Ref<PathName> replacement = AdoptRef(PathName::FromTextU(line->edit_text()));
+        Ref<PathName> replacement = PathName::FromTextU(line->edit_text());
         return install(MAddPathUFileDir(file_dir_.get(), old.get(), replacement.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -191,11 +191,11 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
         Ref<StringItem> mask =
-            AdoptRef(StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str()));
-        FileDir* masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
-        if (masked == nullptr) return DialogStep::kStay;
+            StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str());
+        Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
+        if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.
-        file_dir_ = AdoptRef(masked);
+        file_dir_ = std::move(masked);
         MAttachListsV();
         return DialogStep::kClose;
       }

@@ -80,8 +80,8 @@ void ListsViewer::MAttachDifferencesV() {
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
-  Ref<List> rows = List::AppendU(ShareRef(file_dir_->key_list()),
-                                 AdoptRef(StringItem::MakeInternedU(line.c_str())));
+  Ref<List> rows =
+      List::AppendU(ShareRef(file_dir_->key_list()), StringItem::MakeInternedU(line.c_str()));
   auto* row_tool = static_cast<PathRowTool*>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
   path_browser_->MSetListCursorV(
       new ListCursor(rows.Release(), new HiddenLineKeyListTool(row_tool), 1));

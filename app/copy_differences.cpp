@@ -54,7 +54,7 @@ int PickCopyI(List* copies, const char* title) {
 // Holds the realised file in `file`. 0, or nonzero after a report.
 int RealiseCopyI(PathName* copy, Ref<LocalFile>& file, std::string& host) {
   // Read as plain data, so that a copy that is itself an archive is not listed.
-  Ref<PathName> data = AdoptRef(copy->WithTagU("DATA"));
+  Ref<PathName> data = copy->WithTagU("DATA");
   file = AdoptRef(MLocalizeULocalFile(data.get(), 0));
   if (!file) return 1;
   if (int error = DosPathToHost(file->path_text(), host)) {
@@ -88,7 +88,7 @@ int CompareI(PathName* a, PathName* b) {
     MReportErrorI(running.c_str(), code);
     return 1;
   }
-  Ref<PathName> shown = AdoptRef(PathName::ParseU(output->path_text()));
+  Ref<PathName> shown = PathName::ParseU(output->path_text());
   const std::string heading = label_a + "  against  " + label_b;
   switch (code) {
     case 0:
@@ -116,7 +116,7 @@ int MViewCopyDifferencesI(FileEntry* e, List* paths) {
   while (HashItem* item = walk.NextP()) {
     auto* p = static_cast<PathName*>(item);
     if (p->IsMissingI() != 0 || !HoldsI(e, p)) continue;
-    copies = List::AppendU(std::move(copies), AdoptRef(p->ChildOrParentU(e->name(), std::nullopt)));
+    copies = List::AppendU(std::move(copies), p->ChildOrParentU(e->name(), std::nullopt));
   }
   if (copies->count() < 2) {
     ConfirmContinueI(kTitle, "Fewer than two copies to compare.");

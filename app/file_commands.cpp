@@ -139,7 +139,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, "No destination path.");
     return DialogStep::kStay;
   }
-  Ref<PathName> destination = AdoptRef(PathName::FromTextU(destination_text));
+  Ref<PathName> destination = PathName::FromTextU(destination_text);
   // Refused before anything is created: a directory made on the way into an
   // archive would only be left behind.
   if (destination->InArchive()) {
@@ -182,9 +182,9 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   if (FindPathI(spec()->paths(), destination.get()) >= 0) {
     MInstallFileDirI(nullptr);
   } else {
-    FileDir* with_destination =
+    Ref<FileDir> with_destination =
         MAddPathUFileDir(file_dir_.get(), destination.get(), destination.get());
-    if (with_destination != nullptr) MInstallFileDirI(with_destination);
+    if (with_destination) MInstallFileDirI(std::move(with_destination));
   }
   MAttachListsV();
   MGoToNamedEntryV(mask, tie);

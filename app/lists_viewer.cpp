@@ -38,7 +38,7 @@ ListCursor* CursorOver(List* list, Tool* tool) {
 ListsViewer::ListsViewer(Pane* parent, Mode mode) : BlankPane(parent), mode_(mode) {
   // The listing of no paths: no rows, no entries.
   Ref<ListSpec> empty = ListSpec::MakeU(List::EmptyU(), mode_ == Mode::kPicker ? 1 : 0, nullptr);
-  file_dir_ = AdoptRef(MTryUFileDir(empty.get()));
+  file_dir_ = MTryUFileDir(empty.get());
   if (!file_dir_) FatalError("ListsViewer: no listing of no paths");
   box_ = new BoxPane(this, mode_ != Mode::kViewer ? kPickerTitle : kViewerTitle, this,
                      BoxPane::Style::kWindow);
@@ -103,20 +103,19 @@ XY ListsViewer::MBestInRangeSizeUXY(XY, XY maximum) {
 }
 
 int ListsViewer::MAddPathI(const char* text) {
-  Ref<PathName> path = AdoptRef(PathName::FromTextU(text));
-  FileDir* added = MAddPathUFileDir(file_dir_.get(), nullptr, path.get());
-  const int shown = added != nullptr ? 1 : 0;
+  Ref<PathName> path = PathName::FromTextU(text);
+  Ref<FileDir> added = MAddPathUFileDir(file_dir_.get(), nullptr, path.get());
+  const int shown = added ? 1 : 0;
   // Null puts the unchanged listing back, read again if it was forgotten.
-  MInstallFileDirI(added);
+  MInstallFileDirI(std::move(added));
   return shown;
 }
 
-int ListsViewer::MInstallFileDirI(FileDir* fd) {
-  Ref<FileDir> next = AdoptRef(fd);
-  if (!next) next = AdoptRef(MTryUFileDir(file_dir_->spec()));
-  if (!next) return 1;
+int ListsViewer::MInstallFileDirI(Ref<FileDir> fd) {
+  if (!fd) fd = MTryUFileDir(file_dir_->spec());
+  if (!fd) return 1;
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
-  file_dir_ = std::move(next);
+  file_dir_ = std::move(fd);
   MAttachListsV();
   if (current) {
     // The same name, else its neighbour in the new list.
@@ -135,12 +134,12 @@ void ListsViewer::MFollowDiskV() {
   if (news == seen_news_) return;
   seen_news_ = news;
   // Still cached means still current; a stale listing is forgotten by the look.
-  Ref<FileDir> cached = AdoptRef(MLookUpUFileDir(file_dir_->spec()));
+  Ref<FileDir> cached = MLookUpUFileDir(file_dir_->spec());
   if (cached.get() == file_dir_.get()) return;
   // A path gone unreadable keeps the listing as it was, without a message: the next
   // change tries again, and the user's next step there reports it.
   QuietUnreadablePaths quiet;
-  if (MInstallFileDirI(cached.Release()) == 0) MShowV();
+  if (MInstallFileDirI(std::move(cached)) == 0) MShowV();
 }
 
 void ListsViewer::MAttachListsV() {

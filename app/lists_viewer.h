@@ -85,7 +85,7 @@ class ListsViewer : public BlankPane {
   // name or its nearest neighbour. Null reads the shown paths again (from the
   // cache while nothing on disk changed). 0, or nonzero with nothing changed
   // when no FileDir could be had.
-  int MInstallFileDirI(FileDir* fd);
+  int MInstallFileDirI(Ref<FileDir> fd);
   // At an idle moment of the main window: when the directory watch reported
   // changes, reads the shown listing again if it went stale and repaints, the
   // cursor staying on its name. Waits while a command dialog is open.

@@ -8,13 +8,13 @@
 
 int RunPathPickerI(const char* text, std::string& picked) {
   // An empty text is the current drive's root.
-  Ref<PathName> start = AdoptRef(PathName::FromTextU(text != nullptr ? text : ""));
+  Ref<PathName> start = PathName::FromTextU(text != nullptr ? text : "");
   // Built in this frame; the anchor in force now places it.
   ListsViewer picker(nullptr, ListsViewer::Mode::kPicker);
-  FileDir* fd = MAddPathUFileDir(picker.file_dir(), nullptr, start.get());
+  Ref<FileDir> fd = MAddPathUFileDir(picker.file_dir(), nullptr, start.get());
   // Unreadable: already reported.
-  if (fd == nullptr) return 0;
-  picker.MInstallFileDirI(fd);
+  if (!fd) return 0;
+  picker.MInstallFileDirI(std::move(fd));
   picker.MFitV();
   picker.MShowV();
   const int result = picker.MLoopI(1);

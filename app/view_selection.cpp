@@ -48,11 +48,10 @@ bool EntryHoldsPath(FileEntry* e, PathName* p) {
 // "Select view mode:": the text method, then every archive type in table order.
 // 1 with the chosen row's text, 0 when the user left the list.
 int ChooseViewModeI(std::string& chosen) {
-  Ref<List> rows = List::OneU(AdoptRef(StringItem::MakeInternedU(kTextMethod)));
+  Ref<List> rows = List::OneU(StringItem::MakeInternedU(kTextMethod));
   ArchiveTypeTable& table = ArchiveTypeTable::Program();
   for (int i = 0; i < table.count(); ++i) {
-    rows = List::AppendU(std::move(rows),
-                         AdoptRef(StringItem::MakeInternedU(table.RowP(i)->extension())));
+    rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(table.RowP(i)->extension()));
   }
   auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
                                     "Select view mode:", BoxPane::Style::kWindow);
@@ -161,13 +160,13 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
         if (ConfirmContinueI(nullptr, kNoParent) == Reply::kRefused) return 1;
         next = ShareRef(p);
       } else {
-        next = AdoptRef(p->ChildOrParentU(std::nullopt));
+        next = p->ChildOrParentU(std::nullopt);
       }
-      key = AdoptRef(FileEntry::SearchKeyU(p->name_text()));
+      key = FileEntry::SearchKeyU(p->name_text());
     } else {
-      next = AdoptRef(p->ChildOrParentU(target.name, target.tag));
-      if (!EntryHoldsPath(e, p)) next = AdoptRef(next->WithMissingU());
-      key = AdoptRef(FileEntry::ParentU());
+      next = p->ChildOrParentU(target.name, target.tag);
+      if (!EntryHoldsPath(e, p)) next = next->WithMissingU();
+      key = FileEntry::ParentU();
     }
     if (!first_key) {
       first_key = std::move(key);
@@ -189,10 +188,10 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
 
   Ref<List> paths = List::EmptyU();
   for (Ref<PathName>& p : moved) paths = List::AppendU(std::move(paths), std::move(p));
-  FileDir* next_dir = MWithPathsUFileDir(file_dir_.get(), paths.Release());
+  Ref<FileDir> next_dir = MWithPathsUFileDir(file_dir_.get(), std::move(paths));
   // An unreadable path has been reported; the listing stays as it was.
-  if (next_dir == nullptr) return 0;
-  if (MInstallFileDirI(next_dir) != 0) return 0;
+  if (!next_dir) return 0;
+  if (MInstallFileDirI(std::move(next_dir)) != 0) return 0;
   if (first_key) {
     file_browser_->MGoToItemV(first_key.get(), 1);
     if (file_browser_->MGetCurrentPHashItem() == nullptr) file_browser_->MStepI(1);

@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    Ref<PathName> archive = AdoptRef(PathName::FromTextU("B:\\BIG.ZIP"));
-    Ref<PathName> out = AdoptRef(PathName::FromTextU("B:\\OUT"));
+    Ref<PathName> archive = PathName::FromTextU("B:\\BIG.ZIP");
+    Ref<PathName> out = PathName::FromTextU("B:\\OUT");
     archive->MAddRefV();
     Ref<ListSpec> spec = ListSpec::MakeU(List::AppendU(List::EmptyU(), archive), 0, nullptr);
     if (!Run(unzip_list)) return 1;
     for (int r = 0; r < rounds; ++r) {
       MLocalizeULocalFile(archive.get(), 1);
       auto t0 = Clock::now();
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+      Ref<FileDir> fd = MTryUFileDir(spec.get());
       auto t1 = Clock::now();
       if (!Run(unzip_list)) return 1;
       auto t2 = Clock::now();
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       if (!fd) return 1;
       listed = fd->entries()->count() - 1;  // all but "{ Parent }"
       fd.Reset();
-      MStoreUFileDir(spec.get(), nullptr);
+      (void)MStoreUFileDir(spec.get(), nullptr);
 
       std::filesystem::remove_all(root + "/out");
       std::filesystem::remove_all(root + "/unzipped");

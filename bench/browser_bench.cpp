@@ -29,8 +29,7 @@ using Clock = std::chrono::steady_clock;
 List* BuildU(std::int32_t from, std::int32_t to) {
   if (from >= to) return List::EmptyU().ReleaseNonnull();
   const std::int32_t mid = from + (to - from) / 2;
-  return List::MakeU(AdoptRef(BuildU(from, mid)), AdoptRef(Number::MakeU(mid)),
-                     AdoptRef(BuildU(mid + 1, to)))
+  return List::MakeU(AdoptRef(BuildU(from, mid)), Number::MakeU(mid), AdoptRef(BuildU(mid + 1, to)))
       .ReleaseNonnull();
 }
 
@@ -40,7 +39,7 @@ const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};
 // middle item.
 ListBrowser* OpenBrowser(std::int32_t items) {
   auto* browser = new ListBrowser(nullptr, new ListCursor(BuildU(0, items), nullptr, 1), 0);
-  Ref<HashItem> middle = AdoptRef<HashItem>(Number::MakeU(items / 2));
+  Ref<HashItem> middle = Number::MakeU(items / 2);
   browser->MGoToItemV(middle.get(), 1);
   browser->MFillParentV();
   browser->MShowV();

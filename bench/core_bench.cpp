@@ -90,7 +90,8 @@ void ListInsertNs(std::size_t inserts, int rounds, std::mt19937& random, double*
 // Interns n numbers, then looks up random ones of them. Best of a few rounds.
 double InternNs(std::size_t n, std::size_t lookups, std::mt19937& random) {
   std::vector<Number*> live(n);
-  for (std::size_t i = 0; i < n; ++i) live[i] = Number::MakeU(static_cast<std::int32_t>(i * 7));
+  for (std::size_t i = 0; i < n; ++i)
+    live[i] = Number::MakeU(static_cast<std::int32_t>(i * 7)).ReleaseNonnull();
   std::vector<std::int32_t> values(lookups);
   for (std::int32_t& v : values) v = static_cast<std::int32_t>(random() % n) * 7;
   HashPackage& hash = HashPackage::Program();
@@ -99,7 +100,7 @@ double InternNs(std::size_t n, std::size_t lookups, std::mt19937& random) {
   for (int round = 0; round < 3; ++round) {
     auto start = Clock::now();
     for (std::int32_t v : values) {
-      Number* found = Number::MakeU(v);
+      Number* found = Number::MakeU(v).ReleaseNonnull();
       check += static_cast<std::uint64_t>(found->value());
       found->MDropV();
     }

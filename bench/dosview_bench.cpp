@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', dir);
-    Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\"));
+    Ref<PathName> path = PathName::FromTextU("B:\\");
     bench::PlainDirectoryLoop(dir);  // warm the kernel's caches and the DOS names
     Ref<HashItem> warm = AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
     for (int r = 0; r < rounds; ++r) {

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\BIG.BIN"));
+    Ref<PathName> path = PathName::FromTextU("B:\\BIG.BIN");
     for (int r = 0; r < rounds; ++r) {
       for (int direction = 0; direction < 2; ++direction) {
         MOpenUOpenFile(path.get(), 1);

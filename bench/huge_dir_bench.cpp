@@ -51,14 +51,15 @@ bool MakeFiles(const std::string& dir, int count) {
 }
 
 Ref<ListSpec> Spec(const char* mask) {
-  return ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU("B:\\HUGE"))), 0,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+  return ListSpec::MakeU(
+      List::OneU(PathName::FromTextU("B:\\HUGE")), 0,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 // Builds the listing of the list spec: its entries found on disk, or -1; the time in *ms.
 int Build(ListSpec* spec, double* ms) {
   auto t0 = Clock::now();
-  Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec));
+  Ref<FileDir> fd = MTryUFileDir(spec);
   *ms = Milliseconds(Clock::now() - t0);
   if (!fd) return -1;
   int found = 0;
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     }
     one_listing = HeapPackage::Allocator().arena_used() - before;
     live_bytes = HeapPackage::Allocator().live_bytes() - live_before;
-    MStoreUFileDir(spec.get(), nullptr);
+    (void)MStoreUFileDir(spec.get(), nullptr);
     spec.Reset();
     LRUHeap::Program().MDiscardAllV();
   }

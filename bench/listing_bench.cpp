@@ -47,18 +47,18 @@ bool MakeFile(const std::string& path, const timespec& when) {
 double BuildMilliseconds(const std::vector<std::string>& dirs, int rounds, std::int32_t* names) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& dir : dirs) {
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(("B:\\" + dir).c_str())));
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(("B:\\" + dir).c_str()));
   }
   Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
   std::vector<double> ms;
   for (int r = 0; r <= rounds; ++r) {  // the first round warms up
     auto t0 = Clock::now();
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+    Ref<FileDir> fd = MTryUFileDir(spec.get());
     if (r > 0) ms.push_back(Milliseconds(Clock::now() - t0));
     if (!fd) return -1;
     *names = fd->entries()->count() - 1;
     fd.Reset();
-    MStoreUFileDir(spec.get(), nullptr);
+    (void)MStoreUFileDir(spec.get(), nullptr);
   }
   return Median(ms);
 }
@@ -146,17 +146,17 @@ int main(int argc, char** argv) {
     MapDosDrive('B', root);
     Ref<List> paths = List::EmptyU();
     for (const char* dir : {"B:\\A", "B:\\B", "B:\\C"}) {
-      paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(dir)));
+      paths = List::AppendU(std::move(paths), PathName::FromTextU(dir));
     }
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
     std::size_t arena_before = HeapPackage::Allocator().arena_used();
     // Warm up both: kernel caches, the DOS names, the programs.
-    Ref<FileDir> warm = AdoptRef(MTryUFileDir(spec.get()));
-    MStoreUFileDir(spec.get(), nullptr);
+    Ref<FileDir> warm = MTryUFileDir(spec.get());
+    (void)MStoreUFileDir(spec.get(), nullptr);
     if (std::system(ls.c_str()) != 0) return 1;
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+      Ref<FileDir> fd = MTryUFileDir(spec.get());
       auto t1 = Clock::now();
       if (std::system(ls.c_str()) != 0) return 1;
       auto t2 = Clock::now();
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
       bytes_per_entry =
           static_cast<double>(HeapPackage::Allocator().arena_used() - arena_before) / names;
       fd.Reset();
-      MStoreUFileDir(spec.get(), nullptr);
+      (void)MStoreUFileDir(spec.get(), nullptr);
     }
   }
   std::filesystem::remove_all(root);

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\BIG.TXT"));
+    Ref<PathName> path = PathName::FromTextU("B:\\BIG.TXT");
     for (int r = 0; r < rounds; ++r) {
       // Paging: a screen of lines per step, each line fetched as the browser does.
       ListCursor* cursor = FreshCursor(path.get());
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     ProgramPackages packages;
     ResetDosDrives();
     MapDosDrive('B', root);
-    Ref<PathName> path = AdoptRef(PathName::FromTextU("B:\\SPARSE.BIN"));
+    Ref<PathName> path = PathName::FromTextU("B:\\SPARSE.BIN");
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
       ListCursor* cursor = FreshCursor(path.get());

@@ -30,7 +30,7 @@ int ViewHelpForI(std::string_view program_dir) {
                      MarkedName(host).c_str());
     return 1;
   }
-  Ref<PathName> path = AdoptRef(PathName::FromTextU(dos));
+  Ref<PathName> path = PathName::FromTextU(dos);
   const std::string heading = path->DisplayText();
   return MViewFileI(path.get(), kHelpTitle, heading.c_str());
 }

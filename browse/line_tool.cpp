@@ -104,7 +104,7 @@ OrderFn LinePlace::MGetOrderPFI() {
 
 HashItem* LinePlace::MGetValueUHashItem() {
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
-  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost)));
+  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost))).ReleaseNonnull();
 }
 
 int LinePlace::UnequalI(Item* a, Item* b) {

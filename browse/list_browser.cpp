@@ -42,7 +42,7 @@ ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
       area_(Bounds::Of(0, 0, -1, -1)),
       area_size_(XY(0, 0)),
       item_key_(XYKey::Make(XY(1, 1))),
-      end_marker_(AdoptRef<HashItem>(StringItem::MakeInternedU(kEndOfData))),
+      end_marker_(StringItem::MakeInternedU(kEndOfData)),
       end_tool_(AdoptRef(new Tool)) {
   MSetListCursorV(cursor);
 }

@@ -92,7 +92,8 @@ void ListBrowser::OfferSearchCommandsV() {
       MSetSearchStringV(nullptr);
       MoveV(0, MoveMode::kLine);
     }
-    if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
+    if (int ch = MOfferRangeI(32, 126,
+                              StringItem::MakeInternedU("Add String Character").ReleaseNonnull())) {
       AddSearchCharacterV(ch);
     }
   }

@@ -7,7 +7,7 @@
 namespace {
 
 HashItem* TitleU(const char* title) {
-  return title != nullptr ? StringItem::MakeInternedU(title) : nullptr;
+  return title != nullptr ? StringItem::MakeInternedU(title).ReleaseNonnull() : nullptr;
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include "core/hash_package.h"
 
-IndexedItem* IndexedItem::MakeU(std::int32_t index, HashItem* item) {
+NonnullRef<IndexedItem> IndexedItem::MakeU(std::int32_t index, Ref<HashItem> item) {
   // An item that is not interned enters by its address rather than by its code -2,
   // so pairs over many such items do not share one code.
-  auto hash = static_cast<std::uint16_t>(Number::HashOf(index) + HashKeyItem(item));
-  return InternU(new IndexedItem(index, item), hash);
+  auto hash = static_cast<std::uint16_t>(Number::HashOf(index) + HashKeyItem(item.get()));
+  return AdoptNonnullRef(InternU(new IndexedItem(index, std::move(item)), hash));
 }
 
 IndexedItem::~IndexedItem() {

@@ -9,9 +9,9 @@
 class IndexedItem : public Number {
  public:
   // The interned pair; the item is taken over.
-  static IndexedItem* MakeU(std::int32_t index, HashItem* item);
+  static NonnullRef<IndexedItem> MakeU(std::int32_t index, Ref<HashItem> item);
 
-  IndexedItem(std::int32_t index, HashItem* item) : Number(index), item_(AdoptRef(item)) {}
+  IndexedItem(std::int32_t index, Ref<HashItem> item) : Number(index), item_(std::move(item)) {}
   ~IndexedItem() override;
 
   UnequalFn MGetUnequalPFI() override;

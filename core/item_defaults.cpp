@@ -3,7 +3,7 @@
 #include "core/tool.h"
 
 HashItem* Item::MGetValueUHashItem() {
-  return Number::MakeU(0);
+  return Number::MakeU(0).ReleaseNonnull();
 }
 
 Tool* Item::MGetPartPTool(HashItem*) {

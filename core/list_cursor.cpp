@@ -74,7 +74,7 @@ HashItem* ListCursor::MPlaceKeyUHashItem() {
     place_->MAddRefV();
     return place_;
   }
-  return Number::MakeU(index_);
+  return Number::MakeU(index_).ReleaseNonnull();
 }
 
 void ListCursor::MSetPlaceV(HashItem* key) {

@@ -85,11 +85,11 @@ void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
     std::int32_t at = 0;
     HashItem* key = nullptr;
     elements->MFirstPlaceV(element, at, key, 0);
-    inner = key != nullptr ? key : Number::MakeU(at);
+    inner = key != nullptr ? key : Number::MakeU(at).ReleaseNonnull();
   } else {
     inner = EmptyUHashItem();  // an end place holds no element
   }
-  HashItem* fresh = IndexedItem::MakeU(index, inner);
+  HashItem* fresh = IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
   MDropNullV(place);
   place = fresh;
 }
@@ -169,7 +169,7 @@ HashItem* ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char
   if (element == nullptr) return nullptr;
   HashItem* inner = elements->MSearchPlaceUHashItem(element, nullptr, text, direction);
   if (inner == nullptr) return nullptr;
-  return IndexedItem::MakeU(index, inner);
+  return IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
 }
 
 int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/hash_package.h"
 
-Number* Number::MakeU(std::int32_t value) {
-  return InternU(new Number(value), HashOf(value));
+NonnullRef<Number> Number::MakeU(std::int32_t value) {
+  return AdoptNonnullRef(InternU(new Number(value), HashOf(value)));
 }
 
 std::uint16_t Number::HashOf(std::int32_t value) {

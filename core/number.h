@@ -3,12 +3,13 @@
 #include <cstdint>
 
 #include "core/item.h"
+#include "core/ref.h"
 
 // The interned 32-bit number.
 class Number : public HashItem {
  public:
   // The interned Number of the value, with a new reference.
-  static Number* MakeU(std::int32_t value);
+  static NonnullRef<Number> MakeU(std::int32_t value);
   static std::uint16_t HashOf(std::int32_t value);
 
   // A candidate, not interned; MakeU is the way to get a shared number.

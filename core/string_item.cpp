@@ -18,25 +18,25 @@ StringItem::StringItem(const char* text, std::int32_t length) : length_(length) 
   text_[length] = '\0';
 }
 
-StringItem* StringItem::MakeCopyU(const char* text) {
+NonnullRef<StringItem> StringItem::MakeCopyU(const char* text) {
   return MakeCopyU(text, text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0);
 }
 
-StringItem* StringItem::MakeCopyU(const char* text, std::int32_t length) {
-  return new StringItem(text != nullptr ? text : "", text != nullptr ? length : 0);
+NonnullRef<StringItem> StringItem::MakeCopyU(const char* text, std::int32_t length) {
+  return AdoptNonnullRef(new StringItem(text != nullptr ? text : "", text != nullptr ? length : 0));
 }
 
-StringItem* StringItem::MakeInternedU(const char* text) {
+NonnullRef<StringItem> StringItem::MakeInternedU(const char* text) {
   return MakeInternedU(text, text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0);
 }
 
-StringItem* StringItem::MakeInternedU(const char* text, std::int32_t length) {
-  StringItem* candidate = MakeCopyU(text, length);
-  return InternU(candidate, HashOf(candidate->text_, candidate->length_));
+NonnullRef<StringItem> StringItem::MakeInternedU(const char* text, std::int32_t length) {
+  StringItem* candidate = MakeCopyU(text, length).ReleaseNonnull();
+  return AdoptNonnullRef(InternU(candidate, HashOf(candidate->text_, candidate->length_)));
 }
 
-StringItem* StringItem::MakeBlankU(std::int32_t length) {
-  return new StringItem(nullptr, length);
+NonnullRef<StringItem> StringItem::MakeBlankU(std::int32_t length) {
+  return AdoptNonnullRef(new StringItem(nullptr, length));
 }
 
 std::uint16_t StringItem::HashOf(const char* text, std::int32_t length) {
@@ -88,7 +88,7 @@ int StringTool::MWantsPlaceKeysI() {
 }
 
 HashItem* StringTool::MMakeSearchUHashItem(const char* text) {
-  return StringItem::MakeInternedU(text);
+  return StringItem::MakeInternedU(text).ReleaseNonnull();
 }
 
 HashItem* StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
@@ -98,7 +98,7 @@ HashItem* StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const ch
   std::string_view needle(text != nullptr ? text : "");
   std::size_t at = haystack.find(needle);
   if (at == std::string_view::npos) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(at + needle.size()));
+  return Number::MakeU(static_cast<std::int32_t>(at + needle.size())).ReleaseNonnull();
 }
 
 void StringTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {

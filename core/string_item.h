@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/item.h"
+#include "core/ref.h"
 #include "core/tool.h"
 
 // A counted-length string. Its text is a zero-terminated block it owns. Strings
@@ -10,13 +11,13 @@
 class StringItem : public HashItem {
  public:
   // A copy of the text, not interned.
-  static StringItem* MakeCopyU(const char* text);
-  static StringItem* MakeCopyU(const char* text, std::int32_t length);
+  static NonnullRef<StringItem> MakeCopyU(const char* text);
+  static NonnullRef<StringItem> MakeCopyU(const char* text, std::int32_t length);
   // The interned string of the text (names, keys, search strings).
-  static StringItem* MakeInternedU(const char* text);
-  static StringItem* MakeInternedU(const char* text, std::int32_t length);
+  static NonnullRef<StringItem> MakeInternedU(const char* text);
+  static NonnullRef<StringItem> MakeInternedU(const char* text, std::int32_t length);
   // A string of the length, all zero bytes, not interned: the caller fills it.
-  static StringItem* MakeBlankU(std::int32_t length);
+  static NonnullRef<StringItem> MakeBlankU(std::int32_t length);
   static std::uint16_t HashOf(const char* text, std::int32_t length);
 
   ~StringItem() override;

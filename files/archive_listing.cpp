@@ -101,12 +101,13 @@ std::uint16_t ListingDosDate(long year, long month, long day) {
 }
 
 ArchiveListingParser::ArchiveListingParser(const ArchiveTypeRow& row, std::string member,
-                                           int directories_only, std::string_view mask, List* paths)
+                                           int directories_only, std::string_view mask,
+                                           Ref<List> paths)
     : row_(row),
       member_(std::move(member)),
       directories_only_(directories_only),
       mask_(mask),
-      paths_(AdoptRef(paths)) {}
+      paths_(std::move(paths)) {}
 
 ArchiveListingParser::~ArchiveListingParser() {
   for (HashItem* entry : entries_) entry->MDropV();
@@ -232,9 +233,9 @@ void ArchiveListingParser::MEntryV() {
   if (relative.empty()) return;
   if (!mask_.Matches(relative)) return;
   if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
-  FileVersion* version = FileVersion::MakeU(date, time, size, attributes, paths_.NewRef());
+  NonnullRef<FileVersion> version = FileVersion::MakeU(date, time, size, attributes, paths_);
   entries_.push_back(
-      FileEntry::MakeU(attributes, relative, List::OneU(AdoptRef(version)).ReleaseNonnull()));
+      FileEntry::MakeU(attributes, relative, List::OneU(std::move(version))).ReleaseNonnull());
 }
 
 int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {
@@ -268,7 +269,7 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
   if (MFindArchiveI(path, &archive, &member) == 0) return 1;
   ArchiveType* type = MFindPArchiveType(archive->tag_text());
   ArchiveListingParser parser(type->row(), member, directories_only, mask,
-                              List::OneU(ShareRef(path)).ReleaseNonnull());
+                              List::OneU(ShareRef(path)));
   int unusable = 1;
   {
     Ref<OpenFile> listing = AdoptRef(MOpenUOpenFile(archive, 0));

@@ -25,7 +25,7 @@ class ArchiveListingParser {
   // backslashes (empty for the archive's root). `paths` (taken over) is the path set of
   // every version made.
   ArchiveListingParser(const ArchiveTypeRow& row, std::string member, int directories_only,
-                       std::string_view mask, List* paths);
+                       std::string_view mask, Ref<List> paths);
   ~ArchiveListingParser();
   ArchiveListingParser(const ArchiveListingParser&) = delete;
   ArchiveListingParser& operator=(const ArchiveListingParser&) = delete;

@@ -69,7 +69,7 @@ bool StillCurrentI(PathName* path) {
   if (!found) return false;
   auto* source = static_cast<ArchiveSource*>(found.get());
   if (!source->stamp().settled) return false;
-  Ref<PathName> data_path = AdoptRef(archive->WithTagU("DATA"));
+  Ref<PathName> data_path = archive->WithTagU("DATA");
   Ref<LocalFile> archive_file = AdoptRef(MLocalizeULocalFile(data_path.get(), 0));
   if (archive_file.get() != source->file()) return false;
   DosFileStamp now;
@@ -176,7 +176,7 @@ LocalFile* RealiseU(PathName* path) {
   if (MFindArchiveI(path, &archive, &member) == 0) return MMakeULocalFile(path);
   const ArchiveTypeRow& row = MFindPArchiveType(archive->tag_text())->row();
   Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());
-  Ref<PathName> data_path = AdoptRef(archive->WithTagU("DATA"));
+  Ref<PathName> data_path = archive->WithTagU("DATA");
   Ref<LocalFile> archive_file = AdoptRef(MLocalizeULocalFile(data_path.get(), 0));
   if (!output || !archive_file) return nullptr;
   // Taken before the archiver runs, so that a change while it reads shows as a later one.

@@ -38,7 +38,7 @@ int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Prob
   std::vector<TreeWalkJob> jobs;
   for (const std::string& text : texts) {
     auto tree = std::make_unique<Tree>();
-    tree->root = AdoptRef(PathName::FromTextU(text));
+    tree->root = PathName::FromTextU(text);
     tree->in_archive = MFindArchiveI(tree->root.get(), nullptr, nullptr) != 0;
     trees_.push_back(std::move(tree));
   }
@@ -97,7 +97,7 @@ void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint3
   const std::uint32_t end = first + snapshot.entry(directory).child_count;
   for (std::uint32_t child = first; child < end; ++child) {
     if (!snapshot.IsDirectory(child)) continue;
-    Ref<PathName> below = AdoptRef(path->ChildOrParentU(snapshot.name(child), ""));
+    Ref<PathName> below = path->ChildOrParentU(snapshot.name(child), "");
     ReadArchiveDirectoryI(tree, below.get(), child);
   }
 }
@@ -108,7 +108,7 @@ PathName* ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const
   for (std::uint32_t e = entry; e != 0; e = t.snapshot.parent(e)) chain.push_back(e);
   Ref<PathName> path = t.root;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    path = AdoptRef(path->ChildOrParentU(t.snapshot.name(*it), ""));
+    path = path->ChildOrParentU(t.snapshot.name(*it), "");
   }
   return path.Release();
 }

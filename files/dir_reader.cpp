@@ -123,11 +123,11 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
         IsExcludedName(data.name)) {
       continue;
     }
-    FileVersion* version = FileVersion::MakeU(
-        data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes,
-        one_path.NewRef(), EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
-    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name,
-                                        List::OneU(AdoptRef(version)).ReleaseNonnull());
+    NonnullRef<FileVersion> version = FileVersion::MakeU(
+        data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes, one_path,
+        EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
+    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(std::move(version)))
+                           .ReleaseNonnull();
     found.push_back({NameKey(entry->name()), entry->name(), entry});
   }
   if (find.error() != 0) {

@@ -18,9 +18,10 @@ const MemoTable& FileBlockTable() {
 template <typename Fn>
 FileBlock* WithBlockHandle(std::int64_t index, OpenFile* file, Fn fn) {
   file->MAddRefV();
-  Number* low = Number::MakeU(static_cast<std::int32_t>(index & 0x7FFFFFFF));
+  Number* low = Number::MakeU(static_cast<std::int32_t>(index & 0x7FFFFFFF)).ReleaseNonnull();
   if (std::int64_t high = index >> 31; high != 0) {
-    MemoHandle handle(FileBlockTable(), low, Number::MakeU(static_cast<std::int32_t>(high)), file);
+    MemoHandle handle(FileBlockTable(), low,
+                      Number::MakeU(static_cast<std::int32_t>(high)).ReleaseNonnull(), file);
     return fn(handle);
   }
   MemoHandle handle(FileBlockTable(), low, file);

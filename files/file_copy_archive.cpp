@@ -61,7 +61,7 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
   if (type == nullptr) return 1;
   const ArchiveTypeRow& row = type->row();
 
-  Ref<PathName> data = AdoptRef(archive->WithTagU("DATA"));
+  Ref<PathName> data = archive->WithTagU("DATA");
   Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(data.get(), 0));
   if (!local) return 1;
   Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());

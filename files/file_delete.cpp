@@ -68,7 +68,7 @@ std::string JoinDosText(std::string_view directory, std::string_view name) {
 }
 
 Ref<PathName> ChildPath(PathName* directory, std::string_view name) {
-  return AdoptRef(directory->ChildOrParentU(name));
+  return directory->ChildOrParentU(name);
 }
 
 void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& entry,

@@ -79,7 +79,7 @@ int MRenameEntryI(PathName* directory, const char* old_name, const char* new_nam
   }
   ForgetPath(directory);
   // A rename may move the entry into another directory of the drive.
-  Ref<PathName> moved = AdoptRef(PathName::FromTextU(to));
+  Ref<PathName> moved = PathName::FromTextU(to);
   if (moved && moved->parent() != nullptr) ForgetPath(moved->parent());
   return 0;
 }

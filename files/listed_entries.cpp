@@ -51,7 +51,7 @@ bool ListsDirectory(FileDir* shown, PathName* directory) {
 bool FindListedEntry(FileDir* shown, PathName* directory, std::string_view name,
                      EntryIdentity& identity, std::int64_t& size) {
   if (!ListsDirectory(shown, directory)) return false;
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   std::int32_t at = FindInOrderI(shown->entries(), key.get(), FileEntry::EntryOrderI);
   if (at < 0) return false;
   auto* entry = static_cast<FileEntry*>(shown->entries()->ElementAtP(at));

@@ -46,7 +46,8 @@ LocalFile* LocalFile::MakeU(std::string_view path, int delete_on_release) {
 }
 
 LocalFile* LocalFile::MakeU(std::string_view path, int delete_on_release, bool& made) {
-  StringItem* text = StringItem::MakeInternedU(path.data(), static_cast<std::int32_t>(path.size()));
+  StringItem* text = StringItem::MakeInternedU(path.data(), static_cast<std::int32_t>(path.size()))
+                         .ReleaseNonnull();
   auto* candidate = new LocalFile(text, delete_on_release);
   // The candidate is destroyed when an equal object exists; it must not delete the file.
   candidate->delete_on_release_ = 0;

@@ -140,7 +140,7 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   } else if (code != 0 && output != nullptr) {
     std::string heading = line + "\nproduced exit error code " + std::to_string(code) +
                           " and\nthe following output to stdout:\n ";
-    Ref<PathName> path = AdoptRef(PathName::ParseU(output->path_text()));
+    Ref<PathName> path = PathName::ParseU(output->path_text());
     ViewProgramOutputV(path.get(), "Error returned from program.", heading.c_str());
   }
   if (!shell) ShowRunningNoticeV(nullptr);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int directories_only = input.ConsumeBool() ? 1 : 0;
   std::string listing = input.ConsumeRemainingBytesAsString();
 
-  Ref<PathName> archive = AdoptRef(PathName::FromTextU("C:\\FUZZ.ARC"));
+  Ref<PathName> archive = PathName::FromTextU("C:\\FUZZ.ARC");
   for (int row = 0; row < kArchiveTypeCount; ++row) {
     ArchiveListingParser parser(kArchiveTypeRows[row], member, directories_only, mask,
                                 List::OneU(archive).ReleaseNonnull());

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ClearDosNameCache();
     {
-      Ref<PathName> path = AdoptRef(PathName::FromTextU("T:\\INPUT.TXT"));
+      Ref<PathName> path = PathName::FromTextU("T:\\INPUT.TXT");
       // Forgets the file of the last input, then opens this one.
       MOpenUOpenFile(path.get(), 1);
       Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path.get(), 0));

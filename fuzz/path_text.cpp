@@ -23,7 +23,7 @@ void Check(bool ok, const char* what) {
 }
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 }  // namespace
@@ -67,17 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check((pq == 0) == (p == q), "path order and identity disagree");
   Check(PathName::UnequalI(p.get(), q.get()) == (p != q), "inequality and identity disagree");
 
-  Ref<PathName> child = AdoptRef(p->ChildOrParentU(
-      name, input.ConsumeBool() ? std::optional<std::string_view>(tag) : std::nullopt));
+  Ref<PathName> child = p->ChildOrParentU(
+      name, input.ConsumeBool() ? std::optional<std::string_view>(tag) : std::nullopt);
   Check(child->parent() == p.get(), "a child's parent is another path");
   Check(PathName::IsAtOrUnder(p.get(), child.get()), "a path is not above its child");
   Check(PathName::PathOrderI(p.get(), child.get()) < 0, "a child sorts before its parent");
   (void)child->DisplayText();
   (void)child->ComponentText();
-  Ref<PathName> up = AdoptRef(child->ChildOrParentU(std::nullopt));
+  Ref<PathName> up = child->ChildOrParentU(std::nullopt);
   Check(up == p, "the parent of a child is another path");
-  Ref<PathName> tagged = AdoptRef(child->WithTagU(tag));
-  Ref<PathName> missing = AdoptRef(tagged->WithMissingU());
+  Ref<PathName> tagged = child->WithTagU(tag);
+  Ref<PathName> missing = tagged->WithMissingU();
   Check(missing->IsMissingI() == 1, "a missing path is not missing");
   Check(PathName::PathOrderI(tagged.get(), missing.get()) < 0, "missing sorts before present");
   std::ostringstream missing_out;

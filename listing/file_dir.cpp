@@ -122,8 +122,8 @@ void FileDir::MRekeyV() {
   ListWalk walk(path_rows_.get());
   while (HashItem* row = walk.NextP()) {
     char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-    pairs.push_back(
-        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), Shared(static_cast<PathRow*>(row))));
+    pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
+                                 Shared(static_cast<PathRow*>(row))));
   }
   key_list_.Reset(BuildListU(pairs.data(), static_cast<std::int32_t>(pairs.size())));
   file_line_tool_.Reset(file_line_tool_->WithKeyListU(key_list_.NewRef()));
@@ -174,7 +174,7 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(merged, v);
+      versions[place] = old->WithPathsU(AdoptRef(merged), v).ReleaseNonnull();
       old->MDropV();
     } else {
       files += v->paths()->count();
@@ -182,7 +182,10 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(place), Shared(v));
     }
   }
-  return b->WithVersionsU(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size())));
+  return b
+      ->WithVersionsU(
+          AdoptRef(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size()))))
+      .ReleaseNonnull();
 }
 }  // namespace
 
@@ -240,8 +243,8 @@ int FileDir::MReadPathI(PathName* path) {
     return 1;
   }
   std::vector<HashItem*> pseudo;
-  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU());
-  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU());
+  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU().ReleaseNonnull());
+  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU().ReleaseNonnull());
   read.insert(read.begin(), pseudo.begin(), pseudo.end());
   spec_ = std::move(target);
   PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
@@ -253,7 +256,7 @@ int FileDir::MReadPathI(PathName* path) {
 }
 
 void FileDir::RemoveFileV(const char* name, PathName* directory) {
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   std::int32_t at = FindInOrderI(entries_.get(), key.get(), FileEntry::EntryOrderI);
   if (at < 0) return;
   auto* entry = static_cast<FileEntry*>(entries_->ElementAtP(at));
@@ -272,7 +275,7 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
     ++files;
     bytes += v->size();
     Ref<List> rest = RemovePathU(ShareRef(v->paths()), directory);
-    if (!rest->empty()) kept.push_back(v->WithPathsU(rest.Release()));
+    if (!rest->empty()) kept.push_back(v->WithPathsU(std::move(rest)).ReleaseNonnull());
   }
   if (!changed) {
     for (HashItem* v : kept) v->MDropV();
@@ -280,9 +283,9 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
   }
   Ref<List> entries = List::DeleteAtU(entries_, at);
   if (!kept.empty()) {
-    FileEntry* replaced =
-        entry->WithVersionsU(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size())));
-    entries = List::InsertAtU(AdoptRef(replaced), std::move(entries), at);
+    NonnullRef<FileEntry> replaced = entry->WithVersionsU(
+        AdoptRef(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size()))));
+    entries = List::InsertAtU(std::move(replaced), std::move(entries), at);
   }
   entries_ = std::move(entries);
   MAdjustTotalsV(directory, -files, -bytes);
@@ -291,10 +294,10 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
 namespace {
 
 // The cached FileDir while it is current; a stale one is forgotten.
-FileDir* CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
+Ref<FileDir> CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
   Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(touch));
   if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
-    return static_cast<FileDir*>(cached.Release());
+    return AdoptRef(static_cast<FileDir*>(cached.Release()));
   }
   // A directory it read has changed since: it must be built again.
   if (cached) handle.MStoreV(nullptr);
@@ -303,28 +306,31 @@ FileDir* CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
 
 }  // namespace
 
-FileDir* MTryUFileDir(ListSpec* spec) {
+Ref<FileDir> MTryUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  if (FileDir* cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
-  FileDir* built = MBuildUFileDir(spec);
-  if (built == nullptr) return nullptr;
-  handle.MStoreV(built);
-  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+  if (Ref<FileDir> cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
+  Ref<FileDir> built = MBuildUFileDir(spec);
+  if (!built) return nullptr;
+  handle.MStoreV(built.Release());
+  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
 }
 
-FileDir* MLookUpUFileDir(ListSpec* spec) {
+Ref<FileDir> MLookUpUFileDir(ListSpec* spec) {
   MemoHandle handle(FileDirTable(), Shared(spec));
   return CurrentCachedUFileDir(handle, MemoHandle::Touch::kNoTouch);
 }
 
-FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd) {
+Ref<FileDir> MStoreUFileDir(ListSpec* spec, Ref<FileDir> fd) {
   MemoHandle handle(FileDirTable(), Shared(spec));
-  handle.MStoreV(fd);
-  if (fd == nullptr) return nullptr;
-  return static_cast<FileDir*>(handle.MGetAndTouchUHashItem());
+  if (!fd) {
+    handle.MStoreV(nullptr);
+    return nullptr;
+  }
+  handle.MStoreV(fd.Release());
+  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
 }
 
-FileDir* MBuildUFileDir(ListSpec* spec) {
+Ref<FileDir> MBuildUFileDir(ListSpec* spec) {
   Ref<FileDir> fd = AdoptRef(new FileDir(spec));
   // The other trees are looked up on other cores while the first is built.
   std::unique_ptr<EntryReadAheadBase> ahead;
@@ -341,37 +347,36 @@ FileDir* MBuildUFileDir(ListSpec* spec) {
   while (HashItem* path = walk.NextP()) {
     if (fd->MReadPathI(static_cast<PathName*>(path)) != 0) return nullptr;
   }
-  return fd.Release();
+  return fd;
 }
 
-FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
+Ref<FileDir> MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add) {
   Ref<ListSpec> target = MChangeListSpecU(fd->spec(), old, add);
   if (!target) return nullptr;
   // Nothing to change (the path added is there already): the same listing.
-  if (target.get() == fd->spec()) return Shared(fd);
-  if (FileDir* cached = MLookUpUFileDir(target.get())) return cached;
-  FileDir* result = nullptr;
+  if (target.get() == fd->spec()) return ShareRef(fd);
+  if (Ref<FileDir> cached = MLookUpUFileDir(target.get())) return cached;
+  Ref<FileDir> result;
   if (old != nullptr || add == nullptr) {
     result = MBuildUFileDir(target.get());
   } else {
     Ref<FileDir> copy = AdoptRef(new FileDir(*fd));
     copy->MRekeyV();
-    if (copy->MReadPathI(add) == 0) result = copy.Release();
+    if (copy->MReadPathI(add) == 0) result = std::move(copy);
   }
-  if (result == nullptr) return nullptr;
-  FileDir* stored = MStoreUFileDir(target.get(), result);
-  return stored;
+  if (!result) return nullptr;
+  return MStoreUFileDir(target.get(), std::move(result));
 }
 
-FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
+Ref<FileDir> MWithMaskUFileDir(FileDir* fd, StringItem* mask) {
   Ref<ListSpec> spec =
       ListSpec::MakeU(ShareRef(fd->spec()->paths()), fd->spec()->picker(), ShareRef(mask));
   return MTryUFileDir(spec.get());
 }
 
-FileDir* MWithPathsUFileDir(FileDir* fd, List* paths) {
+Ref<FileDir> MWithPathsUFileDir(FileDir* fd, Ref<List> paths) {
   Ref<ListSpec> spec =
-      ListSpec::MakeU(AdoptRef(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
+      ListSpec::MakeU(std::move(paths), fd->spec()->picker(), ShareRef(fd->spec()->mask()));
   return MTryUFileDir(spec.get());
 }
 
@@ -380,7 +385,8 @@ void ForgetAllFileDirsV() {
   if (registry == nullptr) return;
   Ref<FileDir> current = ShareRef(registry->first());
   while (current) {
-    MStoreUFileDir(current->spec(), nullptr);
+    // Storing nothing forgets the cached one; the result is null.
+    (void)MStoreUFileDir(current->spec(), nullptr);
     Ref<FileDir> next = ShareRef(current->next_live());
     current = std::move(next);
   }

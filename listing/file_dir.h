@@ -52,8 +52,8 @@ class FileDir : public HashItem {
   FileDir* next_live() const { return static_cast<FileDir*>(bucket_link()); }
 
  private:
-  friend FileDir* MBuildUFileDir(ListSpec* spec);
-  friend FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
+  friend Ref<FileDir> MBuildUFileDir(ListSpec* spec);
+  friend Ref<FileDir> MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
   friend class FileDirRegistry;
 
   // An empty FileDir with the ListSpec's picker flag and mask.
@@ -80,22 +80,22 @@ class FileDir : public HashItem {
 
 // The FileDir of a ListSpec: the cached one while its directories are unchanged, else
 // built (MBuildUFileDir) and cached. A new reference, or null when a path is unreadable.
-FileDir* MTryUFileDir(ListSpec* spec);
+Ref<FileDir> MTryUFileDir(ListSpec* spec);
 // The cached FileDir of a ListSpec while its directories are unchanged, without building
 // one or counting as a use. A new reference, or null.
-FileDir* MLookUpUFileDir(ListSpec* spec);
+Ref<FileDir> MLookUpUFileDir(ListSpec* spec);
 // Caches fd (taken over) as the FileDir of the ListSpec and returns it (a new reference);
 // a null fd forgets the cached one and gives null.
-FileDir* MStoreUFileDir(ListSpec* spec, FileDir* fd);
+Ref<FileDir> MStoreUFileDir(ListSpec* spec, Ref<FileDir> fd);
 // Reads every path of the list spec; null when one is unreadable.
-FileDir* MBuildUFileDir(ListSpec* spec);
+Ref<FileDir> MBuildUFileDir(ListSpec* spec);
 // The FileDir of fd's ListSpec with old removed and add added: from the cache, else by a
 // full rebuild when a path is removed, or by reading only the new path.
-FileDir* MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
+Ref<FileDir> MAddPathUFileDir(FileDir* fd, PathName* old, PathName* add);
 // The FileDir of the same paths and picker flag with another mask (looked at).
-FileDir* MWithMaskUFileDir(FileDir* fd, StringItem* mask);
+Ref<FileDir> MWithMaskUFileDir(FileDir* fd, StringItem* mask);
 // The FileDir of other paths (taken over) with the same picker flag and mask.
-FileDir* MWithPathsUFileDir(FileDir* fd, List* paths);
+Ref<FileDir> MWithPathsUFileDir(FileDir* fd, Ref<List> paths);
 
 // Forgets every cached FileDir.
 void ForgetAllFileDirsV();

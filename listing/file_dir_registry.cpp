@@ -78,7 +78,7 @@ void FileDirRegistry::MForgetPathV(PathName* directory) {
     ListWalk walk(fd->spec()->paths());
     while (HashItem* p = walk.NextP()) {
       if (PathName::IsAtOrUnder(directory, static_cast<PathName*>(p))) {
-        MStoreUFileDir(fd->spec(), nullptr);
+        (void)MStoreUFileDir(fd->spec(), nullptr);
         return;
       }
     }

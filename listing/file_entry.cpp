@@ -39,46 +39,49 @@ EntryIdentity EntryIdentity::Of(std::uint64_t device, std::uint64_t inode,
 }
 
 FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                         std::uint8_t attribute, List* paths)
-    : date_(date), time_(time), attribute_(attribute), size_(size), paths_(AdoptRef(paths)) {}
+                         std::uint8_t attribute, Ref<List> paths)
+    : date_(date), time_(time), attribute_(attribute), size_(size), paths_(std::move(paths)) {}
 
 FileVersion::~FileVersion() {
   ForgetInternedV(this);
 }
 
-FileVersion* FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                               std::uint8_t attribute, List* paths, const EntryIdentity* identities,
-                               std::int64_t mtime) {
+NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                          std::uint8_t attribute, Ref<List> paths,
+                                          const EntryIdentity* identities, std::int64_t mtime) {
   if (identities == nullptr) {
-    auto* version = new FileVersion(date, time, size, attribute, paths);
+    auto* version = new FileVersion(date, time, size, attribute, std::move(paths));
     version->mtime_ = mtime;
-    return version;
+    return AdoptNonnullRef(version);
   }
   // The identities follow the object in the same block, one per path.
   const size_t count = static_cast<size_t>(paths->count());
   void* block = HeapAllocExact(sizeof(FileVersion) + count * sizeof(EntryIdentity));
-  auto* version = new (block) FileVersion(date, time, size, attribute, paths);
+  std::memcpy(static_cast<char*>(block) + sizeof(FileVersion), identities,
+              count * sizeof(EntryIdentity));
+  auto* version = new (block) FileVersion(date, time, size, attribute, std::move(paths));
   version->identified_ = true;
   version->mtime_ = mtime;
-  std::memcpy(static_cast<void*>(version + 1), identities, count * sizeof(EntryIdentity));
-  return version;
+  return AdoptNonnullRef(version);
 }
 
-FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                                std::uint8_t attribute, List* paths) {
-  return NewU(date, time, size, attribute, paths, nullptr, kUnknownTime);
+NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t time,
+                                           std::int64_t size, std::uint8_t attribute,
+                                           Ref<List> paths) {
+  return NewU(date, time, size, attribute, std::move(paths), nullptr, kUnknownTime);
 }
 
-FileVersion* FileVersion::MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                                std::uint8_t attribute, List* paths, const EntryIdentity& identity,
-                                std::int64_t mtime) {
+NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t time,
+                                           std::int64_t size, std::uint8_t attribute,
+                                           Ref<List> paths, const EntryIdentity& identity,
+                                           std::int64_t mtime) {
   if (paths->count() != 1) FatalError("FileVersion::MakeU(), one identity for several paths");
-  return NewU(date, time, size, attribute, paths, &identity, mtime);
+  return NewU(date, time, size, attribute, std::move(paths), &identity, mtime);
 }
 
-FileVersion* FileVersion::WithPathsU(List* paths, const FileVersion* other) const {
+NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersion* other) const {
   if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
-    return NewU(date_, time_, size_, attribute_, paths, nullptr, mtime_);
+    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, mtime_);
   }
   std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
   bool any = false;
@@ -90,7 +93,8 @@ FileVersion* FileVersion::WithPathsU(List* paths, const FileVersion* other) cons
     kept[static_cast<size_t>(i)] = *identity;
     any = true;
   }
-  return NewU(date_, time_, size_, attribute_, paths, any ? kept.data() : nullptr, mtime_);
+  return NewU(date_, time_, size_, attribute_, std::move(paths), any ? kept.data() : nullptr,
+              mtime_);
 }
 
 std::int64_t FileVersion::mtime() const {
@@ -161,8 +165,8 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
 }
 
 FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-                     List* versions)
-    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(AdoptRef(versions)) {
+                     Ref<List> versions)
+    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(std::move(versions)) {
   if (name != nullptr) {
     name_ = static_cast<char*>(HeapAllocRounded(length + 1));
     std::memcpy(name_, name, length);
@@ -175,35 +179,35 @@ FileEntry::~FileEntry() {
   HeapFreeNull(name_);
 }
 
-FileEntry* FileEntry::MakeU(std::uint8_t attribute, std::string_view name, List* versions) {
-  return new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), versions);
+NonnullRef<FileEntry> FileEntry::MakeU(std::uint8_t attribute, std::string_view name,
+                                       Ref<List> versions) {
+  return AdoptNonnullRef(
+      new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
 }
 
-FileEntry* FileEntry::InternU(FileEntry* candidate) {
+NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
   std::uint16_t name_hash = candidate->name_ != nullptr ? HashText(candidate->name_) : 0;
   std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
                       (std::uint64_t{HashKeyItem(candidate->versions())} << 10) ^
                       (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
-  return ::InternU(candidate, HashValue(key));
+  return AdoptNonnullRef(::InternU(candidate, HashValue(key)));
 }
 
-FileEntry* FileEntry::ParentU() {
-  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU().ReleaseNonnull()));
+NonnullRef<FileEntry> FileEntry::ParentU() {
+  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU()));
 }
 
-FileEntry* FileEntry::PresentPathU() {
-  return InternU(
-      new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU().ReleaseNonnull()));
+NonnullRef<FileEntry> FileEntry::PresentPathU() {
+  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU()));
 }
 
-FileEntry* FileEntry::SearchKeyU(std::string_view name) {
-  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(),
-                               List::EmptyU().ReleaseNonnull()));
+NonnullRef<FileEntry> FileEntry::SearchKeyU(std::string_view name) {
+  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), List::EmptyU()));
 }
 
-FileEntry* FileEntry::WithVersionsU(List* versions) const {
-  return new FileEntry(kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0,
-                       versions);
+NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<List> versions) const {
+  return AdoptNonnullRef(new FileEntry(
+      kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0, std::move(versions)));
 }
 
 UnequalFn FileEntry::MGetUnequalPFI() {

@@ -38,16 +38,17 @@ class FileVersion final : public HashItem {
   static constexpr std::int64_t kUnknownTime = INT64_MIN;
 
   // The path set is taken over. No identities.
-  static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                            std::uint8_t attribute, List* paths);
+  static NonnullRef<FileVersion> MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                       std::uint8_t attribute, Ref<List> paths);
   // A version of one path (taken over) read from the host entry with the identity and
   // modification time (seconds).
-  static FileVersion* MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                            std::uint8_t attribute, List* paths, const EntryIdentity& identity,
-                            std::int64_t mtime = kUnknownTime);
+  static NonnullRef<FileVersion> MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                       std::uint8_t attribute, Ref<List> paths,
+                                       const EntryIdentity& identity,
+                                       std::int64_t mtime = kUnknownTime);
   // The same version with another path set (taken over). Each path keeps the identity
   // this version has for it, else the one `other` has.
-  FileVersion* WithPathsU(List* paths, const FileVersion* other = nullptr) const;
+  NonnullRef<FileVersion> WithPathsU(Ref<List> paths, const FileVersion* other = nullptr) const;
 
   ~FileVersion() override;
   UnequalFn MGetUnequalPFI() override;
@@ -76,11 +77,11 @@ class FileVersion final : public HashItem {
 
  private:
   FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size, std::uint8_t attribute,
-              List* paths);
+              Ref<List> paths);
   // A version with one identity per path (or none when `identities` is null).
-  static FileVersion* NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
-                           std::uint8_t attribute, List* paths, const EntryIdentity* identities,
-                           std::int64_t mtime);
+  static NonnullRef<FileVersion> NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
+                                      std::uint8_t attribute, Ref<List> paths,
+                                      const EntryIdentity* identities, std::int64_t mtime);
   const EntryIdentity* identities() const {
     return identified_ ? reinterpret_cast<const EntryIdentity*>(this + 1) : nullptr;
   }
@@ -107,15 +108,16 @@ enum class EntryKind : std::uint8_t {
 class FileEntry : public HashItem {
  public:
   // A found entry; the name is copied, the versions are taken over.
-  static FileEntry* MakeU(std::uint8_t attribute, std::string_view name, List* versions);
+  static NonnullRef<FileEntry> MakeU(std::uint8_t attribute, std::string_view name,
+                                     Ref<List> versions);
   // The interned pseudo entries.
-  static FileEntry* ParentU();
-  static FileEntry* PresentPathU();
+  static NonnullRef<FileEntry> ParentU();
+  static NonnullRef<FileEntry> PresentPathU();
   // The interned search key for a name: attribute 255, no versions; in FileEntry order it
   // stands just before the first entry whose name is the name or sorts after it.
-  static FileEntry* SearchKeyU(std::string_view name);
+  static NonnullRef<FileEntry> SearchKeyU(std::string_view name);
   // The same name and attribute with other versions (taken over).
-  FileEntry* WithVersionsU(List* versions) const;
+  NonnullRef<FileEntry> WithVersionsU(Ref<List> versions) const;
 
   ~FileEntry() override;
   UnequalFn MGetUnequalPFI() override;
@@ -144,8 +146,8 @@ class FileEntry : public HashItem {
 
  private:
   FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-            List* versions);
-  static FileEntry* InternU(FileEntry* candidate);
+            Ref<List> versions);
+  static NonnullRef<FileEntry> InternU(FileEntry* candidate);
 
   EntryKind kind_;
   std::uint8_t attribute_;

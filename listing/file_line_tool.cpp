@@ -188,7 +188,7 @@ HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const 
   if (entry == nullptr || entry->name() == nullptr || text == nullptr) return nullptr;
   size_t length = std::strlen(text);
   if (std::strncmp(entry->name(), text, length) != 0) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(length));
+  return Number::MakeU(static_cast<std::int32_t>(length)).ReleaseNonnull();
 }
 
 void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
@@ -202,7 +202,7 @@ int FileLineTool::MWantsPlaceKeysI() {
 }
 
 HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
-  return FileEntry::SearchKeyU(text != nullptr ? text : "");
+  return FileEntry::SearchKeyU(text != nullptr ? text : "").ReleaseNonnull();
 }
 
 void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
@@ -295,7 +295,7 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
       while (HashItem* path = more.NextP()) {
         paths = InsertPathU(std::move(paths), static_cast<PathName*>(path));
       }
-      shown = AdoptRef(shown->WithPathsU(paths.Release()));
+      shown = shown->WithPathsU(std::move(paths));
     }
     out.MMoveToV(kColumnsStart, row);
     regular_->DrawVersionV(out, shown.get(), fill);

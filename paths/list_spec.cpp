@@ -39,7 +39,7 @@ ListSpec::~ListSpec() {
 
 NonnullRef<ListSpec> ListSpec::MakeU(Ref<List> paths, int picker, Ref<StringItem> mask) {
   paths = paths ? CanonicalPathsU(std::move(paths)) : List::EmptyU();
-  if (!mask) mask = AdoptRef(StringItem::MakeInternedU(kDefaultMask));
+  if (!mask) mask = StringItem::MakeInternedU(kDefaultMask);
   std::uint64_t key = (std::uint64_t{HashKeyItem(paths.get())} << 20) ^
                       (std::uint64_t{HashKeyItem(mask.get())} << 2) ^ (picker != 0 ? 1u : 0u);
   auto* candidate = new ListSpec(std::move(paths), picker, std::move(mask));

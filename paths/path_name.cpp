@@ -8,8 +8,10 @@
 #include "paths/path_text.h"
 
 namespace {
-StringItem* InternText(std::string_view text) {
-  return StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size()));
+NonnullRef<StringItem> InternText(std::string_view text) {
+  return AdoptNonnullRef(
+      StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size()))
+          .ReleaseNonnull());
 }
 
 int CompareStrings(StringItem* a, StringItem* b) {
@@ -17,49 +19,52 @@ int CompareStrings(StringItem* a, StringItem* b) {
 }
 }  // namespace
 
-PathName::PathName(PathName* parent, StringItem* name, StringItem* tag, int missing)
-    : parent_(AdoptRef(parent)),
-      name_(AdoptRef(name)),
-      tag_(AdoptRef(tag)),
-      depth_(static_cast<std::int16_t>(parent != nullptr ? parent->depth_ + 1 : 1)),
+PathName::PathName(Ref<PathName> parent, Ref<StringItem> name, Ref<StringItem> tag, int missing)
+    : parent_(std::move(parent)),
+      name_(std::move(name)),
+      tag_(std::move(tag)),
+      depth_(static_cast<std::int16_t>(parent_ ? parent_->depth_ + 1 : 1)),
       missing_(static_cast<std::int16_t>(missing != 0)) {}
 
 PathName::~PathName() {
   ForgetInternedV(this);
 }
 
-PathName* PathName::MakeU(PathName* parent, StringItem* name, StringItem* tag, int missing) {
-  if (tag == nullptr) {
-    tag = InternText(DefaultTag({name->text(), static_cast<size_t>(name->length())}));
-  }
-  auto* candidate = new PathName(parent, name, tag, missing);
-  std::uint64_t key = (std::uint64_t{parent != nullptr ? HashKeyItem(parent) : 0u} << 34) ^
-                      (std::uint64_t{HashKeyItem(name)} << 17) ^
-                      (std::uint64_t{HashKeyItem(tag)} << 1) ^ candidate->missing_;
-  return InternU(candidate, HashValue(key));
+NonnullRef<PathName> PathName::MakeU(Ref<PathName> parent, NonnullRef<StringItem> name,
+                                     Ref<StringItem> tag, int missing) {
+  if (!tag) tag = InternText(DefaultTag({name->text(), static_cast<size_t>(name->length())}));
+  const std::uint64_t key = (std::uint64_t{parent ? HashKeyItem(parent.get()) : 0u} << 34) ^
+                            (std::uint64_t{HashKeyItem(name.get())} << 17) ^
+                            (std::uint64_t{HashKeyItem(tag.get())} << 1) ^
+                            static_cast<std::uint64_t>(missing != 0);
+  auto* candidate = new PathName(std::move(parent), std::move(name), std::move(tag), missing);
+  return AdoptNonnullRef(InternU(candidate, HashValue(key)));
 }
 
-PathName* PathName::MakeU(PathName* parent, std::string_view name,
-                          std::optional<std::string_view> tag, int missing) {
-  return MakeU(parent, InternText(name), tag ? InternText(*tag) : nullptr, missing);
+NonnullRef<PathName> PathName::MakeU(Ref<PathName> parent, std::string_view name,
+                                     std::optional<std::string_view> tag, int missing) {
+  return MakeU(std::move(parent), InternText(name),
+               tag ? Ref<StringItem>(InternText(*tag)) : nullptr, missing);
 }
 
-PathName* PathName::ParseU(std::string_view text) {
-  PathName* path = nullptr;
+NonnullRef<PathName> PathName::ParseU(std::string_view text) {
+  Ref<PathName> path;
   size_t start = 0;
   for (;;) {
     size_t end = text.find('\\', start);
     std::string_view component =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     ComponentParts parts = SplitComponent(component);
-    path = MakeU(path, parts.name,
-                 parts.has_tag ? std::optional<std::string_view>(parts.tag) : std::nullopt);
-    if (end == std::string_view::npos) return path;
+    NonnullRef<PathName> child =
+        MakeU(std::move(path), parts.name,
+              parts.has_tag ? std::optional<std::string_view>(parts.tag) : std::nullopt);
+    if (end == std::string_view::npos) return child;
+    path = std::move(child);
     start = end + 1;
   }
 }
 
-PathName* PathName::FromTextU(std::string_view text) {
+NonnullRef<PathName> PathName::FromTextU(std::string_view text) {
   return ParseU(AbsolutePathText(text));
 }
 
@@ -78,23 +83,18 @@ void PathName::MOutToV(std::ostream* out) {
   if (IsMissingI() != 0) *out << " [DOES NOT EXIST]";
 }
 
-PathName* PathName::ChildOrParentU(std::optional<std::string_view> name,
-                                   std::optional<std::string_view> tag) {
-  if (name) {
-    MAddRefV();
-    return MakeU(this, *name, tag);
-  }
-  PathName* up = parent_ ? parent_.get() : this;
-  up->MAddRefV();
-  return up;
+NonnullRef<PathName> PathName::ChildOrParentU(std::optional<std::string_view> name,
+                                              std::optional<std::string_view> tag) {
+  if (name) return MakeU(ShareRef(this), *name, tag);
+  return ShareNonnullRef(parent_ ? parent_.get() : this);
 }
 
-PathName* PathName::WithTagU(std::string_view tag) {
-  return MakeU(parent_.NewRef(), name_.NewRef(), InternText(tag), missing_);
+NonnullRef<PathName> PathName::WithTagU(std::string_view tag) {
+  return MakeU(parent_, ShareNonnullRef(name_.get()), InternText(tag), missing_);
 }
 
-PathName* PathName::WithMissingU() {
-  return MakeU(parent_.NewRef(), name_.NewRef(), tag_.NewRef(), 1);
+NonnullRef<PathName> PathName::WithMissingU() {
+  return MakeU(parent_, ShareNonnullRef(name_.get()), tag_, 1);
 }
 
 bool PathName::HasDefaultTag() const {

@@ -18,14 +18,16 @@ class PathName : public HashItem {
  public:
   // The interned path. The parent (may be null for a drive), the name and the tag are taken
   // over; a null tag is the default tag of the name.
-  static PathName* MakeU(PathName* parent, StringItem* name, StringItem* tag, int missing = 0);
+  static NonnullRef<PathName> MakeU(Ref<PathName> parent, NonnullRef<StringItem> name,
+                                    Ref<StringItem> tag, int missing = 0);
   // The same from texts; no tag means the default one.
-  static PathName* MakeU(PathName* parent, std::string_view name,
-                         std::optional<std::string_view> tag = std::nullopt, int missing = 0);
+  static NonnullRef<PathName> MakeU(Ref<PathName> parent, std::string_view name,
+                                    std::optional<std::string_view> tag = std::nullopt,
+                                    int missing = 0);
   // Parses an absolute, normalised, upper-case text ("C:\\ARC\\FOO.EXE[.ZIP]").
-  static PathName* ParseU(std::string_view text);
+  static NonnullRef<PathName> ParseU(std::string_view text);
   // The path a typed or command-line text names (drive, current directory, normalisation).
-  static PathName* FromTextU(std::string_view text);
+  static NonnullRef<PathName> FromTextU(std::string_view text);
 
   ~PathName() override;
 
@@ -37,11 +39,11 @@ class PathName : public HashItem {
 
   // With a name: the child with that name and tag (no tag: the default). Without: the
   // parent, or this path itself for a drive. A new reference either way.
-  PathName* ChildOrParentU(std::optional<std::string_view> name,
-                           std::optional<std::string_view> tag = std::nullopt);
+  NonnullRef<PathName> ChildOrParentU(std::optional<std::string_view> name,
+                                      std::optional<std::string_view> tag = std::nullopt);
   // The same place with another tag, or with the missing flag set.
-  PathName* WithTagU(std::string_view tag);
-  PathName* WithMissingU();
+  NonnullRef<PathName> WithTagU(std::string_view tag);
+  NonnullRef<PathName> WithMissingU();
 
   // The text the user sees: components joined and normalised, a tag in brackets when it
   // is not the name's default ("C:\\ARC\\FOO.EXE[.ZIP]").
@@ -81,7 +83,7 @@ class PathName : public HashItem {
   static int PathOrderI(Item* a, Item* b);
 
  private:
-  PathName(PathName* parent, StringItem* name, StringItem* tag, int missing);
+  PathName(Ref<PathName> parent, Ref<StringItem> name, Ref<StringItem> tag, int missing);
 
   Ref<PathName> parent_;
   Ref<StringItem> name_;

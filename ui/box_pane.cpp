@@ -32,7 +32,7 @@ void HelpUnavailable() {
 HelpFn help_viewer = HelpUnavailable;
 
 HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text);
+  return StringItem::MakeInternedU(text).ReleaseNonnull();
 }
 
 // (key name, hint text)

@@ -33,7 +33,8 @@ std::string Joined(std::initializer_list<const char*> parts) {
 }
 
 HashItem* MessageU(const std::string& text) {
-  return StringItem::MakeCopyU(text.c_str(), static_cast<std::int32_t>(text.size()));
+  return StringItem::MakeCopyU(text.c_str(), static_cast<std::int32_t>(text.size()))
+      .ReleaseNonnull();
 }
 
 // While the screen is down (before start-up, after shut-down) a report goes to

@@ -9,7 +9,7 @@
 namespace {
 
 NonnullRef<List> NameU(const char* text) {
-  return List::OneU(AdoptRef(StringItem::MakeInternedU(text)));
+  return List::OneU(StringItem::MakeInternedU(text));
 }
 
 }  // namespace

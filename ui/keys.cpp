@@ -95,5 +95,5 @@ std::ostream& operator<<(std::ostream& out, const KeyName& name) {
 }
 
 StringItem* KeyNameUStringItem(std::uint16_t key) {
-  return StringItem::MakeInternedU(KeyName(key).text());
+  return StringItem::MakeInternedU(KeyName(key).text()).ReleaseNonnull();
 }

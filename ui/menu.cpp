@@ -18,7 +18,7 @@ int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
 }
 
 HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text);
+  return StringItem::MakeInternedU(text).ReleaseNonnull();
 }
 
 }  // namespace

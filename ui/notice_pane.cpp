@@ -53,7 +53,7 @@ NoticePane::NoticePane(Pane* parent, const char* message)
       inner_rect_(Bounds::Of(0, 0, -1, -1)),
       inner_size_(XY(0, 0)),
       box_(new BoxPane(this, static_cast<HashItem*>(nullptr), nullptr, BoxPane::Style::kPlain)),
-      text_(AdoptRef(StringItem::MakeCopyU(message != nullptr ? message : ""))),
+      text_(StringItem::MakeCopyU(message != nullptr ? message : "")),
       tool_(AdoptRef(new CentredStringTool)) {
   if (message == nullptr) return;
   MFitV();
@@ -64,7 +64,7 @@ NoticePane::NoticePane(Pane* parent, const char* message)
 }
 
 void NoticePane::MSetTextV(const char* message) {
-  text_ = AdoptRef(StringItem::MakeCopyU(message != nullptr ? message : ""));
+  text_ = StringItem::MakeCopyU(message != nullptr ? message : "");
   if (visible()) {
     MRefitV();
   } else {

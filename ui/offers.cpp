@@ -47,7 +47,8 @@ int Pane::MOfferI(int key, const char* label) {
       !InsideI(job_.get(), key, key)) {
     return 0;
   }
-  return MOfferRangeI(key, key, label != nullptr ? StringItem::MakeInternedU(label) : nullptr);
+  return MOfferRangeI(
+      key, key, label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr);
 }
 
 int Pane::MOfferLabelI(int key, HashItem* label) {
@@ -101,7 +102,7 @@ int Pane::MGroupI(const char* label, std::uintptr_t identity) {
     return 0;
   }
   const int number = job->NextGroupNumberI();
-  HashItem* name = label != nullptr ? StringItem::MakeInternedU(label) : nullptr;
+  HashItem* name = label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr;
   Job* opened = Job::MakeGroupU(number, name, identity, ShareRef(group).Release(),
                                 ShareRef(job->known_commands()).Release());
   job_ = AdoptRef(Job::WithEnclosingGroupU(job_.Release(), opened));

@@ -8,7 +8,7 @@
 namespace {
 
 HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text != nullptr ? text : "");
+  return StringItem::MakeInternedU(text != nullptr ? text : "").ReleaseNonnull();
 }
 
 }  // namespace

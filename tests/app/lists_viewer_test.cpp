@@ -222,7 +222,7 @@ TEST_F(ListsViewerTest, InstallingAgainKeepsTheCursorOnItsName) {
     ListsViewer* v = Open(ListsViewer::Mode::kViewer);
     ASSERT_NE(v->MAddPathI("T:\\D"), 0);
     const std::string current = std::string(c.change) == "remove last" ? "Z.TXT" : "M.TXT";
-    Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(current));
+    Ref<FileEntry> key = FileEntry::SearchKeyU(current);
     v->file_browser()->MGoToItemV(key.get(), 1);
     ASSERT_EQ(CurrentName(), current);
     const std::string change = c.change;

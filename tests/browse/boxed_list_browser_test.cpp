@@ -22,7 +22,7 @@ constexpr std::uint8_t kList = 0x30;    // black on cyan
 List* ListOfU(const std::vector<std::string>& texts) {
   Ref<List> list = List::EmptyU();
   for (const std::string& text : texts) {
-    list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(text.c_str())));
+    list = List::AppendU(std::move(list), StringItem::MakeInternedU(text.c_str()));
   }
   return list.Release();
 }

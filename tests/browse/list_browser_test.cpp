@@ -33,7 +33,7 @@ List* BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
   if (from >= to) return List::EmptyU().ReleaseNonnull();
   const size_t mid = from + (to - from) / 2;
   return List::MakeU(AdoptRef(BuildU(texts, from, mid)),
-                     AdoptRef(StringItem::MakeInternedU(texts[mid].c_str())),
+                     StringItem::MakeInternedU(texts[mid].c_str()),
                      AdoptRef(BuildU(texts, mid + 1, to)))
       .ReleaseNonnull();
 }
@@ -266,7 +266,7 @@ TEST_F(ListBrowserTest, GoToItemWithTieDirection) {
   for (const Case& c : {Case{"D", 1, 1}, Case{"E", 1, 1}, Case{"E", -1, 2}, Case{"A", 1, 0},
                         Case{"A", -1, 0}, Case{"G", -1, 2}, Case{"G", 1, 2}}) {
     SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.tie));
-    Ref<HashItem> item = AdoptRef<HashItem>(StringItem::MakeInternedU(c.item));
+    Ref<HashItem> item = StringItem::MakeInternedU(c.item);
     browser_->MGoToItemV(item.get(), c.tie);
     EXPECT_EQ(Index(), c.index);
     ASSERT_NE(browser_->MGetCurrentPHashItem(), nullptr);
@@ -286,7 +286,7 @@ class ReplacingTool : public StringTool {
       return nullptr;
     Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job).Release(), Job::kConsumed));
     pane->MSetJobV(taken.get());
-    return StringItem::MakeInternedU("CHANGED");
+    return StringItem::MakeInternedU("CHANGED").ReleaseNonnull();
   }
 };
 
@@ -495,8 +495,8 @@ TEST_F(BrowserMenuTest, AddStringCharacterChosenFromAMenuSearchesForA) {
   Type("c");
   ASSERT_EQ(Index(), 2);
   EXPECT_TRUE(Press(21));  // Ctrl-U
-  Ref<Job> chosen =
-      AdoptRef(Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character")));
+  Ref<Job> chosen = AdoptRef(
+      Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull()));
   browser_->MRunJobI(chosen);
   EXPECT_FALSE(chosen->pending());
   EXPECT_EQ(Search(), "A");

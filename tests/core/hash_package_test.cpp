@@ -32,14 +32,14 @@ std::uint32_t LiveBlocks() {
 
 TEST(HashPackage, EqualValuesAreOneObjectAndTheCandidateIsDestroyed) {
   std::uint32_t before = LiveBlocks();
-  Ref<Number> five = AdoptRef(Number::MakeU(5));
+  Ref<Number> five = Number::MakeU(5);
   EXPECT_EQ(five->ExtraRefs(), 0);
   std::uint32_t with_one = LiveBlocks();
-  Ref<Number> again = AdoptRef(Number::MakeU(5));
+  Ref<Number> again = Number::MakeU(5);
   EXPECT_EQ(again.get(), five.get());
   EXPECT_EQ(five->ExtraRefs(), 1);
   EXPECT_EQ(LiveBlocks(), with_one) << "the second candidate is gone";
-  EXPECT_NE(AdoptRef(Number::MakeU(6)).get(), five.get());
+  EXPECT_NE(Number::MakeU(6).get(), five.get());
   five.Reset();
   again.Reset();
   EXPECT_EQ(LiveBlocks(), before);
@@ -72,13 +72,13 @@ TEST(HashPackage, EqualCodesOfDifferentValuesShareABucket) {
     }
     slot = v;
   }
-  Ref<Number> x = AdoptRef(Number::MakeU(a));
-  Ref<Number> y = AdoptRef(Number::MakeU(b));
+  Ref<Number> x = Number::MakeU(a);
+  Ref<Number> y = Number::MakeU(b);
   EXPECT_NE(x.get(), y.get());
   EXPECT_EQ(x->hash_code(), y->hash_code());
   // Both stay found by value.
-  EXPECT_EQ(AdoptRef(Number::MakeU(a)).get(), x.get());
-  EXPECT_EQ(AdoptRef(Number::MakeU(b)).get(), y.get());
+  EXPECT_EQ(Number::MakeU(a).get(), x.get());
+  EXPECT_EQ(Number::MakeU(b).get(), y.get());
 }
 
 TEST(HashPackage, CodesKeepFifteenBits) {

@@ -18,7 +18,7 @@
 namespace list_cursor_test {
 
 HashItem* N(int v) {
-  return Number::MakeU(v);
+  return Number::MakeU(v).ReleaseNonnull();
 }
 
 HashItem* Numbers(std::initializer_list<int> values) {
@@ -129,7 +129,7 @@ TEST_F(CursorTest, PlaceKeysWithoutElementKeysAreInternedNumbers) {
 TEST_F(CursorTest, ElementToolsWithPlaceKeys) {
   Ref<List> lines = List::EmptyU();
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
-    lines = List::AppendU(std::move(lines), AdoptRef(StringItem::MakeCopyU(t)));
+    lines = List::AppendU(std::move(lines), StringItem::MakeCopyU(t));
   }
   ListCursor cursor(lines.Release(), new StringTool, 1);
   ASSERT_NE(cursor.place(), nullptr);
@@ -290,7 +290,7 @@ TEST_F(CursorTest, MergeAccumulatesEverySourceElement) {
 TEST_F(CursorTest, StringSearchInAnOrderedList) {
   Ref<List> names = List::EmptyU();
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
-    names = List::AppendU(std::move(names), AdoptRef(StringItem::MakeInternedU(t)));
+    names = List::AppendU(std::move(names), StringItem::MakeInternedU(t));
   }
   Ref<ListTool> tool = AdoptRef(ListTool::MakeU(new StringTool));
   Ref<List> list = std::move(names);

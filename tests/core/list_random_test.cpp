@@ -102,7 +102,7 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
     ListCursor cursor(List::EmptyU().ReleaseNonnull(), new Tool, 1);
     for (int step = 0; step < 20000; ++step) {
       int value = static_cast<int>(random() % 3000);
-      Ref<HashItem> key = AdoptRef(static_cast<HashItem*>(Number::MakeU(value)));
+      Ref<HashItem> key = Number::MakeU(value);
       int direction = random() % 2 != 0 ? 1 : -1;
       int op = static_cast<int>(random() % 10);
       bool present = model.count(value) != 0;
@@ -125,7 +125,7 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
     ExpectBalanced(list);
     // The same values appended in order make the very same object.
     Ref<List> fresh = List::EmptyU();
-    for (int v : model) fresh = List::AppendU(std::move(fresh), AdoptRef(Number::MakeU(v)));
+    for (int v : model) fresh = List::AppendU(std::move(fresh), Number::MakeU(v));
     EXPECT_EQ(fresh, list);
   }
   LRUHeap::Program().MDiscardAllV();

@@ -20,7 +20,7 @@
 namespace list_test {
 
 Ref<HashItem> N(int v) {
-  return AdoptRef<HashItem>(Number::MakeU(v));
+  return Number::MakeU(v);
 }
 
 // A list of interned numbers, built by appending.
@@ -32,8 +32,7 @@ Ref<List> Numbers(std::initializer_list<int> values) {
 
 Ref<List> Strings(std::initializer_list<const char*> texts) {
   Ref<List> list = List::EmptyU();
-  for (const char* t : texts)
-    list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(t)));
+  for (const char* t : texts) list = List::AppendU(std::move(list), StringItem::MakeInternedU(t));
   return list;
 }
 
@@ -124,10 +123,10 @@ TEST_F(ListTest, ListsWithAnItemThatIsNotInternedAreNot) {
 }
 
 TEST_F(ListTest, ElementsThatMerelySortAlikeKeepListsApart) {
-  Ref<HashItem> x = AdoptRef(StringItem::MakeInternedU("x"));
-  Ref<HashItem> y = AdoptRef(StringItem::MakeInternedU("y"));
-  Ref<List> with_x = List::OneU(AdoptRef(IndexedItem::MakeU(3, x.NewRef())));
-  Ref<List> with_y = List::OneU(AdoptRef(IndexedItem::MakeU(3, y.NewRef())));
+  Ref<HashItem> x = StringItem::MakeInternedU("x");
+  Ref<HashItem> y = StringItem::MakeInternedU("y");
+  Ref<List> with_x = List::OneU(IndexedItem::MakeU(3, x));
+  Ref<List> with_y = List::OneU(IndexedItem::MakeU(3, y));
   EXPECT_NE(with_x.get(), with_y.get());
   Ref<HashItem> value = AdoptRef(with_y->ElementAtP(0)->MGetValueUHashItem());
   EXPECT_EQ(value.get(), y.get());
@@ -171,7 +170,7 @@ TEST_F(ListTest, ConcatenateAndContains) {
   EXPECT_EQ(same.get(), as.get());
   EXPECT_EQ(List::ContainsI(N(2), items.get()), 1);
   EXPECT_EQ(List::ContainsI(N(7), items.get()), 0);
-  Ref<HashItem> copy = AdoptRef(StringItem::MakeCopyU("a"));
+  Ref<HashItem> copy = StringItem::MakeCopyU("a");
   Ref<List> strings = Strings({"a"});
   EXPECT_EQ(List::ContainsI(copy, strings.get()), 0) << "that very object only";
 }
@@ -245,14 +244,13 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
   EXPECT_EQ(f.str(), "[a; (b, c)]");
   EXPECT_EQ(n.str(), "[a; [b; c]]");
   // A nested tool prints a non-list element by itself.
-  Ref<HashItem> word = AdoptRef(StringItem::MakeCopyU("w"));
+  Ref<HashItem> word = StringItem::MakeCopyU("w");
   std::ostringstream single;
   nested->MPrintV(word.get(), &single);
   EXPECT_EQ(single.str(), "w");
   // The empty item prints as nothing.
-  Ref<List> gap =
-      List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("x")), AdoptRef(EmptyUHashItem()),
-                         AdoptRef(StringItem::MakeInternedU("y")));
+  Ref<List> gap = List::ConcatenateU(StringItem::MakeInternedU("x"), AdoptRef(EmptyUHashItem()),
+                                     StringItem::MakeInternedU("y"));
   EXPECT_EQ(Printed(gap.get()), "(x, , y)");
   Ref<ListTool> words = AdoptRef(ListTool::MakePlainU(nullptr, nullptr, 0));
   std::ostringstream w;

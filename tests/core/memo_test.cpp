@@ -16,7 +16,7 @@ constinit MemoTable files;
 constinit MemoTable blocks;
 
 HashItem* N(int v) {
-  return Number::MakeU(v);
+  return Number::MakeU(v).ReleaseNonnull();
 }
 
 class Memo : public testing::Test {
@@ -51,10 +51,10 @@ TEST_F(Memo, SameKeysFindTheSameEntry) {
 
 TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
   LRUHeap& lru = LRUHeap::Program();
-  MemoHandle miss(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
+  MemoHandle miss(files, StringItem::MakeInternedU("A").ReleaseNonnull(), N(7), N(8), N(9));
   EXPECT_EQ(miss.MGetUHashItem(), nullptr);
   EXPECT_EQ(miss.entry()->position(), 0u) << "a miss does not touch";
-  miss.MStoreV(StringItem::MakeCopyU("value"));
+  miss.MStoreV(StringItem::MakeCopyU("value").ReleaseNonnull());
   EXPECT_EQ(miss.entry()->position(), 0u) << "storing does not touch";
   Ref<HashItem> value = AdoptRef(miss.MGetAndTouchUHashItem());
   EXPECT_EQ(miss.entry()->position(), 1u);
@@ -66,7 +66,7 @@ TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
   EXPECT_EQ(other.entry()->position(), 1u);
   EXPECT_EQ(miss.entry()->position(), 2u);
 
-  MemoHandle hit(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
+  MemoHandle hit(files, StringItem::MakeInternedU("A").ReleaseNonnull(), N(7), N(8), N(9));
   Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
   EXPECT_EQ(untouched.get(), value.get());
   EXPECT_EQ(miss.entry()->position(), 2u);
@@ -86,7 +86,7 @@ TEST_F(Memo, StoredButNeverTouchedGoesWithItsHandle) {
   {
     MemoHandle handle(files, N(42));
     EXPECT_EQ(pool.live(), live + 1);
-    handle.MStoreV(StringItem::MakeCopyU("cached"));
+    handle.MStoreV(StringItem::MakeCopyU("cached").ReleaseNonnull());
   }
   EXPECT_EQ(pool.live(), live);
   MemoHandle again(files, N(42));
@@ -109,8 +109,8 @@ TEST_F(Memo, DiscardedEntryHeldByAHandleSurvives) {
 
 TEST_F(Memo, EveryCachedObjectIsReleasedByDiscards) {
   for (int i = 0; i < 200; ++i) {
-    MemoHandle handle(blocks, N(i), StringItem::MakeInternedU("k"));
-    handle.MStoreV(StringItem::MakeCopyU("block"));
+    MemoHandle handle(blocks, N(i), StringItem::MakeInternedU("k").ReleaseNonnull());
+    handle.MStoreV(StringItem::MakeCopyU("block").ReleaseNonnull());
     MDropNullV(handle.MGetUHashItem());
   }
   EXPECT_EQ(LRUHeap::Program().count(), 200u);
@@ -132,14 +132,15 @@ int computed = 0;
 HashItem* ComputeLayout(Tool*, HashItem*, HashItem*, LayoutMode mode, HashItem* extra) {
   ++computed;
   EXPECT_EQ(extra, List::EmptyP());
-  return StringItem::MakeCopyU(mode == LayoutMode::kDrawLayout ? "draw" : "measure");
+  return StringItem::MakeCopyU(mode == LayoutMode::kDrawLayout ? "draw" : "measure")
+      .ReleaseNonnull();
 }
 
 TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
   SetLayoutComputer(ComputeLayout);
   computed = 0;
   Ref<Tool> tool = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
-  Ref<HashItem> item = AdoptRef(StringItem::MakeInternedU("entry"));
+  Ref<HashItem> item = StringItem::MakeInternedU("entry");
   Ref<HashItem> size = AdoptRef(N(80));
   Ref<HashItem> first =
       AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));

@@ -32,19 +32,19 @@ TEST(Tool, PlainDefaults) {
 
 TEST(Tool, PlaceValues) {
   Ref<Tool> tool = AdoptRef(new Tool);
-  Ref<HashItem> element = AdoptRef(StringItem::MakeCopyU("x"));
-  Ref<IndexedItem> key = AdoptRef(IndexedItem::MakeU(4, element.NewRef()));
+  Ref<HashItem> element = StringItem::MakeCopyU("x");
+  Ref<IndexedItem> key = IndexedItem::MakeU(4, element);
   EXPECT_EQ(AdoptRef(tool->MGetPlaceValueUHashItem(key.get())).get(), element.get());
-  Ref<Number> four = AdoptRef(Number::MakeU(4));
+  Ref<Number> four = Number::MakeU(4);
   Ref<HashItem> zero = AdoptRef(tool->MGetPlaceValueUHashItem(four.get()));
-  EXPECT_EQ(zero.get(), AdoptRef(Number::MakeU(0)).get());
+  EXPECT_EQ(zero.get(), Number::MakeU(0).get());
   EXPECT_EQ(tool->MGetPlaceValueUHashItem(nullptr), nullptr);
 }
 
 TEST(Tool, AccumulateAndChoose) {
   Ref<Tool> tool = AdoptRef(new Tool);
-  Ref<HashItem> key = AdoptRef(StringItem::MakeCopyU("key"));
-  Ref<HashItem> old = AdoptRef(StringItem::MakeCopyU("old"));
+  Ref<HashItem> key = StringItem::MakeCopyU("key");
+  Ref<HashItem> old = StringItem::MakeCopyU("old");
   // Forwards the key replaces the existing element; backwards both go.
   EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), old.NewRef(), 1), key.get());
   key->MDropV();
@@ -64,7 +64,7 @@ TEST(Tool, AccumulateAndChoose) {
 TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
   Ref<Tool> tool = AdoptRef(new Tool);
   Ref<HashItem> empty = AdoptRef(EmptyUHashItem());
-  Ref<HashItem> text = AdoptRef(StringItem::MakeCopyU("text"));
+  Ref<HashItem> text = StringItem::MakeCopyU("text");
   std::ostringstream hidden;
   PrintGuardedV(tool.get(), empty.get(), &hidden);
   PrintGuardedV(tool.get(), text.get(), &hidden);
@@ -83,7 +83,7 @@ TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
 
 TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   Ref<Tool> tool = AdoptRef(new UnorderedTool);
-  Ref<HashItem> back = AdoptRef(StringItem::MakeCopyU("owner"));
+  Ref<HashItem> back = StringItem::MakeCopyU("owner");
   tool->SetBackRefV(back.NewRef());
   tool->set_show_empty(1);
   Ref<Tool> copy = AdoptRef(tool->MCloneUTool());
@@ -95,7 +95,7 @@ TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   Ref<Tool> inner = AdoptRef(new Tool);
   Ref<ElementWrappingTool> wrap = AdoptRef(new ElementWrappingTool(inner.NewRef()));
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get());
-  Ref<HashItem> somewhere = AdoptRef(Number::MakeU(3));
+  Ref<HashItem> somewhere = Number::MakeU(3);
   EXPECT_EQ(wrap->MGetPartPTool(somewhere.get()), inner.get());
   Ref<Tool> wrap_copy = AdoptRef(wrap->MCloneUTool());
   EXPECT_EQ(wrap_copy->MGetPartPTool(nullptr), inner.get());
@@ -117,7 +117,7 @@ TEST(Tool, CachingToolsEnterTheCacheAndCompareByFields) {
   b->set_show_empty(1);
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   b->set_show_empty(0);
-  b->SetBackRefV(Number::MakeU(1));
+  b->SetBackRefV(Number::MakeU(1).ReleaseNonnull());
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   // Wrappers around different element tools are different tools.
   Ref<ElementWrappingTool> w1 = AdoptRef(new ElementWrappingTool(new Tool));

@@ -15,13 +15,13 @@
 namespace values_test {
 
 Ref<StringItem> Interned(const char* text) {
-  return AdoptRef(StringItem::MakeInternedU(text));
+  return StringItem::MakeInternedU(text);
 }
 
 TEST(Number, OrdersBySignedValue) {
-  Ref<Number> minus = AdoptRef(Number::MakeU(-1));
-  Ref<Number> one = AdoptRef(Number::MakeU(1));
-  Ref<Number> big = AdoptRef(Number::MakeU(70000));
+  Ref<Number> minus = Number::MakeU(-1);
+  Ref<Number> one = Number::MakeU(1);
+  Ref<Number> big = Number::MakeU(70000);
   EXPECT_EQ(MCompareI(minus.get(), one.get()), -1);
   EXPECT_EQ(MCompareI(big.get(), one.get()), 1);
   EXPECT_EQ(minus->value(), -1);
@@ -56,26 +56,26 @@ TEST(StringItem, InternedCopiesAreOneObjectAndPlainCopiesAreNot) {
   Ref<StringItem> a = Interned("NAME.TXT");
   Ref<StringItem> b = Interned("NAME.TXT");
   EXPECT_EQ(a.get(), b.get());
-  Ref<StringItem> copy = AdoptRef(StringItem::MakeCopyU("NAME.TXT"));
+  Ref<StringItem> copy = StringItem::MakeCopyU("NAME.TXT");
   EXPECT_NE(copy.get(), a.get());
   EXPECT_EQ(copy->hash_code(), HashItem::kNeverInterned);
   EXPECT_EQ(MCompareI(copy.get(), a.get()), 0);
   // The text is the item's own.
   char buffer[] = "TEMP";
-  Ref<StringItem> owned = AdoptRef(StringItem::MakeInternedU(buffer));
+  Ref<StringItem> owned = StringItem::MakeInternedU(buffer);
   buffer[0] = 'X';
   EXPECT_STREQ(owned->text(), "TEMP");
 }
 
 TEST(StringItem, EmbeddedZerosKeepValuesApart) {
-  Ref<StringItem> x = AdoptRef(StringItem::MakeInternedU("A\0B", 3));
-  Ref<StringItem> y = AdoptRef(StringItem::MakeInternedU("A\0C", 3));
+  Ref<StringItem> x = StringItem::MakeInternedU("A\0B", 3);
+  Ref<StringItem> y = StringItem::MakeInternedU("A\0C", 3);
   EXPECT_NE(x.get(), y.get());
   EXPECT_LT(MCompareI(x.get(), y.get()), 0);
 }
 
 TEST(StringItem, BlankStringsCopyOutAndPrint) {
-  Ref<StringItem> blank = AdoptRef(StringItem::MakeBlankU(3));
+  Ref<StringItem> blank = StringItem::MakeBlankU(3);
   EXPECT_EQ(blank->length(), 3);
   EXPECT_EQ(blank->text()[3], '\0');
   std::memcpy(blank->mutable_text(), "xyz", 3);
@@ -91,15 +91,15 @@ TEST(StringItem, BlankStringsCopyOutAndPrint) {
 TEST(IndexedItem, PairsDifferByItemAndOrderByIndex) {
   Ref<HashItem> x = AdoptRef(new HashItem);
   Ref<HashItem> y = AdoptRef(new HashItem);
-  Ref<IndexedItem> a = AdoptRef(IndexedItem::MakeU(3, x.NewRef()));
-  Ref<IndexedItem> b = AdoptRef(IndexedItem::MakeU(3, y.NewRef()));
-  Ref<IndexedItem> a2 = AdoptRef(IndexedItem::MakeU(3, x.NewRef()));
+  Ref<IndexedItem> a = IndexedItem::MakeU(3, x);
+  Ref<IndexedItem> b = IndexedItem::MakeU(3, y);
+  Ref<IndexedItem> a2 = IndexedItem::MakeU(3, x);
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(a.get(), a2.get());
   EXPECT_EQ(MCompareI(a.get(), b.get()), 0);
   // Same order as numbers, but never equal to one.
-  Ref<Number> three = AdoptRef(Number::MakeU(3));
-  Ref<Number> four = AdoptRef(Number::MakeU(4));
+  Ref<Number> three = Number::MakeU(3);
+  Ref<Number> four = Number::MakeU(4);
   EXPECT_NE(static_cast<HashItem*>(three.get()), static_cast<HashItem*>(a.get()));
   EXPECT_LT(MCompareI(a.get(), four.get()), 0);
   Ref<HashItem> value = AdoptRef(a->MGetValueUHashItem());
@@ -109,17 +109,17 @@ TEST(IndexedItem, PairsDifferByItemAndOrderByIndex) {
 
 TEST(IndexedItem, ReleasesItsItem) {
   std::uint32_t before = HeapPackage::Allocator().live_blocks();
-  IndexedItem* pair = IndexedItem::MakeU(1, StringItem::MakeCopyU("x"));
+  IndexedItem* pair = IndexedItem::MakeU(1, StringItem::MakeCopyU("x")).ReleaseNonnull();
   pair->MDropV();
   EXPECT_EQ(HeapPackage::Allocator().live_blocks(), before);
 }
 
 TEST(StringTool, PlacesSearchesAndSearchKeys) {
   Ref<StringTool> tool = AdoptRef(new StringTool);
-  Ref<StringItem> line = AdoptRef(StringItem::MakeCopyU("abcabc"));
+  Ref<StringItem> line = StringItem::MakeCopyU("abcabc");
   EXPECT_EQ(tool->MWantsPlaceKeysI(), 1);
   std::int32_t index = 7;
-  HashItem* place = Number::MakeU(2);
+  HashItem* place = Number::MakeU(2).ReleaseNonnull();
   tool->MFirstPlaceV(line.get(), index, place, -1);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(place, nullptr);
@@ -134,7 +134,7 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
       EXPECT_FALSE(found) << c.text;
     } else {
       ASSERT_TRUE(found) << c.text;
-      EXPECT_EQ(found.get(), AdoptRef(Number::MakeU(c.after)).get()) << c.text;
+      EXPECT_EQ(found.get(), Number::MakeU(c.after).get()) << c.text;
     }
   }
   Ref<HashItem> key = AdoptRef(tool->MMakeSearchUHashItem("KEY"));
@@ -143,14 +143,14 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
 
 TEST(StringTool, LayOutMarksTheEndAfterNCharacters) {
   Ref<StringTool> tool = AdoptRef(new StringTool);
-  Ref<StringItem> line = AdoptRef(StringItem::MakeCopyU("hello"));
+  Ref<StringItem> line = StringItem::MakeCopyU("hello");
   struct Case {
     std::int32_t n;
     const char* expect;
   } cases[] = {{2, "he|llo"}, {0, "|hello"}, {9, "hello|"}, {-3, "|hello"}};
   for (const Case& c : cases) {
     RecordingLayout layout;
-    Ref<Number> n = AdoptRef(Number::MakeU(c.n));
+    Ref<Number> n = Number::MakeU(c.n);
     tool->MLayOutItemV(&layout, line.get(), n.get());
     EXPECT_EQ(layout.text(), c.expect);
   }

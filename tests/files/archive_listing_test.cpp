@@ -38,9 +38,8 @@ std::uint16_t Time(int hours, int minutes) {
 std::vector<Seen> Parse(const char* extension, const std::vector<std::string>& lines,
                         const std::string& member = "", const char* mask = "*.*",
                         int directories_only = 0, bool* unusable = nullptr) {
-  Ref<PathName> where = AdoptRef(PathName::FromTextU("C:\\X" + std::string(extension)));
-  ArchiveListingParser parser(Row(extension), member, directories_only, mask,
-                              List::OneU(where).ReleaseNonnull());
+  Ref<PathName> where = PathName::FromTextU("C:\\X" + std::string(extension));
+  ArchiveListingParser parser(Row(extension), member, directories_only, mask, List::OneU(where));
   for (const std::string& line : lines) parser.MLineV(line);
   std::vector<HashItem*> entries;
   int result = parser.MFinishI(entries);

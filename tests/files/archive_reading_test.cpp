@@ -76,9 +76,9 @@ std::string Contents(std::string_view path) {
 
 // The found names of a listing made through the FileDir cache.
 std::string FileDirNames(std::string_view path) {
-  Ref<List> paths = List::OneU(AdoptRef(PathName::FromTextU(path)));
+  Ref<List> paths = List::OneU(PathName::FromTextU(path));
   Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-  Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+  Ref<FileDir> fd = MTryUFileDir(spec.get());
   if (!fd) return "<none>";
   std::string out;
   ListWalk walk(fd->entries());

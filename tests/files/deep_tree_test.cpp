@@ -34,9 +34,9 @@ class DeepTreeTest : public testing::Test {
 
   // The path browsing reaches by stepping into each directory in turn.
   Ref<PathName> Browsed(int level) {
-    Ref<PathName> path = AdoptRef(PathName::FromTextU("T:\\"));
+    Ref<PathName> path = PathName::FromTextU("T:\\");
     for (int i = 0; i <= level; ++i) {
-      path = AdoptRef(path->ChildOrParentU(UpperAscii(deep_.Name(i)), ""));
+      path = path->ChildOrParentU(UpperAscii(deep_.Name(i)), "");
     }
     return path;
   }
@@ -58,7 +58,7 @@ TEST_F(DeepTreeTest, DirectoriesBelowThePathLimitReadLikeAnyOther) {
     EXPECT_EQ(Names(read.get()), expected);
     EXPECT_TRUE(stamp.taken);
     // A host path given on the command line (drive C:) reads the same.
-    Ref<PathName> typed = AdoptRef(PathName::FromTextU(DosTextFromHostArgument(deep_.Path(level))));
+    Ref<PathName> typed = PathName::FromTextU(DosTextFromHostArgument(deep_.Path(level)));
     read = AdoptRef(MReadEntriesUList(typed.get(), 0, "*.*"));
     EXPECT_EQ(Names(read.get()), expected);
   }

@@ -23,7 +23,7 @@
 namespace dir_reader_test {
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 Ref<HashItem> Read(std::string_view path, std::string_view mask = "*.*", int dirs_only = 0) {
@@ -173,7 +173,7 @@ TEST_F(DirReaderTest, UnusualNamesAndAMaskMadeFromAName) {
   std::string mask = QuoteNameAsMask("PHOTO[1].JPG");
   EXPECT_EQ(Names(Read("T:\\", mask).get()), "PHOTO[1].JPG");
   EXPECT_EQ(Names(Read("T:\\", QuoteNameAsMask("STAR*NAME")).get()), "STAR*NAME");
-  Ref<PathName> photo = AdoptRef(Path("T:\\")->ChildOrParentU("PHOTO[1].JPG"));
+  Ref<PathName> photo = Path("T:\\")->ChildOrParentU("PHOTO[1].JPG");
   EXPECT_EQ(Content(photo->DosText()), "bracket");
 }
 
@@ -222,8 +222,8 @@ TEST_F(DirReaderTest, EmptyMissingAndUnreadablePaths) {
   // A drive root always reads, even one that does not exist.
   EXPECT_EQ(Names(Read("Q:\\").get()), "");
   // A missing path and what lies below it read as empty, without a look at the disk.
-  Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
-  Ref<PathName> below = AdoptRef(missing->ChildOrParentU("DEEPER"));
+  Ref<PathName> missing = Path("T:\\NONE")->WithMissingU();
+  Ref<PathName> below = missing->ChildOrParentU("DEEPER");
   ScopedFault no_disk(PlatformCall::kOpendir, EIO, 1, true);
   EXPECT_EQ(Names(AdoptRef(MReadEntriesUList(missing.get(), 0, "*.*")).get()), "");
   EXPECT_EQ(Names(AdoptRef(MReadEntriesUList(below.get(), 0, "*.*")).get()), "");

@@ -100,9 +100,9 @@ class FaultSweepTest : public FileOpsTest {
         on_disk.insert(DosNameFromHost(entry.path().filename().string()));
       }
     }
-    Ref<List> paths = List::OneU(AdoptRef(PathName::FromTextU(dos_dir)));
+    Ref<List> paths = List::OneU(PathName::FromTextU(dos_dir));
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+    Ref<FileDir> fd = MTryUFileDir(spec.get());
     std::set<std::string> listed;
     if (fd) {
       ListWalk walk(fd->entries());
@@ -123,9 +123,9 @@ class FaultSweepTest : public FileOpsTest {
   // up to date.
   void ListBefore(const Scenario& s, const std::string& dos_root) {
     for (const std::string& dir : s.listed) {
-      Ref<ListSpec> spec = ListSpec::MakeU(
-          List::OneU(AdoptRef(PathName::FromTextU(dos_root + Dos(dir)))), 0, nullptr);
-      Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+      Ref<ListSpec> spec =
+          ListSpec::MakeU(List::OneU(PathName::FromTextU(dos_root + Dos(dir))), 0, nullptr);
+      Ref<FileDir> fd = MTryUFileDir(spec.get());
     }
   }
 

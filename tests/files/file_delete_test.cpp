@@ -176,13 +176,13 @@ TEST_F(DeleteTest, DeletedEntriesLeaveTheLiveListings) {
   tree_.File("a/x.txt", "1234");
   tree_.File("a/y.txt", "55555");
   tree_.File("a/sub/z.txt", "z");
-  Ref<List> paths = List::AppendU(List::EmptyU(), AdoptRef(PathName::FromTextU("T:\\A")));
+  Ref<List> paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A"));
   Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-  Ref<FileDir> live = AdoptRef(MTryUFileDir(spec.get()));
+  Ref<FileDir> live = MTryUFileDir(spec.get());
   ASSERT_TRUE(live);
-  Ref<List> sub_paths = List::AppendU(List::EmptyU(), AdoptRef(PathName::FromTextU("T:\\A\\SUB")));
+  Ref<List> sub_paths = List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A\\SUB"));
   Ref<ListSpec> sub_spec = ListSpec::MakeU(std::move(sub_paths), 0, nullptr);
-  Ref<FileDir> sub = AdoptRef(MTryUFileDir(sub_spec.get()));
+  Ref<FileDir> sub = MTryUFileDir(sub_spec.get());
   ASSERT_TRUE(sub);
 
   EXPECT_EQ(Delete("T:\\A\\X.TXT", nullptr), 0);

@@ -52,7 +52,7 @@ class ReportRecorder {
 };
 
 inline Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 inline Ref<OpenFile> Open(std::string_view text) {

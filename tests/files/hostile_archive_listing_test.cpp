@@ -17,9 +17,9 @@ namespace hostile_archive_listing_test {
 // The names a .ZIP listing of the members gives for the directory `member`; "-" when the
 // listing is unusable.
 std::string Names(const std::vector<std::string>& members, const std::string& member) {
-  Ref<PathName> where = AdoptRef(PathName::FromTextU("C:\\X.ZIP"));
+  Ref<PathName> where = PathName::FromTextU("C:\\X.ZIP");
   ArchiveListingParser parser(MFindPArchiveType(".ZIP")->row(), member, 0, "*.*",
-                              List::OneU(where).ReleaseNonnull());
+                              List::OneU(where));
   parser.MLineV(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name");
   parser.MLineV(" ------  ------   ----  -----   ----    ----    ------  ----  ----");
   for (const std::string& name : members) {

@@ -191,9 +191,8 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
     for (char& ch : dos) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
     // Listed: whatever the archive claims, no entry climbs out of it.
-    Ref<ListSpec> spec =
-        ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dos))), 0, nullptr);
-    Ref<FileDir> fd = AdoptRef(MTryUFileDir(spec.get()));
+    Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(PathName::FromTextU(dos)), 0, nullptr);
+    Ref<FileDir> fd = MTryUFileDir(spec.get());
     if (fd) {
       ListWalk walk(fd->entries());
       while (HashItem* e = walk.NextP()) {

@@ -21,8 +21,8 @@
 namespace hostile_tree_test {
 
 Ref<FileDir> Listing(const std::string& dir) {
-  Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(dir))), 0, nullptr);
-  return AdoptRef(MTryUFileDir(spec.get()));
+  Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(PathName::FromTextU(dir)), 0, nullptr);
+  return MTryUFileDir(spec.get());
 }
 
 // The entries found on disk that a listing shows.

@@ -25,9 +25,8 @@ class ListedEntriesTest : public FileOpsTest {
 
   // The listing of one path, as the main window would show it.
   Ref<FileDir> Listing(const std::string& text) {
-    Ref<ListSpec> spec =
-        ListSpec::MakeU(List::OneU(AdoptRef(PathName::FromTextU(text))), 0, nullptr);
-    return AdoptRef(MTryUFileDir(spec.get()));
+    Ref<ListSpec> spec = ListSpec::MakeU(List::OneU(PathName::FromTextU(text)), 0, nullptr);
+    return MTryUFileDir(spec.get());
   }
 };
 
@@ -103,11 +102,10 @@ TEST_F(ListedEntriesTest, DeleteGoesOnOnlyWhileTheNamesLeadToTheEntriesListed) {
 TEST_F(ListedEntriesTest, RenameAndCopyCheckTheEntriesTheyActOn) {
   tree_.File("a/f.txt", "source");
   tree_.File("b/f.txt", "target");
-  Ref<ListSpec> spec =
-      ListSpec::MakeU(List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\A"))),
-                                    AdoptRef(PathName::FromTextU("T:\\B"))),
-                      0, nullptr);
-  Ref<FileDir> listing = AdoptRef(MTryUFileDir(spec.get()));
+  Ref<ListSpec> spec = ListSpec::MakeU(
+      List::AppendU(List::OneU(PathName::FromTextU("T:\\A")), PathName::FromTextU("T:\\B")), 0,
+      nullptr);
+  Ref<FileDir> listing = MTryUFileDir(spec.get());
   ASSERT_TRUE(listing);
 
   // The destination's copy went away: nothing is replaced, the copy goes on.

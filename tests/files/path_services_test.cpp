@@ -152,9 +152,9 @@ TEST_F(DestDirTest, CreatedDirectoriesTakeTheTypedOrTheSourceSpelling) {
 }
 
 TEST_F(DestDirTest, TheParentsListingIsReadAgain) {
-  Ref<ListSpec> spec = ListSpec::MakeU(
-      List::AppendU(List::EmptyU(), AdoptRef(PathName::FromTextU("T:\\A"))), 0, nullptr);
-  Ref<FileDir> before = AdoptRef(MTryUFileDir(spec.get()));
+  Ref<ListSpec> spec =
+      ListSpec::MakeU(List::AppendU(List::EmptyU(), PathName::FromTextU("T:\\A")), 0, nullptr);
+  Ref<FileDir> before = MTryUFileDir(spec.get());
   ASSERT_TRUE(before);
   EXPECT_EQ(before->ExtraRefs(), 1);  // ours and the cache's
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\NEW").get()), 0);

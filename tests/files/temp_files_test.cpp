@@ -86,7 +86,7 @@ TEST_F(TempFilesTest, ATemporaryFileGoesWithItsObject) {
     EXPECT_EQ(out->MWriteI("x", 1), 0);
   }
   // Read through the cache, which keeps it while the cache entry lives.
-  Ref<PathName> path = AdoptRef(PathName::ParseU(temp->path_text()));
+  Ref<PathName> path = PathName::ParseU(temp->path_text());
   Ref<OpenFile> in = AdoptRef(MOpenUOpenFile(path.get(), 0));
   ASSERT_TRUE(in);
   EXPECT_EQ(in->file(), temp.get());

@@ -24,19 +24,20 @@
 namespace file_dir_test {
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 Ref<ListSpec> Spec(std::vector<std::string> texts, int picker = 0, const char* mask = nullptr) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts)
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
-  return ListSpec::MakeU(std::move(paths), picker,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
+  return ListSpec::MakeU(
+      std::move(paths), picker,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 Ref<FileDir> Listing(const Ref<ListSpec>& spec) {
-  return AdoptRef(MTryUFileDir(spec.get()));
+  return MTryUFileDir(spec.get());
 }
 
 // "NAME" per entry, "{ Parent }" and "{ Pick-Present-PATH }" for the pseudo entries.
@@ -58,7 +59,7 @@ std::string Names(FileDir* fd) {
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   ListWalk walk(fd->entries());
   while (HashItem* e = walk.NextP()) {
     if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
@@ -174,8 +175,8 @@ TEST_F(FileDirTest, MaskFiltersDirectoriesByTheirOwnNames) {
   Ref<FileDir> all = Listing(Spec({"T:\\A"}));
   ASSERT_TRUE(all);
   EXPECT_EQ(Names(all.get()), "{ Parent } DOCS.TXT MAKE.DOC READ.TXT SRC");
-  Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
-  Ref<FileDir> txt = AdoptRef(MWithMaskUFileDir(all.get(), mask.get()));
+  Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
+  Ref<FileDir> txt = MWithMaskUFileDir(all.get(), mask.get());
   ASSERT_TRUE(txt);
   EXPECT_EQ(Names(txt.get()), "{ Parent } DOCS.TXT READ.TXT");
   EXPECT_EQ(txt->spec()->mask(), mask.get());
@@ -216,8 +217,8 @@ TEST_F(FileDirTest, EmptyReadsEmptyWhileAPathThatDoesNotExistIsUnreadable) {
   EXPECT_EQ(Messages::shown[1], "Path T:\\EMPTY is unreadable.");
 
   // Marked missing, it reads as empty and stays out of the totals.
-  Ref<PathName> missing = AdoptRef(Path("T:\\NONE")->WithMissingU());
-  Ref<List> paths = List::AppendU(List::OneU(AdoptRef(PathName::FromTextU("T:\\EMPTY"))), missing);
+  Ref<PathName> missing = Path("T:\\NONE")->WithMissingU();
+  Ref<List> paths = List::AppendU(List::OneU(PathName::FromTextU("T:\\EMPTY")), missing);
   Ref<FileDir> fd = Listing(ListSpec::MakeU(std::move(paths), 0, nullptr));
   ASSERT_TRUE(fd);
   EXPECT_EQ(Names(fd.get()), "{ Parent }");
@@ -236,13 +237,13 @@ TEST_F(FileDirTest, TryLookUpAndStoreShareOneCache) {
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
     EXPECT_EQ(Listing(spec), built);
-    EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
+    EXPECT_EQ(MLookUpUFileDir(spec.get()), built);
     EXPECT_EQ(count.calls(), 0);
   }
   EXPECT_EQ(MStoreUFileDir(spec.get(), nullptr), nullptr);
   EXPECT_EQ(MLookUpUFileDir(spec.get()), nullptr);
-  EXPECT_EQ(AdoptRef(MStoreUFileDir(spec.get(), built.NewRef())), built);
-  EXPECT_EQ(AdoptRef(MLookUpUFileDir(spec.get())), built);
+  EXPECT_EQ(MStoreUFileDir(spec.get(), built), built);
+  EXPECT_EQ(MLookUpUFileDir(spec.get()), built);
 }
 
 TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
@@ -256,7 +257,7 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   Ref<FileDir> abc;
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    abc = AdoptRef(MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get()));
+    abc = MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get());
     EXPECT_EQ(count.calls(), 1);
   }
   ASSERT_TRUE(abc);
@@ -265,11 +266,11 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   EXPECT_EQ(abc->spec(), Spec({"T:\\A", "T:\\B", "T:\\C"}).get());
   EXPECT_EQ(abc->entry_tool(), ab->entry_tool());    // shared by the incremental copy
   EXPECT_EQ(Rows(ab.get()), "T:\\A:1:1 T:\\B:1:2");  // the first listing is unchanged
-  EXPECT_EQ(AdoptRef(MLookUpUFileDir(abc->spec())), abc);
+  EXPECT_EQ(MLookUpUFileDir(abc->spec()), abc);
   Ref<FileDir> bc;
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    bc = AdoptRef(MAddPathUFileDir(abc.get(), Path("T:\\A").get(), nullptr));
+    bc = MAddPathUFileDir(abc.get(), Path("T:\\A").get(), nullptr);
     EXPECT_EQ(count.calls(), 2);
   }
   ASSERT_TRUE(bc);
@@ -277,7 +278,7 @@ TEST_F(FileDirTest, RemovingAPathRebuildsWhileAddingOneReadsOnlyThatPath) {
   // Known by now: the cache answers without a read.
   {
     ScopedFault count(PlatformCall::kOpendir, EIO, 1 << 30);
-    EXPECT_EQ(AdoptRef(MAddPathUFileDir(bc.get(), nullptr, Path("T:\\A").get())), abc);
+    EXPECT_EQ(MAddPathUFileDir(bc.get(), nullptr, Path("T:\\A").get()), abc);
     EXPECT_EQ(count.calls(), 0);
   }
   Ref<PathRow> c = ShareRef(abc->RowP(Path("T:\\C").get()));
@@ -289,7 +290,7 @@ TEST_F(FileDirTest, AddingAPathAlreadyThereAsksAndCountsItOnce) {
   tree_.File("a/x.txt", "a");
   Ref<FileDir> fd = Listing(Spec({"T:\\A"}));
   ASSERT_TRUE(fd);
-  EXPECT_EQ(AdoptRef(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A\\.").get())), fd);
+  EXPECT_EQ(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A\\.").get()), fd);
   EXPECT_EQ(Rows(fd.get()), "T:\\A:1:1");
   Messages::answer = 1;
   EXPECT_EQ(MAddPathUFileDir(fd.get(), nullptr, Path("T:\\A").get()), nullptr);
@@ -461,8 +462,8 @@ TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
   WaitPastClockTick();  // the others stay while their directories do
   for (const Ref<ListSpec>& spec : {beside, above}) ASSERT_TRUE(Listing(spec));
   FileDirRegistry::Program().MForgetPathV(Path("T:\\A").get());
-  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(beside.get())));
-  EXPECT_TRUE(AdoptRef(MLookUpUFileDir(above.get())));
+  EXPECT_TRUE(MLookUpUFileDir(beside.get()));
+  EXPECT_TRUE(MLookUpUFileDir(above.get()));
 }
 
 TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
@@ -491,8 +492,8 @@ TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
     std::vector<HashItem*> pairs;
     for (const char* text : texts) {
       char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
-                                   PathRow::MakeU(PathName::FromTextU(text))));
+      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
+                                   PathRow::MakeU(PathName::FromTextU(text).ReleaseNonnull())));
     }
     Ref<List> list = List::EmptyU();
     for (HashItem* pair : pairs) list = List::AppendU(std::move(list), AdoptRef(pair));

@@ -16,7 +16,7 @@ constexpr std::uint16_t Time(int hour, int minute, int second) {
 
 Ref<FileVersion> Version(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute = 0x20) {
-  return AdoptRef(FileVersion::MakeU(date, time, size, attribute, List::EmptyU().ReleaseNonnull()));
+  return FileVersion::MakeU(date, time, size, attribute, List::EmptyU());
 }
 
 int Sign(int c) {
@@ -81,11 +81,9 @@ TEST(EntryIdentityTest, FingerprintCoversNameAndTimeOfFiles) {
 }
 
 TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
-  Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
-  Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
-  auto found = [](const char* name) {
-    return AdoptRef(FileEntry::MakeU(0x20, name, List::EmptyU().ReleaseNonnull()));
-  };
+  Ref<FileEntry> parent = FileEntry::ParentU();
+  Ref<FileEntry> present = FileEntry::PresentPathU();
+  auto found = [](const char* name) { return FileEntry::MakeU(0x20, name, List::EmptyU()); };
   Ref<FileEntry> ordered[] = {parent,         present,     found("\x82T\x82"), found("A"),
                               found("A\x82"), found("AB"), found("B"),         found("a")};
   for (size_t i = 0; i < std::size(ordered); ++i) {
@@ -95,19 +93,19 @@ TEST(FileEntryTest, EntryOrderByKindThenSignedName) {
     }
   }
   // Equal names are one entry whatever the attributes.
-  Ref<FileEntry> dir = AdoptRef(FileEntry::MakeU(0x10, "AB", List::EmptyU().ReleaseNonnull()));
+  Ref<FileEntry> dir = FileEntry::MakeU(0x10, "AB", List::EmptyU());
   EXPECT_EQ(FileEntry::EntryOrderI(dir.get(), ordered[5].get()), 0);
 }
 
 TEST(FileEntryTest, PseudoEntriesAndSearchKeysAreShared) {
-  EXPECT_EQ(AdoptRef(FileEntry::ParentU()), AdoptRef(FileEntry::ParentU()));
-  EXPECT_NE(AdoptRef(FileEntry::ParentU()), AdoptRef(FileEntry::PresentPathU()));
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU("READ"));
-  EXPECT_EQ(key, AdoptRef(FileEntry::SearchKeyU("READ")));
+  EXPECT_EQ(FileEntry::ParentU(), FileEntry::ParentU());
+  EXPECT_NE(FileEntry::ParentU(), FileEntry::PresentPathU());
+  Ref<FileEntry> key = FileEntry::SearchKeyU("READ");
+  EXPECT_EQ(key, FileEntry::SearchKeyU("READ"));
   EXPECT_EQ(key->attribute(), 255);
   EXPECT_STREQ(key->name(), "READ");
   EXPECT_TRUE(key->versions()->empty());
-  EXPECT_EQ(AdoptRef(FileEntry::ParentU())->name(), nullptr);
+  EXPECT_EQ(FileEntry::ParentU()->name(), nullptr);
 }
 
 }  // namespace file_entry_test

@@ -34,7 +34,7 @@ std::uint16_t Time(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-PathName* PathU(const char* text) {
+NonnullRef<PathName> PathU(const char* text) {
   return PathName::FromTextU(text);
 }
 
@@ -43,8 +43,9 @@ List* KeyListU(const std::vector<const char*>& paths) {
   Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
-    pairs = List::AppendU(pairs, AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key),
-                                                       PathRow::MakeU(PathU(paths[i])))));
+    pairs = List::AppendU(pairs,
+                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key).ReleaseNonnull(),
+                                                PathRow::MakeU(PathU(paths[i]).ReleaseNonnull()))));
   }
   return pairs.Release();
 }
@@ -53,14 +54,14 @@ List* KeyListU(const std::vector<const char*>& paths) {
 FileVersion* VersionU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                       std::uint8_t attribute, const std::vector<const char*>& holders) {
   Ref<List> paths = List::EmptyU();
-  for (const char* p : holders) paths = List::AppendU(std::move(paths), AdoptRef(PathU(p)));
-  return FileVersion::MakeU(date, time, size, attribute, paths.Release());
+  for (const char* p : holders) paths = List::AppendU(std::move(paths), PathU(p));
+  return FileVersion::MakeU(date, time, size, attribute, std::move(paths)).ReleaseNonnull();
 }
 
 FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVersion*> versions) {
   Ref<List> list = List::EmptyU();
   for (FileVersion* v : versions) list = List::AppendU(std::move(list), AdoptRef(v));
-  return FileEntry::MakeU(attribute, name, list.Release());
+  return FileEntry::MakeU(attribute, name, std::move(list)).ReleaseNonnull();
 }
 
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
@@ -172,9 +173,9 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
        one_heading,
        "HUGE.ISO ----  4294967301 1993-12-31 12:34:56 A---\n"
        "               12345678901 1993-01-01 12:34:56 A---"});
-  cases.push_back({"parent", three, AdoptRef(FileEntry::ParentU()), three_heading, "{ Parent }"});
-  cases.push_back({"present path", one, AdoptRef(FileEntry::PresentPathU()), one_heading,
-                   "{ Pick-Present-PATH }"});
+  cases.push_back({"parent", three, FileEntry::ParentU(), three_heading, "{ Parent }"});
+  cases.push_back(
+      {"present path", one, FileEntry::PresentPathU(), one_heading, "{ Pick-Present-PATH }"});
   for (const LineCase& c : cases) {
     Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU(c.paths), nullptr));
     EXPECT_EQ(Heading(tool.get()), c.heading) << c.name;
@@ -251,7 +252,7 @@ TEST(FileLineTool, MarksTheEndAfterTheMatchedCharacters) {
     int column;
   } cases[] = {{0, 0}, {3, 3}, {10, 10}, {99, 10}, {-4, 0}};
   for (const auto& c : cases) {
-    Ref<HashItem> n = AdoptRef<HashItem>(Number::MakeU(c.matched));
+    Ref<HashItem> n = Number::MakeU(c.matched);
     XY end = EndPositionUXY(tool.get(), entry.get(), size, n.get());
     EXPECT_EQ(end.x(), c.column) << c.matched;
     EXPECT_EQ(end.y(), 0) << c.matched;
@@ -273,7 +274,7 @@ TEST(FileLineTool, PlainStreamsGetTheNameAndTheColumnsWithoutLayout) {
 class FileLineSearchTest : public testing::Test {
  protected:
   FileLineSearchTest() {
-    Ref<List> entries = List::OneU(AdoptRef(FileEntry::ParentU()));
+    Ref<List> entries = List::OneU(FileEntry::ParentU());
     for (const char* name : {"ALPHA", "BETA", "BETTER", "GAMMA"}) {
       entries =
           List::AppendU(std::move(entries),
@@ -312,15 +313,15 @@ TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
 }
 
 TEST_F(FileLineSearchTest, PseudoEntriesNeverMatch) {
-  Ref<FileEntry> parent = AdoptRef(FileEntry::ParentU());
-  Ref<FileEntry> present = AdoptRef(FileEntry::PresentPathU());
+  Ref<FileEntry> parent = FileEntry::ParentU();
+  Ref<FileEntry> present = FileEntry::PresentPathU();
   EXPECT_EQ(tool_->MSearchPlaceUHashItem(parent.get(), nullptr, "", 1), nullptr);
   EXPECT_EQ(tool_->MSearchPlaceUHashItem(present.get(), nullptr, "", 1), nullptr);
 }
 
 TEST_F(FileLineSearchTest, SearchKeyIsTheEntrySearchKey) {
   Ref<HashItem> key = AdoptRef(tool_->MMakeSearchUHashItem("BET"));
-  Ref<FileEntry> expected = AdoptRef(FileEntry::SearchKeyU("BET"));
+  Ref<FileEntry> expected = FileEntry::SearchKeyU("BET");
   EXPECT_EQ(key.get(), expected.get());
   auto* entry = static_cast<FileEntry*>(key.get());
   EXPECT_EQ(entry->attribute(), 255);
@@ -343,9 +344,9 @@ class FileLinesOnDiskTest : public testing::Test {
 
   Ref<FileDir> Listing(std::vector<const char*> texts) {
     Ref<List> paths = List::EmptyU();
-    for (const char* text : texts) paths = List::AppendU(std::move(paths), AdoptRef(PathU(text)));
+    for (const char* text : texts) paths = List::AppendU(std::move(paths), PathU(text));
     Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
-    return AdoptRef(MTryUFileDir(spec.get()));
+    return MTryUFileDir(spec.get());
   }
 
   // Every line of the listing, the heading first.
@@ -403,8 +404,8 @@ TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   EXPECT_EQ(Lines(rows, EmptyPHashItem()), "-----BYTES -FILES PATH FILE-MASK");
   EXPECT_EQ(Lines(rows, fd->path_rows()->ElementAtP(0)), "         5      1 T:\\A *.*");
   // A missing path shows so.
-  Ref<PathName> gone = AdoptRef(PathU("T:\\GONE"));
-  Ref<PathName> missing = AdoptRef(gone->WithMissingU());
+  Ref<PathName> gone = PathU("T:\\GONE");
+  Ref<PathName> missing = gone->WithMissingU();
   Ref<PathRow> row = AdoptRef(PathRow::MakeU(missing.NewRef(), 0, 0));
   EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
 }

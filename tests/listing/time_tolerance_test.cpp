@@ -24,13 +24,13 @@ class ScopedListingRules {
 Ref<ListSpec> Spec(std::vector<std::string> texts) {
   Ref<List> paths = List::EmptyU();
   for (const std::string& text : texts) {
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
   }
   return ListSpec::MakeU(std::move(paths), 0, nullptr);
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {
-  Ref<FileEntry> key = AdoptRef(FileEntry::SearchKeyU(name));
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
   ListWalk walk(fd->entries());
   while (HashItem* e = walk.NextP()) {
     if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
@@ -71,7 +71,7 @@ class TimeToleranceTest : public testing::Test {
     tree_.File("b/f.txt", content_b);
     tree_.SetMtime("a/f.txt", noon);
     tree_.SetMtime("b/f.txt", noon + apart);
-    return AdoptRef(MTryUFileDir(Spec({"T:\\A", "T:\\B"}).get()));
+    return MTryUFileDir(Spec({"T:\\A", "T:\\B"}).get());
   }
 
   TempTree tree_;

@@ -17,15 +17,15 @@
 namespace list_spec_test {
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 Ref<ListSpec> Spec(std::vector<const char*> texts, int picker = 0, const char* mask = nullptr) {
   Ref<List> paths = List::EmptyU();
-  for (const char* text : texts)
-    paths = List::AppendU(std::move(paths), AdoptRef(PathName::FromTextU(text)));
-  return ListSpec::MakeU(std::move(paths), picker,
-                         mask != nullptr ? AdoptRef(StringItem::MakeInternedU(mask)) : nullptr);
+  for (const char* text : texts) paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
+  return ListSpec::MakeU(
+      std::move(paths), picker,
+      mask != nullptr ? Ref<StringItem>(StringItem::MakeInternedU(mask)) : nullptr);
 }
 
 std::string Texts(ListSpec* spec) {
@@ -105,18 +105,21 @@ TEST_F(ListSpecTest, KeysRunFromOneToNineThenLetters) {
 }
 
 TEST_F(ListSpecTest, PathListLines) {
-  Ref<StringItem> mask = AdoptRef(StringItem::MakeInternedU("*.TXT"));
-  Ref<PathRow> row = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\DOS"), 12, 123456));
-  Ref<PathName> gone = AdoptRef(Path("T:\\DOS")->ChildOrParentU("OLD"));
-  Ref<PathRow> missing = AdoptRef(PathRow::MakeU(gone->WithMissingU()));
-  Ref<PathRow> big = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\"), 123456, 12345678901LL));
+  Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
+  Ref<PathRow> row =
+      AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\DOS").ReleaseNonnull(), 12, 123456));
+  Ref<PathName> gone = Path("T:\\DOS")->ChildOrParentU("OLD");
+  Ref<PathRow> missing = AdoptRef(PathRow::MakeU(gone->WithMissingU().ReleaseNonnull()));
+  Ref<PathRow> big =
+      AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\").ReleaseNonnull(), 123456, 12345678901LL));
   EXPECT_EQ(PathListHeadingText(), "KEY -----BYTES -FILES PATH FILE-MASK");
   EXPECT_EQ(PathRowText(row.get(), mask.get()), "    123456     12 T:\\DOS *.TXT");
   EXPECT_EQ(PathRowText(missing.get(), mask.get()),
             "         0      0 T:\\DOS\\OLD [DOES NOT EXIST] *.TXT");
   EXPECT_EQ(PathRowText(big.get(), mask.get()), "12345678901 123456 T: *.TXT");
 
-  Ref<List> pair = AdoptRef(MakeKeyPairU(StringItem::MakeInternedU("A"), row.NewRef()));
+  Ref<List> pair =
+      AdoptRef(MakeKeyPairU(StringItem::MakeInternedU("A").ReleaseNonnull(), row.NewRef()));
   EXPECT_EQ(KeyListLineText(pair.get(), mask.get()), "  A     123456     12 T:\\DOS *.TXT");
 
   // The key-list tool prints the same lines, the empty item as the heading.
@@ -129,8 +132,8 @@ TEST_F(ListSpecTest, PathListLines) {
 }
 
 TEST_F(ListSpecTest, PathRowsOrderByPath) {
-  Ref<PathRow> a = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A"), 5, 5));
-  Ref<PathRow> b = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A\\B")));
+  Ref<PathRow> a = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A").ReleaseNonnull(), 5, 5));
+  Ref<PathRow> b = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A\\B").ReleaseNonnull()));
   EXPECT_LT(PathRow::RowOrderI(a.get(), b.get()), 0);
   EXPECT_GT(PathRow::RowOrderI(b.get(), a.get()), 0);
   Ref<PathRow> c = AdoptRef(a->MAdjustedU(-2, -3));

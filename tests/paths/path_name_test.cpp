@@ -19,7 +19,7 @@
 namespace path_name_test {
 
 Ref<PathName> Path(std::string_view text) {
-  return AdoptRef(PathName::FromTextU(text));
+  return PathName::FromTextU(text);
 }
 
 std::string Written(PathName* path) {
@@ -197,7 +197,7 @@ TEST_F(PathNameTest, TagsDecideArchivesAndShowOnlyWhenNotTheDefault) {
   EXPECT_NE(exe, Path("T:\\ARC\\FOO.EXE"));
   EXPECT_FALSE(Path("T:\\ARC\\FOO.EXE")->InArchive());
 
-  Ref<PathName> member = AdoptRef(AdoptRef(exe->ChildOrParentU("DIR"))->ChildOrParentU("READ.ME"));
+  Ref<PathName> member = exe->ChildOrParentU("DIR")->ChildOrParentU("READ.ME");
   EXPECT_TRUE(member->InArchive());
   PathName* archive = nullptr;
   std::string inside;
@@ -209,12 +209,12 @@ TEST_F(PathNameTest, TagsDecideArchivesAndShowOnlyWhenNotTheDefault) {
   EXPECT_EQ(MFindArchiveI(Path("T:\\ARC").get(), &archive, &inside), 0);
 
   // A directory browsed with the empty tag shows it.
-  Ref<PathName> dir = AdoptRef(Path("T:\\")->ChildOrParentU("SRC.D", ""));
+  Ref<PathName> dir = Path("T:\\")->ChildOrParentU("SRC.D", "");
   EXPECT_EQ(dir->DisplayText(), "T:\\SRC.D[]");
   EXPECT_EQ(Path(dir->DisplayText()), dir);
-  Ref<PathName> text = AdoptRef(dir->WithTagU("TEXT"));
+  Ref<PathName> text = dir->WithTagU("TEXT");
   EXPECT_EQ(text->DisplayText(), "T:\\SRC.D[TEXT]");
-  EXPECT_EQ(Ref<PathName>(AdoptRef(text->WithTagU(".D"))), Path("T:\\SRC.D"));
+  EXPECT_EQ(Ref<PathName>(text->WithTagU(".D")), Path("T:\\SRC.D"));
 }
 
 TEST_F(PathNameTest, TrailingBackslashIsAnotherPathThatReadsTheSame) {
@@ -230,14 +230,14 @@ TEST_F(PathNameTest, TrailingBackslashIsAnotherPathThatReadsTheSame) {
 
 TEST_F(PathNameTest, ChildParentAndMissing) {
   Ref<PathName> dos = Path("T:\\DOS");
-  Ref<PathName> child = AdoptRef(dos->ChildOrParentU("SUB"));
+  Ref<PathName> child = dos->ChildOrParentU("SUB");
   EXPECT_EQ(child, Path("T:\\DOS\\SUB"));
-  EXPECT_EQ(Ref<PathName>(AdoptRef(child->ChildOrParentU(std::nullopt))), dos);
+  EXPECT_EQ(Ref<PathName>(child->ChildOrParentU(std::nullopt)), dos);
   Ref<PathName> drive = Path("T:");
-  EXPECT_EQ(Ref<PathName>(AdoptRef(drive->ChildOrParentU(std::nullopt))), drive);
+  EXPECT_EQ(Ref<PathName>(drive->ChildOrParentU(std::nullopt)), drive);
 
-  Ref<PathName> missing = AdoptRef(child->WithMissingU());
-  Ref<PathName> below = AdoptRef(AdoptRef(missing->ChildOrParentU("A"))->ChildOrParentU("B"));
+  Ref<PathName> missing = child->WithMissingU();
+  Ref<PathName> below = missing->ChildOrParentU("A")->ChildOrParentU("B");
   EXPECT_NE(missing, child);
   EXPECT_EQ(child->IsMissingI(), 0);
   EXPECT_EQ(missing->IsMissingI(), 1);
@@ -264,7 +264,7 @@ TEST_F(PathNameTest, PathOrderIsTreeOrder) {
     }
   }
   Ref<PathName> a = Path("T:\\A");
-  Ref<PathName> missing = AdoptRef(a->WithMissingU());
+  Ref<PathName> missing = a->WithMissingU();
   EXPECT_LT(PathName::PathOrderI(a.get(), missing.get()), 0);
   // A missing path sorts after the whole tree of the same path without the flag.
   EXPECT_GT(PathName::PathOrderI(missing.get(), Path("T:\\A\\Z").get()), 0);
@@ -312,7 +312,7 @@ TEST_F(PathNameTest, PathsLeadToTheHostEntriesOfTheirNames) {
   Ref<PathName> root = Path("T:\\");
   auto child = [](const Ref<PathName>& parent, const char* name,
                   std::optional<std::string_view> tag) {
-    return AdoptRef(parent->ChildOrParentU(name, tag));
+    return parent->ChildOrParentU(name, tag);
   };
   Ref<PathName> version = child(root, "V2.0", "");  // browsed as a directory
   struct Case {
@@ -345,7 +345,7 @@ TEST_F(PathNameTest, UnusualNamesRoundTripThroughTheirDisplayText) {
   Ref<PathName> root = Path("T:\\");
   for (const char* name : {"PHOTO[1].JPG", "MY FILE.TXT", "A.B.C", "STAR*NAME", "README~1",
                            ".CACHE", "ALBUM [LIVE]"}) {
-    Ref<PathName> child = AdoptRef(root->ChildOrParentU(name));
+    Ref<PathName> child = root->ChildOrParentU(name);
     EXPECT_TRUE(child->HasDefaultTag()) << name;
     EXPECT_EQ(child->DisplayText(), std::string("T:\\") + name);
     EXPECT_EQ(Path(child->DisplayText()), child) << name;

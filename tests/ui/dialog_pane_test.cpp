@@ -42,7 +42,7 @@ class DialogTest : public WindowScreenTest {
                                  std::initializer_list<const char*> names) {
     Ref<List> list = List::EmptyU();
     for (const char* name : names) {
-      list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(name)));
+      list = List::AppendU(std::move(list), StringItem::MakeInternedU(name));
     }
     return new SelectBrowser(parent, new ListCursor(list.NewRef(), nullptr, 1), title,
                              BoxPane::Style::kPlain);

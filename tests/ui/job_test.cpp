@@ -16,12 +16,13 @@ std::string Printed(Job* job) {
 }
 
 Ref<Job> Key(int low, int high, const char* label = nullptr) {
-  HashItem* item = label != nullptr ? StringItem::MakeInternedU(label) : nullptr;
+  HashItem* item = label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr;
   return AdoptRef(Job::MakeKeyU(low, high, item));
 }
 
 Ref<Job> Group(const char* label, int number) {
-  return AdoptRef(Job::MakeGroupU(number, StringItem::MakeInternedU(label), 0, nullptr, nullptr));
+  return AdoptRef(Job::MakeGroupU(number, StringItem::MakeInternedU(label).ReleaseNonnull(), 0,
+                                  nullptr, nullptr));
 }
 
 int Sign(int n) {
@@ -54,8 +55,8 @@ TEST(Job, Order) {
 }
 
 TEST(Job, Printing) {
-  Ref<List> label = List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("Execute->")),
-                                       AdoptRef(StringItem::MakeInternedU("About")));
+  Ref<List> label = List::ConcatenateU(StringItem::MakeInternedU("Execute->"),
+                                       StringItem::MakeInternedU("About"));
   struct PrintCase {
     Ref<Job> job;
     const char* text;

@@ -14,9 +14,7 @@ namespace layout_test {
 
 class LayoutTest : public ScreenTest {
  protected:
-  Ref<HashItem> Text(const char* text) {
-    return AdoptRef<HashItem>(StringItem::MakeInternedU(text));
-  }
+  Ref<HashItem> Text(const char* text) { return StringItem::MakeInternedU(text); }
   XY Size(int x, int y) { return XY(x, y); }
 
   Ref<Tool> tool_ = AdoptRef<Tool>(new StringTool);
@@ -51,7 +49,7 @@ TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
   EXPECT_EQ(BlockHeightI(tool_.get(), text.get(), size), 3);
   // The tool marks the end after the first 5 characters, inside cdefg, which
   // moves to the second row: the mark moves with it.
-  Ref<HashItem> mark = AdoptRef<HashItem>(Number::MakeU(5));
+  Ref<HashItem> mark = Number::MakeU(5);
   XY end = EndPositionUXY(tool_.get(), text.get(), size, mark.get());
   EXPECT_EQ(end.x(), 2);
   EXPECT_EQ(end.y(), 1);
@@ -59,9 +57,7 @@ TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
 
 TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
   Ref<HashItem> list =
-      AdoptRef<HashItem>(List::ConcatenateU(AdoptRef(StringItem::MakeInternedU("ab")),
-                                            AdoptRef(StringItem::MakeInternedU("abcdef")))
-                             .ReleaseNonnull());
+      List::ConcatenateU(StringItem::MakeInternedU("ab"), StringItem::MakeInternedU("abcdef"));
   Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
   XY size = Size(10, 3);
   Ref<TextBlock> block =

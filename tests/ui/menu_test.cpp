@@ -86,7 +86,8 @@ TEST_F(MenuTest, EscInASubmenuReturnsToTheTopMenu) {
 TEST_F(MenuTest, RangeCommandChosenFromTheMenuGetsMinusOne) {
   std::vector<int> typed;
   window_->offers = [&](CommandWindow& w) {
-    int c = w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
+    int c =
+        w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
     if (c != 0) typed.push_back(c);
     return 0;
   };
@@ -149,7 +150,7 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
                         Case{{}, {key::kEnter, key::kEsc, key::kEsc}, 2, 0, nullptr}}) {
     Ref<List> list = List::EmptyU();
     for (const char* item : c.items) {
-      list = List::AppendU(std::move(list), AdoptRef(StringItem::MakeInternedU(item)));
+      list = List::AppendU(std::move(list), StringItem::MakeInternedU(item));
     }
     auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
     auto* browser =

@@ -63,7 +63,8 @@ TEST_F(OffersTest, RangeOfferGivesTheKeyOrMinusOneForAMenuChoice) {
   OfferingPane pane(nullptr);
   int result = 0;
   pane.handler = [&](OfferingPane& p) {
-    result = p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
+    result =
+        p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
     return 0;
   };
   struct Case {
@@ -71,11 +72,13 @@ TEST_F(OffersTest, RangeOfferGivesTheKeyOrMinusOneForAMenuChoice) {
     int expected;
     int state_after;
   };
-  for (Case c : {Case{Job::MakeKeyU('a'), 97, Job::kConsumed},
-                 Case{Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character")), -1,
-                      Job::kConsumed},
-                 Case{Job::MakeKeyU(key::kF1), 0, Job::kPending},
-                 Case{Job::WithStateU(Job::MakeKeyU('a'), Job::kConsumed), 0, Job::kConsumed}}) {
+  for (Case c :
+       {Case{Job::MakeKeyU('a'), 97, Job::kConsumed},
+        Case{Job::MakeKeyU(32, 126,
+                           StringItem::MakeInternedU("Add String Character").ReleaseNonnull()),
+             -1, Job::kConsumed},
+        Case{Job::MakeKeyU(key::kF1), 0, Job::kPending},
+        Case{Job::WithStateU(Job::MakeKeyU('a'), Job::kConsumed), 0, Job::kConsumed}}) {
     Ref<Job> after = Run(pane, c.job);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(after->state(), c.state_after);
@@ -104,8 +107,8 @@ TEST_F(OffersTest, ACommandWithoutAKeyIsTakenByItsLabel) {
     if (p.MOfferI(Job::kNoKey, "Rescan") != 0) taken.push_back("Rescan");
     return 0;
   };
-  Ref<Job> after =
-      Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey, StringItem::MakeInternedU("Rescan")));
+  Ref<Job> after = Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey,
+                                           StringItem::MakeInternedU("Rescan").ReleaseNonnull()));
   EXPECT_EQ(taken, (std::vector<std::string>{"Rescan"}));
 }
 
