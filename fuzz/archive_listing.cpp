@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Ref<PathName> archive = PathName::FromTextU("C:\\FUZZ.ARC");
   for (int row = 0; row < kArchiveTypeCount; ++row) {
     ArchiveListingParser parser(kArchiveTypeRows[row], member, directories_only, mask,
-                                List::OneU(archive).ReleaseNonnull());
+                                List::OneU(archive));
     std::string_view rest(listing);
     while (!rest.empty()) {
       size_t end = rest.find('\n');
