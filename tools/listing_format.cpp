@@ -339,12 +339,24 @@ std::string CleanName(ArchiverKind kind, const ArchiveMember& member, bool shown
   }
   finish_component();
   if (components.empty() || last_was_dots) return {};
-  TrimBlanks(components.front(), true, false);
-  TrimBlanks(components.back(), false, true);
-  if (components.back().empty() || IsDotName(components.back())) return {};
+  std::vector<std::string> kept;
+  for (std::string& component : components) {
+    if (!IsDotName(component)) kept.push_back(std::move(component));
+  }
+  if (kept.empty()) return {};
+  TrimBlanks(kept.back(), false, true);
+  if (kept.back().empty() || IsDotName(kept.back())) return {};
+  // The name starts at its first real component, past "." and "..", so that is the one
+  // whose leading blanks go (and any component of blanks alone before it).
+  while (!kept.empty()) {
+    TrimBlanks(kept.front(), true, false);
+    if (!kept.front().empty() && !IsDotName(kept.front())) break;
+    kept.erase(kept.begin());
+  }
+  if (kept.empty()) return {};
 
   std::string name;
-  for (const auto& component : components) {
+  for (const auto& component : kept) {
     if (component.empty() || IsDotName(component)) continue;
     if (!name.empty()) name += '/';
     name += component;

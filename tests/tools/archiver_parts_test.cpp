@@ -145,6 +145,10 @@ TEST(ListedName, KeepsNamesInsideTheArchiveAndPrintable) {
       {ArchiverKind::kZip, Member("new\nline\x7f"), "new_line_"},
       {ArchiverKind::kZip, Member("  padded  "), "padded"},
       {ArchiverKind::kZip, Member(" /x"), "x"},
+      // The blanks that go are those where the name starts, past "." and "..".
+      {ArchiverKind::kZip, Member("../ +0000"), "+0000"},
+      {ArchiverKind::kZip, Member("./  / a/b "), "a/b"},
+      {ArchiverKind::kZip, Member(" ..", true), ""},
       {ArchiverKind::kZip, Member("a/.."), ""},
       {ArchiverKind::kZip, Member(".."), ""},
       {ArchiverKind::kZip, Member("dir/   "), ""},
