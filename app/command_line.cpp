@@ -32,17 +32,6 @@ bool IsToleranceOption(const char* argument) {
   return std::strncmp(argument, kTimeTolerance, sizeof kTimeTolerance - 1) == 0;
 }
 
-// A count of seconds: digits only, at most about 68 years.
-bool ReadSeconds(const char* text, std::int64_t& seconds) {
-  if (*text == '\0') return false;
-  seconds = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || seconds > 2147483647LL / 10) return false;
-    seconds = seconds * 10 + (*p - '0');
-  }
-  return true;
-}
-
 // A pattern as the DOS view spells names.
 std::string DosPattern(std::string_view pattern) {
   return UpperAscii(DosTextFromUtf8(pattern));
@@ -112,6 +101,16 @@ bool DifferencesOnlyOption(int argc, char** argv) {
 
 bool CompareModeOption(int argc, char** argv) {
   return HasFlag(argc, argv, kCompare);
+}
+
+bool ReadSeconds(const char* text, std::int64_t& seconds) {
+  if (*text == '\0') return false;
+  seconds = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || seconds > 2147483647LL / 10) return false;
+    seconds = seconds * 10 + (*p - '0');
+  }
+  return true;
 }
 
 int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ bool CompareModeOption(int argc, char** argv);
 // the first `--`, set in `rules`: 0, or 2 with the reason when the tolerance is no count
 // of seconds. They are no path arguments.
 int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string& error);
+
+// A count of seconds for the time tolerance: digits only, at most about 68 years.
+bool ReadSeconds(const char* text, std::int64_t& seconds);
 
 // The DOS text of one path argument. In host form a run of '/' is one separator and a
 // trailing '/' names the directory itself ("rel1/" is "rel1"); backslashes keep their

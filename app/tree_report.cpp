@@ -30,16 +30,6 @@ bool StartsWith(const char* text, const char* prefix, const char*& rest) {
   return true;
 }
 
-// A count of seconds: digits only, at most about 68 years.
-bool ReadSeconds(const char* text, std::int64_t& seconds) {
-  if (*text == '\0') return false;
-  seconds = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || seconds > 2147483647LL / 10) return false;
-    seconds = seconds * 10 + (*p - '0');
-  }
-  return true;
-}
 }  // namespace
 
 int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::string& error) {
