@@ -60,12 +60,6 @@ void StringItem::MOutToV(std::ostream* out) {
   if (out != nullptr) out->write(text_, length_);
 }
 
-char* StringItem::CopyOutP() const {
-  auto* copy = static_cast<char*>(HeapAllocRounded(static_cast<std::size_t>(length_) + 1));
-  std::memcpy(copy, text_, static_cast<std::size_t>(length_) + 1);
-  return copy;
-}
-
 int StringItem::CompareI(Item* a, Item* b) {
   auto* x = static_cast<StringItem*>(a);
   auto* y = static_cast<StringItem*>(b);

@@ -29,8 +29,6 @@ class StringItem : public HashItem {
   std::int32_t length() const { return length_; }
   const char* text() const { return text_; }
   char* mutable_text() { return text_; }
-  // A copy of the text in a new block; the caller frees it.
-  char* CopyOutP() const;
 
   static int CompareI(Item* a, Item* b);
 

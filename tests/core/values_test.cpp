@@ -74,15 +74,12 @@ TEST(StringItem, EmbeddedZerosKeepValuesApart) {
   EXPECT_LT(MCompareI(x.get(), y.get()), 0);
 }
 
-TEST(StringItem, BlankStringsCopyOutAndPrint) {
+TEST(StringItem, BlankStringsFillAndPrint) {
   Ref<StringItem> blank = StringItem::MakeBlankU(3);
   EXPECT_EQ(blank->length(), 3);
   EXPECT_EQ(blank->text()[3], '\0');
   std::memcpy(blank->mutable_text(), "xyz", 3);
-  char* out = blank->CopyOutP();
-  EXPECT_STREQ(out, "xyz");
-  EXPECT_GE(BlockAllocator::BlockSize(out), 4u);
-  HeapFree(out);
+  EXPECT_STREQ(blank->text(), "xyz");
   std::ostringstream printed;
   blank->MOutToV(&printed);
   EXPECT_EQ(printed.str(), "xyz");
