@@ -126,8 +126,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     NonnullRef<FileVersion> version = FileVersion::MakeU(
         data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes, one_path,
         EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
-    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(std::move(version)))
-                           .ReleaseNonnull();
+    FileEntry* entry =
+        FileEntry::MakeU(data.attributes, data.name, std::move(version)).ReleaseNonnull();
     found.push_back({NameKey(entry->name()), entry->name(), entry});
   }
   if (find.error() != 0) {

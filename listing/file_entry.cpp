@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -165,22 +166,38 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
 }
 
 FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-                     Ref<List> versions)
-    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(std::move(versions)) {
+                     Ref<HashItem> versions)
+    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(nullptr) {
   if (name != nullptr) {
     name_ = static_cast<char*>(HeapAllocRounded(length + 1));
     std::memcpy(name_, name, length);
     name_[length] = '\0';
+  }
+  if (versions) {
+    if (auto* list = dynamic_cast<List*>(versions.get())) {
+      // A list of one gives way to its version; no versions, to none.
+      if (list->count() == 1) {
+        versions_ = list->ElementAtP(0);
+        versions_->MAddRefV();
+        single_ = true;
+      } else if (list->count() > 1) {
+        versions_ = versions.Release();
+      }
+    } else {
+      versions_ = versions.Release();
+      single_ = true;
+    }
   }
 }
 
 FileEntry::~FileEntry() {
   ForgetInternedV(this);
   HeapFreeNull(name_);
+  MDropNullV(versions_);
 }
 
 NonnullRef<FileEntry> FileEntry::MakeU(std::uint8_t attribute, std::string_view name,
-                                       Ref<List> versions) {
+                                       Ref<HashItem> versions) {
   return AdoptNonnullRef(
       new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
 }
@@ -188,26 +205,54 @@ NonnullRef<FileEntry> FileEntry::MakeU(std::uint8_t attribute, std::string_view 
 NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
   std::uint16_t name_hash = candidate->name_ != nullptr ? HashText(candidate->name_) : 0;
   std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
-                      (std::uint64_t{HashKeyItem(candidate->versions())} << 10) ^
+                      (std::uint64_t{HashKeyItem(candidate->VersionsU().get())} << 10) ^
                       (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
   return AdoptNonnullRef(::InternU(candidate, HashValue(key)));
 }
 
 NonnullRef<FileEntry> FileEntry::ParentU() {
-  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU()));
+  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::PresentPathU() {
-  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU()));
+  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::SearchKeyU(std::string_view name) {
-  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), List::EmptyU()));
+  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), nullptr));
 }
 
-NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<List> versions) const {
+NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<HashItem> versions) const {
   return AdoptNonnullRef(new FileEntry(
       kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0, std::move(versions)));
+}
+
+List* FileEntry::ListP() const {
+  if (single_) return nullptr;
+  return versions_ != nullptr ? static_cast<List*>(versions_) : List::EmptyP();
+}
+
+std::int32_t FileEntry::version_count() const {
+  return single_ ? 1 : ListP()->count();
+}
+
+FileVersion* FileEntry::VersionAtP(std::int32_t index) const {
+  if (single_) return index == 0 ? static_cast<FileVersion*>(versions_) : nullptr;
+  return static_cast<FileVersion*>(ListP()->ElementAtP(index));
+}
+
+NonnullRef<List> FileEntry::VersionsU() const {
+  if (single_) return List::OneU(ShareRef(versions_));
+  return ShareNonnullRef(ListP());
+}
+
+VersionWalk::VersionWalk(const FileEntry* entry)
+    : single_(entry->single_ ? static_cast<FileVersion*>(entry->versions_) : nullptr),
+      walk_(entry->single_ ? List::EmptyP() : entry->ListP()) {}
+
+FileVersion* VersionWalk::NextP() {
+  if (single_ != nullptr) return std::exchange(single_, nullptr);
+  return static_cast<FileVersion*>(walk_.NextP());
 }
 
 UnequalFn FileEntry::MGetUnequalPFI() {
@@ -239,7 +284,15 @@ int FileEntry::UnequalI(Item* a, Item* b) {
   if (x->kind_ != y->kind_ || x->attribute_ != y->attribute_) return 1;
   if ((x->name_ == nullptr) != (y->name_ == nullptr)) return 1;
   if (x->name_ != nullptr && std::strcmp(x->name_, y->name_) != 0) return 1;
-  return x->versions_ != y->versions_ && List::UnequalI(x->versions(), y->versions()) != 0;
+  // Versions are the same objects in the same order, however they are held.
+  if (x->versions_ == y->versions_) return 0;
+  const std::int32_t count = x->version_count();
+  if (count != y->version_count()) return 1;
+  if (!x->single_ && !y->single_) return List::UnequalI(x->ListP(), y->ListP());
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (x->VersionAtP(i) != y->VersionAtP(i)) return 1;
+  }
+  return 0;
 }
 
 int FileEntry::EntryOrderI(Item* a, Item* b) {

@@ -104,20 +104,21 @@ enum class EntryKind : std::uint8_t {
 
 // One distinct name of a listing with its versions in version order. The pseudo entries
 // have no name and no versions. Compared by value; only search keys and the pseudo
-// entries are interned.
+// entries are interned. A single version is held by itself, not in a list of one.
 class FileEntry : public HashItem {
  public:
-  // A found entry; the name is copied, the versions are taken over.
+  // A found entry; the name is copied, the versions (a list, or one FileVersion) are
+  // taken over.
   static NonnullRef<FileEntry> MakeU(std::uint8_t attribute, std::string_view name,
-                                     Ref<List> versions);
+                                     Ref<HashItem> versions);
   // The interned pseudo entries.
   static NonnullRef<FileEntry> ParentU();
   static NonnullRef<FileEntry> PresentPathU();
   // The interned search key for a name: attribute 255, no versions; in FileEntry order it
   // stands just before the first entry whose name is the name or sorts after it.
   static NonnullRef<FileEntry> SearchKeyU(std::string_view name);
-  // The same name and attribute with other versions (taken over).
-  NonnullRef<FileEntry> WithVersionsU(Ref<List> versions) const;
+  // The same name and attribute with other versions (a list, or one; taken over).
+  NonnullRef<FileEntry> WithVersionsU(Ref<HashItem> versions) const;
 
   ~FileEntry() override;
   UnequalFn MGetUnequalPFI() override;
@@ -129,8 +130,13 @@ class FileEntry : public HashItem {
   std::uint8_t attribute() const { return attribute_; }
   // The name, or null for a pseudo entry.
   const char* name() const { return name_; }
-  List* versions() const { return versions_.get(); }
   bool IsDirectory() const { return (attribute_ & 0x10) != 0; }
+
+  std::int32_t version_count() const;
+  // Version number index (0 the first), borrowed; null outside 0 to count - 1.
+  FileVersion* VersionAtP(std::int32_t index) const;
+  // The versions as a list, in version order.
+  NonnullRef<List> VersionsU() const;
 
   static int UnequalI(Item* a, Item* b);
   // FileEntry order: by kind, then found entries by name, byte by byte as signed
@@ -145,14 +151,32 @@ class FileEntry : public HashItem {
   }
 
  private:
+  friend class VersionWalk;
   FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-            Ref<List> versions);
+            Ref<HashItem> versions);
   static NonnullRef<FileEntry> InternU(FileEntry* candidate);
+  // The list of the versions, or null when one version is held by itself.
+  List* ListP() const;
 
   EntryKind kind_;
   std::uint8_t attribute_;
+  bool single_ = false;  // versions_ is one FileVersion, not a list
   char* name_;
-  Ref<List> versions_;
+  HashItem* versions_;  // owned; null when there are none
+};
+
+// Walks an entry's versions in version order.
+class VersionWalk {
+ public:
+  explicit VersionWalk(const FileEntry* entry);
+  VersionWalk(const VersionWalk&) = delete;
+  VersionWalk& operator=(const VersionWalk&) = delete;
+  // The next version (borrowed), or null after the last.
+  FileVersion* NextP();
+
+ private:
+  FileVersion* single_;
+  ListWalk walk_;
 };
 
 // A tool that orders FileEntries in FileEntry order.

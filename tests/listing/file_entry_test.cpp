@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/hash_package.h"
 #include "core/ref.h"
 
@@ -104,8 +106,77 @@ TEST(FileEntryTest, PseudoEntriesAndSearchKeysAreShared) {
   EXPECT_EQ(key, FileEntry::SearchKeyU("READ"));
   EXPECT_EQ(key->attribute(), 255);
   EXPECT_STREQ(key->name(), "READ");
-  EXPECT_TRUE(key->versions()->empty());
+  EXPECT_EQ(key->version_count(), 0);
   EXPECT_EQ(FileEntry::ParentU()->name(), nullptr);
+}
+
+// The versions in order, read through each way the entry offers them.
+std::vector<FileVersion*> ByIndex(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  for (std::int32_t i = 0; i < e->version_count(); ++i) out.push_back(e->VersionAtP(i));
+  return out;
+}
+std::vector<FileVersion*> ByWalk(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  VersionWalk walk(e);
+  while (FileVersion* v = walk.NextP()) out.push_back(v);
+  return out;
+}
+std::vector<FileVersion*> ByList(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  NonnullRef<List> list = e->VersionsU();
+  ListWalk walk(list.get());
+  while (HashItem* v = walk.NextP()) out.push_back(static_cast<FileVersion*>(v));
+  return out;
+}
+
+// However the versions are given (none, one by itself, a list of one or of several),
+// the entry offers them in order, and entries of the same versions are equal.
+TEST(FileEntryTest, VersionsGivenAloneOrInAListAreOfferedAndComparedAlike) {
+  Ref<FileVersion> a = Version(Date(2001, 1, 1), 0, 1);
+  Ref<FileVersion> b = Version(Date(2000, 1, 1), 0, 2);
+  Ref<FileVersion> c = Version(Date(1999, 1, 1), 0, 3);
+  auto list = [](std::vector<Ref<FileVersion>> versions) {
+    Ref<List> out = List::EmptyU();
+    for (Ref<FileVersion>& v : versions) out = List::AppendU(std::move(out), std::move(v));
+    return out;
+  };
+  struct Case {
+    Ref<HashItem> given;
+    std::vector<FileVersion*> expected;
+  } cases[] = {
+      {nullptr, {}},
+      {List::EmptyU(), {}},
+      {a, {a.get()}},
+      {list({a}), {a.get()}},
+      {list({a, b}), {a.get(), b.get()}},
+      {list({c, a, b}), {c.get(), a.get(), b.get()}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Ref<FileEntry> e = FileEntry::MakeU(0x20, "X", cases[i].given);
+    EXPECT_EQ(ByIndex(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(ByWalk(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(ByList(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(e->VersionAtP(-1), nullptr) << i;
+    EXPECT_EQ(e->VersionAtP(e->version_count()), nullptr) << i;
+    for (size_t j = 0; j < std::size(cases); ++j) {
+      Ref<FileEntry> other = FileEntry::MakeU(0x20, "X", cases[j].given);
+      EXPECT_EQ(FileEntry::UnequalI(e.get(), other.get()) != 0,
+                cases[i].expected != cases[j].expected)
+          << i << " " << j;
+    }
+  }
+  // From two versions to one and back keeps name, attribute and order.
+  Ref<FileEntry> two = FileEntry::MakeU(0x21, "LONG.NAME", list({a, b}));
+  Ref<FileEntry> one = two->WithVersionsU(b);
+  EXPECT_STREQ(one->name(), "LONG.NAME");
+  EXPECT_EQ(one->attribute(), 0x21);
+  EXPECT_EQ(ByWalk(one.get()), std::vector<FileVersion*>{b.get()});
+  Ref<FileEntry> again = one->WithVersionsU(list({a, b}));
+  EXPECT_EQ(FileEntry::UnequalI(again.get(), two.get()), 0);
+  // The same values in other objects are other versions.
+  Ref<FileEntry> copy = FileEntry::MakeU(0x20, "X", Version(Date(2001, 1, 1), 0, 1));
+  EXPECT_NE(FileEntry::UnequalI(copy.get(), FileEntry::MakeU(0x20, "X", a).get()), 0);
 }
 
 }  // namespace file_entry_test
