@@ -165,14 +165,8 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
                          static_cast<std::uint8_t>(~0x20));
 }
 
-FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-                     Ref<HashItem> versions)
-    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(nullptr) {
-  if (name != nullptr) {
-    name_ = static_cast<char*>(HeapAllocRounded(length + 1));
-    std::memcpy(name_, name, length);
-    name_[length] = '\0';
-  }
+FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions)
+    : kind_(kind), attribute_(attribute), named_(named), versions_(nullptr) {
   if (versions) {
     if (auto* list = dynamic_cast<List*>(versions.get())) {
       // A list of one gives way to its version; no versions, to none.
@@ -192,18 +186,28 @@ FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, s
 
 FileEntry::~FileEntry() {
   ForgetInternedV(this);
-  HeapFreeNull(name_);
   MDropNullV(versions_);
+}
+
+FileEntry* FileEntry::NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+                           Ref<HashItem> versions) {
+  if (name == nullptr) return new FileEntry(kind, attribute, false, std::move(versions));
+  void* block = HeapAllocExact(sizeof(FileEntry) + length + 1);
+  char* text = static_cast<char*>(block) + sizeof(FileEntry);
+  std::memcpy(text, name, length);
+  text[length] = '\0';
+  return new (block) FileEntry(kind, attribute, true, std::move(versions));
 }
 
 NonnullRef<FileEntry> FileEntry::MakeU(std::uint8_t attribute, std::string_view name,
                                        Ref<HashItem> versions) {
   return AdoptNonnullRef(
-      new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
+      NewP(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
 }
 
 NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
-  std::uint16_t name_hash = candidate->name_ != nullptr ? HashText(candidate->name_) : 0;
+  const char* name = candidate->name();
+  std::uint16_t name_hash = name != nullptr ? HashText(name) : 0;
   std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
                       (std::uint64_t{HashKeyItem(candidate->VersionsU().get())} << 10) ^
                       (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
@@ -211,20 +215,21 @@ NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
 }
 
 NonnullRef<FileEntry> FileEntry::ParentU() {
-  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, nullptr));
+  return InternU(NewP(EntryKind::kParent, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::PresentPathU() {
-  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, nullptr));
+  return InternU(NewP(EntryKind::kPresentPath, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::SearchKeyU(std::string_view name) {
-  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), nullptr));
+  return InternU(NewP(EntryKind::kFound, 255, name.data(), name.size(), nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<HashItem> versions) const {
-  return AdoptNonnullRef(new FileEntry(
-      kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0, std::move(versions)));
+  const char* text = name();
+  return AdoptNonnullRef(
+      NewP(kind_, attribute_, text, text != nullptr ? std::strlen(text) : 0, std::move(versions)));
 }
 
 List* FileEntry::ListP() const {
@@ -273,7 +278,7 @@ void FileEntry::MOutToV(std::ostream* out) {
       *out << "{ Pick-Present-PATH }";
       break;
     case EntryKind::kFound:
-      *out << name_;
+      *out << name();
       break;
   }
 }
@@ -282,8 +287,8 @@ int FileEntry::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileEntry*>(a);
   auto* y = static_cast<FileEntry*>(b);
   if (x->kind_ != y->kind_ || x->attribute_ != y->attribute_) return 1;
-  if ((x->name_ == nullptr) != (y->name_ == nullptr)) return 1;
-  if (x->name_ != nullptr && std::strcmp(x->name_, y->name_) != 0) return 1;
+  if (x->named_ != y->named_) return 1;
+  if (x->named_ && std::strcmp(x->name(), y->name()) != 0) return 1;
   // Versions are the same objects in the same order, however they are held.
   if (x->versions_ == y->versions_) return 0;
   const std::int32_t count = x->version_count();
@@ -300,7 +305,7 @@ int FileEntry::EntryOrderI(Item* a, Item* b) {
   auto* y = static_cast<FileEntry*>(b);
   if (x->kind_ != y->kind_) return static_cast<int>(x->kind_) - static_cast<int>(y->kind_);
   if (x->kind_ != EntryKind::kFound) return 0;
-  return CompareNamesI(x->name_, y->name_);
+  return CompareNamesI(x->name(), y->name());
 }
 
 OrderFn EntryTool::MGetElementOrderPFI() {

@@ -129,7 +129,7 @@ class FileEntry : public HashItem {
   EntryKind kind() const { return kind_; }
   std::uint8_t attribute() const { return attribute_; }
   // The name, or null for a pseudo entry.
-  const char* name() const { return name_; }
+  const char* name() const { return named_ ? reinterpret_cast<const char*>(this + 1) : nullptr; }
   bool IsDirectory() const { return (attribute_ & 0x10) != 0; }
 
   std::int32_t version_count() const;
@@ -152,8 +152,10 @@ class FileEntry : public HashItem {
 
  private:
   friend class VersionWalk;
-  FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-            Ref<HashItem> versions);
+  FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions);
+  // A new entry with the name (null: none) in the same block, right behind the object.
+  static FileEntry* NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+                         Ref<HashItem> versions);
   static NonnullRef<FileEntry> InternU(FileEntry* candidate);
   // The list of the versions, or null when one version is held by itself.
   List* ListP() const;
@@ -161,7 +163,7 @@ class FileEntry : public HashItem {
   EntryKind kind_;
   std::uint8_t attribute_;
   bool single_ = false;  // versions_ is one FileVersion, not a list
-  char* name_;
+  bool named_;
   HashItem* versions_;  // owned; null when there are none
 };
 

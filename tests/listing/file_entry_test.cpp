@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/hash_package.h"
@@ -177,6 +178,23 @@ TEST(FileEntryTest, VersionsGivenAloneOrInAListAreOfferedAndComparedAlike) {
   // The same values in other objects are other versions.
   Ref<FileEntry> copy = FileEntry::MakeU(0x20, "X", Version(Date(2001, 1, 1), 0, 1));
   EXPECT_NE(FileEntry::UnequalI(copy.get(), FileEntry::MakeU(0x20, "X", a).get()), 0);
+}
+
+// The name lives in the entry's own block: every length is kept whole, up to one too
+// long for the allocator's own blocks, and it outlives the entry it was copied from.
+TEST(FileEntryTest, NamesOfEveryLengthAreKeptWhole) {
+  for (size_t length : {size_t{0}, size_t{1}, size_t{12}, size_t{13}, size_t{255}, size_t{40000}}) {
+    std::string name(length, 'N');
+    if (length > 0) name.back() = 'Z';
+    Ref<FileEntry> e = FileEntry::MakeU(0x20, name, Version(Date(2001, 1, 1), 0, 1));
+    ASSERT_NE(e->name(), nullptr) << length;
+    EXPECT_EQ(std::string(e->name()), name) << length;
+    Ref<FileEntry> moved = e->WithVersionsU(nullptr);
+    e.Reset();
+    EXPECT_EQ(std::string(moved->name()), name) << length;
+    Ref<FileEntry> key = FileEntry::SearchKeyU(name);
+    EXPECT_EQ(FileEntry::EntryOrderI(key.get(), moved.get()), 0) << length;
+  }
 }
 
 }  // namespace file_entry_test
