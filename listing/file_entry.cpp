@@ -41,28 +41,42 @@ EntryIdentity EntryIdentity::Of(std::uint64_t device, std::uint64_t inode,
 
 FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute, Ref<List> paths)
-    : date_(date), time_(time), attribute_(attribute), size_(size), paths_(std::move(paths)) {}
+    : paths_(HeapOffset(paths ? paths.Release() : List::EmptyU().ReleaseNonnull())),
+      date_(date),
+      time_(time),
+      size_(size),
+      attribute_(attribute) {}
 
 FileVersion::~FileVersion() {
   ForgetInternedV(this);
+  paths()->MDropV();
 }
 
 NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                           std::uint8_t attribute, Ref<List> paths,
                                           const EntryIdentity* identities, std::int64_t mtime) {
-  if (identities == nullptr) {
+  constexpr std::int64_t kTimeLimit = std::int64_t{1} << (kTimeBits - 1);
+  const bool timed = mtime != kUnknownTime;
+  const bool wide = timed && (mtime < -kTimeLimit || mtime >= kTimeLimit);
+  if (identities == nullptr && !wide) {
     auto* version = new FileVersion(date, time, size, attribute, std::move(paths));
-    version->mtime_ = mtime;
+    if (timed) {
+      version->flags_ = kTimed;
+      version->mtime_ = mtime;
+    }
     return AdoptNonnullRef(version);
   }
-  // The identities follow the object in the same block, one per path.
-  const size_t count = static_cast<size_t>(paths->count());
-  void* block = HeapAllocExact(sizeof(FileVersion) + count * sizeof(EntryIdentity));
-  std::memcpy(static_cast<char*>(block) + sizeof(FileVersion), identities,
-              count * sizeof(EntryIdentity));
+  // A wide time, then the identities (one per path) follow the object in the same block.
+  const size_t count = identities != nullptr ? static_cast<size_t>(paths->count()) : 0;
+  const size_t time_bytes = wide ? sizeof(std::int64_t) : 0;
+  void* block = HeapAllocExact(sizeof(FileVersion) + time_bytes + count * sizeof(EntryIdentity));
+  char* tail = static_cast<char*>(block) + sizeof(FileVersion);
+  if (wide) std::memcpy(tail, &mtime, sizeof mtime);
+  if (count != 0) std::memcpy(tail + time_bytes, identities, count * sizeof(EntryIdentity));
   auto* version = new (block) FileVersion(date, time, size, attribute, std::move(paths));
-  version->identified_ = true;
-  version->mtime_ = mtime;
+  version->flags_ = static_cast<std::uint8_t>((count != 0 ? kIdentified : 0) |
+                                              (timed ? kTimed : 0) | (wide ? kWideTime : 0));
+  if (timed && !wide) version->mtime_ = mtime;
   return AdoptNonnullRef(version);
 }
 
@@ -82,7 +96,7 @@ NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t tim
 
 NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersion* other) const {
   if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
-    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, mtime_);
+    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, ReadTime());
   }
   std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
   bool any = false;
@@ -95,18 +109,24 @@ NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersi
     any = true;
   }
   return NewU(date_, time_, size_, attribute_, std::move(paths), any ? kept.data() : nullptr,
-              mtime_);
+              ReadTime());
+}
+
+std::int64_t FileVersion::ReadTime() const {
+  if ((flags_ & kTimed) == 0) return kUnknownTime;
+  return (flags_ & kWideTime) != 0 ? *WideTimeP() : std::int64_t{mtime_};
 }
 
 std::int64_t FileVersion::mtime() const {
-  if (mtime_ != kUnknownTime) return mtime_;
+  const std::int64_t read = ReadTime();
+  if (read != kUnknownTime) return read;
   return static_cast<std::int64_t>(UnpackDosDateTime(date_, time_));
 }
 
 const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
   const EntryIdentity* all = identities();
   if (all == nullptr) return nullptr;
-  std::int32_t i = FindPathI(paths_.get(), path);
+  std::int32_t i = FindPathI(paths(), path);
   if (i < 0 || !all[i].known()) return nullptr;
   return &all[i];
 }
@@ -114,6 +134,9 @@ const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
 UnequalFn FileVersion::MGetUnequalPFI() {
   return UnequalI;
 }
+
+// The layout the listing's memory figures count on: 48 bytes and the identity behind.
+static_assert(sizeof(void*) != 8 || sizeof(FileVersion) == 48);
 
 int FileVersion::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileVersion*>(a);

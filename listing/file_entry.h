@@ -29,7 +29,9 @@ struct EntryIdentity {
 // One distinct version of a name: DOS date, time, size and attribute byte, with the set
 // of paths (in path order) that hold exactly this version. Not interned; compared by value.
 // A version read from host directories also carries, per path, the identity of the entry
-// read there; the identities sit right behind the object, in path order.
+// read there; the identities sit right behind the object, in path order. Kept by the
+// million, so the path set is held by its arena offset and the time in 48 bits (a time
+// beyond them goes behind the object, ahead of the identities).
 class FileVersion final : public HashItem {
  public:
   // The size of the placeholder versions that stand for a deleted file.
@@ -60,7 +62,7 @@ class FileVersion final : public HashItem {
   // The modification time in seconds: as read, else what the packed local date and time
   // stand for. A version of several paths keeps the time of the one it was placed with.
   std::int64_t mtime() const;
-  List* paths() const { return paths_.get(); }
+  List* paths() const { return static_cast<List*>(HeapBlockAt(paths_)); }
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
   // The identity of the entry read at the path, or null when it is not known.
   const EntryIdentity* IdentityP(PathName* path) const;
@@ -82,17 +84,26 @@ class FileVersion final : public HashItem {
   static NonnullRef<FileVersion> NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                       std::uint8_t attribute, Ref<List> paths,
                                       const EntryIdentity* identities, std::int64_t mtime);
-  const EntryIdentity* identities() const {
-    return identified_ ? reinterpret_cast<const EntryIdentity*>(this + 1) : nullptr;
-  }
+  static constexpr std::uint8_t kIdentified = 1;  // identities follow
+  static constexpr std::uint8_t kTimed = 2;       // the time was read
+  static constexpr std::uint8_t kWideTime = 4;    // it follows, in 64 bits
+  static constexpr int kTimeBits = 48;
 
+  const std::int64_t* WideTimeP() const { return reinterpret_cast<const std::int64_t*>(this + 1); }
+  const EntryIdentity* identities() const {
+    if ((flags_ & kIdentified) == 0) return nullptr;
+    return reinterpret_cast<const EntryIdentity*>(WideTimeP() + ((flags_ & kWideTime) ? 1 : 0));
+  }
+  // The time as given when made: read, or kUnknownTime.
+  std::int64_t ReadTime() const;
+
+  std::uint32_t paths_;  // the arena offset of the path set; owned
   std::uint16_t date_;
   std::uint16_t time_;
-  std::uint8_t attribute_;
-  bool identified_ = false;
   std::int64_t size_;
-  std::int64_t mtime_ = kUnknownTime;
-  Ref<List> paths_;
+  std::uint8_t attribute_;
+  std::uint8_t flags_ = 0;
+  std::int64_t mtime_ : kTimeBits = 0;  // the time read, unless kWideTime
 };
 
 // The three kinds of entries of a listing.

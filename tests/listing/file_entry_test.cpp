@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "core/hash_package.h"
 #include "core/ref.h"
+#include "paths/path_name.h"
+#include "platform/dos_time.h"
 
 namespace file_entry_test {
 
@@ -56,6 +59,38 @@ TEST(FileVersionTest, ExactAndLooseOrders) {
     EXPECT_EQ(Sign(FileVersion::ExactOrderI(c.placed.get(), c.other.get())), c.exact) << i;
     EXPECT_EQ(Sign(FileVersion::LooseOrderI(c.placed.get(), c.other.get())), c.loose) << i;
   }
+}
+
+// Every modification time is kept exactly, however many bits it needs, with and without
+// an identity behind it, and through a change of the path set.
+TEST(FileVersionTest, TimesOfEveryWidthAreKeptWithTheIdentity) {
+  constexpr std::int64_t k47 = std::int64_t{1} << 47;
+  const std::int64_t times[] = {0,    1,   -1,       1700000000, k47 - 1,
+                                -k47, k47, -k47 - 1, INT64_MAX,  INT64_MIN + 1};
+  Ref<PathName> a = PathName::FromTextU("C:\\A");
+  Ref<PathName> b = PathName::FromTextU("C:\\B");
+  const EntryIdentity identity = EntryIdentity::Of(3, 77, "x", 1, 2, false);
+  for (std::int64_t t : times) {
+    Ref<FileVersion> plain = FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(a), {}, t);
+    Ref<FileVersion> known =
+        FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(a), identity, t);
+    EXPECT_EQ(plain->mtime(), t) << t;
+    EXPECT_EQ(plain->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(plain->WithPathsU(List::OneU(b))->mtime(), t) << t;  // no identity at all
+    EXPECT_EQ(known->mtime(), t) << t;
+    ASSERT_NE(known->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(*known->IdentityP(a.get()), identity) << t;
+    Ref<FileVersion> both = known->WithPathsU(List::AppendU(List::OneU(a), b));
+    EXPECT_EQ(both->mtime(), t) << t;
+    ASSERT_NE(both->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(*both->IdentityP(a.get()), identity) << t;
+    EXPECT_EQ(both->IdentityP(b.get()), nullptr) << t;
+    EXPECT_EQ(both->paths()->count(), 2) << t;
+    EXPECT_EQ(both->size(), 5) << t;
+  }
+  // Not read: the packed date and time stand for it.
+  Ref<FileVersion> unread = Version(Date(2001, 1, 1), 0, 5);
+  EXPECT_EQ(unread->mtime(), static_cast<std::int64_t>(UnpackDosDateTime(Date(2001, 1, 1), 0)));
 }
 
 // The fingerprint tells host names and, for anything but a directory, modification
