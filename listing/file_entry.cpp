@@ -189,27 +189,38 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
 }
 
 FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions)
-    : kind_(kind), attribute_(attribute), named_(named), versions_(nullptr) {
+    : kind_(kind), attribute_(attribute), named_(named) {
+  HashItem* held = nullptr;
   if (versions) {
     if (auto* list = dynamic_cast<List*>(versions.get())) {
       // A list of one gives way to its version; no versions, to none.
       if (list->count() == 1) {
-        versions_ = list->ElementAtP(0);
-        versions_->MAddRefV();
+        held = list->ElementAtP(0);
+        held->MAddRefV();
         single_ = true;
       } else if (list->count() > 1) {
-        versions_ = versions.Release();
+        held = versions.Release();
       }
     } else {
-      versions_ = versions.Release();
+      held = versions.Release();
       single_ = true;
     }
   }
+  if (single_ && !HeapInArena(held)) {
+    // A version too large for the arena (of very many paths) has no offset: its list does.
+    held = List::OneU(AdoptRef(held)).ReleaseNonnull();
+    single_ = false;
+  }
+  versions_ = held != nullptr ? HeapOffset(held) : 0;
 }
 
 FileEntry::~FileEntry() {
   ForgetInternedV(this);
-  MDropNullV(versions_);
+  MDropNullV(HeldP());
+}
+
+HashItem* FileEntry::HeldP() const {
+  return versions_ != 0 ? static_cast<HashItem*>(HeapBlockAt(versions_)) : nullptr;
 }
 
 FileEntry* FileEntry::NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
@@ -257,7 +268,7 @@ NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<HashItem> versions) const {
 
 List* FileEntry::ListP() const {
   if (single_) return nullptr;
-  return versions_ != nullptr ? static_cast<List*>(versions_) : List::EmptyP();
+  return versions_ != 0 ? static_cast<List*>(HeldP()) : List::EmptyP();
 }
 
 std::int32_t FileEntry::version_count() const {
@@ -265,17 +276,17 @@ std::int32_t FileEntry::version_count() const {
 }
 
 FileVersion* FileEntry::VersionAtP(std::int32_t index) const {
-  if (single_) return index == 0 ? static_cast<FileVersion*>(versions_) : nullptr;
+  if (single_) return index == 0 ? static_cast<FileVersion*>(HeldP()) : nullptr;
   return static_cast<FileVersion*>(ListP()->ElementAtP(index));
 }
 
 NonnullRef<List> FileEntry::VersionsU() const {
-  if (single_) return List::OneU(ShareRef(versions_));
+  if (single_) return List::OneU(ShareRef(HeldP()));
   return ShareNonnullRef(ListP());
 }
 
 VersionWalk::VersionWalk(const FileEntry* entry)
-    : single_(entry->single_ ? static_cast<FileVersion*>(entry->versions_) : nullptr),
+    : single_(entry->single_ ? static_cast<FileVersion*>(entry->HeldP()) : nullptr),
       walk_(entry->single_ ? List::EmptyP() : entry->ListP()) {}
 
 FileVersion* VersionWalk::NextP() {
@@ -330,6 +341,8 @@ int FileEntry::EntryOrderI(Item* a, Item* b) {
   if (x->kind_ != EntryKind::kFound) return 0;
   return CompareNamesI(x->name(), y->name());
 }
+
+static_assert(sizeof(void*) != 8 || sizeof(FileEntry) == 32);
 
 OrderFn EntryTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;

@@ -170,12 +170,16 @@ class FileEntry : public HashItem {
   static NonnullRef<FileEntry> InternU(FileEntry* candidate);
   // The list of the versions, or null when one version is held by itself.
   List* ListP() const;
+  // The versions (one FileVersion, or a list of them), owned; null when there are none.
+  HashItem* HeldP() const;
 
+  // Kept by the million: the versions are held by their arena offset (0: none), so that
+  // the object is 32 bytes and an 8.3 name behind it still fits a block of 48.
+  std::uint32_t versions_ = 0;
   EntryKind kind_;
   std::uint8_t attribute_;
-  bool single_ = false;  // versions_ is one FileVersion, not a list
+  bool single_ = false;  // the versions are one FileVersion, not a list
   bool named_;
-  HashItem* versions_;  // owned; null when there are none
 };
 
 // Walks an entry's versions in version order.

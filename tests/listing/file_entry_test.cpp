@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,30 @@ TEST(FileEntryTest, NamesOfEveryLengthAreKeptWhole) {
     Ref<FileEntry> key = FileEntry::SearchKeyU(name);
     EXPECT_EQ(FileEntry::EntryOrderI(key.get(), moved.get()), 0) << length;
   }
+}
+
+// A version of so many paths that its identities outgrow the allocator's own blocks is
+// still held and offered like any other.
+TEST(FileEntryTest, AVersionOfVeryManyPathsIsHeldToo) {
+  Ref<List> paths = List::EmptyU();
+  for (int i = 0; i < 1400; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "C:\\P%04d", i);
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
+  }
+  Ref<PathName> first = ShareRef(static_cast<PathName*>(paths->ElementAtP(0)));
+  const EntryIdentity identity = EntryIdentity::Of(3, 77, "x", 1, 2, false);
+  Ref<FileVersion> one =
+      FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(first), identity, 1000);
+  Ref<FileVersion> many = one->WithPathsU(paths);
+  ASSERT_EQ(many->paths()->count(), 1400);
+  ASSERT_NE(many->IdentityP(first.get()), nullptr);
+  Ref<FileEntry> e = FileEntry::MakeU(0x20, "MANY", many);
+  EXPECT_EQ(ByIndex(e.get()), std::vector<FileVersion*>{many.get()});
+  EXPECT_EQ(ByWalk(e.get()), std::vector<FileVersion*>{many.get()});
+  EXPECT_EQ(FileEntry::UnequalI(e.get(), FileEntry::MakeU(0x20, "MANY", many).get()), 0);
+  EXPECT_EQ(*e->VersionAtP(0)->IdentityP(first.get()), identity);
+  EXPECT_EQ(e->VersionAtP(0)->mtime(), 1000);
 }
 
 }  // namespace file_entry_test
