@@ -200,8 +200,22 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
   ListWalk walk(entries_.get());
   while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
   entries_ = List::EmptyU();
+  // A name new to the listing: the read entry as it is.
+  auto count_new = [&](HashItem* e) {
+    VersionWalk versions(static_cast<FileEntry*>(e));
+    while (FileVersion* v = versions.NextP()) {
+      ++files;
+      bytes += v->size();
+    }
+  };
   std::vector<HashItem*> merged;
-  merged.reserve(old.size() + read.size());
+  if (old.empty()) {
+    // Every read entry is new and in order: no second array of them.
+    merged.swap(read);
+    for (HashItem* e : merged) count_new(e);
+  } else {
+    merged.reserve(old.size() + read.size());
+  }
   size_t i = 0;
   size_t j = 0;
   while (i < old.size() || j < read.size()) {
@@ -209,12 +223,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
     if (c < 0) {
       merged.push_back(old[i++]);
     } else if (c > 0) {
-      // A name new to the listing: the read entry as it is.
-      VersionWalk versions(static_cast<FileEntry*>(read[j]));
-      while (FileVersion* v = versions.NextP()) {
-        ++files;
-        bytes += v->size();
-      }
+      count_new(read[j]);
       merged.push_back(read[j++]);
     } else {
       merged.push_back(CombineEntriesU(static_cast<FileEntry*>(old[i]),
