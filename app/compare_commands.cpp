@@ -43,7 +43,7 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     if (MOfferI(kF6, "Next difference") != 0) MGoToDifferenceV(1);
     if (MOfferI(kF5, "Previous difference") != 0) MGoToDifferenceV(-1);
     if (e != nullptr && e->kind() == EntryKind::kFound && !e->IsDirectory() &&
-        e->versions()->count() >= 2 && MOfferI(kAltW, "What changed between two copies") != 0) {
+        e->version_count() >= 2 && MOfferI(kAltW, "What changed between two copies") != 0) {
       MViewCopyDifferencesI(e, spec()->paths());
     }
   }

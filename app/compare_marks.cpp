@@ -109,7 +109,7 @@ void ListsViewer::MAskForMarksV() {
     if (tree_marks_->Known(name)) continue;
     // The paths that hold the directory, once each.
     std::vector<PathName*> holders;
-    ListWalk versions(e->versions());
+    VersionWalk versions(e);
     while (HashItem* version = versions.NextP()) {
       ListWalk paths(static_cast<FileVersion*>(version)->paths());
       while (HashItem* path = paths.NextP()) {

@@ -70,13 +70,13 @@ bool ListsViewer::MSameBytesI(FileEntry* e) const {
   auto found = content_checks_->table().find(e->name());
   if (found == content_checks_->table().end()) return false;
   const ContentVerdict& verdict = found->second;
-  List* versions = e->versions();
-  if (static_cast<std::int32_t>(verdict.line.size()) != versions->count()) return false;
+  const std::int32_t count = e->version_count();
+  if (static_cast<std::int32_t>(verdict.line.size()) != count) return false;
   // All on the first line, and every path holds one of them (a path holds one version).
   std::int32_t holders = 0;
-  for (std::int32_t i = 0; i < versions->count(); ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     if (verdict.line[static_cast<size_t>(i)] != 0) return false;
-    holders += static_cast<FileVersion*>(versions->ElementAtP(i))->paths()->count();
+    holders += e->VersionAtP(i)->paths()->count();
   }
   return holders == spec()->paths()->count();
 }
@@ -126,14 +126,13 @@ bool ListsViewer::MAskForContentI() {
   }
   std::vector<ContentChecks::Request> requests;
   for (FileEntry* e : near) {
-    if (e->kind() != EntryKind::kFound || e->IsDirectory() || e->versions()->count() < 2) continue;
+    if (e->kind() != EntryKind::kFound || e->IsDirectory() || e->version_count() < 2) continue;
     const std::string name = e->name();
     if (content_checks_->Known(name)) continue;
     ContentChecks::Request request;
     request.name = name;
-    ListWalk versions(e->versions());
-    while (HashItem* element = versions.NextP()) {
-      auto* version = static_cast<FileVersion*>(element);
+    VersionWalk versions(e);
+    while (FileVersion* version = versions.NextP()) {
       request.facts.push_back({version->date(), version->time(), version->mtime(), version->size(),
                                version->attribute()});
       // A copy on disk; copies inside archives are not read.

@@ -28,7 +28,7 @@ constexpr char kTitle[] = "What changed between two copies";
 
 // True when some version of the entry is held by the path.
 bool HoldsI(FileEntry* e, PathName* p) {
-  ListWalk versions(e->versions());
+  VersionWalk versions(e);
   while (HashItem* v = versions.NextP()) {
     if (FindPathI(static_cast<FileVersion*>(v)->paths(), p) >= 0) return true;
   }

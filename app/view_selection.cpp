@@ -38,7 +38,7 @@ struct ViewTarget {
 
 // True when some version of the entry is held by the path.
 bool EntryHoldsPath(FileEntry* e, PathName* p) {
-  ListWalk versions(e->versions());
+  VersionWalk versions(e);
   while (HashItem* v = versions.NextP()) {
     if (FindPathI(static_cast<FileVersion*>(v)->paths(), p) >= 0) return true;
   }

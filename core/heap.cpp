@@ -260,6 +260,14 @@ BlockAllocator& HeapPackage::Allocator() {
   return program_allocator;
 }
 
+std::uint32_t HeapOffset(const void* block) {
+  return program_allocator.BlockOffset(block);
+}
+
+void* HeapBlockAt(std::uint32_t offset) {
+  return program_allocator.BlockAt(offset);
+}
+
 void* HeapAllocExact(std::size_t n) {
   return program_allocator.AllocExact(n);
 }

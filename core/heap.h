@@ -47,6 +47,10 @@ class BlockAllocator {
 
   // The size word of a block: its size including the word; 0 for a system block.
   static std::uint32_t BlockSize(const void* block);
+  // A block of the arena as a 32-bit offset (never 0), and back: a compact reference for
+  // objects kept by the million. Not for system blocks.
+  std::uint32_t BlockOffset(const void* block) const { return OffsetOf(block); }
+  void* BlockAt(std::uint32_t offset) const { return At(offset); }
 
   static std::uint32_t RoundSize(std::uint32_t s);
   static std::uint32_t ClassIndex(std::uint32_t s);
@@ -126,6 +130,12 @@ class HeapPackage : public Package {
 void* HeapAllocExact(std::size_t n);
 void* HeapAllocRounded(std::size_t n);
 void HeapFree(void* block);
+// The program allocator's BlockOffset and BlockAt; HeapInArena: not a system block.
+std::uint32_t HeapOffset(const void* block);
+void* HeapBlockAt(std::uint32_t offset);
+inline bool HeapInArena(const void* block) {
+  return BlockAllocator::BlockSize(block) != 0;
+}
 inline void HeapFreeNull(void* block) {
   if (block != nullptr) HeapFree(block);
 }

@@ -234,8 +234,7 @@ void ArchiveListingParser::MEntryV() {
   if (!mask_.Matches(relative)) return;
   if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
   NonnullRef<FileVersion> version = FileVersion::MakeU(date, time, size, attributes, paths_);
-  entries_.push_back(
-      FileEntry::MakeU(attributes, relative, List::OneU(std::move(version))).ReleaseNonnull());
+  entries_.push_back(FileEntry::MakeU(attributes, relative, std::move(version)).ReleaseNonnull());
 }
 
 int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {

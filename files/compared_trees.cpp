@@ -80,9 +80,7 @@ void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint3
   snapshot.BeginChildren(directory);
   for (HashItem* item : entries) {
     auto* entry = static_cast<FileEntry*>(item);
-    List* versions = entry->versions();
-    if (versions != nullptr && !versions->empty()) {
-      auto* version = static_cast<FileVersion*>(versions->ElementAtP(0));
+    if (FileVersion* version = entry->VersionAtP(0)) {
       TreeSnapshot::Entry& added = snapshot.AddChild(entry->name(), HostNameFromDos(entry->name()));
       added.attributes = version->attribute();
       added.date = version->date();

@@ -108,13 +108,14 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
 
   Ref<List> one_path = List::OneU(ShareRef(path));
   // Sorted by name; the key of its first bytes next to each entry settles most comparisons
-  // without reaching the name.
+  // without reaching the name. Sized once: a directory of a million names would otherwise
+  // hold the array one and a half times over while it grows.
   struct Named {
     std::uint64_t key;
-    const char* name;
-    HashItem* entry;
+    FileEntry* entry;
   };
   std::vector<Named> found;
+  found.reserve(find.remaining());
   DosFindData data;
   while (find.Next(data)) {
     CountEntryReadV();
@@ -126,9 +127,9 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     NonnullRef<FileVersion> version = FileVersion::MakeU(
         data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes, one_path,
         EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
-    FileEntry* entry = FileEntry::MakeU(data.attributes, data.name, List::OneU(std::move(version)))
-                           .ReleaseNonnull();
-    found.push_back({NameKey(entry->name()), entry->name(), entry});
+    FileEntry* entry =
+        FileEntry::MakeU(data.attributes, data.name, std::move(version)).ReleaseNonnull();
+    found.push_back({NameKey(entry->name()), entry});
   }
   if (find.error() != 0) {
     for (Named& n : found) n.entry->MDropV();
@@ -136,12 +137,13 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   }
   std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
     if (a.key != b.key) return a.key < b.key;
-    return FileEntry::CompareNamesI(a.name, b.name) < 0;
+    return FileEntry::CompareNamesI(a.entry->name(), b.entry->name()) < 0;
   });
   // At most one entry per name.
   entries.reserve(found.size());
   for (size_t i = 0; i < found.size(); ++i) {
-    if (i > 0 && FileEntry::CompareNamesI(found[i - 1].name, found[i].name) == 0) {
+    if (i > 0 &&
+        FileEntry::CompareNamesI(found[i - 1].entry->name(), found[i].entry->name()) == 0) {
       found[i].entry->MDropV();
     } else {
       entries.push_back(found[i].entry);

@@ -25,9 +25,8 @@ constexpr char kChanged[] =
 
 // The identity the version holding the directory has there, or null.
 const EntryIdentity* ListedIdentityP(FileEntry* entry, PathName* directory, std::int64_t& size) {
-  ListWalk versions(entry->versions());
-  while (HashItem* item = versions.NextP()) {
-    auto* version = static_cast<FileVersion*>(item);
+  VersionWalk versions(entry);
+  while (FileVersion* version = versions.NextP()) {
     if (const EntryIdentity* identity = version->IdentityP(directory)) {
       size = version->size();
       return identity;

@@ -5,9 +5,8 @@
 
 bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
   if (e == nullptr || e->kind() != EntryKind::kFound) return false;
-  List* versions = e->versions();
-  if (versions->count() != 1) return true;
-  return static_cast<FileVersion*>(versions->ElementAtP(0))->paths()->count() != paths;
+  if (e->version_count() != 1) return true;
+  return e->VersionAtP(0)->paths()->count() != paths;
 }
 
 List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
@@ -23,7 +22,7 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
     const bool same_file = e->kind() == EntryKind::kFound && !e->IsDirectory() &&
                            (!IsDifferenceI(e, paths) || (same_bytes && same_bytes(e)));
     if (same_directory || same_file) {
-      auto* version = static_cast<FileVersion*>(e->versions()->ElementAtP(0));
+      FileVersion* version = e->VersionAtP(0);
       ++hidden.files;
       if (!version->IsPlaceholder()) hidden.bytes += version->size();
       continue;

@@ -150,13 +150,12 @@ namespace {
 // totals of the paths that join a version are added up. A new reference.
 FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUnion& unions,
                            std::int64_t& files, std::int64_t& bytes) {
-  if (b->versions()->empty() && a->versions()->empty()) return Shared(b);
+  if (b->version_count() == 0 && a->version_count() == 0) return Shared(b);
   std::vector<HashItem*> versions;
-  ListWalk old_walk(a->versions());
+  VersionWalk old_walk(a);
   while (HashItem* v = old_walk.NextP()) versions.push_back(Shared(v));
-  ListWalk new_walk(b->versions());
-  while (HashItem* element = new_walk.NextP()) {
-    auto* v = static_cast<FileVersion*>(element);
+  VersionWalk new_walk(b);
+  while (FileVersion* v = new_walk.NextP()) {
     size_t place = versions.size();
     bool same = false;
     for (size_t i = 0; i < versions.size(); ++i) {
@@ -201,8 +200,22 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
   ListWalk walk(entries_.get());
   while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
   entries_ = List::EmptyU();
+  // A name new to the listing: the read entry as it is.
+  auto count_new = [&](HashItem* e) {
+    VersionWalk versions(static_cast<FileEntry*>(e));
+    while (FileVersion* v = versions.NextP()) {
+      ++files;
+      bytes += v->size();
+    }
+  };
   std::vector<HashItem*> merged;
-  merged.reserve(old.size() + read.size());
+  if (old.empty()) {
+    // Every read entry is new and in order: no second array of them.
+    merged.swap(read);
+    for (HashItem* e : merged) count_new(e);
+  } else {
+    merged.reserve(old.size() + read.size());
+  }
   size_t i = 0;
   size_t j = 0;
   while (i < old.size() || j < read.size()) {
@@ -210,12 +223,7 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
     if (c < 0) {
       merged.push_back(old[i++]);
     } else if (c > 0) {
-      // A name new to the listing: the read entry as it is.
-      ListWalk versions(static_cast<FileEntry*>(read[j])->versions());
-      while (HashItem* v = versions.NextP()) {
-        ++files;
-        bytes += static_cast<FileVersion*>(v)->size();
-      }
+      count_new(read[j]);
       merged.push_back(read[j++]);
     } else {
       merged.push_back(CombineEntriesU(static_cast<FileEntry*>(old[i]),
@@ -264,9 +272,8 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
   bool changed = false;
   std::int64_t bytes = 0;
   std::int64_t files = 0;
-  ListWalk walk(entry->versions());
-  while (HashItem* element = walk.NextP()) {
-    auto* v = static_cast<FileVersion*>(element);
+  VersionWalk walk(entry);
+  while (FileVersion* v = walk.NextP()) {
     if (FindPathI(v->paths(), directory) < 0) {
       kept.push_back(Shared(v));
       continue;

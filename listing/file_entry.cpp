@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -40,28 +41,42 @@ EntryIdentity EntryIdentity::Of(std::uint64_t device, std::uint64_t inode,
 
 FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute, Ref<List> paths)
-    : date_(date), time_(time), attribute_(attribute), size_(size), paths_(std::move(paths)) {}
+    : paths_(HeapOffset(paths ? paths.Release() : List::EmptyU().ReleaseNonnull())),
+      date_(date),
+      time_(time),
+      size_(size),
+      attribute_(attribute) {}
 
 FileVersion::~FileVersion() {
   ForgetInternedV(this);
+  paths()->MDropV();
 }
 
 NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                           std::uint8_t attribute, Ref<List> paths,
                                           const EntryIdentity* identities, std::int64_t mtime) {
-  if (identities == nullptr) {
+  constexpr std::int64_t kTimeLimit = std::int64_t{1} << (kTimeBits - 1);
+  const bool timed = mtime != kUnknownTime;
+  const bool wide = timed && (mtime < -kTimeLimit || mtime >= kTimeLimit);
+  if (identities == nullptr && !wide) {
     auto* version = new FileVersion(date, time, size, attribute, std::move(paths));
-    version->mtime_ = mtime;
+    if (timed) {
+      version->flags_ = kTimed;
+      version->mtime_ = mtime;
+    }
     return AdoptNonnullRef(version);
   }
-  // The identities follow the object in the same block, one per path.
-  const size_t count = static_cast<size_t>(paths->count());
-  void* block = HeapAllocExact(sizeof(FileVersion) + count * sizeof(EntryIdentity));
-  std::memcpy(static_cast<char*>(block) + sizeof(FileVersion), identities,
-              count * sizeof(EntryIdentity));
+  // A wide time, then the identities (one per path) follow the object in the same block.
+  const size_t count = identities != nullptr ? static_cast<size_t>(paths->count()) : 0;
+  const size_t time_bytes = wide ? sizeof(std::int64_t) : 0;
+  void* block = HeapAllocExact(sizeof(FileVersion) + time_bytes + count * sizeof(EntryIdentity));
+  char* tail = static_cast<char*>(block) + sizeof(FileVersion);
+  if (wide) std::memcpy(tail, &mtime, sizeof mtime);
+  if (count != 0) std::memcpy(tail + time_bytes, identities, count * sizeof(EntryIdentity));
   auto* version = new (block) FileVersion(date, time, size, attribute, std::move(paths));
-  version->identified_ = true;
-  version->mtime_ = mtime;
+  version->flags_ = static_cast<std::uint8_t>((count != 0 ? kIdentified : 0) |
+                                              (timed ? kTimed : 0) | (wide ? kWideTime : 0));
+  if (timed && !wide) version->mtime_ = mtime;
   return AdoptNonnullRef(version);
 }
 
@@ -81,7 +96,7 @@ NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t tim
 
 NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersion* other) const {
   if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
-    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, mtime_);
+    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, ReadTime());
   }
   std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
   bool any = false;
@@ -94,18 +109,24 @@ NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersi
     any = true;
   }
   return NewU(date_, time_, size_, attribute_, std::move(paths), any ? kept.data() : nullptr,
-              mtime_);
+              ReadTime());
+}
+
+std::int64_t FileVersion::ReadTime() const {
+  if ((flags_ & kTimed) == 0) return kUnknownTime;
+  return (flags_ & kWideTime) != 0 ? *WideTimeP() : std::int64_t{mtime_};
 }
 
 std::int64_t FileVersion::mtime() const {
-  if (mtime_ != kUnknownTime) return mtime_;
+  const std::int64_t read = ReadTime();
+  if (read != kUnknownTime) return read;
   return static_cast<std::int64_t>(UnpackDosDateTime(date_, time_));
 }
 
 const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
   const EntryIdentity* all = identities();
   if (all == nullptr) return nullptr;
-  std::int32_t i = FindPathI(paths_.get(), path);
+  std::int32_t i = FindPathI(paths(), path);
   if (i < 0 || !all[i].known()) return nullptr;
   return &all[i];
 }
@@ -113,6 +134,9 @@ const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
 UnequalFn FileVersion::MGetUnequalPFI() {
   return UnequalI;
 }
+
+// The layout the listing's memory figures count on: 48 bytes and the identity behind.
+static_assert(sizeof(void*) != 8 || sizeof(FileVersion) == 48);
 
 int FileVersion::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileVersion*>(a);
@@ -164,50 +188,110 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
                          static_cast<std::uint8_t>(~0x20));
 }
 
-FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-                     Ref<List> versions)
-    : kind_(kind), attribute_(attribute), name_(nullptr), versions_(std::move(versions)) {
-  if (name != nullptr) {
-    name_ = static_cast<char*>(HeapAllocRounded(length + 1));
-    std::memcpy(name_, name, length);
-    name_[length] = '\0';
+FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions)
+    : kind_(kind), attribute_(attribute), named_(named) {
+  HashItem* held = nullptr;
+  if (versions) {
+    if (auto* list = dynamic_cast<List*>(versions.get())) {
+      // A list of one gives way to its version; no versions, to none.
+      if (list->count() == 1) {
+        held = list->ElementAtP(0);
+        held->MAddRefV();
+        single_ = true;
+      } else if (list->count() > 1) {
+        held = versions.Release();
+      }
+    } else {
+      held = versions.Release();
+      single_ = true;
+    }
   }
+  if (single_ && !HeapInArena(held)) {
+    // A version too large for the arena (of very many paths) has no offset: its list does.
+    held = List::OneU(AdoptRef(held)).ReleaseNonnull();
+    single_ = false;
+  }
+  versions_ = held != nullptr ? HeapOffset(held) : 0;
 }
 
 FileEntry::~FileEntry() {
   ForgetInternedV(this);
-  HeapFreeNull(name_);
+  MDropNullV(HeldP());
+}
+
+HashItem* FileEntry::HeldP() const {
+  return versions_ != 0 ? static_cast<HashItem*>(HeapBlockAt(versions_)) : nullptr;
+}
+
+FileEntry* FileEntry::NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+                           Ref<HashItem> versions) {
+  if (name == nullptr) return new FileEntry(kind, attribute, false, std::move(versions));
+  void* block = HeapAllocExact(sizeof(FileEntry) + length + 1);
+  char* text = static_cast<char*>(block) + sizeof(FileEntry);
+  std::memcpy(text, name, length);
+  text[length] = '\0';
+  return new (block) FileEntry(kind, attribute, true, std::move(versions));
 }
 
 NonnullRef<FileEntry> FileEntry::MakeU(std::uint8_t attribute, std::string_view name,
-                                       Ref<List> versions) {
+                                       Ref<HashItem> versions) {
   return AdoptNonnullRef(
-      new FileEntry(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
+      NewP(EntryKind::kFound, attribute, name.data(), name.size(), std::move(versions)));
 }
 
 NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
-  std::uint16_t name_hash = candidate->name_ != nullptr ? HashText(candidate->name_) : 0;
+  const char* name = candidate->name();
+  std::uint16_t name_hash = name != nullptr ? HashText(name) : 0;
   std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
-                      (std::uint64_t{HashKeyItem(candidate->versions())} << 10) ^
+                      (std::uint64_t{HashKeyItem(candidate->VersionsU().get())} << 10) ^
                       (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
   return AdoptNonnullRef(::InternU(candidate, HashValue(key)));
 }
 
 NonnullRef<FileEntry> FileEntry::ParentU() {
-  return InternU(new FileEntry(EntryKind::kParent, 0, nullptr, 0, List::EmptyU()));
+  return InternU(NewP(EntryKind::kParent, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::PresentPathU() {
-  return InternU(new FileEntry(EntryKind::kPresentPath, 0, nullptr, 0, List::EmptyU()));
+  return InternU(NewP(EntryKind::kPresentPath, 0, nullptr, 0, nullptr));
 }
 
 NonnullRef<FileEntry> FileEntry::SearchKeyU(std::string_view name) {
-  return InternU(new FileEntry(EntryKind::kFound, 255, name.data(), name.size(), List::EmptyU()));
+  return InternU(NewP(EntryKind::kFound, 255, name.data(), name.size(), nullptr));
 }
 
-NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<List> versions) const {
-  return AdoptNonnullRef(new FileEntry(
-      kind_, attribute_, name_, name_ != nullptr ? std::strlen(name_) : 0, std::move(versions)));
+NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<HashItem> versions) const {
+  const char* text = name();
+  return AdoptNonnullRef(
+      NewP(kind_, attribute_, text, text != nullptr ? std::strlen(text) : 0, std::move(versions)));
+}
+
+List* FileEntry::ListP() const {
+  if (single_) return nullptr;
+  return versions_ != 0 ? static_cast<List*>(HeldP()) : List::EmptyP();
+}
+
+std::int32_t FileEntry::version_count() const {
+  return single_ ? 1 : ListP()->count();
+}
+
+FileVersion* FileEntry::VersionAtP(std::int32_t index) const {
+  if (single_) return index == 0 ? static_cast<FileVersion*>(HeldP()) : nullptr;
+  return static_cast<FileVersion*>(ListP()->ElementAtP(index));
+}
+
+NonnullRef<List> FileEntry::VersionsU() const {
+  if (single_) return List::OneU(ShareRef(HeldP()));
+  return ShareNonnullRef(ListP());
+}
+
+VersionWalk::VersionWalk(const FileEntry* entry)
+    : single_(entry->single_ ? static_cast<FileVersion*>(entry->HeldP()) : nullptr),
+      walk_(entry->single_ ? List::EmptyP() : entry->ListP()) {}
+
+FileVersion* VersionWalk::NextP() {
+  if (single_ != nullptr) return std::exchange(single_, nullptr);
+  return static_cast<FileVersion*>(walk_.NextP());
 }
 
 UnequalFn FileEntry::MGetUnequalPFI() {
@@ -228,7 +312,7 @@ void FileEntry::MOutToV(std::ostream* out) {
       *out << "{ Pick-Present-PATH }";
       break;
     case EntryKind::kFound:
-      *out << name_;
+      *out << name();
       break;
   }
 }
@@ -237,9 +321,17 @@ int FileEntry::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileEntry*>(a);
   auto* y = static_cast<FileEntry*>(b);
   if (x->kind_ != y->kind_ || x->attribute_ != y->attribute_) return 1;
-  if ((x->name_ == nullptr) != (y->name_ == nullptr)) return 1;
-  if (x->name_ != nullptr && std::strcmp(x->name_, y->name_) != 0) return 1;
-  return x->versions_ != y->versions_ && List::UnequalI(x->versions(), y->versions()) != 0;
+  if (x->named_ != y->named_) return 1;
+  if (x->named_ && std::strcmp(x->name(), y->name()) != 0) return 1;
+  // Versions are the same objects in the same order, however they are held.
+  if (x->versions_ == y->versions_) return 0;
+  const std::int32_t count = x->version_count();
+  if (count != y->version_count()) return 1;
+  if (!x->single_ && !y->single_) return List::UnequalI(x->ListP(), y->ListP());
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (x->VersionAtP(i) != y->VersionAtP(i)) return 1;
+  }
+  return 0;
 }
 
 int FileEntry::EntryOrderI(Item* a, Item* b) {
@@ -247,8 +339,10 @@ int FileEntry::EntryOrderI(Item* a, Item* b) {
   auto* y = static_cast<FileEntry*>(b);
   if (x->kind_ != y->kind_) return static_cast<int>(x->kind_) - static_cast<int>(y->kind_);
   if (x->kind_ != EntryKind::kFound) return 0;
-  return CompareNamesI(x->name_, y->name_);
+  return CompareNamesI(x->name(), y->name());
 }
+
+static_assert(sizeof(void*) != 8 || sizeof(FileEntry) == 32);
 
 OrderFn EntryTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;

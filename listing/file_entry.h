@@ -29,7 +29,9 @@ struct EntryIdentity {
 // One distinct version of a name: DOS date, time, size and attribute byte, with the set
 // of paths (in path order) that hold exactly this version. Not interned; compared by value.
 // A version read from host directories also carries, per path, the identity of the entry
-// read there; the identities sit right behind the object, in path order.
+// read there; the identities sit right behind the object, in path order. Kept by the
+// million, so the path set is held by its arena offset and the time in 48 bits (a time
+// beyond them goes behind the object, ahead of the identities).
 class FileVersion final : public HashItem {
  public:
   // The size of the placeholder versions that stand for a deleted file.
@@ -60,7 +62,7 @@ class FileVersion final : public HashItem {
   // The modification time in seconds: as read, else what the packed local date and time
   // stand for. A version of several paths keeps the time of the one it was placed with.
   std::int64_t mtime() const;
-  List* paths() const { return paths_.get(); }
+  List* paths() const { return static_cast<List*>(HeapBlockAt(paths_)); }
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
   // The identity of the entry read at the path, or null when it is not known.
   const EntryIdentity* IdentityP(PathName* path) const;
@@ -82,17 +84,26 @@ class FileVersion final : public HashItem {
   static NonnullRef<FileVersion> NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                       std::uint8_t attribute, Ref<List> paths,
                                       const EntryIdentity* identities, std::int64_t mtime);
-  const EntryIdentity* identities() const {
-    return identified_ ? reinterpret_cast<const EntryIdentity*>(this + 1) : nullptr;
-  }
+  static constexpr std::uint8_t kIdentified = 1;  // identities follow
+  static constexpr std::uint8_t kTimed = 2;       // the time was read
+  static constexpr std::uint8_t kWideTime = 4;    // it follows, in 64 bits
+  static constexpr int kTimeBits = 48;
 
+  const std::int64_t* WideTimeP() const { return reinterpret_cast<const std::int64_t*>(this + 1); }
+  const EntryIdentity* identities() const {
+    if ((flags_ & kIdentified) == 0) return nullptr;
+    return reinterpret_cast<const EntryIdentity*>(WideTimeP() + ((flags_ & kWideTime) ? 1 : 0));
+  }
+  // The time as given when made: read, or kUnknownTime.
+  std::int64_t ReadTime() const;
+
+  std::uint32_t paths_;  // the arena offset of the path set; owned
   std::uint16_t date_;
   std::uint16_t time_;
-  std::uint8_t attribute_;
-  bool identified_ = false;
   std::int64_t size_;
-  std::int64_t mtime_ = kUnknownTime;
-  Ref<List> paths_;
+  std::uint8_t attribute_;
+  std::uint8_t flags_ = 0;
+  std::int64_t mtime_ : kTimeBits = 0;  // the time read, unless kWideTime
 };
 
 // The three kinds of entries of a listing.
@@ -104,20 +115,21 @@ enum class EntryKind : std::uint8_t {
 
 // One distinct name of a listing with its versions in version order. The pseudo entries
 // have no name and no versions. Compared by value; only search keys and the pseudo
-// entries are interned.
+// entries are interned. A single version is held by itself, not in a list of one.
 class FileEntry : public HashItem {
  public:
-  // A found entry; the name is copied, the versions are taken over.
+  // A found entry; the name is copied, the versions (a list, or one FileVersion) are
+  // taken over.
   static NonnullRef<FileEntry> MakeU(std::uint8_t attribute, std::string_view name,
-                                     Ref<List> versions);
+                                     Ref<HashItem> versions);
   // The interned pseudo entries.
   static NonnullRef<FileEntry> ParentU();
   static NonnullRef<FileEntry> PresentPathU();
   // The interned search key for a name: attribute 255, no versions; in FileEntry order it
   // stands just before the first entry whose name is the name or sorts after it.
   static NonnullRef<FileEntry> SearchKeyU(std::string_view name);
-  // The same name and attribute with other versions (taken over).
-  NonnullRef<FileEntry> WithVersionsU(Ref<List> versions) const;
+  // The same name and attribute with other versions (a list, or one; taken over).
+  NonnullRef<FileEntry> WithVersionsU(Ref<HashItem> versions) const;
 
   ~FileEntry() override;
   UnequalFn MGetUnequalPFI() override;
@@ -128,9 +140,14 @@ class FileEntry : public HashItem {
   EntryKind kind() const { return kind_; }
   std::uint8_t attribute() const { return attribute_; }
   // The name, or null for a pseudo entry.
-  const char* name() const { return name_; }
-  List* versions() const { return versions_.get(); }
+  const char* name() const { return named_ ? reinterpret_cast<const char*>(this + 1) : nullptr; }
   bool IsDirectory() const { return (attribute_ & 0x10) != 0; }
+
+  std::int32_t version_count() const;
+  // Version number index (0 the first), borrowed; null outside 0 to count - 1.
+  FileVersion* VersionAtP(std::int32_t index) const;
+  // The versions as a list, in version order.
+  NonnullRef<List> VersionsU() const;
 
   static int UnequalI(Item* a, Item* b);
   // FileEntry order: by kind, then found entries by name, byte by byte as signed
@@ -145,14 +162,38 @@ class FileEntry : public HashItem {
   }
 
  private:
-  FileEntry(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
-            Ref<List> versions);
+  friend class VersionWalk;
+  FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions);
+  // A new entry with the name (null: none) in the same block, right behind the object.
+  static FileEntry* NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
+                         Ref<HashItem> versions);
   static NonnullRef<FileEntry> InternU(FileEntry* candidate);
+  // The list of the versions, or null when one version is held by itself.
+  List* ListP() const;
+  // The versions (one FileVersion, or a list of them), owned; null when there are none.
+  HashItem* HeldP() const;
 
+  // Kept by the million: the versions are held by their arena offset (0: none), so that
+  // the object is 32 bytes and an 8.3 name behind it still fits a block of 48.
+  std::uint32_t versions_ = 0;
   EntryKind kind_;
   std::uint8_t attribute_;
-  char* name_;
-  Ref<List> versions_;
+  bool single_ = false;  // the versions are one FileVersion, not a list
+  bool named_;
+};
+
+// Walks an entry's versions in version order.
+class VersionWalk {
+ public:
+  explicit VersionWalk(const FileEntry* entry);
+  VersionWalk(const VersionWalk&) = delete;
+  VersionWalk& operator=(const VersionWalk&) = delete;
+  // The next version (borrowed), or null after the last.
+  FileVersion* NextP();
+
+ private:
+  FileVersion* single_;
+  ListWalk walk_;
 };
 
 // A tool that orders FileEntries in FileEntry order.

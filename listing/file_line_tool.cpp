@@ -254,7 +254,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   if (contents_ != nullptr && !entry->IsDirectory()) {
     auto found = contents_->find(name);
     if (found != contents_->end() &&
-        static_cast<std::int32_t>(found->second.line.size()) == entry->versions()->count()) {
+        static_cast<std::int32_t>(found->second.line.size()) == entry->version_count()) {
       verdict = &found->second;
     }
   }
@@ -263,7 +263,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
     return;
   }
   char fill = '-';
-  ListWalk versions(entry->versions());
+  VersionWalk versions(entry);
   while (HashItem* version = versions.NextP()) {
     out.MMoveToV(kColumnsStart, row);
     columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
@@ -280,18 +280,17 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
 
 void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
                                         const ContentVerdict& verdict, int row) const {
-  List* versions = entry->versions();
-  const std::int32_t count = versions->count();
+  const std::int32_t count = entry->version_count();
   char fill = '-';
   for (std::int32_t i = 0; i < count; ++i) {
     if (verdict.line[static_cast<size_t>(i)] != i) continue;
-    auto* version = static_cast<FileVersion*>(versions->ElementAtP(i));
+    FileVersion* version = entry->VersionAtP(i);
     // The paths of every version of the same bytes, on the line of the newest.
     Ref<FileVersion> shown = ShareRef(version);
     for (std::int32_t k = i + 1; k < count; ++k) {
       if (verdict.line[static_cast<size_t>(k)] != i) continue;
       Ref<List> paths = ShareRef(shown->paths());
-      ListWalk more(static_cast<FileVersion*>(versions->ElementAtP(k))->paths());
+      ListWalk more(entry->VersionAtP(k)->paths());
       while (HashItem* path = more.NextP()) {
         paths = InsertPathU(std::move(paths), static_cast<PathName*>(path));
       }

@@ -57,6 +57,8 @@ class DosFind {
   // (error() tells which).
   bool Next(DosFindData& data);
   int error() const { return error_; }
+  // At most how many entries Next may still give.
+  size_t remaining() const { return candidates_.size() - next_; }
 
   void Close();
 

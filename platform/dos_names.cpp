@@ -128,7 +128,7 @@ void DosNameMap::Insert(std::string_view dos_name, std::string_view host_name) {
   at_.push_back(static_cast<std::uint32_t>(text_.size()));
   text_.insert(text_.end(), dos_name.begin(), dos_name.end());
   text_.push_back('\0');
-  text_.insert(text_.end(), host_name.begin(), host_name.end());
+  if (host_name != dos_name) text_.insert(text_.end(), host_name.begin(), host_name.end());
   text_.push_back('\0');
   const size_t mask = slots_.size() - 1;
   size_t slot = std::hash<std::string_view>()(dos_name) & mask;

@@ -31,7 +31,8 @@ std::string UpperAscii(std::string_view text);
 // first in name order keeps it, the others get aliases in the VFAT style (README~1,
 // NOTES~2.TXT), numbered from 1 and skipping names already taken. The names sit one after
 // the other in one buffer, reached by 32-bit offsets through a hash index of the DOS
-// names: a directory of a million names takes some 40 bytes per name.
+// names: a directory of a million names takes some 40 bytes per name, less where a host
+// name is its own DOS name (it is not written twice).
 class DosNameMap {
  public:
   void Build(std::vector<std::string> host_names);
@@ -57,7 +58,7 @@ class DosNameMap {
       if (at == kGone) continue;
       const char* dos = text_.data() + at;
       std::string_view dos_name(dos);
-      f(dos_name, std::string_view(dos + dos_name.size() + 1));
+      f(dos_name, HostAfter(dos_name));
     }
   }
 
@@ -74,13 +75,15 @@ class DosNameMap {
   // Makes room for more entries in the index.
   void Reindex(size_t entries);
   std::string_view DosAt(std::uint32_t entry) const { return text_.data() + at_[entry]; }
-  std::string_view HostAt(std::uint32_t entry) const {
-    const char* dos = text_.data() + at_[entry];
-    return dos + std::char_traits<char>::length(dos) + 1;
+  std::string_view HostAt(std::uint32_t entry) const { return HostAfter(DosAt(entry)); }
+  // The host name written after a DOS name in text_: none (empty) when it is the same.
+  static std::string_view HostAfter(std::string_view dos_name) {
+    const char* host = dos_name.data() + dos_name.size() + 1;
+    return *host != '\0' ? std::string_view(host) : dos_name;
   }
   std::vector<std::string> HostNames() const;
 
-  std::vector<char> text_;            // per entry the DOS name and the host name, each ending in 0
+  std::vector<char> text_;  // per entry the DOS name and the host name (or none), each ending in 0
   std::vector<std::uint32_t> at_;     // where each entry starts in text_, or kGone
   std::vector<std::uint32_t> slots_;  // entry + 1 by the hash of its DOS name; a power of two
   size_t size_ = 0;

@@ -47,8 +47,8 @@ std::vector<Seen> Parse(const char* extension, const std::vector<std::string>& l
   std::vector<Seen> seen;
   for (HashItem* item : entries) {
     auto* entry = static_cast<FileEntry*>(item);
-    EXPECT_EQ(entry->versions()->count(), 1);
-    auto* version = static_cast<FileVersion*>(entry->versions()->ElementAtP(0));
+    EXPECT_EQ(entry->version_count(), 1);
+    auto* version = entry->VersionAtP(0);
     EXPECT_EQ(version->paths()->ElementAtP(0), where.get());
     EXPECT_EQ(version->attribute(), entry->attribute());
     seen.push_back(

@@ -60,7 +60,7 @@ FileVersion* VersionOf(HashItem* read, std::string_view name) {
   ListWalk walk(static_cast<List*>(read));
   while (HashItem* e = walk.NextP()) {
     auto* entry = static_cast<FileEntry*>(e);
-    if (entry->name() == name) return static_cast<FileVersion*>(entry->versions()->ElementAtP(0));
+    if (entry->name() == name) return entry->VersionAtP(0);
   }
   ADD_FAILURE() << "no entry " << name;
   return nullptr;

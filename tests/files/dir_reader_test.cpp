@@ -40,8 +40,8 @@ FileEntry* Entry(HashItem* read, std::string_view name) {
 }
 
 FileVersion* OnlyVersion(FileEntry* entry) {
-  EXPECT_EQ(entry->versions()->count(), 1);
-  return static_cast<FileVersion*>(entry->versions()->ElementAtP(0));
+  EXPECT_EQ(entry->version_count(), 1);
+  return entry->VersionAtP(0);
 }
 
 std::string Content(const std::string& path) {

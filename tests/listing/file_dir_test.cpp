@@ -68,7 +68,7 @@ FileEntry* Entry(FileDir* fd, const char* name) {
 }
 
 FileVersion* VersionAt(FileEntry* entry, int i) {
-  return static_cast<FileVersion*>(entry->versions()->ElementAtP(i));
+  return entry->VersionAtP(i);
 }
 
 // The display texts of a version's paths.
@@ -143,10 +143,10 @@ TEST_F(FileDirTest, SameVersionInTwoTreesIsOneVersionHoldingBoth) {
   ASSERT_TRUE(fd);
   EXPECT_EQ(Names(fd.get()), "{ Parent } DIFF.TXT ONLY.TXT SAME.TXT");
   FileEntry* same = Entry(fd.get(), "SAME.TXT");
-  ASSERT_EQ(same->versions()->count(), 1);
+  ASSERT_EQ(same->version_count(), 1);
   EXPECT_EQ(Holders(VersionAt(same, 0)), "T:\\A T:\\B");
   FileEntry* diff = Entry(fd.get(), "DIFF.TXT");
-  ASSERT_EQ(diff->versions()->count(), 2);
+  ASSERT_EQ(diff->version_count(), 2);
   EXPECT_EQ(Holders(VersionAt(diff, 0)), "T:\\B");  // the newer first
   EXPECT_EQ(VersionAt(diff, 0)->size(), 2);
   EXPECT_EQ(Holders(VersionAt(diff, 1)), "T:\\A");
@@ -432,7 +432,7 @@ TEST_F(FileDirTest, EachPathOfAVersionKeepsTheIdentityOfItsOwnEntry) {
     const EntryIdentity* identity = v->IdentityP(Path(path).get());
     return identity != nullptr ? identity->inode : 0;
   };
-  ASSERT_EQ(Entry(fd.get(), "X.TXT")->versions()->count(), 1);
+  ASSERT_EQ(Entry(fd.get(), "X.TXT")->version_count(), 1);
   EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
   EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), inode("b/x.txt"));
   EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
@@ -445,6 +445,37 @@ TEST_F(FileDirTest, EachPathOfAVersionKeepsTheIdentityOfItsOwnEntry) {
   EXPECT_EQ(identity_inode(fd.get(), "T:\\A"), inode("a/x.txt"));
   EXPECT_EQ(identity_inode(fd.get(), "T:\\B"), 0u);
   EXPECT_EQ(identity_inode(fd.get(), "T:\\C"), inode("c/x.txt"));
+}
+
+// An entry goes from two versions to one as a copy is deleted, and back to two as a
+// path with another copy joins; each step shows the right versions and holders.
+TEST_F(FileDirTest, AnEntryGoesFromTwoVersionsToOneAndBack) {
+  time_t noon = LocalTime(2001, 5, 5, 12, 0, 0);
+  tree_.File("a/x.txt", "1234");
+  tree_.File("b/x.txt", "12");
+  tree_.File("c/x.txt", "123");
+  for (const char* file : {"a/x.txt", "b/x.txt", "c/x.txt"}) tree_.SetMtime(file, noon);
+  Ref<FileDir> ab = Listing(Spec({"T:\\A", "T:\\B"}));
+  ASSERT_TRUE(ab);
+  ASSERT_EQ(Entry(ab.get(), "X.TXT")->version_count(), 2);
+  EXPECT_EQ(Holders(VersionAt(Entry(ab.get(), "X.TXT"), 0)), "T:\\A");
+  EXPECT_EQ(Holders(VersionAt(Entry(ab.get(), "X.TXT"), 1)), "T:\\B");
+
+  ASSERT_EQ(DosDelete("T:\\A\\X.TXT"), 0);
+  FileDirRegistry::Program().MNoteFileV(Path("T:\\A\\X.TXT").get());
+  FileEntry* one = Entry(ab.get(), "X.TXT");
+  ASSERT_EQ(one->version_count(), 1);
+  EXPECT_EQ(VersionAt(one, 0)->size(), 2);
+  EXPECT_EQ(VersionAt(one, 1), nullptr);
+  EXPECT_EQ(Rows(ab.get()), "T:\\A:0:0 T:\\B:1:2");
+
+  Ref<FileDir> abc = MAddPathUFileDir(ab.get(), nullptr, Path("T:\\C").get());
+  ASSERT_TRUE(abc);
+  FileEntry* two = Entry(abc.get(), "X.TXT");
+  ASSERT_EQ(two->version_count(), 2);
+  EXPECT_EQ(VersionAt(two, 0)->size(), 3);  // the same time: the larger first
+  EXPECT_EQ(Holders(VersionAt(two, 0)), "T:\\C");
+  EXPECT_EQ(Holders(VersionAt(two, 1)), "T:\\B");
 }
 
 TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "core/hash_package.h"
 #include "core/ref.h"
+#include "paths/path_name.h"
+#include "platform/dos_time.h"
 
 namespace file_entry_test {
 
@@ -55,6 +62,38 @@ TEST(FileVersionTest, ExactAndLooseOrders) {
   }
 }
 
+// Every modification time is kept exactly, however many bits it needs, with and without
+// an identity behind it, and through a change of the path set.
+TEST(FileVersionTest, TimesOfEveryWidthAreKeptWithTheIdentity) {
+  constexpr std::int64_t k47 = std::int64_t{1} << 47;
+  const std::int64_t times[] = {0,    1,   -1,       1700000000, k47 - 1,
+                                -k47, k47, -k47 - 1, INT64_MAX,  INT64_MIN + 1};
+  Ref<PathName> a = PathName::FromTextU("C:\\A");
+  Ref<PathName> b = PathName::FromTextU("C:\\B");
+  const EntryIdentity identity = EntryIdentity::Of(3, 77, "x", 1, 2, false);
+  for (std::int64_t t : times) {
+    Ref<FileVersion> plain = FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(a), {}, t);
+    Ref<FileVersion> known =
+        FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(a), identity, t);
+    EXPECT_EQ(plain->mtime(), t) << t;
+    EXPECT_EQ(plain->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(plain->WithPathsU(List::OneU(b))->mtime(), t) << t;  // no identity at all
+    EXPECT_EQ(known->mtime(), t) << t;
+    ASSERT_NE(known->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(*known->IdentityP(a.get()), identity) << t;
+    Ref<FileVersion> both = known->WithPathsU(List::AppendU(List::OneU(a), b));
+    EXPECT_EQ(both->mtime(), t) << t;
+    ASSERT_NE(both->IdentityP(a.get()), nullptr) << t;
+    EXPECT_EQ(*both->IdentityP(a.get()), identity) << t;
+    EXPECT_EQ(both->IdentityP(b.get()), nullptr) << t;
+    EXPECT_EQ(both->paths()->count(), 2) << t;
+    EXPECT_EQ(both->size(), 5) << t;
+  }
+  // Not read: the packed date and time stand for it.
+  Ref<FileVersion> unread = Version(Date(2001, 1, 1), 0, 5);
+  EXPECT_EQ(unread->mtime(), static_cast<std::int64_t>(UnpackDosDateTime(Date(2001, 1, 1), 0)));
+}
+
 // The fingerprint tells host names and, for anything but a directory, modification
 // times apart; a directory's time follows its contents and does not count.
 TEST(EntryIdentityTest, FingerprintCoversNameAndTimeOfFiles) {
@@ -104,8 +143,118 @@ TEST(FileEntryTest, PseudoEntriesAndSearchKeysAreShared) {
   EXPECT_EQ(key, FileEntry::SearchKeyU("READ"));
   EXPECT_EQ(key->attribute(), 255);
   EXPECT_STREQ(key->name(), "READ");
-  EXPECT_TRUE(key->versions()->empty());
+  EXPECT_EQ(key->version_count(), 0);
   EXPECT_EQ(FileEntry::ParentU()->name(), nullptr);
+}
+
+// The versions in order, read through each way the entry offers them.
+std::vector<FileVersion*> ByIndex(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  for (std::int32_t i = 0; i < e->version_count(); ++i) out.push_back(e->VersionAtP(i));
+  return out;
+}
+std::vector<FileVersion*> ByWalk(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  VersionWalk walk(e);
+  while (FileVersion* v = walk.NextP()) out.push_back(v);
+  return out;
+}
+std::vector<FileVersion*> ByList(FileEntry* e) {
+  std::vector<FileVersion*> out;
+  NonnullRef<List> list = e->VersionsU();
+  ListWalk walk(list.get());
+  while (HashItem* v = walk.NextP()) out.push_back(static_cast<FileVersion*>(v));
+  return out;
+}
+
+// However the versions are given (none, one by itself, a list of one or of several),
+// the entry offers them in order, and entries of the same versions are equal.
+TEST(FileEntryTest, VersionsGivenAloneOrInAListAreOfferedAndComparedAlike) {
+  Ref<FileVersion> a = Version(Date(2001, 1, 1), 0, 1);
+  Ref<FileVersion> b = Version(Date(2000, 1, 1), 0, 2);
+  Ref<FileVersion> c = Version(Date(1999, 1, 1), 0, 3);
+  auto list = [](std::vector<Ref<FileVersion>> versions) {
+    Ref<List> out = List::EmptyU();
+    for (Ref<FileVersion>& v : versions) out = List::AppendU(std::move(out), std::move(v));
+    return out;
+  };
+  struct Case {
+    Ref<HashItem> given;
+    std::vector<FileVersion*> expected;
+  } cases[] = {
+      {nullptr, {}},
+      {List::EmptyU(), {}},
+      {a, {a.get()}},
+      {list({a}), {a.get()}},
+      {list({a, b}), {a.get(), b.get()}},
+      {list({c, a, b}), {c.get(), a.get(), b.get()}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Ref<FileEntry> e = FileEntry::MakeU(0x20, "X", cases[i].given);
+    EXPECT_EQ(ByIndex(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(ByWalk(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(ByList(e.get()), cases[i].expected) << i;
+    EXPECT_EQ(e->VersionAtP(-1), nullptr) << i;
+    EXPECT_EQ(e->VersionAtP(e->version_count()), nullptr) << i;
+    for (size_t j = 0; j < std::size(cases); ++j) {
+      Ref<FileEntry> other = FileEntry::MakeU(0x20, "X", cases[j].given);
+      EXPECT_EQ(FileEntry::UnequalI(e.get(), other.get()) != 0,
+                cases[i].expected != cases[j].expected)
+          << i << " " << j;
+    }
+  }
+  // From two versions to one and back keeps name, attribute and order.
+  Ref<FileEntry> two = FileEntry::MakeU(0x21, "LONG.NAME", list({a, b}));
+  Ref<FileEntry> one = two->WithVersionsU(b);
+  EXPECT_STREQ(one->name(), "LONG.NAME");
+  EXPECT_EQ(one->attribute(), 0x21);
+  EXPECT_EQ(ByWalk(one.get()), std::vector<FileVersion*>{b.get()});
+  Ref<FileEntry> again = one->WithVersionsU(list({a, b}));
+  EXPECT_EQ(FileEntry::UnequalI(again.get(), two.get()), 0);
+  // The same values in other objects are other versions.
+  Ref<FileEntry> copy = FileEntry::MakeU(0x20, "X", Version(Date(2001, 1, 1), 0, 1));
+  EXPECT_NE(FileEntry::UnequalI(copy.get(), FileEntry::MakeU(0x20, "X", a).get()), 0);
+}
+
+// The name lives in the entry's own block: every length is kept whole, up to one too
+// long for the allocator's own blocks, and it outlives the entry it was copied from.
+TEST(FileEntryTest, NamesOfEveryLengthAreKeptWhole) {
+  for (size_t length : {size_t{0}, size_t{1}, size_t{12}, size_t{13}, size_t{255}, size_t{40000}}) {
+    std::string name(length, 'N');
+    if (length > 0) name.back() = 'Z';
+    Ref<FileEntry> e = FileEntry::MakeU(0x20, name, Version(Date(2001, 1, 1), 0, 1));
+    ASSERT_NE(e->name(), nullptr) << length;
+    EXPECT_EQ(std::string(e->name()), name) << length;
+    Ref<FileEntry> moved = e->WithVersionsU(nullptr);
+    e.Reset();
+    EXPECT_EQ(std::string(moved->name()), name) << length;
+    Ref<FileEntry> key = FileEntry::SearchKeyU(name);
+    EXPECT_EQ(FileEntry::EntryOrderI(key.get(), moved.get()), 0) << length;
+  }
+}
+
+// A version of so many paths that its identities outgrow the allocator's own blocks is
+// still held and offered like any other.
+TEST(FileEntryTest, AVersionOfVeryManyPathsIsHeldToo) {
+  Ref<List> paths = List::EmptyU();
+  for (int i = 0; i < 1400; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "C:\\P%04d", i);
+    paths = List::AppendU(std::move(paths), PathName::FromTextU(text));
+  }
+  Ref<PathName> first = ShareRef(static_cast<PathName*>(paths->ElementAtP(0)));
+  const EntryIdentity identity = EntryIdentity::Of(3, 77, "x", 1, 2, false);
+  Ref<FileVersion> one =
+      FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(first), identity, 1000);
+  Ref<FileVersion> many = one->WithPathsU(paths);
+  ASSERT_EQ(many->paths()->count(), 1400);
+  ASSERT_NE(many->IdentityP(first.get()), nullptr);
+  Ref<FileEntry> e = FileEntry::MakeU(0x20, "MANY", many);
+  EXPECT_EQ(ByIndex(e.get()), std::vector<FileVersion*>{many.get()});
+  EXPECT_EQ(ByWalk(e.get()), std::vector<FileVersion*>{many.get()});
+  EXPECT_EQ(FileEntry::UnequalI(e.get(), FileEntry::MakeU(0x20, "MANY", many).get()), 0);
+  EXPECT_EQ(*e->VersionAtP(0)->IdentityP(first.get()), identity);
+  EXPECT_EQ(e->VersionAtP(0)->mtime(), 1000);
 }
 
 }  // namespace file_entry_test

@@ -325,7 +325,7 @@ TEST_F(FileLineSearchTest, SearchKeyIsTheEntrySearchKey) {
   EXPECT_EQ(key.get(), expected.get());
   auto* entry = static_cast<FileEntry*>(key.get());
   EXPECT_EQ(entry->attribute(), 255);
-  EXPECT_EQ(entry->versions()->count(), 0);
+  EXPECT_EQ(entry->version_count(), 0);
   // In FileEntry order it stands between ALPHA and BETA, the first name after it.
   EXPECT_GT(FileEntry::EntryOrderI(key.get(), entries_->ElementAtP(1)), 0);
   EXPECT_LT(FileEntry::EntryOrderI(key.get(), entries_->ElementAtP(2)), 0);

@@ -41,7 +41,7 @@ FileEntry* Entry(FileDir* fd, const char* name) {
 // The versions of an entry, "holders@hh:mm:ss" each, newest first: "12@12:00:00".
 std::string Versions(FileDir* fd, FileEntry* entry) {
   std::string out;
-  ListWalk versions(entry->versions());
+  VersionWalk versions(entry);
   while (HashItem* element = versions.NextP()) {
     auto* v = static_cast<FileVersion*>(element);
     if (!out.empty()) out += ' ';
