@@ -50,7 +50,7 @@ ListBrowser* OpenBrowser(std::int32_t items) {
 double Round(ListBrowser* browser, int keys) {
   auto start = Clock::now();
   for (int k = 0; k < keys; ++k) {
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(kCycle[k % 4]));
+    Ref<Job> job = Job::MakeKeyU(kCycle[k % 4]);
     browser->MRunJobI(job);
   }
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / keys;

@@ -260,7 +260,7 @@ void ListBrowser::RedrawCurrentV(bool with_cursor) {
   Ref<List> region = RegionOf(block.Intersection(area_));
   if (region->empty() || !visible()) return;
   cursor_shown_ = with_cursor;
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(region));
   MRunJobI(job);
   cursor_shown_ = true;
 }
@@ -269,7 +269,7 @@ void ListBrowser::ScrollAndRepaintV(int dy) {
   Ref<List> region = RegionOf(area_);
   if (region->empty() || !visible()) return;
   pending_scroll_ = dy;
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(region));
   MRunJobI(job);
   pending_scroll_ = 0;
 }
@@ -433,7 +433,7 @@ void ListBrowser::HandleMouseV() {
   const int y = mouse.y - oy;
   const Bounds area = area_;
   if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return;
-  Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+  Ref<Job> taken = Job::WithStateU(ShareRef(job()), Job::kConsumed);
   switch (mouse.action) {
     case MouseAction::kWheelUp:
       MoveV(-kWheelLines, MoveMode::kLine);
@@ -448,7 +448,7 @@ void ListBrowser::HandleMouseV() {
           (click_enter_ == ClickEnter::kClickEnters ||
            (click_enter_ == ClickEnter::kDoubleClickEnters && mouse.clicks == 2))) {
         // Handled next as if Enter had been pressed on the line.
-        taken = AdoptRef(Job::WithFollowUpU(taken.Release(), Job::MakeKeyU(key::kEnter)));
+        taken = Job::WithFollowUpU(std::move(taken), Job::MakeKeyU(key::kEnter));
       }
       break;
     case MouseAction::kRelease:

@@ -122,7 +122,7 @@ int BoxPane::MHandleJobI() {
     }
     // A click where nothing answers it is no mistake worth a notice.
     if (IsMouseJob(job())) {
-      MSetJobV(AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed)).get());
+      MSetJobV(Job::WithStateU(ShareRef(job()), Job::kConsumed).get());
     } else if (job()->kind() == JobKind::kKey && job()->pending()) {
       ReportInvalidKeyV();
     }
@@ -133,7 +133,7 @@ int BoxPane::MHandleJobI() {
 
 void BoxPane::ReportInvalidKeyV() {
   const auto low = static_cast<std::uint16_t>(job()->low());
-  Ref<Job> consumed = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+  Ref<Job> consumed = Job::WithStateU(ShareRef(job()), Job::kConsumed);
   MSetJobV(consumed.get());
   if (invalid_key_notices > 0) return;
   std::string text = "Command invalid in this context.\nCommand = <";

@@ -59,15 +59,15 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
       // One more than the menus open outside this one: each loop passes it
       // out one step lower, and the last delivers it like a pressed key.
-      Job* chosen = Job::WithStateU(ShareRef(entry).Release(), depth_ + 1);
-      Ref<Job> with = AdoptRef(Job::WithFollowUpU(ShareRef(pane->job()).Release(), chosen));
+      Ref<Job> with =
+          Job::WithFollowUpU(ShareRef(pane->job()), Job::WithStateU(ShareRef(entry), depth_ + 1));
       pane->MSetJobV(with.get());
     }
   } else if (entry->kind() == JobKind::kGroup) {
     List* label = List::ConcatenateU(AdoptRef(TextU("Submenu")), path_, ShareRef(entry->name()))
                       .ReleaseNonnull();
     if (pane->MOfferLabelI(key::kEnter, label) != 0) {
-      Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(entry->number()));
+      Ref<Job> listing = Job::MakeMenuListingU(entry->number());
       content_->MRunJobI(listing);
       Ref<List> title = List::AppendU(path_, ShareRef(entry->name()));
       auto* tool = new MenuTool(content_, title.NewRef(), depth_ + 1);
@@ -80,7 +80,7 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
 int MOpenMenuI(BoxPane* box) {
   box->MSetAnchorV(box->hint_line()->bounds());
   Pane* content = box->content();
-  Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(0));
+  Ref<Job> listing = Job::MakeMenuListingU(0);
   content->MSetJobV(listing.get());
   content->MDeliverI();
   Ref<Job> collected = ShareRef(content->job());

@@ -45,7 +45,7 @@ class BoxedListBrowserTest : public ScreenTest {
   }
 
   int Press(std::uint16_t key, bool* taken) {
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
+    Ref<Job> job = Job::MakeKeyU(key);
     const int result = browser_->MRunJobI(job);
     *taken = !job->pending();
     return result;
