@@ -9,9 +9,10 @@ BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, const char*
                                    BoxPane::Style box_style, int centering)
     : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
 
-BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title,
+BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, Ref<HashItem> title,
                                    BoxPane::Style box_style, int centering)
-    : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
+    : ListBrowser(parent, cursor, centering),
+      box_(new BoxPane(this, std::move(title), this, box_style)) {}
 
 BoxedListBrowser::~BoxedListBrowser() {
   delete box_;

@@ -13,8 +13,8 @@ class BoxedListBrowser : public ListBrowser {
   // box's (window, plain or menu).
   BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title, BoxPane::Style box_style,
                    int centering);
-  // The title item (a string item or a List) is taken over.
-  BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title, BoxPane::Style box_style,
+  // The title item is a string item or a List.
+  BoxedListBrowser(Pane* parent, ListCursor* cursor, Ref<HashItem> title, BoxPane::Style box_style,
                    int centering);
   ~BoxedListBrowser() override;
 

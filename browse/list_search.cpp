@@ -92,8 +92,7 @@ void ListBrowser::OfferSearchCommandsV() {
       MSetSearchStringV(nullptr);
       MoveV(0, MoveMode::kLine);
     }
-    if (int ch = MOfferRangeI(32, 126,
-                              StringItem::MakeInternedU("Add String Character").ReleaseNonnull())) {
+    if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
       AddSearchCharacterV(ch);
     }
   }

@@ -6,8 +6,9 @@
 
 namespace {
 
-HashItem* TitleU(const char* title) {
-  return title != nullptr ? StringItem::MakeInternedU(title).ReleaseNonnull() : nullptr;
+Ref<HashItem> TitleU(const char* title) {
+  if (title == nullptr) return nullptr;
+  return StringItem::MakeInternedU(title);
 }
 
 }  // namespace

@@ -47,16 +47,16 @@ int Pane::MOfferI(int key, const char* label) {
       !InsideI(job_.get(), key, key)) {
     return 0;
   }
-  return MOfferRangeI(
-      key, key, label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr);
+  Ref<HashItem> item;
+  if (label != nullptr) item = StringItem::MakeInternedU(label);
+  return MOfferRangeI(key, key, std::move(item));
 }
 
-int Pane::MOfferLabelI(int key, HashItem* label) {
-  return MOfferRangeI(key, key, label);
+int Pane::MOfferLabelI(int key, Ref<HashItem> label) {
+  return MOfferRangeI(key, key, std::move(label));
 }
 
-int Pane::MOfferRangeI(int low, int high, HashItem* label) {
-  Ref<HashItem> owned_label = AdoptRef(label);
+int Pane::MOfferRangeI(int low, int high, Ref<HashItem> label) {
   if (!Offerable(job_.get())) return 0;
   Job* job = job_.get();
   if (job->kind() == JobKind::kKey) {
@@ -66,7 +66,7 @@ int Pane::MOfferRangeI(int low, int high, HashItem* label) {
     if (job->low() != Job::kNoKey) {
       taken = InsideI(job, low, high);
     } else {
-      Ref<Job> c = Job::MakeKeyU(low, high, std::move(owned_label));
+      Ref<Job> c = Job::MakeKeyU(low, high, std::move(label));
       taken = Job::OrderI(job, c.get()) == 0;
     }
     if (!taken) return 0;
@@ -75,7 +75,7 @@ int Pane::MOfferRangeI(int low, int high, HashItem* label) {
     // A result of 0 would read as "not taken"; no command has key 0.
     return result != 0 ? result : -1;
   }
-  Ref<Job> c = Job::MakeKeyU(low, high, std::move(owned_label));
+  Ref<Job> c = Job::MakeKeyU(low, high, std::move(label));
   bool found;
   const std::int32_t at = FindCommandI(job->known_commands(), c.get(), &found);
   if (!found) {

@@ -86,8 +86,7 @@ TEST_F(MenuTest, EscInASubmenuReturnsToTheTopMenu) {
 TEST_F(MenuTest, RangeCommandChosenFromTheMenuGetsMinusOne) {
   std::vector<int> typed;
   window_->offers = [&](CommandWindow& w) {
-    int c =
-        w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
+    int c = w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
     if (c != 0) typed.push_back(c);
     return 0;
   };

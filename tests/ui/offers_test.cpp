@@ -62,8 +62,7 @@ TEST_F(OffersTest, RangeOfferGivesTheKeyOrMinusOneForAMenuChoice) {
   OfferingPane pane(nullptr);
   int result = 0;
   pane.handler = [&](OfferingPane& p) {
-    result =
-        p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
+    result = p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
     return 0;
   };
   struct Case {
