@@ -23,11 +23,25 @@ std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order) {
   return -1;
 }
 
-List* BuildListU(HashItem* const* elements, std::int32_t count) {
-  if (count == 0) return List::EmptyU().ReleaseNonnull();
+namespace {
+
+NonnullRef<List> BuildSpanU(Ref<HashItem>* elements, std::int32_t count) {
+  if (count == 0) return List::EmptyU();
   std::int32_t middle = count / 2;
-  Ref<List> left = AdoptRef(BuildListU(elements, middle));
-  Ref<List> right = AdoptRef(BuildListU(elements + middle + 1, count - middle - 1));
-  return List::MakeU(std::move(left), AdoptRef(elements[middle]), std::move(right))
-      .ReleaseNonnull();
+  Ref<List> left = BuildSpanU(elements, middle);
+  Ref<List> right = BuildSpanU(elements + middle + 1, count - middle - 1);
+  return List::MakeU(std::move(left), std::move(elements[middle]), std::move(right));
+}
+
+}  // namespace
+
+NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements) {
+  return BuildSpanU(elements.data(), static_cast<std::int32_t>(elements.size()));
+}
+
+List* BuildListU(HashItem* const* elements, std::int32_t count) {
+  std::vector<Ref<HashItem>> owned;
+  owned.reserve(static_cast<size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) owned.push_back(AdoptRef(elements[i]));
+  return BuildListU(std::move(owned)).ReleaseNonnull();
 }

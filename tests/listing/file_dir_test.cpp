@@ -489,14 +489,13 @@ TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
 
 TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
   auto key_list = [](std::vector<const char*> texts) {
-    std::vector<HashItem*> pairs;
-    for (const char* text : texts) {
-      char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
-                                   PathRow::MakeU(PathName::FromTextU(text).ReleaseNonnull())));
-    }
     Ref<List> list = List::EmptyU();
-    for (HashItem* pair : pairs) list = List::AppendU(std::move(list), AdoptRef(pair));
+    for (const char* text : texts) {
+      char key = PathKeyChar(list->count());
+      list =
+          List::AppendU(std::move(list), MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
+                                                      PathRow::MakeU(PathName::FromTextU(text))));
+    }
     return list.Release();
   };
   Ref<FileLineTool> one = AdoptRef(new FileLineTool(key_list({"T:\\X.ZIP"}), nullptr));

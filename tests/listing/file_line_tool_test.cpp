@@ -43,9 +43,8 @@ List* KeyListU(const std::vector<const char*>& paths) {
   Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
-    pairs = List::AppendU(pairs,
-                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key).ReleaseNonnull(),
-                                                PathRow::MakeU(PathU(paths[i]).ReleaseNonnull()))));
+    pairs = List::AppendU(
+        pairs, MakeKeyPairU(StringItem::MakeInternedU(key), PathRow::MakeU(PathU(paths[i]))));
   }
   return pairs.Release();
 }
@@ -406,7 +405,7 @@ TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   // A missing path shows so.
   Ref<PathName> gone = PathU("T:\\GONE");
   Ref<PathName> missing = gone->WithMissingU();
-  Ref<PathRow> row = AdoptRef(PathRow::MakeU(missing.NewRef(), 0, 0));
+  Ref<PathRow> row = PathRow::MakeU(missing, 0, 0);
   EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
 }
 
