@@ -74,7 +74,7 @@ FileDir::FileDir(ListSpec* spec)
           AdoptRef(new PathRowTool(ShareRef(spec->mask()), ExclusionsInForce() ? 1 : 0))))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
       key_list_(List::EmptyU()),
-      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU().ReleaseNonnull(), this))) {
+      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -87,7 +87,7 @@ FileDir::FileDir(const FileDir& other)
           ShareRef(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding()))))),
       entry_tool_(other.entry_tool_),
       key_list_(other.key_list_),
-      file_line_tool_(AdoptRef(new FileLineTool(other.key_list_.NewRef(), this))) {
+      file_line_tool_(AdoptRef(new FileLineTool(other.key_list_, this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -126,7 +126,7 @@ void FileDir::MRekeyV() {
         MakeKeyPairU(StringItem::MakeInternedU(&key, 1), ShareRef(static_cast<PathRow*>(row))));
   }
   key_list_ = BuildListU(std::move(pairs));
-  file_line_tool_.Reset(file_line_tool_->WithKeyListU(key_list_.NewRef()));
+  file_line_tool_ = file_line_tool_->WithKeyListU(key_list_);
 }
 
 void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step) {

@@ -39,14 +39,14 @@ NonnullRef<PathName> PathU(const char* text) {
 }
 
 // A key list over the paths, keyed "1" onwards, as a listing of them has it.
-List* KeyListU(const std::vector<const char*>& paths) {
+Ref<List> KeyListU(const std::vector<const char*>& paths) {
   Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
     pairs = List::AppendU(
         pairs, MakeKeyPairU(StringItem::MakeInternedU(key), PathRow::MakeU(PathU(paths[i]))));
   }
-  return pairs.Release();
+  return pairs;
 }
 
 // A version held by the paths (given in path order).
@@ -225,7 +225,7 @@ TEST(FileLineTool, DrawsContentVerdicts) {
   Ref<FileLineTool> plain = AdoptRef(new FileLineTool(KeyListU(three), nullptr));
   for (const Case& c : cases) {
     ContentTable table = {{"F.TXT", c.verdict}};
-    Ref<FileLineTool> tool = AdoptRef(plain->WithContentVerdictsU(&table));
+    Ref<FileLineTool> tool = plain->WithContentVerdictsU(&table);
     EXPECT_EQ(Lines(tool.get(), entry.get()), c.lines) << c.name;
     EXPECT_EQ(Lines(tool.get(), unchecked.get()), Lines(plain.get(), unchecked.get())) << c.name;
   }
