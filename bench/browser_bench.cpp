@@ -38,7 +38,8 @@ const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};
 // A browser over the numbers 0..items-1 covering the screen, its cursor on the
 // middle item.
 ListBrowser* OpenBrowser(std::int32_t items) {
-  auto* browser = new ListBrowser(nullptr, new ListCursor(BuildU(0, items), nullptr, 1), 0);
+  auto* browser =
+      new ListBrowser(nullptr, std::make_unique<ListCursor>(BuildU(0, items), nullptr, 1), 0);
   Ref<HashItem> middle = Number::MakeU(items / 2);
   browser->MGoToItemV(middle.get(), 1);
   browser->MFillParentV();

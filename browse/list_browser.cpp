@@ -32,7 +32,7 @@ void SetMulticolorV(int flag) {
 
 // --- Construction ---
 
-ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
+ListBrowser::ListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, int centering)
     : Pane(parent),
       trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
@@ -44,19 +44,18 @@ ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
       item_key_(XYKey::Make(XY(1, 1))),
       end_marker_(StringItem::MakeInternedU(kEndOfData)),
       end_tool_(AdoptRef(new Tool)) {
-  MSetListCursorV(cursor);
+  MSetListCursorV(std::move(cursor));
 }
 
 ListBrowser::~ListBrowser() {
   HeapFreeNull(search_);
-  delete cursor_;
+  cursor_.reset();
 }
 
 // --- Operations for the owners ---
 
-void ListBrowser::MSetListCursorV(ListCursor* cursor) {
-  delete cursor_;
-  cursor_ = cursor;
+void ListBrowser::MSetListCursorV(std::unique_ptr<ListCursor> cursor) {
+  cursor_ = std::move(cursor);
   MSettleOnItemV();
   top_row_ = 0;
   end_row_ = -1;

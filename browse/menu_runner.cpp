@@ -7,8 +7,10 @@
 #include "ui/menu.h"
 
 int RunMenuBrowserI(Pane* opener, NonnullRef<MenuTool> tool, List* entries, List* title) {
-  auto* cursor = new ListCursor(ShareRef(entries).Release(), std::move(tool).ReleaseNonnull(), 1);
-  auto* menu = new BoxedListBrowser(nullptr, cursor, ShareRef(title), BoxPane::Style::kMenu, 0);
+  auto cursor = std::make_unique<ListCursor>(ShareRef(entries).Release(),
+                                             std::move(tool).ReleaseNonnull(), 1);
+  auto* menu =
+      new BoxedListBrowser(nullptr, std::move(cursor), ShareRef(title), BoxPane::Style::kMenu, 0);
   menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);
   menu->MFitV();
   menu->MShowV();

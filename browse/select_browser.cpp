@@ -13,9 +13,9 @@ Ref<HashItem> TitleU(const char* title) {
 
 }  // namespace
 
-SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title,
+SelectBrowser::SelectBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, const char* title,
                              BoxPane::Style box_style)
-    : BoxedListBrowser(parent, cursor, TitleU(title), box_style, 0) {
+    : BoxedListBrowser(parent, std::move(cursor), TitleU(title), box_style, 0) {
   list_cursor()->MStepI(-1);
   list_cursor()->MStepI(1);
   SetClickEnterV(ClickEnter::kClickEnters);

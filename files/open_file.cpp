@@ -36,7 +36,7 @@ OpenFile::~OpenFile() {
 
 Tool* OpenFile::MMakeToolUTool(Tool* tool) {
   if (file_line_tool == nullptr) FatalError("Package not ready!\n");
-  return file_line_tool(this, tool);
+  return file_line_tool(this, AdoptRef(tool)).ReleaseNonnull();
 }
 
 void SetFileLineTool(FileLineToolFn make) {

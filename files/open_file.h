@@ -12,9 +12,9 @@ class OpenFile;
 class PathName;
 
 // Makes the tool a file gets as a collection: the line tool over its text lines with the
-// element tool (taken over). The browse layer's, installed at start-up; asking an open
-// file for its tool before that is fatal.
-using FileLineToolFn = Tool* (*)(OpenFile* file, Tool* tool);
+// element tool. The browse layer's, installed at start-up; asking an open file for its
+// tool before that is fatal.
+using FileLineToolFn = NonnullRef<Tool> (*)(OpenFile* file, Ref<Tool> tool);
 void SetFileLineTool(FileLineToolFn make);
 
 // An open handle on a LocalFile, with the file's size taken when it was opened. Cached

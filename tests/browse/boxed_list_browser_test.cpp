@@ -38,7 +38,8 @@ class BoxedListBrowserTest : public ScreenTest {
   }
 
   void Open(const std::vector<std::string>& texts) {
-    browser_ = new BoxedListBrowser(nullptr, new ListCursor(ListOfU(texts), new StringTool, 1),
+    browser_ = new BoxedListBrowser(nullptr,
+                                    std::make_unique<ListCursor>(ListOfU(texts), new StringTool, 1),
                                     "Fruit", BoxPane::Style::kWindow, 0);
     browser_->MFitV();
     browser_->MShowV();

@@ -69,7 +69,7 @@ class ListBrowserTest : public ScreenTest {
   // A browser over the texts covering the screen, shown, with searching on or off.
   void Open(const std::vector<std::string>& texts, bool searching = false) {
     HashItem* list = BuildU(texts, 0, texts.size());
-    browser_ = new ListBrowser(nullptr, new ListCursor(list, new StringTool, 1), 0);
+    browser_ = new ListBrowser(nullptr, std::make_unique<ListCursor>(list, new StringTool, 1), 0);
     if (searching) browser_->MSetSearchStringV("");
     browser_->MFillParentV();
     browser_->MShowV();
@@ -292,7 +292,8 @@ class ReplacingTool : public StringTool {
 
 TEST_F(ListBrowserTest, TheItemCommandReplacesTheCurrentItem) {
   browser_ = new ListBrowser(
-      nullptr, new ListCursor(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1), 0);
+      nullptr, std::make_unique<ListCursor>(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1),
+      0);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_TRUE(Press(key::kDown));
@@ -324,8 +325,8 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
 }
 
 TEST_F(ListBrowserTest, CentredItemsStandInTheMiddle) {
-  browser_ =
-      new ListBrowser(nullptr, new ListCursor(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
+  browser_ = new ListBrowser(
+      nullptr, std::make_unique<ListCursor>(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_EQ(Row(0, 39, 2), "ab");

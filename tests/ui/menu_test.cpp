@@ -151,9 +151,9 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
     for (const char* item : c.items) {
       list = List::AppendU(std::move(list), StringItem::MakeInternedU(item));
     }
-    auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
+    auto cursor = std::make_unique<ListCursor>(list.NewRef(), nullptr, 1);
     auto* browser =
-        new SelectBrowser(nullptr, cursor, "Alternative Files", BoxPane::Style::kWindow);
+        new SelectBrowser(nullptr, std::move(cursor), "Alternative Files", BoxPane::Style::kWindow);
     for (std::uint16_t k : c.keys) console_.PushKey(k);
     EXPECT_EQ(browser->MRunI(), c.result);
     EXPECT_EQ(browser->selected(), c.selected);
