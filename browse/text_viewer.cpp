@@ -15,7 +15,7 @@
 int MViewFileI(PathName* path, const char* title, const char* heading) {
   if (title == nullptr) title = "File Viewer";
   const std::string full_text = heading != nullptr ? std::string(heading) : path->DisplayText();
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path, 0));
+  Ref<OpenFile> file = MOpenUOpenFile(path, 0);
   if (!file) {
     ConfirmContinueI(nullptr, title, ": can not open file for browsing.\n\n",
                      MarkedName(full_text).c_str());

@@ -1,6 +1,8 @@
 #pragma once
 
-class LocalFile;
+#include "core/ref.h"
+#include "files/local_file.h"
+
 class PathName;
 
 // Realises a path into the file actually to read, through the archivers for places
@@ -15,4 +17,4 @@ class PathName;
 // cache drops it or the archive file changes; with forget set the remembered result is
 // dropped and none returned.
 // A new reference, or null after a report.
-LocalFile* MLocalizeULocalFile(PathName* path, int forget);
+Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget);

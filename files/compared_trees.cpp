@@ -115,7 +115,7 @@ PathName* ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const
 
 int ComparedTrees::HashContentI(std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
   Ref<PathName> path = AdoptRef(EntryPathU(tree, entry));
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path.get(), 0));
+  Ref<OpenFile> file = MOpenUOpenFile(path.get(), 0);
   if (!file) return EIO;
   auto* state = static_cast<XXH3_state_t*>(hash_state_);
   XXH3_64bits_reset(state);

@@ -38,7 +38,7 @@ class OpenFile : public HashItem {
   int MWriteI(const void* bytes, std::size_t size);
 
  private:
-  friend OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
+  friend Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create);
   OpenFile(int handle, std::int64_t size, LocalFile* file, const DosFileStamp& stamp);
 
   int handle_;
@@ -52,13 +52,13 @@ class OpenFile : public HashItem {
 // open file and the cached realised file of the path are forgotten, so that the next
 // request realises the path again; the result is then null. A new reference, or null
 // after a report ("open()", or "open() handle recycling" when no handle can be freed).
-OpenFile* MOpenUOpenFile(PathName* path, int refresh);
+Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh);
 
 // Creates (or empties) the file and opens it for reading and writing; its size is 0.
 // Not cached. A new reference, or null after a report.
-OpenFile* MCreateUOpenFile(LocalFile* file);
+Ref<OpenFile> MCreateUOpenFile(LocalFile* file);
 
 // Opens a LocalFile read-only (create 0) or creates it (create 1), recycling cached
 // handles when the process has none left. Not cached. A new reference, or null after a
 // report.
-OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
+Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create);
