@@ -45,9 +45,8 @@ std::string_view MaskText(ListSpec* spec) {
 // share their path sets, so the last union is remembered.
 class PathSetUnion {
  public:
-  // A new reference.
-  List* UnionU(List* old_set, List* new_set) {
-    if (old_set == last_old_ && new_set == last_new_) return Shared(last_result_.get());
+  Ref<List> UnionU(List* old_set, List* new_set) {
+    if (old_set == last_old_ && new_set == last_new_) return last_result_;
     Ref<List> result = ShareRef(old_set);
     ListWalk walk(new_set);
     while (HashItem* p = walk.NextP()) {
@@ -56,7 +55,7 @@ class PathSetUnion {
     last_old_ = old_set;
     last_new_ = new_set;
     last_result_ = result;
-    return result.Release();
+    return result;
   }
 
  private:
@@ -171,11 +170,11 @@ NonnullRef<FileEntry> CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order,
     }
     if (same) {
       auto* old = static_cast<FileVersion*>(versions[place]);
-      List* merged = unions.UnionU(old->paths(), v->paths());
+      Ref<List> merged = unions.UnionU(old->paths(), v->paths());
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(AdoptRef(merged), v).ReleaseNonnull();
+      versions[place] = old->WithPathsU(std::move(merged), v).ReleaseNonnull();
       old->MDropV();
     } else {
       files += v->paths()->count();
