@@ -113,12 +113,12 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
   const LayoutMode mode = centering_ != 0 ? LayoutMode::kMeasureLayout : LayoutMode::kDrawLayout;
   HashItem* item = walker.MCurrentPHashItem();
   if (item == nullptr) {
-    return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
+    return LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode);
   }
   Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
   Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-  return AdoptRef(
-      LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode, decoration.get()));
+  return LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode,
+                          decoration.get());
 }
 
 int ListBrowser::HeightAt(ListCursor& walker) {
@@ -188,8 +188,8 @@ void ListBrowser::LayOutV(const Bounds& whole) {
 
 XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   XY limit = XY(std::max(1, maximum.x()), std::max(1, maximum.y()));
-  Ref<TextBlock> marker = AdoptRef(
-      LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, LayoutMode::kMeasureLayout));
+  Ref<TextBlock> marker =
+      LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, LayoutMode::kMeasureLayout);
   int width = std::max(minimum.x(), marker->width());
   int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
   Tool* elements = cursor_->MElementToolPTool();
@@ -203,8 +203,8 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
     }
     Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
-                                                     LayoutMode::kMeasureLayout, decoration.get()));
+    Ref<TextBlock> block = LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
+                                            LayoutMode::kMeasureLayout, decoration.get());
     // An item takes a row on the screen even when its measure is blank (a line of bytes
     // the junk filter drops): otherwise a file of such lines is measured to its end.
     height += std::max(1, static_cast<int>(block->height()));
@@ -212,7 +212,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   }
   if (more) width = maximum.x();
   Ref<TextBlock> header =
-      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit, LayoutMode::kMeasureLayout));
+      LayOutUTextBlock(elements, header_.get(), limit, LayoutMode::kMeasureLayout);
   height += header->height();
   width = std::max(width, static_cast<int>(header->width()));
   return XY(std::min(width, static_cast<int>(maximum.x())),

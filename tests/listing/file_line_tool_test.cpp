@@ -66,8 +66,7 @@ FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVers
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
 std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
   XY size = XY(width, 10);
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration);
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
     std::string row(block->Row(y), block->width());
