@@ -16,5 +16,5 @@ class PathName;
 // The result, none included, is remembered per path in LocalizedFileTable() until the
 // cache drops it or the archive file changes; with forget set the remembered result is
 // dropped and none returned.
-// A new reference, or null after a report.
+// Null after a report.
 Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget);

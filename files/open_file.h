@@ -50,15 +50,14 @@ class OpenFile : public HashItem {
 // With refresh 0: the cached open file of the path while the file on disk is unchanged;
 // otherwise the path is realised, opened read-only and cached. With refresh 1: the cached
 // open file and the cached realised file of the path are forgotten, so that the next
-// request realises the path again; the result is then null. A new reference, or null
-// after a report ("open()", or "open() handle recycling" when no handle can be freed).
+// request realises the path again; the result is then null. Null also after a report
+// ("open()", or "open() handle recycling" when no handle can be freed).
 Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh);
 
 // Creates (or empties) the file and opens it for reading and writing; its size is 0.
-// Not cached. A new reference, or null after a report.
+// Not cached. Null after a report.
 Ref<OpenFile> MCreateUOpenFile(LocalFile* file);
 
 // Opens a LocalFile read-only (create 0) or creates it (create 1), recycling cached
-// handles when the process has none left. Not cached. A new reference, or null after a
-// report.
+// handles when the process has none left. Not cached. Null after a report.
 Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create);
