@@ -25,23 +25,24 @@ std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order) {
 
 namespace {
 
-NonnullRef<List> BuildSpanU(Ref<HashItem>* elements, std::int32_t count) {
+// The balanced list of the elements first .. first + count - 1, each got from take(index).
+template <typename Take>
+NonnullRef<List> BuildBalancedU(std::int32_t first, std::int32_t count, const Take& take) {
   if (count == 0) return List::EmptyU();
   std::int32_t middle = count / 2;
-  Ref<List> left = BuildSpanU(elements, middle);
-  Ref<List> right = BuildSpanU(elements + middle + 1, count - middle - 1);
-  return List::MakeU(std::move(left), std::move(elements[middle]), std::move(right));
+  Ref<List> left = BuildBalancedU(first, middle, take);
+  Ref<List> right = BuildBalancedU(first + middle + 1, count - middle - 1, take);
+  return List::MakeU(std::move(left), take(first + middle), std::move(right));
 }
 
 }  // namespace
 
 NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements) {
-  return BuildSpanU(elements.data(), static_cast<std::int32_t>(elements.size()));
+  return BuildBalancedU(0, static_cast<std::int32_t>(elements.size()),
+                        [&](std::int32_t i) { return std::move(elements[i]); });
 }
 
 List* BuildListU(HashItem* const* elements, std::int32_t count) {
-  std::vector<Ref<HashItem>> owned;
-  owned.reserve(static_cast<size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) owned.push_back(AdoptRef(elements[i]));
-  return BuildListU(std::move(owned)).ReleaseNonnull();
+  return BuildBalancedU(0, count, [&](std::int32_t i) { return AdoptRef(elements[i]); })
+      .ReleaseNonnull();
 }
