@@ -55,8 +55,9 @@ ConfirmPane::ConfirmPane(Ref<HashItem> message, ConfirmMode mode, Pane* parent, 
                      BoxPane::Style::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
   Ref<Tool> message_tool;
-  if (dynamic_cast<StringItem*>(message.get()) != nullptr)
+  if (dynamic_cast<StringItem*>(message.get()) != nullptr) {
     message_tool = AdoptRef<Tool>(new MessageTool);
+  }
   text_line_ = new TextPane(this, std::move(message), std::move(message_tool));
   text_line_->SetMarginsV(0, 0);
   prompt_line_ = new TextPane(this, mode_ == ConfirmMode::kYesNo ? kYesNoPrompt : kContinuePrompt);
