@@ -57,8 +57,9 @@ void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) 
     return line;
   };
   auto add_list = [this](DialogElement slot, const char* label) {
-    auto* cursor = new ListCursor(ShareRef(spec()->paths()).Release(), nullptr, 1);
-    auto* list = new SelectBrowser(active_dialog_, cursor, label, BoxPane::Style::kPlain);
+    auto cursor = std::make_unique<ListCursor>(ShareRef(spec()->paths()).Release(), nullptr, 1);
+    auto* list =
+        new SelectBrowser(active_dialog_, std::move(cursor), label, BoxPane::Style::kPlain);
     dialog_elements_[slot] = list;
     active_dialog_->MAddFieldV(list);
     return list;

@@ -50,9 +50,9 @@ void ListsViewer::MMakeMarkingToolV() {
   marking_tool_.Reset();
   if (tree_marks_ == nullptr && content_checks_ == nullptr) return;
   Ref<FileLineTool> tool = ShareRef(file_dir_->file_line_tool());
-  if (tree_marks_ != nullptr) tool = AdoptRef(tool->WithDirectoryMarksU(&tree_marks_->marks()));
+  if (tree_marks_ != nullptr) tool = tool->WithDirectoryMarksU(&tree_marks_->marks());
   if (content_checks_ != nullptr) {
-    tool = AdoptRef(tool->WithContentVerdictsU(&content_checks_->table()));
+    tool = tool->WithContentVerdictsU(&content_checks_->table());
   }
   marking_tool_ = std::move(tool);
 }

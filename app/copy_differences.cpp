@@ -37,8 +37,9 @@ bool HoldsI(FileEntry* e, PathName* p) {
 
 // The user's pick from the copies: its index, or -1 when the list was left.
 int PickCopyI(List* copies, const char* title) {
-  auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(copies).Release(), nullptr, 1),
-                                    title, BoxPane::Style::kWindow);
+  auto* browser = new SelectBrowser(
+      nullptr, std::make_unique<ListCursor>(ShareRef(copies).Release(), nullptr, 1), title,
+      BoxPane::Style::kWindow);
   int picked = -1;
   if (browser->MRunI() == 1 && browser->selected() != 0) {
     HashItem* current = browser->MGetCurrentPHashItem();
@@ -55,7 +56,7 @@ int PickCopyI(List* copies, const char* title) {
 int RealiseCopyI(PathName* copy, Ref<LocalFile>& file, std::string& host) {
   // Read as plain data, so that a copy that is itself an archive is not listed.
   Ref<PathName> data = copy->WithTagU("DATA");
-  file = AdoptRef(MLocalizeULocalFile(data.get(), 0));
+  file = MLocalizeULocalFile(data.get(), 0);
   if (!file) return 1;
   if (int error = DosPathToHost(file->path_text(), host)) {
     MReportErrorPartsI(error, "open(),\n", file->path_text());
@@ -71,7 +72,7 @@ int CompareI(PathName* a, PathName* b) {
   std::string host_a;
   std::string host_b;
   if (RealiseCopyI(a, file_a, host_a) != 0 || RealiseCopyI(b, file_b, host_b) != 0) return 1;
-  Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());
+  Ref<LocalFile> output = MMakeTempULocalFile();
   if (!output) return 1;
   const std::string label_a = a->DisplayText();
   const std::string label_b = b->DisplayText();

@@ -29,8 +29,8 @@ T* NewRefP(T* borrowed) {
 }
 
 // A cursor over a list of the FileDir, drawn by one of its tools.
-ListCursor* CursorOver(List* list, Tool* tool) {
-  return new ListCursor(NewRefP(list), NewRefP(tool), 1);
+std::unique_ptr<ListCursor> CursorOver(List* list, Tool* tool) {
+  return std::make_unique<ListCursor>(NewRefP(list), NewRefP(tool), 1);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int ListsViewer::MHandleJobI() {
   int result = 0;
   // The dialog shows as a popup: a click outside it closes it as Esc does.
   if (active_dialog_ != nullptr && PressOutsideI(job(), active_dialog_)) {
-    MSetJobV(AdoptRef(Job::MakeKeyU(key::kEsc)).get());
+    MSetJobV(Job::MakeKeyU(key::kEsc).get());
   }
   if (active_dialog_ != nullptr) result = MHandleDialogJobI();
   // The browser's own keys (movement, search) win over every command.

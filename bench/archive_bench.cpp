@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     Ref<ListSpec> spec = ListSpec::MakeU(List::AppendU(List::EmptyU(), archive), 0, nullptr);
     if (!Run(unzip_list)) return 1;
     for (int r = 0; r < rounds; ++r) {
-      MLocalizeULocalFile(archive.get(), 1);
+      (void)MLocalizeULocalFile(archive.get(), 1);
       auto t0 = Clock::now();
       Ref<FileDir> fd = MTryUFileDir(spec.get());
       auto t1 = Clock::now();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
       extract_ms.push_back(Milliseconds(t4 - t3));
       unzip_extract_ms.push_back(Milliseconds(t5 - t4));
     }
-    MLocalizeULocalFile(archive.get(), 1);
+    (void)MLocalizeULocalFile(archive.get(), 1);
   }
   std::filesystem::remove_all(root);
 

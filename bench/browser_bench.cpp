@@ -38,7 +38,8 @@ const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};
 // A browser over the numbers 0..items-1 covering the screen, its cursor on the
 // middle item.
 ListBrowser* OpenBrowser(std::int32_t items) {
-  auto* browser = new ListBrowser(nullptr, new ListCursor(BuildU(0, items), nullptr, 1), 0);
+  auto* browser =
+      new ListBrowser(nullptr, std::make_unique<ListCursor>(BuildU(0, items), nullptr, 1), 0);
   Ref<HashItem> middle = Number::MakeU(items / 2);
   browser->MGoToItemV(middle.get(), 1);
   browser->MFillParentV();
@@ -50,7 +51,7 @@ ListBrowser* OpenBrowser(std::int32_t items) {
 double Round(ListBrowser* browser, int keys) {
   auto start = Clock::now();
   for (int k = 0; k < keys; ++k) {
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(kCycle[k % 4]));
+    Ref<Job> job = Job::MakeKeyU(kCycle[k % 4]);
     browser->MRunJobI(job);
   }
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / keys;

@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     Ref<PathName> path = PathName::FromTextU("B:\\BIG.BIN");
     for (int r = 0; r < rounds; ++r) {
       for (int direction = 0; direction < 2; ++direction) {
-        MOpenUOpenFile(path.get(), 1);
+        (void)MOpenUOpenFile(path.get(), 1);
         auto t0 = Clock::now();
-        Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path.get(), 0));
+        Ref<OpenFile> file = MOpenUOpenFile(path.get(), 0);
         if (!file) return 1;
         FileReader reader(file.get());
         uint64_t sum = 0;
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
       plain_ms.push_back(Milliseconds(t1 - t0));
       block_ms.push_back(Milliseconds(Clock::now() - t1));
     }
-    MOpenUOpenFile(path.get(), 1);
+    (void)MOpenUOpenFile(path.get(), 1);
   }
   std::filesystem::remove_all(root);
 

@@ -73,11 +73,11 @@ bool WriteText(const std::string& path, size_t size, int& needles, size_t& lines
 
 // A new cursor over the file's lines, opened afresh.
 ListCursor* FreshCursor(PathName* path) {
-  MOpenUOpenFile(path, 1);
+  (void)MOpenUOpenFile(path, 1);
   LRUHeap::Program().MDiscardAllV();
-  OpenFile* file = MOpenUOpenFile(path, 0);
-  if (file == nullptr) return nullptr;
-  return new ListCursor(file, new TextLineTool("bench", 0), 1);
+  Ref<OpenFile> file = MOpenUOpenFile(path, 0);
+  if (!file) return nullptr;
+  return new ListCursor(file.Release(), new TextLineTool("bench", 0), 1);
 }
 
 // Fetches the line at the cursor and the screen's lines after it (or before it).
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       agree = agree && std::system(grep.c_str()) == 0;
       grep_ms.push_back(Milliseconds(Clock::now() - t0));
     }
-    MOpenUOpenFile(path.get(), 1);
+    (void)MOpenUOpenFile(path.get(), 1);
     LRUHeap::Program().MDiscardAllV();
   }
 
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
       sparse_end_ms.push_back(Milliseconds(t2 - t1));
       delete cursor;
     }
-    MOpenUOpenFile(path.get(), 1);
+    (void)MOpenUOpenFile(path.get(), 1);
     LRUHeap::Program().MDiscardAllV();
   }
   std::filesystem::remove_all(root);

@@ -5,13 +5,15 @@
 #include "ui/box_pane.h"
 #include "ui/xy.h"
 
-BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title,
-                                   BoxPane::Style box_style, int centering)
-    : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
+BoxedListBrowser::BoxedListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor,
+                                   const char* title, BoxPane::Style box_style, int centering)
+    : ListBrowser(parent, std::move(cursor), centering),
+      box_(new BoxPane(this, title, this, box_style)) {}
 
-BoxedListBrowser::BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title,
-                                   BoxPane::Style box_style, int centering)
-    : ListBrowser(parent, cursor, centering), box_(new BoxPane(this, title, this, box_style)) {}
+BoxedListBrowser::BoxedListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor,
+                                   Ref<HashItem> title, BoxPane::Style box_style, int centering)
+    : ListBrowser(parent, std::move(cursor), centering),
+      box_(new BoxPane(this, std::move(title), this, box_style)) {}
 
 BoxedListBrowser::~BoxedListBrowser() {
   delete box_;

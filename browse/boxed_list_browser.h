@@ -9,13 +9,12 @@
 // paints the frame.
 class BoxedListBrowser : public ListBrowser {
  public:
-  // The cursor is taken over; a null title shows none. The box style is the
-  // box's (window, plain or menu).
-  BoxedListBrowser(Pane* parent, ListCursor* cursor, const char* title, BoxPane::Style box_style,
-                   int centering);
-  // The title item (a string item or a List) is taken over.
-  BoxedListBrowser(Pane* parent, ListCursor* cursor, HashItem* title, BoxPane::Style box_style,
-                   int centering);
+  // A null title shows none. The box style is the box's (window, plain or menu).
+  BoxedListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, const char* title,
+                   BoxPane::Style box_style, int centering);
+  // The title item is a string item or a List.
+  BoxedListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, Ref<HashItem> title,
+                   BoxPane::Style box_style, int centering);
   ~BoxedListBrowser() override;
 
   void MRefreshV() override;

@@ -128,15 +128,13 @@ LineItem::~LineItem() = default;
 
 // --- LineTool ---
 
-LineTool::LineTool(OpenFile* file, Tool* element_tool)
-    : ElementWrappingTool(element_tool), file_(ShareRef(file)) {}
+LineTool::LineTool(OpenFile* file, Ref<Tool> element_tool)
+    : ElementWrappingTool(element_tool.Release()), file_(ShareRef(file)) {}
 
 LineTool::~LineTool() = default;
 
 Tool* LineTool::MCloneUTool() {
-  Tool* elements = element_tool();
-  MAddRefNullV(elements);
-  auto* copy = new LineTool(file_.get(), elements);
+  auto* copy = new LineTool(file_.get(), ShareRef(element_tool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }
@@ -300,6 +298,7 @@ int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place)
   return 0;
 }
 
-Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool) {
-  return new LineTool(file, tool != nullptr ? tool : new TextLineTool("NO HEADING", 0));
+NonnullRef<Tool> MakeFileLineToolUTool(OpenFile* file, Ref<Tool> tool) {
+  if (!tool) tool = AdoptRef<Tool>(new TextLineTool("NO HEADING", 0));
+  return AdoptNonnullRef<Tool>(new LineTool(file, std::move(tool)));
 }

@@ -67,8 +67,8 @@ class LineTool : public ElementWrappingTool {
   // half and one and a half of it before the match.
   static constexpr std::int64_t kMatchLead = 512;
 
-  // The file is shared; the element tool is taken over.
-  LineTool(OpenFile* file, Tool* element_tool);
+  // The file is shared.
+  LineTool(OpenFile* file, Ref<Tool> element_tool);
   ~LineTool() override;
 
   Tool* MCloneUTool() override;
@@ -107,5 +107,5 @@ class LineTool : public ElementWrappingTool {
 };
 
 // The tool a file gets (OpenFile::MMakeToolUTool): the line tool over the file with the
-// element tool (taken over); without one, a text line tool headed "NO HEADING".
-Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool);
+// element tool; without one, a text line tool headed "NO HEADING".
+NonnullRef<Tool> MakeFileLineToolUTool(OpenFile* file, Ref<Tool> tool);

@@ -32,7 +32,7 @@ void SetMulticolorV(int flag) {
 
 // --- Construction ---
 
-ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
+ListBrowser::ListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, int centering)
     : Pane(parent),
       trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
@@ -44,19 +44,18 @@ ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
       item_key_(XYKey::Make(XY(1, 1))),
       end_marker_(StringItem::MakeInternedU(kEndOfData)),
       end_tool_(AdoptRef(new Tool)) {
-  MSetListCursorV(cursor);
+  MSetListCursorV(std::move(cursor));
 }
 
 ListBrowser::~ListBrowser() {
   HeapFreeNull(search_);
-  delete cursor_;
+  cursor_.reset();
 }
 
 // --- Operations for the owners ---
 
-void ListBrowser::MSetListCursorV(ListCursor* cursor) {
-  delete cursor_;
-  cursor_ = cursor;
+void ListBrowser::MSetListCursorV(std::unique_ptr<ListCursor> cursor) {
+  cursor_ = std::move(cursor);
   MSettleOnItemV();
   top_row_ = 0;
   end_row_ = -1;
@@ -114,12 +113,12 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
   const LayoutMode mode = centering_ != 0 ? LayoutMode::kMeasureLayout : LayoutMode::kDrawLayout;
   HashItem* item = walker.MCurrentPHashItem();
   if (item == nullptr) {
-    return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
+    return LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode);
   }
   Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
   Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-  return AdoptRef(
-      LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode, decoration.get()));
+  return LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode,
+                          decoration.get());
 }
 
 int ListBrowser::HeightAt(ListCursor& walker) {
@@ -189,8 +188,8 @@ void ListBrowser::LayOutV(const Bounds& whole) {
 
 XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   XY limit = XY(std::max(1, maximum.x()), std::max(1, maximum.y()));
-  Ref<TextBlock> marker = AdoptRef(
-      LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, LayoutMode::kMeasureLayout));
+  Ref<TextBlock> marker =
+      LayOutUTextBlock(end_tool_.get(), end_marker_.get(), limit, LayoutMode::kMeasureLayout);
   int width = std::max(minimum.x(), marker->width());
   int height = cursor_->MCurrentPHashItem() == nullptr ? marker->height() : 0;
   Tool* elements = cursor_->MElementToolPTool();
@@ -204,8 +203,8 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
     }
     Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
-    Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
-                                                     LayoutMode::kMeasureLayout, decoration.get()));
+    Ref<TextBlock> block = LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
+                                            LayoutMode::kMeasureLayout, decoration.get());
     // An item takes a row on the screen even when its measure is blank (a line of bytes
     // the junk filter drops): otherwise a file of such lines is measured to its end.
     height += std::max(1, static_cast<int>(block->height()));
@@ -213,7 +212,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
   }
   if (more) width = maximum.x();
   Ref<TextBlock> header =
-      AdoptRef(LayOutUTextBlock(elements, header_.get(), limit, LayoutMode::kMeasureLayout));
+      LayOutUTextBlock(elements, header_.get(), limit, LayoutMode::kMeasureLayout);
   height += header->height();
   width = std::max(width, static_cast<int>(header->width()));
   return XY(std::min(width, static_cast<int>(maximum.x())),
@@ -260,7 +259,7 @@ void ListBrowser::RedrawCurrentV(bool with_cursor) {
   Ref<List> region = RegionOf(block.Intersection(area_));
   if (region->empty() || !visible()) return;
   cursor_shown_ = with_cursor;
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(region));
   MRunJobI(job);
   cursor_shown_ = true;
 }
@@ -269,7 +268,7 @@ void ListBrowser::ScrollAndRepaintV(int dy) {
   Ref<List> region = RegionOf(area_);
   if (region->empty() || !visible()) return;
   pending_scroll_ = dy;
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(region));
   MRunJobI(job);
   pending_scroll_ = 0;
 }
@@ -433,7 +432,7 @@ void ListBrowser::HandleMouseV() {
   const int y = mouse.y - oy;
   const Bounds area = area_;
   if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return;
-  Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+  Ref<Job> taken = Job::WithStateU(ShareRef(job()), Job::kConsumed);
   switch (mouse.action) {
     case MouseAction::kWheelUp:
       MoveV(-kWheelLines, MoveMode::kLine);
@@ -448,7 +447,7 @@ void ListBrowser::HandleMouseV() {
           (click_enter_ == ClickEnter::kClickEnters ||
            (click_enter_ == ClickEnter::kDoubleClickEnters && mouse.clicks == 2))) {
         // Handled next as if Enter had been pressed on the line.
-        taken = AdoptRef(Job::WithFollowUpU(taken.Release(), Job::MakeKeyU(key::kEnter)));
+        taken = Job::WithFollowUpU(std::move(taken), Job::MakeKeyU(key::kEnter));
       }
       break;
     case MouseAction::kRelease:

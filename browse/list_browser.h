@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/item.h"
 #include "core/list.h"
@@ -28,8 +29,7 @@ void SetSearchNoticeV(SearchNoticeFn notice);
 // incremental, case-folded search.
 class ListBrowser : public Pane {
  public:
-  // The list cursor is taken over (made with new).
-  ListBrowser(Pane* parent, ListCursor* cursor, int centering);
+  ListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, int centering);
   ~ListBrowser() override;
 
   void MRefreshV() override;
@@ -38,9 +38,9 @@ class ListBrowser : public Pane {
   int MHandleJobI() override;
 
   // --- Operations the owners call ---
-  // Takes the cursor over (deleting the previous one), settles it on an item and
-  // restarts the search; the caller lays the browser out again.
-  void MSetListCursorV(ListCursor* cursor);
+  // Replaces the cursor, settles it on an item and restarts the search; the caller
+  // lays the browser out again.
+  void MSetListCursorV(std::unique_ptr<ListCursor> cursor);
   // Off an end place: one step back, else one step forward.
   void MSettleOnItemV();
   // The item at the current place (borrowed), or null on an end place.
@@ -55,7 +55,7 @@ class ListBrowser : public Pane {
   void MSetSearchStringV(const char* text);
 
   // --- State ---
-  ListCursor* list_cursor() const { return cursor_; }
+  ListCursor* list_cursor() const { return cursor_.get(); }
   int cursor_highlight() const { return cursor_highlight_; }
   // Which click on an item is followed by Enter: kDoubleClickEnters (lists
   // whose Enter opens the line), kClickEnters (popup lists, where a click
@@ -131,7 +131,7 @@ class ListBrowser : public Pane {
   void AddSearchCharacterV(int ch);
   void FindAgainV(int direction);
   void RemoveSearchCharacterV();
-  void PushTrailV(HashItem* key);
+  void PushTrailV(Ref<HashItem> key);
   HashItem* TrailTopP() const { return trail_->ElementAtP(0); }
   void SetSearchTextV(const char* text, int length);
 
@@ -149,7 +149,7 @@ class ListBrowser : public Pane {
   XY area_size_;
   // Every element is laid out at this size: the layout cache key, kept.
   Ref<XYKey> item_key_;
-  ListCursor* cursor_ = nullptr;
+  std::unique_ptr<ListCursor> cursor_;
   int top_row_ = 0;
   int current_height_ = 0;
   int end_row_ = -1;

@@ -28,8 +28,8 @@ void SetSearchNoticeV(SearchNoticeFn notice) {
   search_notice = notice != nullptr ? notice : ShowSearchNotice;
 }
 
-void ListBrowser::PushTrailV(HashItem* key) {
-  trail_ = List::PrependU(AdoptRef(key), std::move(trail_));
+void ListBrowser::PushTrailV(Ref<HashItem> key) {
+  trail_ = List::PrependU(std::move(key), std::move(trail_));
 }
 
 int ListBrowser::SearchStepI(const char* text, int direction) {
@@ -60,13 +60,13 @@ void ListBrowser::AddSearchCharacterV(int ch) {
   const std::string candidate = std::string(search_) + static_cast<char>(ch);
   if (SearchStepI(candidate.c_str(), 1) == 0) return;
   SetSearchTextV(candidate.c_str(), static_cast<int>(candidate.size()));
-  PushTrailV(cursor_->MPlaceKeyUHashItem());
+  PushTrailV(AdoptRef(cursor_->MPlaceKeyUHashItem()));
 }
 
 void ListBrowser::FindAgainV(int direction) {
   if (SearchStepI(search_, direction) == 0) return;
   trail_ = List::DeleteAtU(std::move(trail_), 0);
-  PushTrailV(cursor_->MPlaceKeyUHashItem());
+  PushTrailV(AdoptRef(cursor_->MPlaceKeyUHashItem()));
 }
 
 void ListBrowser::RemoveSearchCharacterV() {
@@ -92,8 +92,7 @@ void ListBrowser::OfferSearchCommandsV() {
       MSetSearchStringV(nullptr);
       MoveV(0, MoveMode::kLine);
     }
-    if (int ch = MOfferRangeI(32, 126,
-                              StringItem::MakeInternedU("Add String Character").ReleaseNonnull())) {
+    if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
       AddSearchCharacterV(ch);
     }
   }

@@ -6,10 +6,11 @@
 #include "ui/job.h"
 #include "ui/menu.h"
 
-int RunMenuBrowserI(Pane* opener, MenuTool* tool, List* entries, List* title) {
-  auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
+int RunMenuBrowserI(Pane* opener, NonnullRef<MenuTool> tool, List* entries, List* title) {
+  auto cursor = std::make_unique<ListCursor>(ShareRef(entries).Release(),
+                                             std::move(tool).ReleaseNonnull(), 1);
   auto* menu =
-      new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::Style::kMenu, 0);
+      new BoxedListBrowser(nullptr, std::move(cursor), ShareRef(title), BoxPane::Style::kMenu, 0);
   menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);
   menu->MFitV();
   menu->MShowV();

@@ -6,15 +6,16 @@
 
 namespace {
 
-HashItem* TitleU(const char* title) {
-  return title != nullptr ? StringItem::MakeInternedU(title).ReleaseNonnull() : nullptr;
+Ref<HashItem> TitleU(const char* title) {
+  if (title == nullptr) return nullptr;
+  return StringItem::MakeInternedU(title);
 }
 
 }  // namespace
 
-SelectBrowser::SelectBrowser(Pane* parent, ListCursor* cursor, const char* title,
+SelectBrowser::SelectBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, const char* title,
                              BoxPane::Style box_style)
-    : BoxedListBrowser(parent, cursor, TitleU(title), box_style, 0) {
+    : BoxedListBrowser(parent, std::move(cursor), TitleU(title), box_style, 0) {
   list_cursor()->MStepI(-1);
   list_cursor()->MStepI(1);
   SetClickEnterV(ClickEnter::kClickEnters);

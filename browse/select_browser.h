@@ -8,9 +8,9 @@
 // MRunI; when that returns 1 and selected() is set, the pick is the current item.
 class SelectBrowser : public BoxedListBrowser {
  public:
-  // The cursor is taken over; one that stands before the first item moves
-  // onto it.
-  SelectBrowser(Pane* parent, ListCursor* cursor, const char* title, BoxPane::Style box_style);
+  // A cursor that stands before the first item moves onto it.
+  SelectBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, const char* title,
+                BoxPane::Style box_style);
 
   int MHandleJobI() override;
 

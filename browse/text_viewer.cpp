@@ -15,14 +15,16 @@
 int MViewFileI(PathName* path, const char* title, const char* heading) {
   if (title == nullptr) title = "File Viewer";
   const std::string full_text = heading != nullptr ? std::string(heading) : path->DisplayText();
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path, 0));
+  Ref<OpenFile> file = MOpenUOpenFile(path, 0);
   if (!file) {
     ConfirmContinueI(nullptr, title, ": can not open file for browsing.\n\n",
                      MarkedName(full_text).c_str());
     return 1;
   }
-  auto* cursor = new ListCursor(file.Release(), new TextLineTool(full_text.c_str(), 0), 1);
-  auto* browser = new BoxedListBrowser(nullptr, cursor, title, BoxPane::Style::kWindow, 0);
+  auto cursor =
+      std::make_unique<ListCursor>(file.Release(), new TextLineTool(full_text.c_str(), 0), 1);
+  auto* browser =
+      new BoxedListBrowser(nullptr, std::move(cursor), title, BoxPane::Style::kWindow, 0);
   browser->MSetSearchStringV("");
   // Enter means nothing to the viewer: a double click only moves.
   browser->SetClickEnterV(ListBrowser::ClickEnter::kClickMoves);

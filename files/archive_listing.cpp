@@ -271,7 +271,7 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
                               List::OneU(ShareRef(path)));
   int unusable = 1;
   {
-    Ref<OpenFile> listing = AdoptRef(MOpenUOpenFile(archive, 0));
+    Ref<OpenFile> listing = MOpenUOpenFile(archive, 0);
     if (listing) {
       FileReader reader(listing.get());
       std::string line;
@@ -289,7 +289,7 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
   }
   if (unusable != 0) {
     // Ask the archiver again next time.
-    MOpenUOpenFile(archive, 1);
+    (void)MOpenUOpenFile(archive, 1);
     return 1;
   }
   return 0;

@@ -70,7 +70,7 @@ bool StillCurrentI(PathName* path) {
   auto* source = static_cast<ArchiveSource*>(found.get());
   if (!source->stamp().settled) return false;
   Ref<PathName> data_path = archive->WithTagU("DATA");
-  Ref<LocalFile> archive_file = AdoptRef(MLocalizeULocalFile(data_path.get(), 0));
+  Ref<LocalFile> archive_file = MLocalizeULocalFile(data_path.get(), 0);
   if (archive_file.get() != source->file()) return false;
   DosFileStamp now;
   return DosGetFileStamp(archive_file->path_text(), now) == 0 && now.SameAs(source->stamp());
@@ -110,12 +110,11 @@ int WriteListFileI(LocalFile* list, const std::string& member) {
 
 // Lists the archive into a new temporary file. The listing is the result whatever the
 // archiver returned: a failing archiver's output has been shown already.
-LocalFile* ListU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output) {
+Ref<LocalFile> ListU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output) {
   std::vector<std::string> command = Words(row.list_command);
   command.emplace_back(archive_file->path_text());
   if (MRunShowI(&command, output, nullptr, row.swap) != kRunStarted) return nullptr;
-  output->MAddRefV();
-  return output;
+  return ShareRef(output);
 }
 
 // The file an archiver wrote for a member into its own empty directory: the member's
@@ -132,19 +131,19 @@ std::string ExtractedPath(const std::string& directory, std::string_view name) {
 }
 
 // Extracts one member into a new temporary file.
-LocalFile* ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output,
-                    PathName* path, const std::string& member) {
+Ref<LocalFile> ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output,
+                        PathName* path, const std::string& member) {
   std::vector<std::string> command = Words(row.extract_command);
   command.emplace_back(archive_file->path_text());
   Ref<LocalFile> list;
   if (row.list_file_prefix != nullptr) {
-    list = AdoptRef(MMakeTempULocalFile());
+    list = MMakeTempULocalFile();
     if (!list || WriteListFileI(list.get(), member) != 0) return nullptr;
     command.push_back(Words(row.list_file_prefix).at(0) + list->path_text());
   } else {
     command.push_back(member);
   }
-  Ref<LocalFile> result = AdoptRef(MMakeTempULocalFile());
+  Ref<LocalFile> result = MMakeTempULocalFile();
   if (!result) return nullptr;
   // Each member is extracted into an empty directory of its own: the archive names the
   // file written there, and no name may reach the other temporary files.
@@ -154,13 +153,13 @@ LocalFile* ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFil
     MReportErrorPartsI(error, "making subdirectory", directory.c_str());
     return nullptr;
   }
-  LocalFile* realised = nullptr;
+  Ref<LocalFile> realised;
   if (MRunShowI(&command, output, directory.c_str(), row.swap) == kRunStarted) {
     std::string extracted = ExtractedPath(directory, path->name_text());
     if (int error = DosRename(extracted, result_path)) {
       MReportErrorPartsI(error, "rename(),\n", extracted.c_str(), result_path.c_str());
     } else {
-      realised = result.Release();
+      realised = std::move(result);
     }
   }
   // Anything else the archiver left goes with the temporary directory at the end.
@@ -168,16 +167,16 @@ LocalFile* ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFil
   return realised;
 }
 
-LocalFile* RealiseU(PathName* path) {
+Ref<LocalFile> RealiseU(PathName* path) {
   PathName* archive = nullptr;
   std::string member;
   // Tags that are no archive extension ("DATA", ".TXT") never make a component an
   // archive, so the path's own tag needs no clearing for this search.
   if (MFindArchiveI(path, &archive, &member) == 0) return MMakeULocalFile(path);
   const ArchiveTypeRow& row = MFindPArchiveType(archive->tag_text())->row();
-  Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());
+  Ref<LocalFile> output = MMakeTempULocalFile();
   Ref<PathName> data_path = archive->WithTagU("DATA");
-  Ref<LocalFile> archive_file = AdoptRef(MLocalizeULocalFile(data_path.get(), 0));
+  Ref<LocalFile> archive_file = MLocalizeULocalFile(data_path.get(), 0);
   if (!output || !archive_file) return nullptr;
   // Taken before the archiver runs, so that a change while it reads shows as a later one.
   DosFileStamp stamp;
@@ -191,7 +190,7 @@ LocalFile* RealiseU(PathName* path) {
 
 }  // namespace
 
-LocalFile* MLocalizeULocalFile(PathName* path, int forget) {
+Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget) {
   path->MAddRefV();
   MemoHandle handle(LocalizedFileTable(), path);
   if (forget != 0) {
@@ -205,19 +204,19 @@ LocalFile* MLocalizeULocalFile(PathName* path, int forget) {
         cached->MDropV();
         return nullptr;
       }
-      return static_cast<LocalFile*>(cached);
+      return AdoptRef(static_cast<LocalFile*>(cached));
     }
     // The archive changed since: list or extract again.
     cached->MDropV();
     handle.MStoreV(nullptr);
   }
-  LocalFile* realised = RealiseU(path);
+  Ref<LocalFile> realised = RealiseU(path);
   // None is remembered too: the archiver is not asked again until the entry goes.
-  handle.MStoreV(realised != nullptr ? static_cast<HashItem*>(realised) : EmptyUHashItem());
+  handle.MStoreV(realised ? static_cast<HashItem*>(realised.Release()) : EmptyUHashItem());
   HashItem* stored = handle.MGetAndTouchUHashItem();
   if (IsEmptyItem(stored)) {
     stored->MDropV();
     return nullptr;
   }
-  return static_cast<LocalFile*>(stored);
+  return AdoptRef(static_cast<LocalFile*>(stored));
 }

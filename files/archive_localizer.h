@@ -1,6 +1,8 @@
 #pragma once
 
-class LocalFile;
+#include "core/ref.h"
+#include "files/local_file.h"
+
 class PathName;
 
 // Realises a path into the file actually to read, through the archivers for places
@@ -14,5 +16,5 @@ class PathName;
 // The result, none included, is remembered per path in LocalizedFileTable() until the
 // cache drops it or the archive file changes; with forget set the remembered result is
 // dropped and none returned.
-// A new reference, or null after a report.
-LocalFile* MLocalizeULocalFile(PathName* path, int forget);
+// Null after a report.
+Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget);

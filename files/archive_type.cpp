@@ -69,7 +69,8 @@ void ArchiveType::MOutToV(std::ostream* out) {
 }
 
 ArchiveTypeTable::ArchiveTypeTable() {
-  for (int i = 0; i < kArchiveTypeCount; ++i) rows_[i] = new ArchiveType(kArchiveTypeRows[i]);
+  for (int i = 0; i < kArchiveTypeCount; ++i)
+    rows_[i] = AdoptRef(new ArchiveType(kArchiveTypeRows[i]));
   program_table = this;
   // From now on paths inside archives are realised through the archivers.
   SetLocalizer(MLocalizeULocalFile);
@@ -80,7 +81,7 @@ ArchiveTypeTable::~ArchiveTypeTable() {
     SetLocalizer(nullptr);
     program_table = nullptr;
   }
-  for (ArchiveType* row : rows_) row->MDropV();
+  for (Ref<ArchiveType>& row : rows_) row.Reset();
 }
 
 ArchiveTypeTable& ArchiveTypeTable::Program() {

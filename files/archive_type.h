@@ -6,6 +6,7 @@
 
 #include "core/item.h"
 #include "core/package.h"
+#include "core/ref.h"
 #include "paths/archive_extension.h"
 
 class PathName;
@@ -63,10 +64,10 @@ class ArchiveTypeTable : public Package {
 
   int count() const { return kArchiveTypeCount; }
   // Row i in table order, borrowed.
-  ArchiveType* RowP(int i) { return rows_[i]; }
+  ArchiveType* RowP(int i) { return rows_[i].get(); }
 
  private:
-  ArchiveType* rows_[kArchiveTypeCount];
+  Ref<ArchiveType> rows_[kArchiveTypeCount];
 };
 
 // The row whose extension equals the tag (exact, case-sensitive), borrowed; null for none.

@@ -100,7 +100,7 @@ void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint3
   }
 }
 
-PathName* ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const {
+Ref<PathName> ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const {
   const Tree& t = *trees_[tree];
   std::vector<std::uint32_t> chain;
   for (std::uint32_t e = entry; e != 0; e = t.snapshot.parent(e)) chain.push_back(e);
@@ -108,12 +108,12 @@ PathName* ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) const
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     path = path->ChildOrParentU(t.snapshot.name(*it), "");
   }
-  return path.Release();
+  return path;
 }
 
 int ComparedTrees::HashContentI(std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
-  Ref<PathName> path = AdoptRef(EntryPathU(tree, entry));
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path.get(), 0));
+  Ref<PathName> path = EntryPathU(tree, entry);
+  Ref<OpenFile> file = MOpenUOpenFile(path.get(), 0);
   if (!file) return EIO;
   auto* state = static_cast<XXH3_state_t*>(hash_state_);
   XXH3_64bits_reset(state);

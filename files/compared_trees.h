@@ -39,7 +39,7 @@ class ComparedTrees {
   bool InArchive(std::size_t index) const { return trees_[index]->in_archive; }
 
   // The path of an entry of a tree (files below the root are never taken as archives).
-  PathName* EntryPathU(std::size_t tree, std::uint32_t entry) const;
+  Ref<PathName> EntryPathU(std::size_t tree, std::uint32_t entry) const;
 
   // The xxHash of a file's bytes, read through the block cache: 0, or an errno after the
   // failure was reported.

@@ -16,7 +16,7 @@ const MemoTable& FileBlockTable() {
 // Looks the block up by its index, in one Number while it fits in 31 bits (files up to
 // 1 TiB), else in two.
 template <typename Fn>
-FileBlock* WithBlockHandle(std::int64_t index, OpenFile* file, Fn fn) {
+Ref<FileBlock> WithBlockHandle(std::int64_t index, OpenFile* file, Fn fn) {
   file->MAddRefV();
   Number* low = Number::MakeU(static_cast<std::int32_t>(index & 0x7FFFFFFF)).ReleaseNonnull();
   if (std::int64_t high = index >> 31; high != 0) {
@@ -37,11 +37,11 @@ FileBlock::~FileBlock() {
   HeapFree(buffer_);
 }
 
-FileBlock* MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error) {
+Ref<FileBlock> MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error) {
   if (offset < 0) offset = 0;
   std::int64_t start = offset - offset % FileBlock::kSize;
-  return WithBlockHandle(start / FileBlock::kSize, file, [&](MemoHandle& handle) -> FileBlock* {
-    if (HashItem* cached = handle.MGetUHashItem()) return static_cast<FileBlock*>(cached);
+  return WithBlockHandle(start / FileBlock::kSize, file, [&](MemoHandle& handle) -> Ref<FileBlock> {
+    if (HashItem* cached = handle.MGetUHashItem()) return AdoptRef(static_cast<FileBlock*>(cached));
     auto* buffer = static_cast<unsigned char*>(HeapAllocRounded(FileBlock::kSize));
     std::size_t done = 0;
     if (int failed = DosReadAt(file->handle(), start, buffer, FileBlock::kSize, done)) {
@@ -50,6 +50,6 @@ FileBlock* MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error) 
       return nullptr;
     }
     handle.MStoreV(new FileBlock(file, buffer, start, start + static_cast<std::int64_t>(done)));
-    return static_cast<FileBlock*>(handle.MGetAndTouchUHashItem());
+    return AdoptRef(static_cast<FileBlock*>(handle.MGetAndTouchUHashItem()));
   });
 }

@@ -22,7 +22,7 @@ class FileBlock : public HashItem {
   std::int64_t end() const { return end_; }
 
  private:
-  friend FileBlock* MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error);
+  friend Ref<FileBlock> MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error);
   FileBlock(OpenFile* file, unsigned char* buffer, std::int64_t start, std::int64_t end);
 
   Ref<OpenFile> file_;
@@ -32,6 +32,6 @@ class FileBlock : public HashItem {
 };
 
 // The cached block that holds the offset (a negative offset counts as 0), read when it is
-// not cached. A new reference, or null when the read fails (nothing is cached then; the
-// errno goes to `error` when given).
-FileBlock* MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error = nullptr);
+// not cached. Null when the read fails (nothing is cached then; the errno goes to `error`
+// when given).
+Ref<FileBlock> MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* error = nullptr);

@@ -62,9 +62,9 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
   const ArchiveTypeRow& row = type->row();
 
   Ref<PathName> data = archive->WithTagU("DATA");
-  Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(data.get(), 0));
+  Ref<LocalFile> local = MRealizeULocalFile(data.get(), 0);
   if (!local) return 1;
-  Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());
+  Ref<LocalFile> output = MMakeTempULocalFile();
   if (!output) return 1;
 
   std::vector<std::string> members;
@@ -82,7 +82,7 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
     size_t first = next;
     if (row.list_file_prefix != nullptr) {
       if (next == members.size()) break;
-      Ref<LocalFile> list = AdoptRef(MMakeTempULocalFile());
+      Ref<LocalFile> list = MMakeTempULocalFile();
       if (!list) return 1;
       std::vector<std::string> batch(members.begin() + static_cast<long>(next), members.end());
       if (WriteListFile(list.get(), batch) != 0) return 1;

@@ -22,14 +22,15 @@ void FileReader::EmptyWindowAtV(std::int64_t position) {
 bool FileReader::MRefillI(std::int64_t target, std::int64_t position) {
   block_.Reset();
   int error = 0;
-  FileBlock* block = MGetBlockUFileBlock(target, file_.get(), &error);
-  if (block == nullptr) {
+  Ref<FileBlock> found = MGetBlockUFileBlock(target, file_.get(), &error);
+  if (!found) {
     failed_ = true;
     EmptyWindowAtV(position);
     MReportErrorI("read()", error);
     return false;
   }
-  block_.Reset(block);
+  block_ = std::move(found);
+  FileBlock* block = block_.get();
   window_start_ = std::max(block->start(), range_start_);
   window_end_ = std::min(block->end(), range_end_);
   if (position < window_start_ || position > window_end_) {

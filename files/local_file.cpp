@@ -9,24 +9,24 @@
 
 namespace {
 
-LocalFile* DefaultLocalizeU(PathName* path, int forget) {
+Ref<LocalFile> DefaultLocalizeU(PathName* path, int forget) {
   path->MAddRefV();
   MemoHandle handle(LocalizedFileTable(), path);
   if (forget != 0) {
     handle.MStoreV(nullptr);
     return nullptr;
   }
-  if (HashItem* cached = handle.MGetUHashItem()) return static_cast<LocalFile*>(cached);
-  handle.MStoreV(MMakeULocalFile(path));
-  return static_cast<LocalFile*>(handle.MGetAndTouchUHashItem());
+  if (HashItem* cached = handle.MGetUHashItem()) return AdoptRef(static_cast<LocalFile*>(cached));
+  handle.MStoreV(MMakeULocalFile(path).ReleaseNonnull());
+  return AdoptRef(static_cast<LocalFile*>(handle.MGetAndTouchUHashItem()));
 }
 
 LocalizeFn installed_localizer = DefaultLocalizeU;
 
 }  // namespace
 
-LocalFile::LocalFile(StringItem* path, int delete_on_release)
-    : path_(AdoptRef(path)),
+LocalFile::LocalFile(Ref<StringItem> path, int delete_on_release)
+    : path_(std::move(path)),
       delete_on_release_(static_cast<std::int16_t>(delete_on_release != 0)) {}
 
 LocalFile::~LocalFile() {
@@ -40,19 +40,20 @@ LocalFile::~LocalFile() {
   }
 }
 
-LocalFile* LocalFile::MakeU(std::string_view path, int delete_on_release) {
+NonnullRef<LocalFile> LocalFile::MakeU(std::string_view path, int delete_on_release) {
   bool made = false;
   return MakeU(path, delete_on_release, made);
 }
 
-LocalFile* LocalFile::MakeU(std::string_view path, int delete_on_release, bool& made) {
-  StringItem* text = StringItem::MakeInternedU(path.data(), static_cast<std::int32_t>(path.size()))
-                         .ReleaseNonnull();
-  auto* candidate = new LocalFile(text, delete_on_release);
+NonnullRef<LocalFile> LocalFile::MakeU(std::string_view path, int delete_on_release, bool& made) {
+  NonnullRef<StringItem> text =
+      StringItem::MakeInternedU(path.data(), static_cast<std::int32_t>(path.size()));
+  const std::uint32_t key = HashKeyItem(text.get());
+  auto* candidate = new LocalFile(std::move(text), delete_on_release);
   // The candidate is destroyed when an equal object exists; it must not delete the file.
   candidate->delete_on_release_ = 0;
-  LocalFile* file = InternU(candidate, HashKeyItem(text));
-  made = file == candidate;
+  NonnullRef<LocalFile> file = AdoptNonnullRef(InternU(candidate, key));
+  made = file.get() == candidate;
   if (made) file->delete_on_release_ = static_cast<std::int16_t>(delete_on_release != 0);
   return file;
 }
@@ -69,7 +70,7 @@ void LocalFile::MOutToV(std::ostream* out) {
   *out << path_text();
 }
 
-LocalFile* MMakeULocalFile(PathName* path) {
+NonnullRef<LocalFile> MMakeULocalFile(PathName* path) {
   return LocalFile::MakeU(path->DosText(), 0);
 }
 
@@ -77,7 +78,7 @@ void SetLocalizer(LocalizeFn localize) {
   installed_localizer = localize != nullptr ? localize : DefaultLocalizeU;
 }
 
-LocalFile* MRealizeULocalFile(PathName* path, int forget) {
+Ref<LocalFile> MRealizeULocalFile(PathName* path, int forget) {
   return installed_localizer(path, forget);
 }
 

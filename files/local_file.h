@@ -16,9 +16,9 @@ class LocalFile : public HashItem {
  public:
   // The interned file of the path. A new object gets the delete flag; an object that
   // already exists for the path is returned as it is.
-  static LocalFile* MakeU(std::string_view path, int delete_on_release);
+  static NonnullRef<LocalFile> MakeU(std::string_view path, int delete_on_release);
   // The same, also telling whether the object is new.
-  static LocalFile* MakeU(std::string_view path, int delete_on_release, bool& made);
+  static NonnullRef<LocalFile> MakeU(std::string_view path, int delete_on_release, bool& made);
 
   ~LocalFile() override;
 
@@ -33,24 +33,24 @@ class LocalFile : public HashItem {
   static int UnequalI(Item* a, Item* b);
 
  private:
-  LocalFile(StringItem* path, int delete_on_release);
+  LocalFile(Ref<StringItem> path, int delete_on_release);
 
   Ref<StringItem> path_;
   std::int16_t delete_on_release_;
 };
 
 // The ordinary (not deleted) file of a path's full text.
-LocalFile* MMakeULocalFile(PathName* path);
+NonnullRef<LocalFile> MMakeULocalFile(PathName* path);
 
 // Realising a path into the file actually to read: for an ordinary path the path itself,
 // for a place inside an archive a temporary file made by running the archiver. The archive
 // code installs its realisation here; without one every path is an ordinary file. Either
 // way the result (or none) is cached per path in LocalizedFileTable().
 // With forget set, the cached file is dropped and none is returned.
-using LocalizeFn = LocalFile* (*)(PathName* path, int forget);
+using LocalizeFn = Ref<LocalFile> (*)(PathName* path, int forget);
 // Null restores the default.
 void SetLocalizer(LocalizeFn localize);
-// Realises through the installed function; a new reference, or null.
-LocalFile* MRealizeULocalFile(PathName* path, int forget);
+// Realises through the installed function; null when there is none.
+Ref<LocalFile> MRealizeULocalFile(PathName* path, int forget);
 // The cache path -> LocalFile.
 const MemoTable& LocalizedFileTable();

@@ -36,7 +36,7 @@ OpenFile::~OpenFile() {
 
 Tool* OpenFile::MMakeToolUTool(Tool* tool) {
   if (file_line_tool == nullptr) FatalError("Package not ready!\n");
-  return file_line_tool(this, tool);
+  return file_line_tool(this, AdoptRef(tool)).ReleaseNonnull();
 }
 
 void SetFileLineTool(FileLineToolFn make) {
@@ -48,7 +48,7 @@ int OpenFile::MWriteI(const void* bytes, std::size_t size) {
   return DosWrite(handle_, bytes, size, done);
 }
 
-OpenFile* OpenLocalUOpenFile(LocalFile* file, int create) {
+Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create) {
   const char* path = file->path_text();
   // The stamp comes first, so that a change while the file is opened shows as a later one.
   DosFileStamp stamp;
@@ -64,36 +64,33 @@ OpenFile* OpenLocalUOpenFile(LocalFile* file, int create) {
   }
   std::int64_t size = 0;
   if (create == 0 && DosSeek(handle, 0, DosSeekFrom::kEnd, size) != 0) size = 0;
-  return new OpenFile(handle, size, file, stamp);
+  return AdoptRef(new OpenFile(handle, size, file, stamp));
 }
 
-OpenFile* MOpenUOpenFile(PathName* path, int refresh) {
+Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh) {
   path->MAddRefV();
   MemoHandle handle(OpenFileTable(), path);
   if (refresh != 0) {
     handle.MStoreV(nullptr);
-    MRealizeULocalFile(path, 1);
+    (void)MRealizeULocalFile(path, 1);
     return nullptr;
   }
-  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem());
+  Ref<OpenFile> cached = AdoptRef(static_cast<OpenFile*>(handle.MGetUHashItem()));
   // The path may now be realised as another file (an archive changed: a new listing).
-  Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(path, 0));
+  Ref<LocalFile> local = MRealizeULocalFile(path, 0);
   if (cached) {
-    auto* open = static_cast<OpenFile*>(cached.get());
-    if (open->file() == local.get() && StillCurrent(open)) {
-      return static_cast<OpenFile*>(cached.Release());
-    }
+    if (cached->file() == local.get() && StillCurrent(cached.get())) return cached;
     // Changed on disk: its blocks are stale too. They stay with the old OpenFile, which
     // nothing will ask for again.
     handle.MStoreV(nullptr);
   }
   if (!local) return nullptr;
-  OpenFile* opened = OpenLocalUOpenFile(local.get(), 0);
-  if (opened == nullptr) return nullptr;
-  handle.MStoreV(opened);
-  return static_cast<OpenFile*>(handle.MGetAndTouchUHashItem());
+  Ref<OpenFile> opened = OpenLocalUOpenFile(local.get(), 0);
+  if (!opened) return nullptr;
+  handle.MStoreV(opened.Release());
+  return AdoptRef(static_cast<OpenFile*>(handle.MGetAndTouchUHashItem()));
 }
 
-OpenFile* MCreateUOpenFile(LocalFile* file) {
+Ref<OpenFile> MCreateUOpenFile(LocalFile* file) {
   return OpenLocalUOpenFile(file, 1);
 }

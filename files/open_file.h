@@ -12,9 +12,9 @@ class OpenFile;
 class PathName;
 
 // Makes the tool a file gets as a collection: the line tool over its text lines with the
-// element tool (taken over). The browse layer's, installed at start-up; asking an open
-// file for its tool before that is fatal.
-using FileLineToolFn = Tool* (*)(OpenFile* file, Tool* tool);
+// element tool. The browse layer's, installed at start-up; asking an open file for its
+// tool before that is fatal.
+using FileLineToolFn = NonnullRef<Tool> (*)(OpenFile* file, Ref<Tool> tool);
 void SetFileLineTool(FileLineToolFn make);
 
 // An open handle on a LocalFile, with the file's size taken when it was opened. Cached
@@ -38,7 +38,7 @@ class OpenFile : public HashItem {
   int MWriteI(const void* bytes, std::size_t size);
 
  private:
-  friend OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
+  friend Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create);
   OpenFile(int handle, std::int64_t size, LocalFile* file, const DosFileStamp& stamp);
 
   int handle_;
@@ -50,15 +50,14 @@ class OpenFile : public HashItem {
 // With refresh 0: the cached open file of the path while the file on disk is unchanged;
 // otherwise the path is realised, opened read-only and cached. With refresh 1: the cached
 // open file and the cached realised file of the path are forgotten, so that the next
-// request realises the path again; the result is then null. A new reference, or null
-// after a report ("open()", or "open() handle recycling" when no handle can be freed).
-OpenFile* MOpenUOpenFile(PathName* path, int refresh);
+// request realises the path again; the result is then null. Null also after a report
+// ("open()", or "open() handle recycling" when no handle can be freed).
+Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh);
 
 // Creates (or empties) the file and opens it for reading and writing; its size is 0.
-// Not cached. A new reference, or null after a report.
-OpenFile* MCreateUOpenFile(LocalFile* file);
+// Not cached. Null after a report.
+Ref<OpenFile> MCreateUOpenFile(LocalFile* file);
 
 // Opens a LocalFile read-only (create 0) or creates it (create 1), recycling cached
-// handles when the process has none left. Not cached. A new reference, or null after a
-// report.
-OpenFile* OpenLocalUOpenFile(LocalFile* file, int create);
+// handles when the process has none left. Not cached. Null after a report.
+Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create);

@@ -28,7 +28,7 @@ void ShowRunningNotice(const char* text) {
 
 void OutputToDiagnostics(PathName* output, const char* title, const char* heading) {
   std::string text = std::string(title) + "\n" + heading;
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(output, 0));
+  Ref<OpenFile> file = MOpenUOpenFile(output, 0);
   if (file) {
     FileReader reader(file.get());
     for (int c; (c = reader.MNextI()) >= 0;) text += static_cast<char>(c);

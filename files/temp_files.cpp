@@ -95,17 +95,16 @@ TempFilePackage& TempFilePackage::Program() {
   return *program_temp_files;
 }
 
-LocalFile* TempFilePackage::MMakeTempULocalFile() {
+Ref<LocalFile> TempFilePackage::MMakeTempULocalFile() {
   TempDirPackage& dir = TempDirPackage::Program();
   if (dir.MEnsureDirectoryI() != 0) return nullptr;
   std::string prefix = std::string(dir.MGetTempDirPChar()) + "\\TMP";
   for (;;) {
     std::string path = prefix + std::to_string(++counter_) + ".$$$";
     bool made = false;
-    LocalFile* file = LocalFile::MakeU(path, 1, made);
+    NonnullRef<LocalFile> file = LocalFile::MakeU(path, 1, made);
+    // A file that is not new is still in use: its name is passed over.
     if (made) return file;
-    // The name is still in use.
-    file->MDropV();
   }
 }
 
@@ -113,6 +112,6 @@ const char* MGetTempDirPChar() {
   return TempDirPackage::Program().MGetTempDirPChar();
 }
 
-LocalFile* MMakeTempULocalFile() {
+Ref<LocalFile> MMakeTempULocalFile() {
   return TempFilePackage::Program().MMakeTempULocalFile();
 }

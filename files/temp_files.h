@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/package.h"
-
-class LocalFile;
+#include "core/ref.h"
+#include "files/local_file.h"
 
 // The temporary directory: a DOS name "X:\QIMTMP.$$$" on the fixed drive with the most
 // free space, which leads to the run's private host directory. Its package also stands
@@ -38,11 +38,11 @@ class TempFilePackage : public Package {
 
   // A fresh temporary file name, deleted from disk when its LocalFile goes; null when the
   // directory cannot be made (reported; the next call tries again).
-  LocalFile* MMakeTempULocalFile();
+  Ref<LocalFile> MMakeTempULocalFile();
 
  private:
   std::uint32_t counter_ = 0;
 };
 
 const char* MGetTempDirPChar();
-LocalFile* MMakeTempULocalFile();
+Ref<LocalFile> MMakeTempULocalFile();

@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       Ref<PathName> path = PathName::FromTextU("T:\\INPUT.TXT");
       // Forgets the file of the last input, then opens this one.
-      MOpenUOpenFile(path.get(), 1);
-      Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path.get(), 0));
+      (void)MOpenUOpenFile(path.get(), 1);
+      Ref<OpenFile> file = MOpenUOpenFile(path.get(), 0);
       Check(static_cast<bool>(file), "the file did not open");
       Check(file->size() == static_cast<std::int64_t>(content.size()), "the size is wrong");
 

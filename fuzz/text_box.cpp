@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   XY used = box.UsedSizeUXY();
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   Check(block->width() <= std::max(width, 0) && block->height() <= std::max(height, 0),
         "the block outgrew the box", width, height);
   Check(used.x() == box.UsedWidth() && used.y() == box.UsedHeight(),

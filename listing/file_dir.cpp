@@ -45,9 +45,8 @@ std::string_view MaskText(ListSpec* spec) {
 // share their path sets, so the last union is remembered.
 class PathSetUnion {
  public:
-  // A new reference.
-  List* UnionU(List* old_set, List* new_set) {
-    if (old_set == last_old_ && new_set == last_new_) return Shared(last_result_.get());
+  Ref<List> UnionU(List* old_set, List* new_set) {
+    if (old_set == last_old_ && new_set == last_new_) return last_result_;
     Ref<List> result = ShareRef(old_set);
     ListWalk walk(new_set);
     while (HashItem* p = walk.NextP()) {
@@ -56,7 +55,7 @@ class PathSetUnion {
     last_old_ = old_set;
     last_new_ = new_set;
     last_result_ = result;
-    return result.Release();
+    return result;
   }
 
  private:
@@ -70,11 +69,11 @@ FileDir::FileDir(ListSpec* spec)
     : spec_(ListSpec::MakeU(nullptr, spec->picker(), ShareRef(spec->mask()))),
       entries_(List::EmptyU()),
       path_rows_(List::EmptyU()),
-      key_list_tool_(AdoptRef(
-          new KeyListTool(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0)))),
+      key_list_tool_(AdoptRef(new KeyListTool(
+          AdoptRef(new PathRowTool(ShareRef(spec->mask()), ExclusionsInForce() ? 1 : 0))))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
       key_list_(List::EmptyU()),
-      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU().ReleaseNonnull(), this))) {
+      file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU(), this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -83,11 +82,11 @@ FileDir::FileDir(const FileDir& other)
       spec_(other.spec_),
       entries_(other.entries_),
       path_rows_(other.path_rows_),
-      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(
-          Shared(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding())))),
+      key_list_tool_(AdoptRef(new KeyListTool(AdoptRef(new PathRowTool(
+          ShareRef(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding()))))),
       entry_tool_(other.entry_tool_),
       key_list_(other.key_list_),
-      file_line_tool_(AdoptRef(new FileLineTool(other.key_list_.NewRef(), this))) {
+      file_line_tool_(AdoptRef(new FileLineTool(other.key_list_, this))) {
   FileDirRegistry::Program().MLinkV(this);
 }
 
@@ -117,25 +116,25 @@ bool FileDir::IsCurrent() const {
 }
 
 void FileDir::MRekeyV() {
-  std::vector<HashItem*> pairs;
+  std::vector<Ref<HashItem>> pairs;
   pairs.reserve(static_cast<size_t>(path_rows_->count()));
   ListWalk walk(path_rows_.get());
   while (HashItem* row = walk.NextP()) {
     char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-    pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
-                                 Shared(static_cast<PathRow*>(row))));
+    pairs.push_back(
+        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), ShareRef(static_cast<PathRow*>(row))));
   }
-  key_list_.Reset(BuildListU(pairs.data(), static_cast<std::int32_t>(pairs.size())));
-  file_line_tool_.Reset(file_line_tool_->WithKeyListU(key_list_.NewRef()));
+  key_list_ = BuildListU(std::move(pairs));
+  file_line_tool_ = file_line_tool_->WithKeyListU(key_list_);
 }
 
 void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step) {
   std::int32_t i = FindInOrderI(path_rows_.get(), path, RowAgainstPath);
   if (i < 0) return;
   auto* row = static_cast<PathRow*>(path_rows_->ElementAtP(i));
-  PathRow* changed = row->MAdjustedU(files_step, bytes_step);
+  Ref<PathRow> changed = row->MAdjustedU(files_step, bytes_step);
   Ref<List> rows = List::DeleteAtU(path_rows_, i);
-  path_rows_ = List::InsertAtU(AdoptRef(changed), std::move(rows), i);
+  path_rows_ = List::InsertAtU(std::move(changed), std::move(rows), i);
   // The key list shows the rows: give it the changed one.
   MRekeyV();
 }
@@ -147,19 +146,20 @@ void FileDir::MAdjustRowV(FileVersion* version, PathName* path, int step) {
 namespace {
 // Combines a read entry (b) with the entry of the same name (a): versions that are the
 // same (in the order given) merge their path sets, others join in their place. The
-// totals of the paths that join a version are added up. A new reference.
-FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUnion& unions,
-                           std::int64_t& files, std::int64_t& bytes) {
-  if (b->version_count() == 0 && a->version_count() == 0) return Shared(b);
-  std::vector<HashItem*> versions;
+// totals of the paths that join a version are added up.
+NonnullRef<FileEntry> CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order,
+                                      PathSetUnion& unions, std::int64_t& files,
+                                      std::int64_t& bytes) {
+  if (b->version_count() == 0 && a->version_count() == 0) return ShareNonnullRef(b);
+  std::vector<Ref<HashItem>> versions;
   VersionWalk old_walk(a);
-  while (HashItem* v = old_walk.NextP()) versions.push_back(Shared(v));
+  while (HashItem* v = old_walk.NextP()) versions.push_back(ShareRef(v));
   VersionWalk new_walk(b);
   while (FileVersion* v = new_walk.NextP()) {
     size_t place = versions.size();
     bool same = false;
     for (size_t i = 0; i < versions.size(); ++i) {
-      int c = order(v, versions[i]);
+      int c = order(v, versions[i].get());
       if (c == 0) {
         place = i;
         same = true;
@@ -168,37 +168,35 @@ FileEntry* CombineEntriesU(FileEntry* a, FileEntry* b, OrderFn order, PathSetUni
       if (c < 0 && place == versions.size()) place = i;
     }
     if (same) {
-      auto* old = static_cast<FileVersion*>(versions[place]);
-      List* merged = unions.UnionU(old->paths(), v->paths());
+      auto* old = static_cast<FileVersion*>(versions[place].get());
+      Ref<List> merged = unions.UnionU(old->paths(), v->paths());
       std::int64_t joined = merged->count() - old->paths()->count();
       files += joined;
       bytes += joined * old->size();
-      versions[place] = old->WithPathsU(AdoptRef(merged), v).ReleaseNonnull();
-      old->MDropV();
+      versions[place] = old->WithPathsU(std::move(merged), v);
     } else {
       files += v->paths()->count();
       bytes += v->paths()->count() * v->size();
-      versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(place), Shared(v));
+      versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(place), ShareRef(v));
     }
   }
-  return b
-      ->WithVersionsU(
-          AdoptRef(BuildListU(versions.data(), static_cast<std::int32_t>(versions.size()))))
-      .ReleaseNonnull();
+  // One version is held by itself.
+  if (versions.size() == 1) return b->WithVersionsU(std::move(versions[0]));
+  return b->WithVersionsU(BuildListU(std::move(versions)));
 }
 }  // namespace
 
-void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
+void FileDir::MergeEntriesV(std::vector<Ref<HashItem>> read, PathName* path) {
   OrderFn order = file_line_tool_->VersionOrderPFI();
   PathSetUnion unions;
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   // The old entries leave their tree first, and every entry combined away goes at once,
   // so that the new entries and the new tree take the blocks they free.
-  std::vector<HashItem*> old;
+  std::vector<Ref<HashItem>> old;
   old.reserve(static_cast<size_t>(entries_->count()));
   ListWalk walk(entries_.get());
-  while (HashItem* e = walk.NextP()) old.push_back(Shared(e));
+  while (HashItem* e = walk.NextP()) old.push_back(ShareRef(e));
   entries_ = List::EmptyU();
   // A name new to the listing: the read entry as it is.
   auto count_new = [&](HashItem* e) {
@@ -208,33 +206,35 @@ void FileDir::MergeEntriesV(std::vector<HashItem*>& read, PathName* path) {
       bytes += v->size();
     }
   };
-  std::vector<HashItem*> merged;
+  std::vector<Ref<HashItem>> merged;
   if (old.empty()) {
     // Every read entry is new and in order: no second array of them.
     merged.swap(read);
-    for (HashItem* e : merged) count_new(e);
+    for (const Ref<HashItem>& e : merged) count_new(e.get());
   } else {
     merged.reserve(old.size() + read.size());
   }
   size_t i = 0;
   size_t j = 0;
   while (i < old.size() || j < read.size()) {
-    int c = i == old.size() ? 1 : j == read.size() ? -1 : FileEntry::EntryOrderI(old[i], read[j]);
+    int c = i == old.size()    ? 1
+            : j == read.size() ? -1
+                               : FileEntry::EntryOrderI(old[i].get(), read[j].get());
     if (c < 0) {
-      merged.push_back(old[i++]);
+      merged.push_back(std::move(old[i++]));
     } else if (c > 0) {
-      count_new(read[j]);
-      merged.push_back(read[j++]);
+      count_new(read[j].get());
+      merged.push_back(std::move(read[j++]));
     } else {
-      merged.push_back(CombineEntriesU(static_cast<FileEntry*>(old[i]),
-                                       static_cast<FileEntry*>(read[j]), order, unions, files,
+      merged.push_back(CombineEntriesU(static_cast<FileEntry*>(old[i].get()),
+                                       static_cast<FileEntry*>(read[j].get()), order, unions, files,
                                        bytes));
-      old[i++]->MDropV();
-      read[j++]->MDropV();
+      old[i++].Reset();
+      read[j++].Reset();
     }
   }
   read.clear();
-  entries_.Reset(BuildListU(merged.data(), static_cast<std::int32_t>(merged.size())));
+  entries_ = BuildListU(std::move(merged));
   if (files != 0 || bytes != 0) MAdjustTotalsV(path, files, bytes);
 }
 
@@ -245,21 +245,21 @@ int FileDir::MReadPathI(PathName* path) {
   if (!target) return 1;
   ReadingDirectoryNotice notice;
   DirectoryStamp stamp;
-  std::vector<HashItem*> read;
-  if (ReadEntriesI(path, spec_->picker(), MaskText(spec_.get()), stamp, read) != 0) {
+  std::vector<HashItem*> found;
+  if (ReadEntriesI(path, spec_->picker(), MaskText(spec_.get()), stamp, found) != 0) {
     ReportUnreadablePathV(path);
     return 1;
   }
-  std::vector<HashItem*> pseudo;
-  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU().ReleaseNonnull());
-  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU().ReleaseNonnull());
-  read.insert(read.begin(), pseudo.begin(), pseudo.end());
+  std::vector<Ref<HashItem>> read;
+  read.reserve(found.size() + 2);
+  if (path->parent() != nullptr) read.push_back(FileEntry::ParentU());
+  if (spec_->picker() != 0) read.push_back(FileEntry::PresentPathU());
+  for (HashItem* entry : found) read.push_back(AdoptRef(entry));
   spec_ = std::move(target);
-  PathRow* row = PathRow::MakeU(Shared(path), 0, 0, stamp);
   std::int32_t at = LowerBoundI(path_rows_.get(), path, RowAgainstPath);
-  path_rows_ = List::InsertAtU(AdoptRef(row), path_rows_, at);
+  path_rows_ = List::InsertAtU(PathRow::MakeU(ShareRef(path), 0, 0, stamp), path_rows_, at);
   MRekeyV();
-  MergeEntriesV(read, path);
+  MergeEntriesV(std::move(read), path);
   return 0;
 }
 
@@ -268,30 +268,26 @@ void FileDir::RemoveFileV(const char* name, PathName* directory) {
   std::int32_t at = FindInOrderI(entries_.get(), key.get(), FileEntry::EntryOrderI);
   if (at < 0) return;
   auto* entry = static_cast<FileEntry*>(entries_->ElementAtP(at));
-  std::vector<HashItem*> kept;
+  std::vector<Ref<HashItem>> kept;
   bool changed = false;
   std::int64_t bytes = 0;
   std::int64_t files = 0;
   VersionWalk walk(entry);
   while (FileVersion* v = walk.NextP()) {
     if (FindPathI(v->paths(), directory) < 0) {
-      kept.push_back(Shared(v));
+      kept.push_back(ShareRef(v));
       continue;
     }
     changed = true;
     ++files;
     bytes += v->size();
     Ref<List> rest = RemovePathU(ShareRef(v->paths()), directory);
-    if (!rest->empty()) kept.push_back(v->WithPathsU(std::move(rest)).ReleaseNonnull());
+    if (!rest->empty()) kept.push_back(v->WithPathsU(std::move(rest)));
   }
-  if (!changed) {
-    for (HashItem* v : kept) v->MDropV();
-    return;
-  }
+  if (!changed) return;
   Ref<List> entries = List::DeleteAtU(entries_, at);
   if (!kept.empty()) {
-    NonnullRef<FileEntry> replaced = entry->WithVersionsU(
-        AdoptRef(BuildListU(kept.data(), static_cast<std::int32_t>(kept.size()))));
+    NonnullRef<FileEntry> replaced = entry->WithVersionsU(BuildListU(std::move(kept)));
     entries = List::InsertAtU(std::move(replaced), std::move(entries), at);
   }
   entries_ = std::move(entries);

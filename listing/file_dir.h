@@ -62,9 +62,9 @@ class FileDir : public HashItem {
   explicit FileDir(const FileDir& other);
 
   void MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step);
-  // Merges entries read for a path (in FileEntry order, taken over) into the entries;
-  // every version counts for the path.
-  void MergeEntriesV(std::vector<HashItem*>& read, PathName* path);
+  // Merges entries read for a path (in FileEntry order) into the entries; every version
+  // counts for the path.
+  void MergeEntriesV(std::vector<Ref<HashItem>> read, PathName* path);
   // Takes a path out of every version of the entry with the name; versions and entries
   // left without paths go.
   void RemoveFileV(const char* name, PathName* directory);

@@ -22,16 +22,16 @@ class FileVersion;
 // "<+++DIR++> ", the date and time (to the minute in archive mode) and the attributes.
 class ColumnTool : public Tool {
  public:
-  // The key list is taken over; archive mode follows from it.
-  ColumnTool(List* key_list, int directory_flag, FileDir* file_dir);
+  // Archive mode follows from the key list.
+  ColumnTool(Ref<List> key_list, int directory_flag, FileDir* file_dir);
   ~ColumnTool() override;
 
   OrderFn MGetElementOrderPFI() override;
   Tool* MCloneUTool() override;
   // A FileVersion's columns with "-" fill.
   void MPrintV(HashItem* element, std::ostream* out) override;
-  // A copy holding another key list (taken over), its archive mode recomputed.
-  ColumnTool* WithKeyListU(List* key_list) const;
+  // A copy holding another key list, its archive mode recomputed.
+  NonnullRef<ColumnTool> WithKeyListU(Ref<List> key_list) const;
 
   // The columns of a version. The fill pads the size and, in archive mode, stands for
   // the archive attribute: "-" on an entry's first line, " " on the others.
@@ -73,8 +73,8 @@ class FileLineTool : public Tool {
   // The column where a line's version columns start.
   static constexpr int kColumnsStart = 14;
 
-  // A tool for the listing with the key list (taken over).
-  FileLineTool(List* key_list, FileDir* file_dir);
+  // A tool for the listing with the key list.
+  FileLineTool(Ref<List> key_list, FileDir* file_dir);
   ~FileLineTool() override;
 
   OrderFn MGetElementOrderPFI() override;
@@ -92,16 +92,17 @@ class FileLineTool : public Tool {
   // An entry's lines or the heading. The decoration is the Number of matched search
   // characters: the end is marked after that much of the name.
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
-  // A copy whose column tools hold another key list (taken over).
-  FileLineTool* WithKeyListU(List* key_list) const;
+  // A copy whose column tools hold another key list.
+  NonnullRef<FileLineTool> WithKeyListU(Ref<List> key_list) const;
   // A copy that ends the first line of every directory entry with a blank and its mark
   // from the table (by name; "?" when it has none). The table is borrowed and outlives
   // the copy's use. Each copy is a new tool, so lines laid out before are not reused.
-  FileLineTool* WithDirectoryMarksU(const std::unordered_map<std::string, char>* marks) const;
+  NonnullRef<FileLineTool> WithDirectoryMarksU(
+      const std::unordered_map<std::string, char>* marks) const;
   // A copy that draws the file entries the table has a verdict for by it: versions of
   // equal bytes share one line, with the presence map of all of them, and each line ends
   // with a blank and its mark. The table is borrowed as above.
-  FileLineTool* WithContentVerdictsU(const ContentTable* contents) const;
+  NonnullRef<FileLineTool> WithContentVerdictsU(const ContentTable* contents) const;
 
   ColumnTool* regular_tool() const { return regular_.get(); }
   ColumnTool* directory_tool() const { return directory_.get(); }
@@ -110,7 +111,7 @@ class FileLineTool : public Tool {
   OrderFn VersionOrderPFI() const { return regular_->MGetElementOrderPFI(); }
 
  private:
-  FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir);
+  FileLineTool(Ref<ColumnTool> regular, Ref<ColumnTool> directory, FileDir* file_dir);
   void DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t matched) const;
   // The version lines of a file entry drawn by its content verdict, from the row on.
   void DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry, const ContentVerdict& verdict,

@@ -14,8 +14,7 @@ std::string HiddenLineText(std::int64_t bytes, std::int64_t files);
 // it is, a key-list pair and the heading as ever.
 class HiddenLineKeyListTool : public KeyListTool {
  public:
-  // The row tool is taken over.
-  explicit HiddenLineKeyListTool(PathRowTool* row_tool);
+  explicit HiddenLineKeyListTool(Ref<PathRowTool> row_tool);
 
   void MPrintV(HashItem* element, std::ostream* out) override;
   Tool* MCloneUTool() override;

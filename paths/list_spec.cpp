@@ -23,8 +23,10 @@ NonnullRef<List> CanonicalPathsU(Ref<List> paths) {
   std::stable_sort(elements.begin(), elements.end(),
                    [](HashItem* a, HashItem* b) { return PathName::PathOrderI(a, b) < 0; });
   elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
-  for (HashItem* p : elements) p->MAddRefV();
-  return AdoptNonnullRef(BuildListU(elements.data(), static_cast<std::int32_t>(elements.size())));
+  std::vector<Ref<HashItem>> shared;
+  shared.reserve(elements.size());
+  for (HashItem* p : elements) shared.push_back(ShareRef(p));
+  return BuildListU(std::move(shared));
 }
 }  // namespace
 

@@ -23,11 +23,26 @@ std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order) {
   return -1;
 }
 
-List* BuildListU(HashItem* const* elements, std::int32_t count) {
-  if (count == 0) return List::EmptyU().ReleaseNonnull();
+namespace {
+
+// The balanced list of the elements first .. first + count - 1, each got from take(index).
+template <typename Take>
+NonnullRef<List> BuildBalancedU(std::int32_t first, std::int32_t count, const Take& take) {
+  if (count == 0) return List::EmptyU();
   std::int32_t middle = count / 2;
-  Ref<List> left = AdoptRef(BuildListU(elements, middle));
-  Ref<List> right = AdoptRef(BuildListU(elements + middle + 1, count - middle - 1));
-  return List::MakeU(std::move(left), AdoptRef(elements[middle]), std::move(right))
+  Ref<List> left = BuildBalancedU(first, middle, take);
+  Ref<List> right = BuildBalancedU(first + middle + 1, count - middle - 1, take);
+  return List::MakeU(std::move(left), take(first + middle), std::move(right));
+}
+
+}  // namespace
+
+NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements) {
+  return BuildBalancedU(0, static_cast<std::int32_t>(elements.size()),
+                        [&](std::int32_t i) { return std::move(elements[i]); });
+}
+
+List* BuildListU(HashItem* const* elements, std::int32_t count) {
+  return BuildBalancedU(0, count, [&](std::int32_t i) { return AdoptRef(elements[i]); })
       .ReleaseNonnull();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/item.h"
 #include "core/list.h"
+#include "core/ref.h"
 
 // Helpers for lists kept in an order: searching one without a cursor, and building one
 // at once from elements already in order.
@@ -15,6 +17,8 @@ std::int32_t LowerBoundI(const List* list, Item* key, OrderFn order);
 // The index of the element the order finds equal to the key, or -1.
 std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order);
 
-// A perfectly balanced list of count elements in the given order; the elements are
-// taken over. The list is interned when every element is.
+// A perfectly balanced list of the elements, which are in the list's order. The list is
+// interned when every element is.
+NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements);
+// The same over count references held raw, as a reader collects them; they are taken over.
 List* BuildListU(HashItem* const* elements, std::int32_t count);

@@ -9,9 +9,7 @@
 
 namespace {
 NonnullRef<StringItem> InternText(std::string_view text) {
-  return AdoptNonnullRef(
-      StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size()))
-          .ReleaseNonnull());
+  return StringItem::MakeInternedU(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
 int CompareStrings(StringItem* a, StringItem* b) {

@@ -5,19 +5,19 @@
 
 #include "core/hash_package.h"
 
-PathRow::PathRow(PathName* path, std::int64_t files, std::int64_t bytes,
+PathRow::PathRow(Ref<PathName> path, std::int64_t files, std::int64_t bytes,
                  const DirectoryStamp& stamp)
-    : path_(AdoptRef(path)), files_(files), bytes_(bytes), stamp_(stamp) {}
+    : path_(std::move(path)), files_(files), bytes_(bytes), stamp_(stamp) {}
 
 PathRow::~PathRow() = default;
 
-PathRow* PathRow::MakeU(PathName* path, std::int64_t files, std::int64_t bytes,
-                        const DirectoryStamp& stamp) {
-  return new PathRow(path, files, bytes, stamp);
+NonnullRef<PathRow> PathRow::MakeU(Ref<PathName> path, std::int64_t files, std::int64_t bytes,
+                                   const DirectoryStamp& stamp) {
+  return AdoptNonnullRef(new PathRow(std::move(path), files, bytes, stamp));
 }
 
-PathRow* PathRow::MAdjustedU(std::int64_t files_step, std::int64_t bytes_step) const {
-  return new PathRow(path_.NewRef(), files_ + files_step, bytes_ + bytes_step, stamp_);
+NonnullRef<PathRow> PathRow::MAdjustedU(std::int64_t files_step, std::int64_t bytes_step) const {
+  return AdoptNonnullRef(new PathRow(path_, files_ + files_step, bytes_ + bytes_step, stamp_));
 }
 
 OrderFn PathRow::MGetOrderPFI() {
@@ -34,8 +34,8 @@ char PathKeyChar(std::int32_t index) {
   return static_cast<char>(c < 255 ? c : 255);
 }
 
-List* MakeKeyPairU(StringItem* key, PathRow* row) {
-  return List::AppendU(List::OneU(AdoptRef(key)), AdoptRef(row)).ReleaseNonnull();
+NonnullRef<List> MakeKeyPairU(Ref<StringItem> key, Ref<PathRow> row) {
+  return List::AppendU(List::OneU(std::move(key)), std::move(row));
 }
 
 namespace {
@@ -73,8 +73,8 @@ std::string KeyListLineText(List* pair, StringItem* mask) {
   return text + RowPart(row, mask);
 }
 
-PathRowTool::PathRowTool(StringItem* mask, int excluding)
-    : mask_(AdoptRef(mask)), excluding_(excluding) {
+PathRowTool::PathRowTool(Ref<StringItem> mask, int excluding)
+    : mask_(std::move(mask)), excluding_(excluding) {
   set_show_empty(1);
 }
 
@@ -96,12 +96,12 @@ void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
 }
 
 Tool* PathRowTool::MCloneUTool() {
-  auto* copy = new PathRowTool(mask_.NewRef(), excluding_);
+  auto* copy = new PathRowTool(mask_, excluding_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-KeyListTool::KeyListTool(PathRowTool* row_tool) : row_tool_(AdoptRef(row_tool)) {
+KeyListTool::KeyListTool(Ref<PathRowTool> row_tool) : row_tool_(std::move(row_tool)) {
   set_show_empty(1);
 }
 
@@ -123,7 +123,7 @@ void KeyListTool::MPrintV(HashItem* element, std::ostream* out) {
 }
 
 Tool* KeyListTool::MCloneUTool() {
-  auto* copy = new KeyListTool(static_cast<PathRowTool*>(row_tool_->MCloneUTool()));
+  auto* copy = new KeyListTool(AdoptRef(static_cast<PathRowTool*>(row_tool_->MCloneUTool())));
   copy->CopyToolFieldsV(*this);
   return copy;
 }

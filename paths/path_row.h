@@ -17,11 +17,10 @@
 // never changed, once they are in a list.
 class PathRow : public HashItem {
  public:
-  // The path is taken over.
-  static PathRow* MakeU(PathName* path, std::int64_t files = 0, std::int64_t bytes = 0,
-                        const DirectoryStamp& stamp = {});
+  static NonnullRef<PathRow> MakeU(Ref<PathName> path, std::int64_t files = 0,
+                                   std::int64_t bytes = 0, const DirectoryStamp& stamp = {});
   // A copy with the totals moved by the steps.
-  PathRow* MAdjustedU(std::int64_t files_step, std::int64_t bytes_step) const;
+  NonnullRef<PathRow> MAdjustedU(std::int64_t files_step, std::int64_t bytes_step) const;
 
   ~PathRow() override;
   // By the path order of the paths.
@@ -35,7 +34,7 @@ class PathRow : public HashItem {
   static int RowOrderI(Item* a, Item* b);
 
  private:
-  PathRow(PathName* path, std::int64_t files, std::int64_t bytes, const DirectoryStamp& stamp);
+  PathRow(Ref<PathName> path, std::int64_t files, std::int64_t bytes, const DirectoryStamp& stamp);
 
   Ref<PathName> path_;
   std::int64_t files_;
@@ -46,8 +45,8 @@ class PathRow : public HashItem {
 // The key character of the row at an index: '1' to '9', then 'A', 'B' and onwards.
 char PathKeyChar(std::int32_t index);
 
-// A key-list pair: the list (one-character key string, row). Both are taken over.
-List* MakeKeyPairU(StringItem* key, PathRow* row);
+// A key-list pair: the list (one-character key string, row).
+NonnullRef<List> MakeKeyPairU(Ref<StringItem> key, Ref<PathRow> row);
 
 // The path-list pane's lines.
 // "KEY -----BYTES -FILES PATH FILE-MASK", with " [EXCLUSIONS]" after it while names are
@@ -64,8 +63,7 @@ std::string KeyListLineText(List* pair, StringItem* mask);
 // whether exclusions were in force when the listing was read, which the heading shows.
 class PathRowTool : public Tool {
  public:
-  // The mask is taken over.
-  explicit PathRowTool(StringItem* mask, int excluding = 0);
+  explicit PathRowTool(Ref<StringItem> mask, int excluding = 0);
   ~PathRowTool() override;
 
   OrderFn MGetElementOrderPFI() override;
@@ -84,8 +82,7 @@ class PathRowTool : public Tool {
 // prints as the heading.
 class KeyListTool : public Tool {
  public:
-  // The row tool is taken over.
-  explicit KeyListTool(PathRowTool* row_tool);
+  explicit KeyListTool(Ref<PathRowTool> row_tool);
   ~KeyListTool() override;
 
   void MPrintV(HashItem* element, std::ostream* out) override;

@@ -31,13 +31,13 @@ void HelpUnavailable() {
 
 HelpFn help_viewer = HelpUnavailable;
 
-HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text).ReleaseNonnull();
+NonnullRef<StringItem> TextU(const char* text) {
+  return StringItem::MakeInternedU(text);
 }
 
 // (key name, hint text)
 NonnullRef<List> HintU(std::uint16_t key, const char* hint) {
-  return List::ConcatenateU(AdoptRef(KeyNameUStringItem(key)), AdoptRef(TextU(hint)));
+  return List::ConcatenateU(KeyNameUStringItem(key), TextU(hint));
 }
 
 bool Offerable(const Job* job) {
@@ -54,24 +54,25 @@ int InvalidKeyNoticeOpenI() {
   return invalid_key_notices > 0 ? 1 : 0;
 }
 
-BoxPane::BoxPane(Pane* parent, HashItem* title, Pane* content, Style style) : Pane(parent) {
-  title_ = title != nullptr ? List::AsListU(AdoptRef(title)) : List::EmptyU();
+BoxPane::BoxPane(Pane* parent, Ref<HashItem> title, Pane* content, Style style) : Pane(parent) {
+  title_ = title ? List::AsListU(std::move(title)) : List::EmptyU();
   ConstructV(content, style);
 }
 
 BoxPane::BoxPane(Pane* parent, const char* title, Pane* content, Style style)
-    : BoxPane(parent, title != nullptr ? TextU(title) : nullptr, content, style) {}
+    : BoxPane(parent, title != nullptr ? Ref<HashItem>(TextU(title)) : nullptr, content, style) {}
 
 void BoxPane::ConstructV(Pane* content, Style style) {
   style_ = style;
   content_ = content != nullptr ? content : parent() != nullptr ? parent() : this;
-  heading_ = style_ == Style::kMenu ? List::AppendU(title_, AdoptRef(TextU("Menu"))) : title_;
+  heading_ = style_ == Style::kMenu ? List::AppendU(title_, TextU("Menu")) : title_;
   // Nested Lists in line, so a path and a group label read as one line of words.
-  title_line_ = new TextPane(this, heading_.NewRef(), ListTool::MakePlainU(nullptr, " ", 1));
+  title_line_ = new TextPane(this, heading_, AdoptRef<Tool>(ListTool::MakePlainU(nullptr, " ", 1)));
   Ref<List> hints = List::OneU(HintU(key::kEsc, "Quit"));
   if (style_ != Style::kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
   Tool* pair_tool = ListTool::MakePlainU(nullptr, "-", 0);
-  hint_line_ = new TextPane(this, hints.Release(), ListTool::MakePlainU(pair_tool, " ", 0));
+  hint_line_ =
+      new TextPane(this, std::move(hints), AdoptRef<Tool>(ListTool::MakePlainU(pair_tool, " ", 0)));
   hint_line_->MSetActiveV(1);
   MSetActiveV(1);
 }
@@ -116,13 +117,12 @@ int BoxPane::MHandleJobI() {
   MPassToI(hint_line_);
   if (style_ != Style::kPlain) {
     if (Offerable(job())) {
-      Ref<List> menu_label = List::AppendU(heading_, AdoptRef(TextU("Menu")));
-      if (MOfferLabelI(key::kF10, menu_label.Release()) != 0) MOpenMenuI(this);
+      if (MOfferLabelI(key::kF10, List::AppendU(heading_, TextU("Menu"))) != 0) MOpenMenuI(this);
       if (MOfferLabelI(key::kF1, TextU("Help")) != 0) help_viewer();
     }
     // A click where nothing answers it is no mistake worth a notice.
     if (IsMouseJob(job())) {
-      MSetJobV(AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed)).get());
+      MSetJobV(Job::WithStateU(ShareRef(job()), Job::kConsumed).get());
     } else if (job()->kind() == JobKind::kKey && job()->pending()) {
       ReportInvalidKeyV();
     }
@@ -133,7 +133,7 @@ int BoxPane::MHandleJobI() {
 
 void BoxPane::ReportInvalidKeyV() {
   const auto low = static_cast<std::uint16_t>(job()->low());
-  Ref<Job> consumed = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+  Ref<Job> consumed = Job::WithStateU(ShareRef(job()), Job::kConsumed);
   MSetJobV(consumed.get());
   if (invalid_key_notices > 0) return;
   std::string text = "Command invalid in this context.\nCommand = <";

@@ -22,9 +22,9 @@ class BoxPane : public Pane {
     kMenu = 2,    // as a window, with "Menu" after the title
   };
 
-  // The title item (a string item or a List; null: none) is taken over. The
-  // content pane defaults to the parent, else the box itself.
-  BoxPane(Pane* parent, HashItem* title, Pane* content, Style style);
+  // The title item is a string item or a List (null: none). The content pane
+  // defaults to the parent, else the box itself.
+  BoxPane(Pane* parent, Ref<HashItem> title, Pane* content, Style style);
   BoxPane(Pane* parent, const char* title, Pane* content, Style style);
   ~BoxPane() override;
 

@@ -32,9 +32,8 @@ std::string Joined(std::initializer_list<const char*> parts) {
   return text;
 }
 
-HashItem* MessageU(const std::string& text) {
-  return StringItem::MakeCopyU(text.c_str(), static_cast<std::int32_t>(text.size()))
-      .ReleaseNonnull();
+NonnullRef<StringItem> MessageU(const std::string& text) {
+  return StringItem::MakeCopyU(text.c_str(), static_cast<std::int32_t>(text.size()));
 }
 
 // While the screen is down (before start-up, after shut-down) a report goes to
@@ -50,14 +49,16 @@ int ErrorNotice(const char* text, int code) {
 
 }  // namespace
 
-ConfirmPane::ConfirmPane(HashItem* message, ConfirmMode mode, Pane* parent, const char* title)
+ConfirmPane::ConfirmPane(Ref<HashItem> message, ConfirmMode mode, Pane* parent, const char* title)
     : Pane(parent), mode_(mode) {
   box_ = new BoxPane(this, title != nullptr ? title : "Confirmation", nullptr,
                      BoxPane::Style::kWindow);
   // A message string may hold names whose bytes are marked to stay one cell each.
-  Tool* message_tool = dynamic_cast<StringItem*>(message) != nullptr ? new MessageTool : nullptr;
-  text_line_ = new TextPane(this, message != nullptr ? message : List::EmptyU().ReleaseNonnull(),
-                            message_tool);
+  Ref<Tool> message_tool;
+  if (dynamic_cast<StringItem*>(message.get()) != nullptr) {
+    message_tool = AdoptRef<Tool>(new MessageTool);
+  }
+  text_line_ = new TextPane(this, std::move(message), std::move(message_tool));
   text_line_->SetMarginsV(0, 0);
   prompt_line_ = new TextPane(this, mode_ == ConfirmMode::kYesNo ? kYesNoPrompt : kContinuePrompt);
   prompt_line_->SetMarginsV(0, 0);
@@ -127,8 +128,8 @@ int ConfirmPane::MHandleJobI() {
   return result;
 }
 
-int RunConfirmI(HashItem* message, ConfirmMode mode, const char* title) {
-  auto* pane = new ConfirmPane(message, mode, nullptr, title);
+int RunConfirmI(Ref<HashItem> message, ConfirmMode mode, const char* title) {
+  auto* pane = new ConfirmPane(std::move(message), mode, nullptr, title);
   const int result = pane->MRunI();
   delete pane;
   return result;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/item.h"
+#include "core/ref.h"
 #include "ui/pane.h"
 
 class BoxPane;
@@ -22,9 +23,9 @@ enum class Reply { kAccepted, kRefused };
 // layout's overflow marker) and the prompt still shows.
 class ConfirmPane : public Pane {
  public:
-  // The message (null: none) is taken over; a null parent makes a top-level
-  // pane; a null title is "Confirmation".
-  ConfirmPane(HashItem* message, ConfirmMode mode, Pane* parent, const char* title);
+  // A null message is none; a null parent makes a top-level pane; a null title
+  // is "Confirmation".
+  ConfirmPane(Ref<HashItem> message, ConfirmMode mode, Pane* parent, const char* title);
   ~ConfirmPane() override;
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
@@ -45,9 +46,9 @@ class ConfirmPane : public Pane {
   ConfirmMode mode_;
 };
 
-// Builds, runs and destroys a top-level ConfirmPane over the message (taken
-// over); the loop's result.
-int RunConfirmI(HashItem* message, ConfirmMode mode, const char* title);
+// Builds, runs and destroys a top-level ConfirmPane over the message; the
+// loop's result.
+int RunConfirmI(Ref<HashItem> message, ConfirmMode mode, const char* title);
 
 // The parts joined, a null part ending the text. kRefused when the user abandoned.
 Reply ConfirmContinueI(const char* title, const char* part1, const char* part2 = nullptr,

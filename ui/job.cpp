@@ -20,50 +20,50 @@ Job::Job(JobKind kind)
       name_(List::EmptyU()),
       entries_(List::EmptyU()) {}
 
-Job* Job::MakeKeyU(std::uint16_t key) {
-  auto* job = new Job(JobKind::kKey);
+NonnullRef<Job> Job::MakeKeyU(std::uint16_t key) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kKey));
   job->low_ = job->high_ = static_cast<std::int16_t>(key);
   return job;
 }
 
-Job* Job::MakeKeyU(int low, int high, HashItem* label) {
-  auto* job = new Job(JobKind::kKey);
+NonnullRef<Job> Job::MakeKeyU(int low, int high, Ref<HashItem> label) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kKey));
   job->low_ = static_cast<std::int16_t>(low);
   job->high_ = static_cast<std::int16_t>(high);
-  if (label != nullptr) job->name_ = List::AsListU(AdoptRef(label));
+  if (label) job->name_ = List::AsListU(std::move(label));
   return job;
 }
 
-Job* Job::MakeBoxedU(List* region) {
-  auto* job = new Job(JobKind::kDisplay);
+NonnullRef<Job> Job::MakeBoxedU(Ref<List> region) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kDisplay));
   job->name_ = NameU("Boxed Job");
-  job->region_.Reset(region);
+  job->region_ = std::move(region);
   return job;
 }
 
-Job* Job::MakeDisplayU(List* region, Job* outer) {
-  auto* job = new Job(JobKind::kDisplay);
+NonnullRef<Job> Job::MakeDisplayU(Ref<List> region, Ref<Job> outer) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kDisplay));
   job->name_ = NameU("Display");
-  job->region_.Reset(region);
-  job->outer_.Reset(outer);
+  job->region_ = std::move(region);
+  job->outer_ = std::move(outer);
   return job;
 }
 
-Job* Job::MakeMenuListingU(int wanted_group) {
-  auto* job = new Job(JobKind::kMenuListing);
+NonnullRef<Job> Job::MakeMenuListingU(int wanted_group) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kMenuListing));
   job->name_ = NameU("HELP");
   job->wanted_group_ = static_cast<std::int16_t>(wanted_group);
   return job;
 }
 
-Job* Job::MakeGroupU(int number, HashItem* label, std::uintptr_t identity, Job* enclosing,
-                     List* known_commands) {
-  auto* job = new Job(JobKind::kGroup);
+NonnullRef<Job> Job::MakeGroupU(int number, Ref<HashItem> label, std::uintptr_t identity,
+                                Ref<Job> enclosing, Ref<List> known_commands) {
+  NonnullRef<Job> job = AdoptNonnullRef(new Job(JobKind::kGroup));
   job->number_ = static_cast<std::int16_t>(number);
-  if (label != nullptr) job->name_ = List::AsListU(AdoptRef(label));
+  if (label) job->name_ = List::AsListU(std::move(label));
   job->identity_ = identity;
-  job->enclosing_group_.Reset(enclosing);
-  if (known_commands != nullptr) job->known_commands_.Reset(known_commands);
+  job->enclosing_group_ = std::move(enclosing);
+  if (known_commands) job->known_commands_ = std::move(known_commands);
   return job;
 }
 
@@ -88,34 +88,33 @@ Item* Job::MCloneUTool() {
 
 namespace {
 
-Job* CopyU(Job* job) {
-  Ref<Job> old = AdoptRef(job);
-  return static_cast<Job*>(job->MCloneUTool());
+NonnullRef<Job> CopyU(const Ref<Job>& job) {
+  return AdoptNonnullRef(static_cast<Job*>(job->MCloneUTool()));
 }
 
 }  // namespace
 
-Job* Job::WithStateU(Job* job, int state) {
-  Job* copy = CopyU(job);
+NonnullRef<Job> Job::WithStateU(Ref<Job> job, int state) {
+  NonnullRef<Job> copy = CopyU(job);
   copy->state_ = static_cast<std::int16_t>(state);
   return copy;
 }
 
-Job* Job::WithFollowUpU(Job* job, Job* follow_up) {
-  Job* copy = CopyU(job);
-  copy->follow_up_.Reset(follow_up);
+NonnullRef<Job> Job::WithFollowUpU(Ref<Job> job, Ref<Job> follow_up) {
+  NonnullRef<Job> copy = CopyU(job);
+  copy->follow_up_ = std::move(follow_up);
   return copy;
 }
 
-Job* Job::WithEnclosingGroupU(Job* job, Job* group) {
-  Job* copy = CopyU(job);
-  copy->enclosing_group_.Reset(group);
+NonnullRef<Job> Job::WithEnclosingGroupU(Ref<Job> job, Ref<Job> group) {
+  NonnullRef<Job> copy = CopyU(job);
+  copy->enclosing_group_ = std::move(group);
   return copy;
 }
 
-Job* Job::WithKnownCommandsU(Job* job, List* known_commands) {
-  Job* copy = CopyU(job);
-  copy->known_commands_.Reset(known_commands);
+NonnullRef<Job> Job::WithKnownCommandsU(Ref<Job> job, Ref<List> known_commands) {
+  NonnullRef<Job> copy = CopyU(job);
+  copy->known_commands_ = std::move(known_commands);
   return copy;
 }
 
@@ -176,7 +175,7 @@ int ClipToChildI(Ref<Job>& job, const Bounds& rect) {
   if (job->kind() != JobKind::kDisplay) return 1;
   Ref<List> inside = ClipRegion(job->region(), rect);
   if (inside->empty()) return 0;
-  job = AdoptRef(Job::MakeDisplayU(inside.Release(), job.Release()));
+  job = Job::MakeDisplayU(std::move(inside), std::move(job));
   return 1;
 }
 

@@ -27,26 +27,27 @@ class Job final : public HashItem {
   static constexpr std::int16_t kConsumed = -1;
   static constexpr std::int16_t kNoKey = -1;
 
-  // --- Making (new jobs with count 0; counted arguments are taken over) ---
+  // --- Making ---
   // A pressed key: low = high = key, empty name, pending.
-  static Job* MakeKeyU(std::uint16_t key);
+  static NonnullRef<Job> MakeKeyU(std::uint16_t key);
   // A command's key range and label (a string item or a List of them; null is
   // the empty label). kNoKey in both ends: chosen by its label.
-  static Job* MakeKeyU(int low, int high, HashItem* label);
+  static NonnullRef<Job> MakeKeyU(int low, int high, Ref<HashItem> label);
   // "Boxed Job": repaint a whole pane or an area of a parent.
-  static Job* MakeBoxedU(List* region);
+  static NonnullRef<Job> MakeBoxedU(Ref<List> region);
   // "Display": the part of an outer display job handed to a child.
-  static Job* MakeDisplayU(List* region, Job* outer);
+  static NonnullRef<Job> MakeDisplayU(Ref<List> region, Ref<Job> outer);
   // "HELP": collects the commands of the wanted group (0: outside every group).
-  static Job* MakeMenuListingU(int wanted_group);
-  static Job* MakeGroupU(int number, HashItem* label, std::uintptr_t identity, Job* enclosing,
-                         List* known_commands);
+  static NonnullRef<Job> MakeMenuListingU(int wanted_group);
+  // Null label and known commands stand for empty lists.
+  static NonnullRef<Job> MakeGroupU(int number, Ref<HashItem> label, std::uintptr_t identity,
+                                    Ref<Job> enclosing, Ref<List> known_commands);
 
-  // Copies with one field replaced; the job (and the new value) are taken over.
-  static Job* WithStateU(Job* job, int state);
-  static Job* WithFollowUpU(Job* job, Job* follow_up);
-  static Job* WithEnclosingGroupU(Job* job, Job* group);
-  static Job* WithKnownCommandsU(Job* job, List* known_commands);
+  // Copies of a job (never null) with one field replaced.
+  static NonnullRef<Job> WithStateU(Ref<Job> job, int state);
+  static NonnullRef<Job> WithFollowUpU(Ref<Job> job, Ref<Job> follow_up);
+  static NonnullRef<Job> WithEnclosingGroupU(Ref<Job> job, Ref<Job> group);
+  static NonnullRef<Job> WithKnownCommandsU(Ref<Job> job, Ref<List> known_commands);
 
   // A copy of every field, with a reference added to each counted one.
   Item* MCloneUTool() override;

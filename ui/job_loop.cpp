@@ -179,7 +179,7 @@ int Pane::MLoopI(int self_contained) {
         key = key::kEsc;
       }
     }
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
+    Ref<Job> job = Job::MakeKeyU(key);
     HideCursor();
     result = MRunJobI(job);
     if (result == 0) result = MFollowUpI(job, self_contained);
@@ -198,8 +198,7 @@ int Pane::MFollowUpI(Ref<Job>& job, int self_contained) {
       continue;
     }
     if (self_contained == 0) {
-      Job* outward = Job::WithStateU(ShareRef(follow_up).Release(), follow_up->state() - 1);
-      job_ = AdoptRef(Job::WithFollowUpU(job_.NewRef(), outward));
+      job_ = Job::WithFollowUpU(job_, Job::WithStateU(ShareRef(follow_up), follow_up->state() - 1));
     }
     result = 3;
     break;

@@ -94,6 +94,6 @@ std::ostream& operator<<(std::ostream& out, const KeyName& name) {
   return out << name.text();
 }
 
-StringItem* KeyNameUStringItem(std::uint16_t key) {
-  return StringItem::MakeInternedU(KeyName(key).text()).ReleaseNonnull();
+NonnullRef<StringItem> KeyNameUStringItem(std::uint16_t key) {
+  return StringItem::MakeInternedU(KeyName(key).text());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "core/ref.h"
 #include "platform/mouse.h"
 
 class StringItem;
@@ -43,4 +44,4 @@ class KeyName {
 std::ostream& operator<<(std::ostream& out, const KeyName& name);
 
 // The name as a new string item.
-StringItem* KeyNameUStringItem(std::uint16_t key);
+NonnullRef<StringItem> KeyNameUStringItem(std::uint16_t key);

@@ -13,7 +13,7 @@ HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, LayoutMode 
                          HashItem* extra) {
   TextBox box(static_cast<XYKey*>(size)->value(), mode);
   LayOutGuardedV(tool, &box, item, extra);
-  return box.FinishUTextBlock();
+  return box.FinishUTextBlock().ReleaseNonnull();
 }
 
 }  // namespace
@@ -22,32 +22,30 @@ void InstallLayoutComputerV() {
   SetLayoutComputer(ComputeLayoutU);
 }
 
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size, LayoutMode mode,
-                            HashItem* extra) {
+NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size,
+                                       LayoutMode mode, HashItem* extra) {
   if (tool == nullptr) tool = DefaultPTool();
-  return static_cast<TextBlock*>(
-      LookUpLayoutUHashItem(tool, item, const_cast<XYKey*>(size), mode, extra));
+  return AdoptNonnullRef(static_cast<TextBlock*>(
+      LookUpLayoutUHashItem(tool, item, const_cast<XYKey*>(size), mode, extra)));
 }
 
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode, HashItem* extra) {
+NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode,
+                                       HashItem* extra) {
   return LayOutUTextBlock(tool, item, XYKey::Make(size).get(), mode, extra);
 }
 
 XY BlockSizeUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, extra));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, extra);
   return XY(block->width(), block->height());
 }
 
 int BlockHeightI(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra);
   return block->height();
 }
 
 XY EndPositionUXY(Tool* tool, HashItem* item, XY size, HashItem* extra) {
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra);
   return XY(block->end_column(), block->end_row());
 }
 
@@ -63,8 +61,7 @@ void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& regi
 
 void DrawBlockV(Tool* tool, HashItem* item, Pane* pane, int x, int y, XY size, Ref<List>& region,
                 int centre, HashItem* extra) {
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kDrawLayout, extra);
   if (centre != 0) x += (size.x() - block->width()) / 2;
   PutBlockV(block.get(), pane, x, y, region);
 }

@@ -4,10 +4,10 @@
 #include "core/layout_lookup.h"
 #include "core/list.h"
 #include "core/ref.h"
+#include "ui/text_block.h"
 #include "ui/xy.h"
 
 class Pane;
-class TextBlock;
 class Tool;
 
 // Laying items out into text blocks through their tools, memoised by the layout
@@ -22,10 +22,10 @@ void InstallLayoutComputerV();
 // The block: a text box of the size and mode, written by the tool's
 // MLayOutItemV (the extra key is its decoration), finished. A caller that lays
 // out many items at one size keeps the size's key.
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode,
-                            HashItem* extra = nullptr);
-TextBlock* LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size, LayoutMode mode,
-                            HashItem* extra = nullptr);
+NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode,
+                                       HashItem* extra = nullptr);
+NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size,
+                                       LayoutMode mode, HashItem* extra = nullptr);
 // The measure-mode block's (width, height).
 XY BlockSizeUXY(Tool* tool, HashItem* item, XY size, HashItem* extra = nullptr);
 // The draw-mode block's height.

@@ -156,8 +156,7 @@ void LineEditPane::OfferCommandsV() {
     const Job* j = job();
     const bool del_byte = j->kind() == JobKind::kKey && j->low() == 127;
     if (!del_byte) {
-      const int ch =
-          MOfferRangeI(32, 255, StringItem::MakeInternedU("Text Character").ReleaseNonnull());
+      const int ch = MOfferRangeI(32, 255, StringItem::MakeInternedU("Text Character"));
       if (ch != 0) MEditV(0, overstrike_, ch);
     }
     if (MOfferI(key::kDel, "Delete") != 0) MEditV(0, 1, 0);

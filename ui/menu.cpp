@@ -12,20 +12,16 @@ namespace {
 
 MenuRunnerFn menu_runner = nullptr;
 
-int RunMenuI(Pane* opener, MenuTool* tool, List* entries, List* title) {
+int RunMenuI(Pane* opener, NonnullRef<MenuTool> tool, List* entries, List* title) {
   if (menu_runner == nullptr) FatalError("Package not ready!\n");
-  return menu_runner(opener, tool, entries, title);
-}
-
-HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text).ReleaseNonnull();
+  return menu_runner(opener, std::move(tool), entries, title);
 }
 
 }  // namespace
 
-MenuTool::MenuTool(Pane* content, List* path, int depth)
+MenuTool::MenuTool(Pane* content, Ref<List> path, int depth)
     : content_(content),
-      path_(path != nullptr ? AdoptRef(path) : List::EmptyU()),
+      path_(path ? std::move(path) : List::EmptyU()),
       depth_(static_cast<std::int16_t>(depth)) {}
 
 MenuTool::~MenuTool() = default;
@@ -41,7 +37,7 @@ int MenuTool::UnequalI(Item* a, Item* b) {
 }
 
 Tool* MenuTool::MCloneUTool() {
-  auto* copy = new MenuTool(content_, path_.NewRef(), depth_);
+  auto* copy = new MenuTool(content_, path_, depth_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
@@ -54,24 +50,24 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
   auto* entry = dynamic_cast<Job*>(item);
   if (entry == nullptr) return nullptr;
   if (entry->kind() == JobKind::kKey) {
-    List* label = List::ConcatenateU(AdoptRef(TextU("Execute->")), path_, ShareRef(entry->name()))
-                      .ReleaseNonnull();
-    if (pane->MOfferLabelI(key::kEnter, label) != 0) {
+    Ref<List> label =
+        List::ConcatenateU(StringItem::MakeInternedU("Execute->"), path_, ShareRef(entry->name()));
+    if (pane->MOfferLabelI(key::kEnter, std::move(label)) != 0) {
       // One more than the menus open outside this one: each loop passes it
       // out one step lower, and the last delivers it like a pressed key.
-      Job* chosen = Job::WithStateU(ShareRef(entry).Release(), depth_ + 1);
-      Ref<Job> with = AdoptRef(Job::WithFollowUpU(ShareRef(pane->job()).Release(), chosen));
+      Ref<Job> with =
+          Job::WithFollowUpU(ShareRef(pane->job()), Job::WithStateU(ShareRef(entry), depth_ + 1));
       pane->MSetJobV(with.get());
     }
   } else if (entry->kind() == JobKind::kGroup) {
-    List* label = List::ConcatenateU(AdoptRef(TextU("Submenu")), path_, ShareRef(entry->name()))
-                      .ReleaseNonnull();
-    if (pane->MOfferLabelI(key::kEnter, label) != 0) {
-      Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(entry->number()));
+    Ref<List> label =
+        List::ConcatenateU(StringItem::MakeInternedU("Submenu"), path_, ShareRef(entry->name()));
+    if (pane->MOfferLabelI(key::kEnter, std::move(label)) != 0) {
+      Ref<Job> listing = Job::MakeMenuListingU(entry->number());
       content_->MRunJobI(listing);
       Ref<List> title = List::AppendU(path_, ShareRef(entry->name()));
-      auto* tool = new MenuTool(content_, title.NewRef(), depth_ + 1);
-      RunMenuI(pane, tool, listing->entries(), title.get());
+      RunMenuI(pane, AdoptNonnullRef(new MenuTool(content_, title, depth_ + 1)), listing->entries(),
+               title.get());
     }
   }
   return nullptr;
@@ -80,13 +76,12 @@ HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
 int MOpenMenuI(BoxPane* box) {
   box->MSetAnchorV(box->hint_line()->bounds());
   Pane* content = box->content();
-  Ref<Job> listing = AdoptRef(Job::MakeMenuListingU(0));
+  Ref<Job> listing = Job::MakeMenuListingU(0);
   content->MSetJobV(listing.get());
   content->MDeliverI();
   Ref<Job> collected = ShareRef(content->job());
-  auto* tool = new MenuTool(
-      content, box->heading() != nullptr ? ShareRef(box->heading()).Release() : nullptr, 0);
-  return RunMenuI(box, tool, collected->entries(), box->heading());
+  return RunMenuI(box, AdoptNonnullRef(new MenuTool(content, ShareRef(box->heading()), 0)),
+                  collected->entries(), box->heading());
 }
 
 void SetMenuRunner(MenuRunnerFn runner) {

@@ -14,9 +14,9 @@ class Pane;
 // follow-up through every open menu), a group opens its submenu.
 class MenuTool final : public Tool {
  public:
-  // The path (the menu's heading elements) is taken over. The content pane is
+  // The path holds the menu's heading elements (null: none). The content pane is
   // not counted: the menu lives inside one of its handler calls.
-  MenuTool(Pane* content, List* path, int depth);
+  MenuTool(Pane* content, Ref<List> path, int depth);
   ~MenuTool() override;
 
   UnequalFn MGetUnequalPFI() override;
@@ -42,9 +42,9 @@ class MenuTool final : public Tool {
 // result.
 int MOpenMenuI(BoxPane* box);
 
-// Shows a menu over the entries (looked at) with the tool (taken over) and the title
-// (looked at) until it closes; the pane that opened it takes the menu's processed job,
-// which carries a chosen command. The loop's result. The browse layer's boxed list is
-// the menu; it is installed at start-up, and opening a menu before that is fatal.
-using MenuRunnerFn = int (*)(Pane* opener, MenuTool* tool, List* entries, List* title);
+// Shows a menu over the entries with the tool and the title until it closes; the pane that opened
+// it takes the menu's processed job, which carries a chosen command. The loop's result. The browse
+// layer's boxed list is the menu; it is installed at start-up, and opening a menu before that is
+// fatal.
+using MenuRunnerFn = int (*)(Pane* opener, NonnullRef<MenuTool> tool, List* entries, List* title);
 void SetMenuRunner(MenuRunnerFn runner);

@@ -52,7 +52,7 @@ NoticePane::NoticePane(Pane* parent, const char* message)
     : Pane(parent),
       inner_rect_(Bounds::Of(0, 0, -1, -1)),
       inner_size_(XY(0, 0)),
-      box_(new BoxPane(this, static_cast<HashItem*>(nullptr), nullptr, BoxPane::Style::kPlain)),
+      box_(new BoxPane(this, Ref<HashItem>(), nullptr, BoxPane::Style::kPlain)),
       text_(StringItem::MakeCopyU(message != nullptr ? message : "")),
       tool_(AdoptRef(new CentredStringTool)) {
   if (message == nullptr) return;

@@ -47,16 +47,16 @@ int Pane::MOfferI(int key, const char* label) {
       !InsideI(job_.get(), key, key)) {
     return 0;
   }
-  return MOfferRangeI(
-      key, key, label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr);
+  Ref<HashItem> item;
+  if (label != nullptr) item = StringItem::MakeInternedU(label);
+  return MOfferRangeI(key, key, std::move(item));
 }
 
-int Pane::MOfferLabelI(int key, HashItem* label) {
-  return MOfferRangeI(key, key, label);
+int Pane::MOfferLabelI(int key, Ref<HashItem> label) {
+  return MOfferRangeI(key, key, std::move(label));
 }
 
-int Pane::MOfferRangeI(int low, int high, HashItem* label) {
-  Ref<HashItem> owned_label = AdoptRef(label);
+int Pane::MOfferRangeI(int low, int high, Ref<HashItem> label) {
   if (!Offerable(job_.get())) return 0;
   Job* job = job_.get();
   if (job->kind() == JobKind::kKey) {
@@ -66,16 +66,16 @@ int Pane::MOfferRangeI(int low, int high, HashItem* label) {
     if (job->low() != Job::kNoKey) {
       taken = InsideI(job, low, high);
     } else {
-      Ref<Job> c = AdoptRef(Job::MakeKeyU(low, high, owned_label.Release()));
+      Ref<Job> c = Job::MakeKeyU(low, high, std::move(label));
       taken = Job::OrderI(job, c.get()) == 0;
     }
     if (!taken) return 0;
     const int result = job->low() == job->high() ? job->low() : -1;
-    job_ = AdoptRef(Job::WithStateU(job_.Release(), Job::kConsumed));
+    job_ = Job::WithStateU(std::move(job_), Job::kConsumed);
     // A result of 0 would read as "not taken"; no command has key 0.
     return result != 0 ? result : -1;
   }
-  Ref<Job> c = AdoptRef(Job::MakeKeyU(low, high, owned_label.Release()));
+  Ref<Job> c = Job::MakeKeyU(low, high, std::move(label));
   bool found;
   const std::int32_t at = FindCommandI(job->known_commands(), c.get(), &found);
   if (!found) {
@@ -93,7 +93,7 @@ int Pane::MGroupI(const char* label, std::uintptr_t identity) {
   if (group != nullptr && group->identity() == identity) {
     Ref<Job> closed = ShareRef(group);
     Job* outer = closed->enclosing_group();
-    job_ = AdoptRef(Job::WithEnclosingGroupU(job_.Release(), ShareRef(outer).Release()));
+    job_ = Job::WithEnclosingGroupU(std::move(job_), ShareRef(outer));
     job = job_.get();
     if (job->kind() == JobKind::kMenuListing && job->wanted_group() == GroupNumberI(job) &&
         job->known_commands()->count() > closed->known_commands()->count()) {
@@ -102,10 +102,11 @@ int Pane::MGroupI(const char* label, std::uintptr_t identity) {
     return 0;
   }
   const int number = job->NextGroupNumberI();
-  HashItem* name = label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr;
-  Job* opened = Job::MakeGroupU(number, name, identity, ShareRef(group).Release(),
-                                ShareRef(job->known_commands()).Release());
-  job_ = AdoptRef(Job::WithEnclosingGroupU(job_.Release(), opened));
+  Ref<HashItem> name;
+  if (label != nullptr) name = StringItem::MakeInternedU(label);
+  Ref<Job> opened = Job::MakeGroupU(number, std::move(name), identity, ShareRef(group),
+                                    ShareRef(job->known_commands()));
+  job_ = Job::WithEnclosingGroupU(std::move(job_), std::move(opened));
   return 1;
 }
 

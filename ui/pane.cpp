@@ -222,14 +222,14 @@ void Pane::MShowV() {
   if (rect_.x2 < 0) return;
   visibility_ = Visibility::kVisible;
   Ref<List> whole = RegionOf(Bounds::Of(0, 0, width() - 1, height() - 1));
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(whole.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(whole));
   MRunJobI(job);
 }
 
 void Pane::MHideV() {
   if (!visible() || parent_ == nullptr) return;
   visibility_ = Visibility::kHidden;
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(RegionOf(bounds()).Release()));
+  Ref<Job> job = Job::MakeBoxedU(RegionOf(bounds()));
   parent_->MRunJobI(job);
 }
 
@@ -240,7 +240,7 @@ void Pane::MRefitV() {
   const Bounds new_place = bounds();
   Ref<List> region = RegionOf(new_place);
   SubtractIntoRegion(region, old_place, new_place);
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(region.Release()));
+  Ref<Job> job = Job::MakeBoxedU(std::move(region));
   parent_->MRunJobI(job);
 }
 

@@ -132,9 +132,9 @@ class Pane : public HashItem {
   // The key, or -1 when the job held a range or no key (chosen from a menu);
   // 0 when not taken. A null label is the empty one.
   int MOfferI(int key, const char* label);
-  // The label (a string item or a List of them) is taken over.
-  int MOfferLabelI(int key, HashItem* label);
-  int MOfferRangeI(int low, int high, HashItem* label);
+  // The label is a string item or a List of them.
+  int MOfferLabelI(int key, Ref<HashItem> label);
+  int MOfferRangeI(int low, int high, Ref<HashItem> label);
   // Opens a group (1) unless the job's enclosing group has this identity, which
   // it closes (0). An OfferGroup calls it as it begins and ends.
   int MGroupI(const char* label, std::uintptr_t identity);

@@ -53,7 +53,7 @@ void StartScreenV() {
   s.colour = Colours().default_pair.Attribute();
   console.Clear(s.colour);
   console.SetCursor(0, 0, CursorShape::kNone);
-  s.idle_job = AdoptRef(Job::WithStateU(Job::MakeKeyU(0), Job::kConsumed));
+  s.idle_job = Job::WithStateU(Job::MakeKeyU(0), Job::kConsumed);
   s.spare = AdoptRef(new Rect(0, 0, 0, 0));
   s.cells.assign(static_cast<std::size_t>(console.Columns()) * console.Rows(), Cell{});
   s.anchor = Bounds::Of(0, 0, 0, 0);

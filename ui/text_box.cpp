@@ -213,9 +213,10 @@ int TextBoxBuffer::UsedHeight() {
   return used_height_;
 }
 
-TextBlock* TextBoxBuffer::FinishUTextBlock() {
+NonnullRef<TextBlock> TextBoxBuffer::FinishUTextBlock() {
   Flush();
-  return new TextBlock(used_width_, used_height_, cells_.data(), columns_, end_column_, end_row_);
+  return AdoptNonnullRef(
+      new TextBlock(used_width_, used_height_, cells_.data(), columns_, end_column_, end_row_));
 }
 
 TextBox::TextBox(int width, int height, LayoutMode mode)

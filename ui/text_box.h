@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/layout_lookup.h"
+#include "core/ref.h"
 #include "core/tool.h"
+#include "ui/text_block.h"
 #include "ui/xy.h"
-
-class TextBlock;
 
 // The layout mode (LayoutMode) decides how wide a finished block is: as wide as
 // its longest line (LayoutMode::kMeasureLayout), or as wide as the size it was laid out in
@@ -36,7 +36,7 @@ class TextBoxBuffer : public std::streambuf {
   int Row();
   int UsedWidth();
   int UsedHeight();
-  TextBlock* FinishUTextBlock();
+  NonnullRef<TextBlock> FinishUTextBlock();
 
  private:
   // Runs the wrapping rules over what was written since the last run. With a
@@ -108,5 +108,5 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   int UsedHeight() { return TextBoxBuffer::UsedHeight(); }
   XY UsedSizeUXY();
   // The used part of the grid as a new block.
-  TextBlock* FinishUTextBlock() { return TextBoxBuffer::FinishUTextBlock(); }
+  NonnullRef<TextBlock> FinishUTextBlock() { return TextBoxBuffer::FinishUTextBlock(); }
 };

@@ -7,30 +7,30 @@
 
 namespace {
 
-HashItem* TextU(const char* text) {
-  return StringItem::MakeInternedU(text != nullptr ? text : "").ReleaseNonnull();
+NonnullRef<StringItem> TextU(const char* text) {
+  return StringItem::MakeInternedU(text != nullptr ? text : "");
 }
 
 }  // namespace
 
-Tool* TextPane::DefaultUTool() {
-  return ListTool::MakePlainU(nullptr, " ", 0);
+NonnullRef<Tool> TextPane::DefaultUTool() {
+  return AdoptNonnullRef<Tool>(ListTool::MakePlainU(nullptr, " ", 0));
 }
 
 TextPane::TextPane(Pane* parent, const char* text) : TextPane(parent, TextU(text), nullptr) {}
 
-TextPane::TextPane(Pane* parent, HashItem* text, Tool* tool)
+TextPane::TextPane(Pane* parent, Ref<HashItem> text, Ref<Tool> tool)
     : Pane(parent),
-      text_(text != nullptr ? AdoptRef(text) : Ref<HashItem>(List::EmptyU())),
-      tool_(AdoptRef(tool != nullptr ? tool : DefaultUTool())),
+      text_(text ? std::move(text) : Ref<HashItem>(List::EmptyU())),
+      tool_(tool ? std::move(tool) : Ref<Tool>(DefaultUTool())),
       inner_rect_(Bounds::Of(0, 0, -1, -1)),
       inner_size_(XY(0, 0)) {}
 
 TextPane::~TextPane() = default;
 
 void TextPane::SetTextV(const char* text) {
-  text_.Reset(TextU(text));
-  tool_.Reset(DefaultUTool());
+  text_ = TextU(text);
+  tool_ = DefaultUTool();
 }
 
 void TextPane::MSetRectV(int x1, int y1, int x2, int y2) {

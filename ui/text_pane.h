@@ -11,8 +11,8 @@ class TextPane : public Pane {
  public:
   // A text (null: the empty text) with the default layout tool.
   TextPane(Pane* parent, const char* text);
-  // The item (null: the empty List) and tool (null: the default) are taken over.
-  TextPane(Pane* parent, HashItem* text, Tool* tool);
+  // A null item is the empty List, a null tool the default.
+  TextPane(Pane* parent, Ref<HashItem> text, Ref<Tool> tool);
   ~TextPane() override;
 
   void MSetRectV(int x1, int y1, int x2, int y2) override;
@@ -37,7 +37,7 @@ class TextPane : public Pane {
 
   // A List's elements one after another with a blank between them, a nested
   // List in its printed form, other items as they print.
-  static Tool* DefaultUTool();
+  static NonnullRef<Tool> DefaultUTool();
 
  private:
   std::int16_t horizontal_margin_ = 1;

@@ -398,7 +398,7 @@ TEST_F(CommandDialogTest, ChangeFileMaskTakesTheMaskInUpperCase) {
 // Alt-P belongs to the path line only: not offered while a list has the focus.
 TEST_F(CommandDialogTest, PathPickerIsOfferedOnThePathLineOnly) {
   auto offers_picker = [this] {
-    Ref<Job> job = AdoptRef(Job::MakeMenuListingU(0));
+    Ref<Job> job = Job::MakeMenuListingU(0);
     viewer_->MRunJobI(job);
     ListWalk walk(job->entries());
     while (HashItem* entry = walk.NextP()) {

@@ -20,7 +20,7 @@ namespace lists_viewer_test {
 // The menu entries a pane offers for the current state: its commands and groups
 // outside every group (group 0), or those of one group.
 std::vector<std::string> MenuEntries(Pane& pane, int group) {
-  Ref<Job> job = AdoptRef(Job::MakeMenuListingU(group));
+  Ref<Job> job = Job::MakeMenuListingU(group);
   pane.MRunJobI(job);
   std::vector<std::string> entries;
   ListWalk walk(job->entries());
@@ -34,7 +34,7 @@ std::vector<std::string> MenuEntries(Pane& pane, int group) {
 
 // The number of the group with the label among the top-level entries, or 0.
 int GroupNumber(Pane& pane, const std::string& label) {
-  Ref<Job> job = AdoptRef(Job::MakeMenuListingU(0));
+  Ref<Job> job = Job::MakeMenuListingU(0);
   pane.MRunJobI(job);
   ListWalk walk(job->entries());
   while (HashItem* entry = walk.NextP()) {

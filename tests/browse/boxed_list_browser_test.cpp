@@ -38,14 +38,15 @@ class BoxedListBrowserTest : public ScreenTest {
   }
 
   void Open(const std::vector<std::string>& texts) {
-    browser_ = new BoxedListBrowser(nullptr, new ListCursor(ListOfU(texts), new StringTool, 1),
+    browser_ = new BoxedListBrowser(nullptr,
+                                    std::make_unique<ListCursor>(ListOfU(texts), new StringTool, 1),
                                     "Fruit", BoxPane::Style::kWindow, 0);
     browser_->MFitV();
     browser_->MShowV();
   }
 
   int Press(std::uint16_t key, bool* taken) {
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
+    Ref<Job> job = Job::MakeKeyU(key);
     const int result = browser_->MRunJobI(job);
     *taken = !job->pending();
     return result;

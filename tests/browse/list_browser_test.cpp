@@ -69,7 +69,7 @@ class ListBrowserTest : public ScreenTest {
   // A browser over the texts covering the screen, shown, with searching on or off.
   void Open(const std::vector<std::string>& texts, bool searching = false) {
     HashItem* list = BuildU(texts, 0, texts.size());
-    browser_ = new ListBrowser(nullptr, new ListCursor(list, new StringTool, 1), 0);
+    browser_ = new ListBrowser(nullptr, std::make_unique<ListCursor>(list, new StringTool, 1), 0);
     if (searching) browser_->MSetSearchStringV("");
     browser_->MFillParentV();
     browser_->MShowV();
@@ -77,7 +77,7 @@ class ListBrowserTest : public ScreenTest {
 
   // Hands the browser one key job; true when the browser took it.
   bool Press(std::uint16_t key) {
-    Ref<Job> job = AdoptRef(Job::MakeKeyU(key));
+    Ref<Job> job = Job::MakeKeyU(key);
     browser_->MRunJobI(job);
     return !job->pending();
   }
@@ -284,7 +284,7 @@ class ReplacingTool : public StringTool {
     Job* job = pane->job();
     if (job->kind() != JobKind::kKey || !job->pending() || job->low() != key::kF1 + 1)
       return nullptr;
-    Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job).Release(), Job::kConsumed));
+    Ref<Job> taken = Job::WithStateU(ShareRef(job), Job::kConsumed);
     pane->MSetJobV(taken.get());
     return StringItem::MakeInternedU("CHANGED").ReleaseNonnull();
   }
@@ -292,7 +292,8 @@ class ReplacingTool : public StringTool {
 
 TEST_F(ListBrowserTest, TheItemCommandReplacesTheCurrentItem) {
   browser_ = new ListBrowser(
-      nullptr, new ListCursor(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1), 0);
+      nullptr, std::make_unique<ListCursor>(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1),
+      0);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_TRUE(Press(key::kDown));
@@ -324,8 +325,8 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
 }
 
 TEST_F(ListBrowserTest, CentredItemsStandInTheMiddle) {
-  browser_ =
-      new ListBrowser(nullptr, new ListCursor(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
+  browser_ = new ListBrowser(
+      nullptr, std::make_unique<ListCursor>(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_EQ(Row(0, 39, 2), "ab");
@@ -445,7 +446,7 @@ class BrowserMenuTest : public SearchTest {
  protected:
   // The entries a menu listing of the group records, as a menu shows them.
   std::vector<std::string> Listed(int group) {
-    Ref<Job> job = AdoptRef(Job::MakeMenuListingU(group));
+    Ref<Job> job = Job::MakeMenuListingU(group);
     browser_->MRunJobI(job);
     listing_ = job;
     std::vector<std::string> shown;
@@ -495,8 +496,7 @@ TEST_F(BrowserMenuTest, AddStringCharacterChosenFromAMenuSearchesForA) {
   Type("c");
   ASSERT_EQ(Index(), 2);
   EXPECT_TRUE(Press(21));  // Ctrl-U
-  Ref<Job> chosen = AdoptRef(
-      Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull()));
+  Ref<Job> chosen = Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character"));
   browser_->MRunJobI(chosen);
   EXPECT_FALSE(chosen->pending());
   EXPECT_EQ(Search(), "A");

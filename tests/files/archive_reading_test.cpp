@@ -211,7 +211,7 @@ TEST_F(ArchiveReadingTest, AMemberIsExtractedOnceIntoATemporaryFile) {
   MakeArchive("ZIP");
   ASSERT_FALSE(HasFatalFailure());
   Ref<PathName> member = Path("T:\\X.ZIP\\DOCS\\A B.TXT");
-  Ref<LocalFile> local = AdoptRef(MLocalizeULocalFile(member.get(), 0));
+  Ref<LocalFile> local = MLocalizeULocalFile(member.get(), 0);
   ASSERT_TRUE(local);
   const std::string temp_dir = MGetTempDirPChar();
   std::string text = local->path_text();
@@ -220,12 +220,12 @@ TEST_F(ArchiveReadingTest, AMemberIsExtractedOnceIntoATemporaryFile) {
   EXPECT_EQ(local->delete_on_release(), 1);
 
   // Remembered while the archive stays as it was: not extracted again.
-  EXPECT_EQ(AdoptRef(MLocalizeULocalFile(member.get(), 0)), local);
+  EXPECT_EQ(MLocalizeULocalFile(member.get(), 0), local);
 
   // A changed archive is read again, into a new temporary file.
   tree_.File("src/docs/a b.txt", "changed\n");
   Make("zip -q -0 ../X.ZIP 'docs/a b.txt'");
-  Ref<LocalFile> again = AdoptRef(MLocalizeULocalFile(member.get(), 0));
+  Ref<LocalFile> again = MLocalizeULocalFile(member.get(), 0);
   ASSERT_TRUE(again);
   EXPECT_NE(again, local);
   EXPECT_EQ(Contents("T:\\X.ZIP\\DOCS\\A B.TXT"), "changed\n");
@@ -237,14 +237,14 @@ TEST_F(ArchiveReadingTest, AMemberIsExtractedOnceIntoATemporaryFile) {
 
   // Forgotten, the member is extracted again.
   EXPECT_EQ(MLocalizeULocalFile(member.get(), 1), nullptr);
-  EXPECT_NE(AdoptRef(MLocalizeULocalFile(member.get(), 0)), again);
+  EXPECT_NE(MLocalizeULocalFile(member.get(), 0), again);
 }
 
 // A member named like one of QIM's temporary files must not replace that file.
 TEST_F(ArchiveReadingTest, AMemberCannotReplaceATemporaryFile) {
   MakeArchive("ZIP");
   ASSERT_FALSE(HasFatalFailure());
-  Ref<LocalFile> listing = AdoptRef(MLocalizeULocalFile(Path("T:\\X.ZIP").get(), 0));
+  Ref<LocalFile> listing = MLocalizeULocalFile(Path("T:\\X.ZIP").get(), 0);
   ASSERT_TRUE(listing);
   std::string text = listing->path_text();
   std::string name = text.substr(text.rfind('\\') + 1);
@@ -261,11 +261,11 @@ TEST_F(ArchiveReadingTest, ASubdirectoryWithoutMembersIsAskedForAgain) {
   MakeArchive("ZIP");
   ASSERT_FALSE(HasFatalFailure());
   Ref<PathName> archive = Path("T:\\X.ZIP");
-  Ref<LocalFile> before = AdoptRef(MLocalizeULocalFile(archive.get(), 0));
-  EXPECT_EQ(AdoptRef(MLocalizeULocalFile(archive.get(), 0)), before);
+  Ref<LocalFile> before = MLocalizeULocalFile(archive.get(), 0);
+  EXPECT_EQ(MLocalizeULocalFile(archive.get(), 0), before);
   EXPECT_EQ(Names(Read("T:\\X.ZIP\\OTHER").get()), "<unreadable>");
   // The listing was dropped: the archiver lists the unchanged archive again.
-  Ref<LocalFile> after = AdoptRef(MLocalizeULocalFile(archive.get(), 0));
+  Ref<LocalFile> after = MLocalizeULocalFile(archive.get(), 0);
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);
   // The archive changes; a listing kept from before would not show the new directory.

@@ -250,7 +250,7 @@ int RenameOne(const std::string& root) {
 // Steps through a file's lines as the viewer does, forward and back; fails when the file
 // cannot be opened or the lines do not make up the file without a report.
 int ViewFile(const std::string& root) {
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(Path(root + "\\A\\BIG.DAT").get(), 0));
+  Ref<OpenFile> file = MOpenUOpenFile(Path(root + "\\A\\BIG.DAT").get(), 0);
   if (!file) return 1;
   std::string shown;
   {
@@ -286,8 +286,7 @@ TEST_F(FaultSweepTest, EveryFailedCallIsReportedAndLeavesEveryFileIntact) {
          int result = MCopyEntriesI(Path(root + "\\ARC.LZH").get(), Path(root + "\\OUT").get(),
                                     "*.*", Notices::kShow);
          if (result != 0) return result;
-         Ref<OpenFile> member =
-             AdoptRef(MOpenUOpenFile(Path(root + "\\ARC.LZH\\SUB\\C.TXT").get(), 0));
+         Ref<OpenFile> member = MOpenUOpenFile(Path(root + "\\ARC.LZH\\SUB\\C.TXT").get(), 0);
          return member ? 0 : 1;
        },
        {"out"},

@@ -137,14 +137,14 @@ TEST_F(FileReaderTest, BlocksAreReadOnceWhileCached) {
   EXPECT_EQ(ReadForward(again), pattern_.substr(600, 600));
   EXPECT_EQ(counter.calls(), 4);
 
-  Ref<FileBlock> block = AdoptRef(MGetBlockUFileBlock(1535, file.get()));
+  Ref<FileBlock> block = MGetBlockUFileBlock(1535, file.get());
   ASSERT_TRUE(block);
   EXPECT_EQ(block->start(), 1024);
   EXPECT_EQ(block->end(), 1536);
-  Ref<FileBlock> last = AdoptRef(MGetBlockUFileBlock(1540, file.get()));
+  Ref<FileBlock> last = MGetBlockUFileBlock(1540, file.get());
   EXPECT_EQ(last->start(), 1536);
   EXPECT_EQ(last->end(), 1543);
-  EXPECT_EQ(Ref<FileBlock>(AdoptRef(MGetBlockUFileBlock(-5, file.get())))->start(), 0);
+  EXPECT_EQ(MGetBlockUFileBlock(-5, file.get())->start(), 0);
 }
 
 TEST_F(FileReaderTest, AFailedReadIsReportedOnceAndEndsTheData) {

@@ -56,7 +56,7 @@ inline Ref<PathName> Path(std::string_view text) {
 }
 
 inline Ref<OpenFile> Open(std::string_view text) {
-  return AdoptRef(MOpenUOpenFile(Path(text).get(), 0));
+  return MOpenUOpenFile(Path(text).get(), 0);
 }
 
 // The bytes a reader delivers forward from its position, or backward (in the order read).

@@ -112,8 +112,8 @@ TEST_F(OpenFileTest, AnUnchangedSettledFileStaysOpen) {
 }
 
 TEST_F(OpenFileTest, CreateWritesAFileThatIsNotCached) {
-  Ref<LocalFile> local = AdoptRef(LocalFile::MakeU("T:\\NEW.TXT", 0));
-  Ref<OpenFile> created = AdoptRef(MCreateUOpenFile(local.get()));
+  Ref<LocalFile> local = LocalFile::MakeU("T:\\NEW.TXT", 0);
+  Ref<OpenFile> created = MCreateUOpenFile(local.get());
   ASSERT_TRUE(created);
   EXPECT_EQ(created->size(), 0);
   EXPECT_EQ(created->MWriteI("written\n", 8), 0);
@@ -123,8 +123,8 @@ TEST_F(OpenFileTest, CreateWritesAFileThatIsNotCached) {
   ASSERT_TRUE(read);
   EXPECT_EQ(Contents(read.get()), "written\n");
 
-  Ref<LocalFile> nowhere = AdoptRef(LocalFile::MakeU("T:\\NO\\SUCH\\DIR.TXT", 0));
-  EXPECT_FALSE(AdoptRef(MCreateUOpenFile(nowhere.get())));
+  Ref<LocalFile> nowhere = LocalFile::MakeU("T:\\NO\\SUCH\\DIR.TXT", 0);
+  EXPECT_FALSE(MCreateUOpenFile(nowhere.get()));
   ASSERT_EQ(ReportRecorder::reports().size(), 1u);
   EXPECT_EQ(ReportRecorder::reports()[0].message, "open()");
 }
@@ -172,10 +172,10 @@ TEST_F(OpenFileTest, RunningOutOfHandlesRecyclesCachedFiles) {
 }
 
 TEST_F(OpenFileTest, LocalFilesAreOnePerPath) {
-  Ref<LocalFile> a = AdoptRef(LocalFile::MakeU("T:\\SAME.TXT", 0));
-  Ref<LocalFile> b = AdoptRef(MMakeULocalFile(Path("t:\\same.txt").get()));
+  Ref<LocalFile> a = LocalFile::MakeU("T:\\SAME.TXT", 0);
+  Ref<LocalFile> b = MMakeULocalFile(Path("t:\\same.txt").get());
   EXPECT_EQ(a.get(), b.get());
-  Ref<LocalFile> other = AdoptRef(LocalFile::MakeU("T:\\OTHER.TXT", 0));
+  Ref<LocalFile> other = LocalFile::MakeU("T:\\OTHER.TXT", 0);
   EXPECT_NE(a.get(), other.get());
 }
 

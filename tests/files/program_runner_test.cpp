@@ -34,7 +34,7 @@ std::vector<ShownOutput> shown_outputs;
 std::vector<std::string> running_notices;  // "<down>" when taken down
 
 void RecordOutput(PathName* output, const char* title, const char* heading) {
-  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(output, 0));
+  Ref<OpenFile> file = MOpenUOpenFile(output, 0);
   std::string text = "<cannot open>";
   if (file) {
     FileReader reader(file.get());
@@ -48,7 +48,7 @@ void RecordNotice(const char* text) {
 }
 
 std::string Captured(LocalFile* file) {
-  Ref<OpenFile> open = AdoptRef(MOpenUOpenFile(Path(file->path_text()).get(), 0));
+  Ref<OpenFile> open = MOpenUOpenFile(Path(file->path_text()).get(), 0);
   if (!open) return "<cannot open>";
   FileReader reader(open.get());
   return ReadForward(reader);
@@ -63,7 +63,7 @@ class ProgramRunnerTest : public FilesTest {
     SetRunningNotice(RecordNotice);
     tree_.Dir("work");
     tree_.File("bin/prog", "#!/bin/sh\necho \"prog $*\"\n", 0755);
-    output_ = AdoptRef(MMakeTempULocalFile());
+    output_ = MMakeTempULocalFile();
     ASSERT_TRUE(output_);
   }
   void TearDown() override {

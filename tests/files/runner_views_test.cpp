@@ -32,7 +32,7 @@ class RunnerViewsTest : public ViewerTest {
 };
 
 TEST_F(RunnerViewsTest, AFailedProgramsOutputIsViewedUnderItsHeading) {
-  Ref<LocalFile> output = AdoptRef(MMakeTempULocalFile());
+  Ref<LocalFile> output = MMakeTempULocalFile();
   ASSERT_TRUE(output);
   std::vector<std::string> command = {"sh", "-c",
                                       "echo fir\"\"st out; echo an e\"\"rror >&2; exit 1"};

@@ -17,7 +17,7 @@
 namespace temp_files_test {
 
 Ref<LocalFile> MakeTemp() {
-  return AdoptRef(MMakeTempULocalFile());
+  return MMakeTempULocalFile();
 }
 
 std::string Leaf(const char* path) {
@@ -64,13 +64,13 @@ TEST_F(TempFilesTest, ANameStillInUseIsSkipped) {
   // Someone holds the name that would come next, as an ordinary file of that path.
   std::string next = std::string(MGetTempDirPChar()) + "\\TMP" +
                      std::to_string(Number(first->path_text()) + 1) + ".$$$";
-  Ref<LocalFile> holder = AdoptRef(LocalFile::MakeU(next, 0));
+  Ref<LocalFile> holder = LocalFile::MakeU(next, 0);
   Ref<LocalFile> second = MakeTemp();
   ASSERT_TRUE(second);
   EXPECT_EQ(Number(second->path_text()), Number(first->path_text()) + 2);
   EXPECT_EQ(holder->delete_on_release(), 0);
   // Asking for the temporary file's path gives the temporary object itself.
-  Ref<LocalFile> same = AdoptRef(LocalFile::MakeU(second->path_text(), 0));
+  Ref<LocalFile> same = LocalFile::MakeU(second->path_text(), 0);
   EXPECT_EQ(same.get(), second.get());
   EXPECT_EQ(same->delete_on_release(), 1);
 }
@@ -81,19 +81,19 @@ TEST_F(TempFilesTest, ATemporaryFileGoesWithItsObject) {
   std::string host;
   ASSERT_EQ(DosPathToHost(temp->path_text(), host), 0);
   {
-    Ref<OpenFile> out = AdoptRef(MCreateUOpenFile(temp.get()));
+    Ref<OpenFile> out = MCreateUOpenFile(temp.get());
     ASSERT_TRUE(out);
     EXPECT_EQ(out->MWriteI("x", 1), 0);
   }
   // Read through the cache, which keeps it while the cache entry lives.
   Ref<PathName> path = PathName::ParseU(temp->path_text());
-  Ref<OpenFile> in = AdoptRef(MOpenUOpenFile(path.get(), 0));
+  Ref<OpenFile> in = MOpenUOpenFile(path.get(), 0);
   ASSERT_TRUE(in);
   EXPECT_EQ(in->file(), temp.get());
   temp.Reset();
   in.Reset();
   EXPECT_EQ(::access(host.c_str(), F_OK), 0);
-  MOpenUOpenFile(path.get(), 1);  // the cache lets go
+  (void)MOpenUOpenFile(path.get(), 1);  // the cache lets go
   EXPECT_NE(::access(host.c_str(), F_OK), 0);
 }
 
@@ -102,14 +102,14 @@ TEST_F(TempFilesTest, TwoProcessesNeverShareTheDirectory) {
   ASSERT_TRUE(mine);
   std::string my_dir = RunTempDirPath();
   ChildResult child = RunInChild([&]() -> int {
-    Ref<LocalFile> theirs = AdoptRef(MMakeTempULocalFile());
+    Ref<LocalFile> theirs = MMakeTempULocalFile();
     CHILD_CHECK(theirs);
     CHILD_CHECK(RunTempDirPath() != nullptr && my_dir != RunTempDirPath());
     std::string host;
     CHILD_CHECK(DosPathToHost(theirs->path_text(), host) == 0);
     CHILD_CHECK(host.rfind(std::string(RunTempDirPath()) + "/", 0) == 0);
     // The child's files are its own, even under the name the parent uses.
-    Ref<OpenFile> out = AdoptRef(MCreateUOpenFile(theirs.get()));
+    Ref<OpenFile> out = MCreateUOpenFile(theirs.get());
     CHILD_CHECK(out);
     theirs.Reset();
     out.Reset();

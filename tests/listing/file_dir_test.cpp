@@ -520,25 +520,24 @@ TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
 
 TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {
   auto key_list = [](std::vector<const char*> texts) {
-    std::vector<HashItem*> pairs;
-    for (const char* text : texts) {
-      char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
-      pairs.push_back(MakeKeyPairU(StringItem::MakeInternedU(&key, 1).ReleaseNonnull(),
-                                   PathRow::MakeU(PathName::FromTextU(text).ReleaseNonnull())));
-    }
     Ref<List> list = List::EmptyU();
-    for (HashItem* pair : pairs) list = List::AppendU(std::move(list), AdoptRef(pair));
-    return list.Release();
+    for (const char* text : texts) {
+      char key = PathKeyChar(list->count());
+      list =
+          List::AppendU(std::move(list), MakeKeyPairU(StringItem::MakeInternedU(&key, 1),
+                                                      PathRow::MakeU(PathName::FromTextU(text))));
+    }
+    return list;
   };
   Ref<FileLineTool> one = AdoptRef(new FileLineTool(key_list({"T:\\X.ZIP"}), nullptr));
   EXPECT_EQ(one->regular_tool()->archive_mode(), 0);
   EXPECT_EQ(one->VersionOrderPFI(), &FileVersion::ExactOrderI);
-  Ref<FileLineTool> two = AdoptRef(one->WithKeyListU(key_list({"T:\\A", "T:\\X.ZIP\\D"})));
+  Ref<FileLineTool> two = one->WithKeyListU(key_list({"T:\\A", "T:\\X.ZIP\\D"}));
   EXPECT_EQ(two->regular_tool()->archive_mode(), 1);
   EXPECT_EQ(two->directory_tool()->archive_mode(), 1);
   EXPECT_EQ(two->directory_tool()->directory_flag(), 1);
   EXPECT_EQ(two->VersionOrderPFI(), &FileVersion::LooseOrderI);
-  Ref<FileLineTool> plain = AdoptRef(two->WithKeyListU(key_list({"T:\\A", "T:\\B"})));
+  Ref<FileLineTool> plain = two->WithKeyListU(key_list({"T:\\A", "T:\\B"}));
   EXPECT_EQ(plain->regular_tool()->archive_mode(), 0);
 }
 

@@ -39,15 +39,14 @@ NonnullRef<PathName> PathU(const char* text) {
 }
 
 // A key list over the paths, keyed "1" onwards, as a listing of them has it.
-List* KeyListU(const std::vector<const char*>& paths) {
+Ref<List> KeyListU(const std::vector<const char*>& paths) {
   Ref<List> pairs = List::EmptyU();
   for (size_t i = 0; i < paths.size(); ++i) {
     char key[2] = {PathKeyChar(static_cast<std::int32_t>(i)), '\0'};
-    pairs = List::AppendU(pairs,
-                          AdoptRef(MakeKeyPairU(StringItem::MakeInternedU(key).ReleaseNonnull(),
-                                                PathRow::MakeU(PathU(paths[i]).ReleaseNonnull()))));
+    pairs = List::AppendU(
+        pairs, MakeKeyPairU(StringItem::MakeInternedU(key), PathRow::MakeU(PathU(paths[i]))));
   }
-  return pairs.Release();
+  return pairs;
 }
 
 // A version held by the paths (given in path order).
@@ -67,8 +66,7 @@ FileEntry* EntryU(std::uint8_t attribute, const char* name, std::vector<FileVers
 // The rows of the item's measure-mode layout, trailing blanks cut, one per line.
 std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, int width = 80) {
   XY size = XY(width, 10);
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration));
+  Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration);
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
     std::string row(block->Row(y), block->width());
@@ -226,7 +224,7 @@ TEST(FileLineTool, DrawsContentVerdicts) {
   Ref<FileLineTool> plain = AdoptRef(new FileLineTool(KeyListU(three), nullptr));
   for (const Case& c : cases) {
     ContentTable table = {{"F.TXT", c.verdict}};
-    Ref<FileLineTool> tool = AdoptRef(plain->WithContentVerdictsU(&table));
+    Ref<FileLineTool> tool = plain->WithContentVerdictsU(&table);
     EXPECT_EQ(Lines(tool.get(), entry.get()), c.lines) << c.name;
     EXPECT_EQ(Lines(tool.get(), unchecked.get()), Lines(plain.get(), unchecked.get())) << c.name;
   }
@@ -406,7 +404,7 @@ TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   // A missing path shows so.
   Ref<PathName> gone = PathU("T:\\GONE");
   Ref<PathName> missing = gone->WithMissingU();
-  Ref<PathRow> row = AdoptRef(PathRow::MakeU(missing.NewRef(), 0, 0));
+  Ref<PathRow> row = PathRow::MakeU(missing, 0, 0);
   EXPECT_EQ(Lines(rows, row.get()), "         0      0 T:\\GONE [DOES NOT EXIST] *.*");
 }
 

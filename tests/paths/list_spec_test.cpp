@@ -106,24 +106,21 @@ TEST_F(ListSpecTest, KeysRunFromOneToNineThenLetters) {
 
 TEST_F(ListSpecTest, PathListLines) {
   Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
-  Ref<PathRow> row =
-      AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\DOS").ReleaseNonnull(), 12, 123456));
+  Ref<PathRow> row = PathRow::MakeU(PathName::FromTextU("T:\\DOS"), 12, 123456);
   Ref<PathName> gone = Path("T:\\DOS")->ChildOrParentU("OLD");
-  Ref<PathRow> missing = AdoptRef(PathRow::MakeU(gone->WithMissingU().ReleaseNonnull()));
-  Ref<PathRow> big =
-      AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\").ReleaseNonnull(), 123456, 12345678901LL));
+  Ref<PathRow> missing = PathRow::MakeU(gone->WithMissingU());
+  Ref<PathRow> big = PathRow::MakeU(PathName::FromTextU("T:\\"), 123456, 12345678901LL);
   EXPECT_EQ(PathListHeadingText(), "KEY -----BYTES -FILES PATH FILE-MASK");
   EXPECT_EQ(PathRowText(row.get(), mask.get()), "    123456     12 T:\\DOS *.TXT");
   EXPECT_EQ(PathRowText(missing.get(), mask.get()),
             "         0      0 T:\\DOS\\OLD [DOES NOT EXIST] *.TXT");
   EXPECT_EQ(PathRowText(big.get(), mask.get()), "12345678901 123456 T: *.TXT");
 
-  Ref<List> pair =
-      AdoptRef(MakeKeyPairU(StringItem::MakeInternedU("A").ReleaseNonnull(), row.NewRef()));
+  Ref<List> pair = MakeKeyPairU(StringItem::MakeInternedU("A"), row);
   EXPECT_EQ(KeyListLineText(pair.get(), mask.get()), "  A     123456     12 T:\\DOS *.TXT");
 
   // The key-list tool prints the same lines, the empty item as the heading.
-  Ref<KeyListTool> tool = AdoptRef(new KeyListTool(new PathRowTool(mask.NewRef())));
+  Ref<KeyListTool> tool = AdoptRef(new KeyListTool(AdoptRef(new PathRowTool(mask))));
   std::ostringstream line, heading;
   PrintGuardedV(tool.get(), pair.get(), &line);
   PrintGuardedV(tool.get(), EmptyPHashItem(), &heading);
@@ -132,11 +129,11 @@ TEST_F(ListSpecTest, PathListLines) {
 }
 
 TEST_F(ListSpecTest, PathRowsOrderByPath) {
-  Ref<PathRow> a = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A").ReleaseNonnull(), 5, 5));
-  Ref<PathRow> b = AdoptRef(PathRow::MakeU(PathName::FromTextU("T:\\A\\B").ReleaseNonnull()));
+  Ref<PathRow> a = PathRow::MakeU(PathName::FromTextU("T:\\A"), 5, 5);
+  Ref<PathRow> b = PathRow::MakeU(PathName::FromTextU("T:\\A\\B"));
   EXPECT_LT(PathRow::RowOrderI(a.get(), b.get()), 0);
   EXPECT_GT(PathRow::RowOrderI(b.get(), a.get()), 0);
-  Ref<PathRow> c = AdoptRef(a->MAdjustedU(-2, -3));
+  Ref<PathRow> c = a->MAdjustedU(-2, -3);
   EXPECT_EQ(c->files(), 3);
   EXPECT_EQ(c->bytes(), 2);
   EXPECT_EQ(c->path(), a->path());

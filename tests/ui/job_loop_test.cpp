@@ -62,8 +62,8 @@ std::function<int(TestPane&)> Chooser(std::uint16_t command, int loops) {
     }
     if (menu.job()->low() != key::kEnter) return 0;
     menu.Consume();
-    Ref<Job> chosen = AdoptRef(Job::WithStateU(Job::MakeKeyU(command), loops));
-    Ref<Job> with = AdoptRef(Job::WithFollowUpU(ShareRef(menu.job()).Release(), chosen.NewRef()));
+    Ref<Job> chosen = Job::WithStateU(Job::MakeKeyU(command), loops);
+    Ref<Job> with = Job::WithFollowUpU(ShareRef(menu.job()), chosen);
     menu.MSetJobV(with.get());
     return 0;
   };
@@ -106,10 +106,10 @@ TEST_F(JobLoopTest, DeliveryFollowsKindStateActivityAndVisibility) {
     Job* job;
     std::size_t back_keys, front_keys;
   };
-  Ref<Job> key = AdoptRef(Job::MakeKeyU('k'));
-  Ref<Job> consumed = AdoptRef(Job::WithStateU(Job::MakeKeyU('c'), Job::kConsumed));
-  Ref<Job> later = AdoptRef(Job::WithStateU(Job::MakeKeyU('l'), 1));
-  Ref<Job> group = AdoptRef(Job::MakeGroupU(1, nullptr, 0, nullptr, nullptr));
+  Ref<Job> key = Job::MakeKeyU('k');
+  Ref<Job> consumed = Job::WithStateU(Job::MakeKeyU('c'), Job::kConsumed);
+  Ref<Job> later = Job::WithStateU(Job::MakeKeyU('l'), 1);
+  Ref<Job> group = Job::MakeGroupU(1, nullptr, 0, nullptr, nullptr);
   for (Job* job : {key.get(), consumed.get(), later.get(), group.get()}) {
     Ref<Job> run = ShareRef(job);
     window->MRunJobI(run);
@@ -121,7 +121,7 @@ TEST_F(JobLoopTest, DeliveryFollowsKindStateActivityAndVisibility) {
   // A hidden but active child still gets keys, and no display job.
   front->MHideV();
   int paints = front->paints;
-  Ref<Job> again = AdoptRef(Job::MakeKeyU('h'));
+  Ref<Job> again = Job::MakeKeyU('h');
   window->MRunJobI(again);
   EXPECT_EQ(front->keys, (std::vector<int>{'k', 'h'}));
   window->MShowV();
@@ -133,7 +133,7 @@ TEST_F(JobLoopTest, DeliveryFollowsKindStateActivityAndVisibility) {
     pane.Consume();
     return 4;
   };
-  Ref<Job> taken = AdoptRef(Job::MakeKeyU('t'));
+  Ref<Job> taken = Job::MakeKeyU('t');
   EXPECT_EQ(window->MRunJobI(taken), 4);
   EXPECT_EQ(taken->state(), Job::kConsumed);
   EXPECT_EQ(window->keys.back(), 'h');                // the window saw it consumed
@@ -212,12 +212,12 @@ TEST_F(JobLoopTest, SelfContainedLoopKeepsFollowUpsForFurtherOut) {
 
 TEST_F(JobLoopTest, FollowUpWithItsOwnFollowUp) {
   auto window = Window();
-  Ref<Job> second = AdoptRef(Job::MakeKeyU('2'));
-  Ref<Job> first = AdoptRef(Job::WithFollowUpU(Job::MakeKeyU('1'), second.NewRef()));
+  Ref<Job> second = Job::MakeKeyU('2');
+  Ref<Job> first = Job::WithFollowUpU(Job::MakeKeyU('1'), second);
   window->on_key = [&](TestPane& pane) {
     if (pane.job()->low() != 'g') return EndOnEsc(pane);
-    Ref<Job> with = AdoptRef(Job::WithFollowUpU(
-        Job::WithStateU(ShareRef(pane.job()).Release(), Job::kConsumed), first.NewRef()));
+    Ref<Job> with =
+        Job::WithFollowUpU(Job::WithStateU(ShareRef(pane.job()), Job::kConsumed), first);
     pane.MSetJobV(with.get());
     return 0;
   };

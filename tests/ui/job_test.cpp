@@ -16,13 +16,13 @@ std::string Printed(Job* job) {
 }
 
 Ref<Job> Key(int low, int high, const char* label = nullptr) {
-  HashItem* item = label != nullptr ? StringItem::MakeInternedU(label).ReleaseNonnull() : nullptr;
-  return AdoptRef(Job::MakeKeyU(low, high, item));
+  Ref<HashItem> item;
+  if (label != nullptr) item = StringItem::MakeInternedU(label);
+  return Job::MakeKeyU(low, high, std::move(item));
 }
 
 Ref<Job> Group(const char* label, int number) {
-  return AdoptRef(Job::MakeGroupU(number, StringItem::MakeInternedU(label).ReleaseNonnull(), 0,
-                                  nullptr, nullptr));
+  return Job::MakeGroupU(number, StringItem::MakeInternedU(label), 0, nullptr, nullptr);
 }
 
 int Sign(int n) {
@@ -45,9 +45,8 @@ TEST(Job, Order) {
       {"no key: same label", Key(-1, -1, "Apple"), Key(-1, -1, "Apple"), 0},
       {"groups by label", Group("A", 2), Group("B", 1), -1},
       {"groups by number", Group("A", 3), Group("A", 1), 1},
-      {"kinds", AdoptRef(Job::MakeBoxedU(EmptyRegion().Release())), Key(1, 1), -1},
-      {"menu listings are equal", AdoptRef(Job::MakeMenuListingU(1)),
-       AdoptRef(Job::MakeMenuListingU(2)), 0},
+      {"kinds", Job::MakeBoxedU(EmptyRegion()), Key(1, 1), -1},
+      {"menu listings are equal", Job::MakeMenuListingU(1), Job::MakeMenuListingU(2), 0},
   };
   for (const OrderCase& c : cases) {
     EXPECT_EQ(Sign(MCompareI(c.a.get(), c.b.get())), c.sign) << c.name;
@@ -65,11 +64,11 @@ TEST(Job, Printing) {
       {Key(0x1E00, 0x1E00, "About this program"), "<Alt-A> About this program"},
       {Key(32, 126, "Add String Character"), "Add String Character"},
       {Key(-1, -1, "Chosen"), "Chosen"},
-      {AdoptRef(Job::MakeKeyU(13, 13, label.NewRef())), "<Enter> Execute->: About"},
-      {AdoptRef(Job::MakeKeyU(21)), "<Ctrl-U> "},
+      {Job::MakeKeyU(13, 13, label), "<Enter> Execute->: About"},
+      {Job::MakeKeyU(21), "<Ctrl-U> "},
       {Group("Lists Displayed", 1), "Lists Displayed..."},
-      {AdoptRef(Job::MakeMenuListingU(0)), "Unprintable JobKind 4HELP"},
-      {AdoptRef(Job::MakeBoxedU(EmptyRegion().Release())), "Unprintable JobKind 0Boxed Job"},
+      {Job::MakeMenuListingU(0), "Unprintable JobKind 4HELP"},
+      {Job::MakeBoxedU(EmptyRegion()), "Unprintable JobKind 0Boxed Job"},
   };
   for (const PrintCase& c : cases) EXPECT_EQ(Printed(c.job.get()), c.text);
 }
@@ -77,8 +76,8 @@ TEST(Job, Printing) {
 TEST(Job, CopiesChangeOneFieldAndShareTheRest) {
   Ref<Job> original = Key(0x4400, 0x4400, "Menu");
   Ref<Job> follow = Key('c', 'c');
-  Ref<Job> consumed = AdoptRef(Job::WithStateU(original.NewRef(), Job::kConsumed));
-  Ref<Job> with_follow = AdoptRef(Job::WithFollowUpU(consumed.NewRef(), follow.NewRef()));
+  Ref<Job> consumed = Job::WithStateU(original, Job::kConsumed);
+  Ref<Job> with_follow = Job::WithFollowUpU(consumed, follow);
   EXPECT_EQ(original->state(), Job::kPending);
   EXPECT_EQ(consumed->state(), Job::kConsumed);
   EXPECT_EQ(consumed->name(), original->name());
@@ -88,17 +87,17 @@ TEST(Job, CopiesChangeOneFieldAndShareTheRest) {
   EXPECT_EQ(with_follow->low(), 0x4400);
 
   Ref<Job> group = Group("G", 1);
-  Ref<Job> inside = AdoptRef(Job::WithEnclosingGroupU(original.NewRef(), group.NewRef()));
+  Ref<Job> inside = Job::WithEnclosingGroupU(original, group);
   EXPECT_EQ(inside->enclosing_group(), group.get());
   EXPECT_EQ(original->enclosing_group(), nullptr);
   Ref<List> known = List::OneU(original);
-  Ref<Job> listing = AdoptRef(Job::WithKnownCommandsU(Job::MakeMenuListingU(3), known.NewRef()));
+  Ref<Job> listing = Job::WithKnownCommandsU(Job::MakeMenuListingU(3), known);
   EXPECT_EQ(listing->known_commands(), known.get());
   EXPECT_EQ(listing->wanted_group(), 3);
 }
 
 TEST(Job, ClipToChildAndRestore) {
-  Ref<Job> job = AdoptRef(Job::MakeBoxedU(RegionOf(Bounds::Of(0, 0, 9, 9)).Release()));
+  Ref<Job> job = Job::MakeBoxedU(RegionOf(Bounds::Of(0, 0, 9, 9)));
   Job* outer = job.get();
   ASSERT_EQ(ClipToChildI(job, Bounds::Of(20, 20, 25, 25)), 0);  // nothing inside
   EXPECT_EQ(job.get(), outer);
@@ -119,7 +118,7 @@ TEST(Job, ClipToChildAndRestore) {
   EXPECT_TRUE(RegionContains(job->region().get(), 3, 3));
   EXPECT_FALSE(RegionContains(job->region().get(), 3, 2));
 
-  Ref<Job> key = AdoptRef(Job::MakeKeyU('x'));
+  Ref<Job> key = Job::MakeKeyU('x');
   Job* same = key.get();
   EXPECT_EQ(ClipToChildI(key, Bounds::Of(0, 0, 0, 0)), 1);
   RestoreAfterChildV(key);

@@ -23,17 +23,14 @@ class LayoutTest : public ScreenTest {
 TEST_F(LayoutTest, BlocksAreLaidOutOncePerKey) {
   Ref<HashItem> text = Text("abcd efgh");
   XY size = Size(4, 5);
-  Ref<TextBlock> first =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kDrawLayout));
-  Ref<TextBlock> again =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kDrawLayout));
+  Ref<TextBlock> first = LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kDrawLayout);
+  Ref<TextBlock> again = LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kDrawLayout);
   EXPECT_EQ(first.get(), again.get());
   Ref<TextBlock> measured =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kMeasureLayout));
+      LayOutUTextBlock(tool_.get(), text.get(), size, LayoutMode::kMeasureLayout);
   EXPECT_NE(measured.get(), first.get());
   XY wider = Size(10, 5);
-  Ref<TextBlock> other =
-      AdoptRef(LayOutUTextBlock(tool_.get(), text.get(), wider, LayoutMode::kDrawLayout));
+  Ref<TextBlock> other = LayOutUTextBlock(tool_.get(), text.get(), wider, LayoutMode::kDrawLayout);
   EXPECT_NE(other.get(), first.get());
   EXPECT_EQ(other->width(), 10);
   EXPECT_EQ(other->height(), 1);
@@ -60,8 +57,7 @@ TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
       List::ConcatenateU(StringItem::MakeInternedU("ab"), StringItem::MakeInternedU("abcdef"));
   Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
   XY size = Size(10, 3);
-  Ref<TextBlock> block =
-      AdoptRef(LayOutUTextBlock(tool.get(), list.get(), size, LayoutMode::kMeasureLayout));
+  Ref<TextBlock> block = LayOutUTextBlock(tool.get(), list.get(), size, LayoutMode::kMeasureLayout);
   ASSERT_EQ(block->height(), 2);
   EXPECT_EQ(std::string(block->Row(0), block->width()), "  ab  ");
   EXPECT_EQ(std::string(block->Row(1), block->width()), "abcdef");

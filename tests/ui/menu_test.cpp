@@ -86,8 +86,7 @@ TEST_F(MenuTest, EscInASubmenuReturnsToTheTopMenu) {
 TEST_F(MenuTest, RangeCommandChosenFromTheMenuGetsMinusOne) {
   std::vector<int> typed;
   window_->offers = [&](CommandWindow& w) {
-    int c =
-        w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
+    int c = w.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
     if (c != 0) typed.push_back(c);
     return 0;
   };
@@ -152,9 +151,9 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
     for (const char* item : c.items) {
       list = List::AppendU(std::move(list), StringItem::MakeInternedU(item));
     }
-    auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
+    auto cursor = std::make_unique<ListCursor>(list.NewRef(), nullptr, 1);
     auto* browser =
-        new SelectBrowser(nullptr, cursor, "Alternative Files", BoxPane::Style::kWindow);
+        new SelectBrowser(nullptr, std::move(cursor), "Alternative Files", BoxPane::Style::kWindow);
     for (std::uint16_t k : c.keys) console_.PushKey(k);
     EXPECT_EQ(browser->MRunI(), c.result);
     EXPECT_EQ(browser->selected(), c.selected);

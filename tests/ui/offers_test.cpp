@@ -37,8 +37,7 @@ std::vector<std::string> Entries(Job* listing) {
 class OffersTest : public CommandScreenTest {
  protected:
   // Runs the pane's handler on a job and returns the processed job.
-  Ref<Job> Run(Pane& pane, Job* job) {
-    Ref<Job> held = AdoptRef(job);
+  Ref<Job> Run(Pane& pane, Ref<Job> held) {
     pane.MRunJobI(held);
     return held;
   }
@@ -63,20 +62,18 @@ TEST_F(OffersTest, RangeOfferGivesTheKeyOrMinusOneForAMenuChoice) {
   OfferingPane pane(nullptr);
   int result = 0;
   pane.handler = [&](OfferingPane& p) {
-    result =
-        p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character").ReleaseNonnull());
+    result = p.MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"));
     return 0;
   };
   struct Case {
-    Job* job;
+    Ref<Job> job;
     int expected;
     int state_after;
   };
-  for (Case c :
+  for (const Case& c :
        {Case{Job::MakeKeyU('a'), 97, Job::kConsumed},
-        Case{Job::MakeKeyU(32, 126,
-                           StringItem::MakeInternedU("Add String Character").ReleaseNonnull()),
-             -1, Job::kConsumed},
+        Case{Job::MakeKeyU(32, 126, StringItem::MakeInternedU("Add String Character")), -1,
+             Job::kConsumed},
         Case{Job::MakeKeyU(key::kF1), 0, Job::kPending},
         Case{Job::WithStateU(Job::MakeKeyU('a'), Job::kConsumed), 0, Job::kConsumed}}) {
     Ref<Job> after = Run(pane, c.job);
@@ -107,8 +104,8 @@ TEST_F(OffersTest, ACommandWithoutAKeyIsTakenByItsLabel) {
     if (p.MOfferI(Job::kNoKey, "Rescan") != 0) taken.push_back("Rescan");
     return 0;
   };
-  Ref<Job> after = Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey,
-                                           StringItem::MakeInternedU("Rescan").ReleaseNonnull()));
+  Ref<Job> after =
+      Run(pane, Job::MakeKeyU(Job::kNoKey, Job::kNoKey, StringItem::MakeInternedU("Rescan")));
   EXPECT_EQ(taken, (std::vector<std::string>{"Rescan"}));
 }
 

@@ -315,14 +315,14 @@ TEST_F(PaneTest, AnchorIsSetOnlyWhileAnActivePaneHandlesAKey) {
   window->MSetRectV(10, 5, 49, 14);
   const Bounds line = Bounds::Of(0, 3, 39, 3);
   Screen().anchor = Bounds::Of(0, 0, 0, 0);
-  Ref<Job> display = AdoptRef(Job::MakeBoxedU(EmptyRegion().Release()));
+  Ref<Job> display = Job::MakeBoxedU(EmptyRegion());
   window->MSetJobV(display.get());
   window->MSetAnchorV(line);
-  Ref<Job> menu = AdoptRef(Job::MakeMenuListingU(0));
+  Ref<Job> menu = Job::MakeMenuListingU(0);
   window->MSetJobV(menu.get());
   window->MSetAnchorV(line);
   EXPECT_EQ(Screen().anchor, Bounds::Of(0, 0, 0, 0));
-  Ref<Job> key = AdoptRef(Job::MakeKeyU('x'));
+  Ref<Job> key = Job::MakeKeyU('x');
   window->MSetJobV(key.get());
   window->MSetAnchorV(line);
   EXPECT_EQ(Screen().anchor, Bounds::Of(10, 8, 49, 8));

@@ -21,7 +21,7 @@ Ref<TextBlock> LayOut(const std::string& text, int width, int height,
                       LayoutMode mode = LayoutMode::kMeasureLayout) {
   TextBox box(width, height, mode);
   box << text;
-  return AdoptRef(box.FinishUTextBlock());
+  return box.FinishUTextBlock();
 }
 
 struct WrapCase {
@@ -83,7 +83,7 @@ TEST(TextBox, OverflowMarkerReplacesTheLastRow) {
   box << "more";  // refused
   EXPECT_EQ(box.UsedWidth(), 4);
   EXPECT_EQ(box.UsedHeight(), 2);
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"aaaa", "!!! "}));
 }
 
@@ -124,7 +124,7 @@ TEST(TextBox, ZeroWidthHoldsNothing) {
       box << text;
       EXPECT_TRUE(box.fail()) << text;
       EXPECT_EQ(box.UsedWidth(), 0) << text;
-      Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+      Ref<TextBlock> block = box.FinishUTextBlock();
       EXPECT_EQ(block->width(), 0) << text;
     }
   }
@@ -139,7 +139,7 @@ TEST(TextBox, StartAtTheWidthHoldsNothing) {
   box.MoveTo(-1, 2);
   box << "c";
   EXPECT_TRUE(box.fail());
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_LE(block->width(), 2);
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab", "  ", "  ", "!!"}));
 }
@@ -148,7 +148,7 @@ TEST(TextBox, CentresRowsWithinTheUsedWidth) {
   TextBox box(10, 5, LayoutMode::kMeasureLayout);
   box << "ab\nabcd\nabc\n\nx";
   box.Centre();
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   // The extra blank of an odd difference goes to the right.
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{" ab ", "abcd", "abc ", "    ", " x  "}));
 }
@@ -157,7 +157,7 @@ TEST(TextBox, CentringKeepsInnerBlanksAndMovesLeadingOnes) {
   TextBox box(8, 2, LayoutMode::kDrawLayout);
   box << "   a b";
   box.Centre();
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"  a b   "}));
 }
 
@@ -166,7 +166,7 @@ TEST(TextBox, EndMarkMovesWithItsWord) {
   box << "ab cd";
   box.MarkEnd();  // inside the word cdef, after cd
   box << "ef gh";
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab    ", "cdef  ", "gh    "}));
   EXPECT_EQ(block->end_column(), 2);
   EXPECT_EQ(block->end_row(), 1);
@@ -177,7 +177,7 @@ TEST(TextBox, EndMarkBeforeTheMovedWordStays) {
   box << "ab";
   box.MarkEnd();
   box << " cdefg";
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab    ", "cdefg "}));
   EXPECT_EQ(block->end_column(), 2);
   EXPECT_EQ(block->end_row(), 0);
@@ -194,7 +194,7 @@ TEST(TextBox, MoveToKeepsTheStartColumnForLaterRows) {
   box << "x";
   box.MoveTo(3, 1);
   box << "ab cd ef gh";
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"x       ", "   ab cd", "   ef gh"}));
 }
 
@@ -212,7 +212,7 @@ TEST(TextBox, WritePositionFollowsTheWrappedText) {
   EXPECT_EQ(layout.MColumnI(), 2);
   EXPECT_EQ(layout.MRowI(), 3);
   layout << "x";
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab   ", "cdefg", "     ", "  x  "}));
 }
 
@@ -221,7 +221,7 @@ TEST(TextBox, MoveToOutsideTheGridRefusesText) {
   box << "ab";
   box.MoveTo(-1, 7);
   box << "cd";
-  Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+  Ref<TextBlock> block = box.FinishUTextBlock();
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab   ", "!!! T"}));
 }
 
@@ -231,7 +231,7 @@ TEST(TextBox, OtherSeparatorsNeverWidenTheRow) {
   for (char separator : {'\t', '\x82'}) {
     TextBox box(4, 3, LayoutMode::kMeasureLayout);
     box << "abcd" << separator << "ef";
-    Ref<TextBlock> block = AdoptRef(box.FinishUTextBlock());
+    Ref<TextBlock> block = box.FinishUTextBlock();
     ASSERT_EQ(block->width(), 4) << int(separator);
     EXPECT_EQ(Rows(*block)[0], "abcd");
     EXPECT_EQ(Rows(*block)[1], std::string(1, separator) + "ef ");

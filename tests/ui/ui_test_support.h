@@ -100,7 +100,7 @@ class TestPane : public ContainerPane {
 
   // Takes the current key job: the pane's job becomes a consumed copy.
   void Consume() {
-    Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job()).Release(), Job::kConsumed));
+    Ref<Job> taken = Job::WithStateU(ShareRef(job()), Job::kConsumed);
     MSetJobV(taken.get());
   }
 
