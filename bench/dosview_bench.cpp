@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
     MapDosDrive('B', dir);
     Ref<PathName> path = PathName::FromTextU("B:\\");
     bench::PlainDirectoryLoop(dir);  // warm the kernel's caches and the DOS names
-    Ref<HashItem> warm = AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
+    Ref<HashItem> warm = MReadEntriesUList(path.get(), 0, "*.*");
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
       plain_count = bench::PlainDirectoryLoop(dir);
       auto t1 = Clock::now();
-      Ref<HashItem> read = AdoptRef(MReadEntriesUList(path.get(), 0, "*.*"));
+      Ref<HashItem> read = MReadEntriesUList(path.get(), 0, "*.*");
       auto t2 = Clock::now();
       dos_count = Count(read.get());
       plain.push_back(Milliseconds(t1 - t0));

@@ -109,9 +109,7 @@ ArchiveListingParser::ArchiveListingParser(const ArchiveTypeRow& row, std::strin
       mask_(mask),
       paths_(std::move(paths)) {}
 
-ArchiveListingParser::~ArchiveListingParser() {
-  for (HashItem* entry : entries_) entry->MDropV();
-}
+ArchiveListingParser::~ArchiveListingParser() = default;
 
 void ArchiveListingParser::MLineV(std::string_view line) {
   switch (stage_) {
@@ -234,26 +232,24 @@ void ArchiveListingParser::MEntryV() {
   if (!mask_.Matches(relative)) return;
   if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
   NonnullRef<FileVersion> version = FileVersion::MakeU(date, time, size, attributes, paths_);
-  entries_.push_back(FileEntry::MakeU(attributes, relative, std::move(version)).ReleaseNonnull());
+  entries_.push_back(FileEntry::MakeU(attributes, relative, std::move(version)));
 }
 
-int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {
+int ArchiveListingParser::MFinishI(std::vector<Ref<HashItem>>& entries) {
   entries.clear();
   // An entry left without its last lines was cut short by the end of the listing.
   if (stage_ == Stage::kTable && !lines_.empty()) cut_short_ = true;
   if (!valid_ || cut_short_) return 1;
-  auto name_of = [](HashItem* e) { return static_cast<FileEntry*>(e)->name(); };
+  auto name_of = [](const Ref<HashItem>& e) { return static_cast<FileEntry*>(e.get())->name(); };
   // The first entry of a name wins: a subdirectory reached through many members is one.
-  std::stable_sort(entries_.begin(), entries_.end(), [&](HashItem* a, HashItem* b) {
-    return FileEntry::CompareNamesI(name_of(a), name_of(b)) < 0;
-  });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [&](const Ref<HashItem>& a, const Ref<HashItem>& b) {
+                     return FileEntry::CompareNamesI(name_of(a), name_of(b)) < 0;
+                   });
   entries.reserve(entries_.size());
-  for (HashItem* entry : entries_) {
-    if (!entries.empty() &&
-        FileEntry::CompareNamesI(name_of(entries.back()), name_of(entry)) == 0) {
-      entry->MDropV();
-    } else {
-      entries.push_back(entry);
+  for (Ref<HashItem>& entry : entries_) {
+    if (entries.empty() || FileEntry::CompareNamesI(name_of(entries.back()), name_of(entry)) != 0) {
+      entries.push_back(std::move(entry));
     }
   }
   entries_.clear();
@@ -261,7 +257,7 @@ int ArchiveListingParser::MFinishI(std::vector<HashItem*>& entries) {
 }
 
 int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view mask,
-                        std::vector<HashItem*>& entries) {
+                        std::vector<Ref<HashItem>>& entries) {
   entries.clear();
   PathName* archive = nullptr;
   std::string member;
@@ -295,8 +291,9 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
   return 0;
 }
 
-HashItem* MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
-  std::vector<HashItem*> entries;
-  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0) return EmptyUHashItem();
-  return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
+Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
+  std::vector<Ref<HashItem>> entries;
+  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0)
+    return AdoptRef(EmptyUHashItem());
+  return BuildListU(std::move(entries));
 }

@@ -35,7 +35,7 @@ class ArchiveListingParser {
   // After the last line: 0 with the entries (new references) in FileEntry order, one per
   // name, the first of a name winning; 1 when the listing does not describe the
   // directory (no table, nothing under the member directory, or an entry cut short).
-  int MFinishI(std::vector<HashItem*>& entries);
+  int MFinishI(std::vector<Ref<HashItem>>& entries);
 
  private:
   enum class Stage { kHeading, kRule, kTable, kDone };
@@ -51,7 +51,7 @@ class ArchiveListingParser {
   bool valid_ = false;
   bool cut_short_ = false;
   std::vector<std::string> lines_;  // the lines of the entry being gathered
-  std::vector<HashItem*> entries_;
+  std::vector<Ref<HashItem>> entries_;
 };
 
 // The DOS name of a member path as the listing gives it: '/' and '\' separate
@@ -70,7 +70,7 @@ std::uint16_t ListingDosDate(long year, long month, long day);
 // when the listing is unusable or shows nothing under the path; the listing is then
 // forgotten, so that the archiver is asked again next time.
 int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view mask,
-                        std::vector<HashItem*>& entries);
+                        std::vector<Ref<HashItem>>& entries);
 
 // The same as an ordered list, or the empty item.
-HashItem* MReadArchiveUList(PathName* path, int directories_only, std::string_view mask);
+Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask);

@@ -71,15 +71,15 @@ int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Prob
 }
 
 void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory) {
-  std::vector<HashItem*> entries;
+  std::vector<Ref<HashItem>> entries;
   if (ReadArchiveEntriesI(path, 0, "*.*", entries) != 0) {
     tree.snapshot.SetError(directory, kListingUnusable);
     return;
   }
   TreeSnapshot& snapshot = tree.snapshot;
   snapshot.BeginChildren(directory);
-  for (HashItem* item : entries) {
-    auto* entry = static_cast<FileEntry*>(item);
+  for (const Ref<HashItem>& item : entries) {
+    auto* entry = static_cast<FileEntry*>(item.get());
     if (FileVersion* version = entry->VersionAtP(0)) {
       TreeSnapshot::Entry& added = snapshot.AddChild(entry->name(), HostNameFromDos(entry->name()));
       added.attributes = version->attribute();
@@ -88,8 +88,8 @@ void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint3
       added.size = static_cast<std::uint64_t>(version->size() < 0 ? 0 : version->size());
       added.mtime = UnpackDosDateTime(version->date(), version->time());
     }
-    item->MDropV();
   }
+  entries.clear();
   snapshot.EndChildren();
   const std::uint32_t first = snapshot.entry(directory).first_child;
   const std::uint32_t end = first + snapshot.entry(directory).child_count;

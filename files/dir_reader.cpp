@@ -69,19 +69,17 @@ int StartRead(const std::string& directory, std::string_view mask, DirectoryStam
 }
 
 // Entries of excluded names leave a read list.
-void DropExcludedV(std::vector<HashItem*>& entries) {
+void DropExcludedV(std::vector<Ref<HashItem>>& entries) {
   if (!ExclusionsInForce()) return;
-  std::erase_if(entries, [](HashItem* item) {
-    auto* entry = static_cast<FileEntry*>(item);
-    if (entry->name() == nullptr || !IsExcludedName(entry->name())) return false;
-    entry->MDropV();
-    return true;
+  std::erase_if(entries, [](const Ref<HashItem>& item) {
+    auto* entry = static_cast<FileEntry*>(item.get());
+    return entry->name() != nullptr && IsExcludedName(entry->name());
   });
 }
 }  // namespace
 
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
-                 std::vector<HashItem*>& entries) {
+                 std::vector<Ref<HashItem>>& entries) {
   stamp = DirectoryStamp{};
   entries.clear();
   if (path->IsMissingI() != 0) return 0;
@@ -112,7 +110,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
   // hold the array one and a half times over while it grows.
   struct Named {
     std::uint64_t key;
-    FileEntry* entry;
+    Ref<FileEntry> entry;
   };
   std::vector<Named> found;
   found.reserve(find.remaining());
@@ -127,44 +125,42 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     NonnullRef<FileVersion> version = FileVersion::MakeU(
         data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes, one_path,
         EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
-    FileEntry* entry =
-        FileEntry::MakeU(data.attributes, data.name, std::move(version)).ReleaseNonnull();
-    found.push_back({NameKey(entry->name()), entry});
+    Ref<FileEntry> entry = FileEntry::MakeU(data.attributes, data.name, std::move(version));
+    const std::uint64_t key = NameKey(entry->name());
+    found.push_back({key, std::move(entry)});
   }
-  if (find.error() != 0) {
-    for (Named& n : found) n.entry->MDropV();
-    return unreadable;
-  }
+  if (find.error() != 0) return unreadable;
   std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
     if (a.key != b.key) return a.key < b.key;
     return FileEntry::CompareNamesI(a.entry->name(), b.entry->name()) < 0;
   });
   // At most one entry per name.
   entries.reserve(found.size());
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (i > 0 &&
-        FileEntry::CompareNamesI(found[i - 1].entry->name(), found[i].entry->name()) == 0) {
-      found[i].entry->MDropV();
-    } else {
-      entries.push_back(found[i].entry);
+  for (Named& named : found) {
+    if (!entries.empty() &&
+        FileEntry::CompareNamesI(static_cast<FileEntry*>(entries.back().get())->name(),
+                                 named.entry->name()) == 0) {
+      continue;  // dropped with the array
     }
+    entries.push_back(std::move(named.entry));
   }
   return 0;
 }
 
-HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
-                            DirectoryStamp& stamp) {
-  std::vector<HashItem*> entries;
-  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0) return EmptyUHashItem();
-  return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
+                                DirectoryStamp& stamp) {
+  std::vector<Ref<HashItem>> entries;
+  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0)
+    return AdoptRef(EmptyUHashItem());
+  return BuildListU(std::move(entries));
 }
 
-HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask) {
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, std::string_view mask) {
   DirectoryStamp stamp;
   return MReadEntriesUList(path, directories_only, mask, stamp);
 }
 
-HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask) {
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, StringItem* mask) {
   return MReadEntriesUList(path, directories_only,
                            std::string_view(mask->text(), static_cast<size_t>(mask->length())));
 }

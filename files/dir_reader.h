@@ -21,18 +21,18 @@ struct DosFindData;
 // below a missing path, reads as the empty list without touching the disk. The empty
 // item when the directory cannot be read (it does not exist, or listing it fails); a
 // root always reads as a list.
-HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask);
-HashItem* MReadEntriesUList(PathName* path, int directories_only, StringItem* mask);
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, std::string_view mask);
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, StringItem* mask);
 
 // The same, also giving the stamp of the directory read, or of the outermost archive file
 // for a place inside archives (not taken when the disk was not touched).
-HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
-                            DirectoryStamp& stamp);
+Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
+                                DirectoryStamp& stamp);
 
 // The same into a vector of entries (new references) in FileEntry order: 0, or 1 when the
 // directory cannot be read. Spares building the list when the entries are merged at once.
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
-                 std::vector<HashItem*>& entries);
+                 std::vector<Ref<HashItem>>& entries);
 
 // Starts reading plain directories ahead of ReadEntriesI: the stamp is taken and the
 // names read at once, and the entries are looked up on other cores while earlier paths

@@ -342,7 +342,7 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, Not
   int copied = 0;
   int result = 0;
   if (MFindArchiveI(source, nullptr, nullptr) != 0) {
-    Ref<HashItem> read = AdoptRef(MReadEntriesUList(source, 0, mask));
+    Ref<HashItem> read = MReadEntriesUList(source, 0, mask);
     if (IsEmptyItem(read.get())) return 1;
     std::vector<std::string> names;
     ListWalk walk(static_cast<List*>(read.get()));

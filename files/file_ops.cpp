@@ -92,7 +92,7 @@ int MCountMatchesI(PathName* directory, const char* mask) {
     selection = QuoteNameAsMask(directory->name_text());
     where = ShareRef(directory->parent());
   }
-  Ref<HashItem> read = AdoptRef(MReadEntriesUList(where.get(), 0, selection));
+  Ref<HashItem> read = MReadEntriesUList(where.get(), 0, selection);
   if (IsEmptyItem(read.get())) return 0;
   int count = 0;
   ListWalk walk(static_cast<List*>(read.get()));

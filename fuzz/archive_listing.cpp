@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
-    std::vector<HashItem*> entries;
+    std::vector<Ref<HashItem>> entries;
     int result = parser.MFinishI(entries);
     Check(result == 0 || entries.empty(), "an unusable listing gave entries", "");
     const char* previous = nullptr;
-    for (HashItem* item : entries) {
-      auto* entry = static_cast<FileEntry*>(item);
+    for (const Ref<HashItem>& item : entries) {
+      auto* entry = static_cast<FileEntry*>(item.get());
       std::string_view name(entry->name());
       Check(!name.empty(), "an entry without a name", name);
       Check(name != "." && name != "..", "an entry names a directory link", name);
@@ -75,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       previous = entry->name();
     }
-    for (HashItem* item : entries) item->MDropV();
   }
   return 0;
 }

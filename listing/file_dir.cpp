@@ -15,7 +15,7 @@ EntryReaderFn entry_reader = nullptr;
 ReadAheadMakerFn read_ahead_maker = nullptr;
 
 int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, DirectoryStamp& stamp,
-                 std::vector<HashItem*>& entries) {
+                 std::vector<Ref<HashItem>>& entries) {
   if (entry_reader == nullptr) FatalError("Package not ready!\n");
   return entry_reader(path, directories_only, mask, stamp, entries);
 }
@@ -245,16 +245,17 @@ int FileDir::MReadPathI(PathName* path) {
   if (!target) return 1;
   ReadingDirectoryNotice notice;
   DirectoryStamp stamp;
-  std::vector<HashItem*> found;
-  if (ReadEntriesI(path, spec_->picker(), MaskText(spec_.get()), stamp, found) != 0) {
+  std::vector<Ref<HashItem>> read;
+  if (ReadEntriesI(path, spec_->picker(), MaskText(spec_.get()), stamp, read) != 0) {
     ReportUnreadablePathV(path);
     return 1;
   }
-  std::vector<Ref<HashItem>> read;
-  read.reserve(found.size() + 2);
-  if (path->parent() != nullptr) read.push_back(FileEntry::ParentU());
-  if (spec_->picker() != 0) read.push_back(FileEntry::PresentPathU());
-  for (HashItem* entry : found) read.push_back(AdoptRef(entry));
+  // The pseudo entries sort first.
+  std::vector<Ref<HashItem>> pseudo;
+  if (path->parent() != nullptr) pseudo.push_back(FileEntry::ParentU());
+  if (spec_->picker() != 0) pseudo.push_back(FileEntry::PresentPathU());
+  read.insert(read.begin(), std::make_move_iterator(pseudo.begin()),
+              std::make_move_iterator(pseudo.end()));
   spec_ = std::move(target);
   std::int32_t at = LowerBoundI(path_rows_.get(), path, RowAgainstPath);
   path_rows_ = List::InsertAtU(PathRow::MakeU(ShareRef(path), 0, 0, stamp), path_rows_, at);

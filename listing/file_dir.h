@@ -105,7 +105,7 @@ void ForgetAllFileDirsV();
 // read; 0, or 1 when it cannot be read. The file layer, which reads directories and
 // archives, installs its reader at start-up; listings read nothing before that.
 using EntryReaderFn = int (*)(PathName* path, int directories_only, std::string_view mask,
-                              DirectoryStamp& stamp, std::vector<HashItem*>& entries);
+                              DirectoryStamp& stamp, std::vector<Ref<HashItem>>& entries);
 void SetEntryReader(EntryReaderFn reader);
 
 // Reads of the later trees of a listing started ahead, so that they are looked up on

@@ -41,19 +41,18 @@ std::vector<Seen> Parse(const char* extension, const std::vector<std::string>& l
   Ref<PathName> where = PathName::FromTextU("C:\\X" + std::string(extension));
   ArchiveListingParser parser(Row(extension), member, directories_only, mask, List::OneU(where));
   for (const std::string& line : lines) parser.MLineV(line);
-  std::vector<HashItem*> entries;
+  std::vector<Ref<HashItem>> entries;
   int result = parser.MFinishI(entries);
   if (unusable != nullptr) *unusable = result != 0;
   std::vector<Seen> seen;
-  for (HashItem* item : entries) {
-    auto* entry = static_cast<FileEntry*>(item);
+  for (const Ref<HashItem>& item : entries) {
+    auto* entry = static_cast<FileEntry*>(item.get());
     EXPECT_EQ(entry->version_count(), 1);
     auto* version = entry->VersionAtP(0);
     EXPECT_EQ(version->paths()->ElementAtP(0), where.get());
     EXPECT_EQ(version->attribute(), entry->attribute());
     seen.push_back(
         {entry->name(), entry->attribute(), version->date(), version->time(), version->size()});
-    item->MDropV();
   }
   return seen;
 }

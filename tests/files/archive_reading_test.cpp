@@ -53,7 +53,7 @@ std::string ArchiverDirectory() {
 }
 
 Ref<HashItem> Read(std::string_view path, std::string_view mask = "*.*", int dirs_only = 0) {
-  return AdoptRef(MReadEntriesUList(Path(path).get(), dirs_only, mask));
+  return MReadEntriesUList(Path(path).get(), dirs_only, mask);
 }
 
 FileVersion* VersionOf(HashItem* read, std::string_view name) {

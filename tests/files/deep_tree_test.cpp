@@ -54,12 +54,12 @@ TEST_F(DeepTreeTest, DirectoriesBelowThePathLimitReadLikeAnyOther) {
     const std::string expected = level == bottom ? "BOTTOM.TXT" : UpperAscii(deep_.Name(bottom));
     Ref<PathName> browsed = Browsed(level);
     DirectoryStamp stamp;
-    Ref<HashItem> read = AdoptRef(MReadEntriesUList(browsed.get(), 0, "*.*", stamp));
+    Ref<HashItem> read = MReadEntriesUList(browsed.get(), 0, "*.*", stamp);
     EXPECT_EQ(Names(read.get()), expected);
     EXPECT_TRUE(stamp.taken);
     // A host path given on the command line (drive C:) reads the same.
     Ref<PathName> typed = PathName::FromTextU(DosTextFromHostArgument(deep_.Path(level)));
-    read = AdoptRef(MReadEntriesUList(typed.get(), 0, "*.*"));
+    read = MReadEntriesUList(typed.get(), 0, "*.*");
     EXPECT_EQ(Names(read.get()), expected);
   }
 }

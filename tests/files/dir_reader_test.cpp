@@ -27,7 +27,7 @@ Ref<PathName> Path(std::string_view text) {
 }
 
 Ref<HashItem> Read(std::string_view path, std::string_view mask = "*.*", int dirs_only = 0) {
-  return AdoptRef(MReadEntriesUList(Path(path).get(), dirs_only, mask));
+  return MReadEntriesUList(Path(path).get(), dirs_only, mask);
 }
 
 FileEntry* Entry(HashItem* read, std::string_view name) {
@@ -225,8 +225,8 @@ TEST_F(DirReaderTest, EmptyMissingAndUnreadablePaths) {
   Ref<PathName> missing = Path("T:\\NONE")->WithMissingU();
   Ref<PathName> below = missing->ChildOrParentU("DEEPER");
   ScopedFault no_disk(PlatformCall::kOpendir, EIO, 1, true);
-  EXPECT_EQ(Names(AdoptRef(MReadEntriesUList(missing.get(), 0, "*.*")).get()), "");
-  EXPECT_EQ(Names(AdoptRef(MReadEntriesUList(below.get(), 0, "*.*")).get()), "");
+  EXPECT_EQ(Names(MReadEntriesUList(missing.get(), 0, "*.*").get()), "");
+  EXPECT_EQ(Names(MReadEntriesUList(below.get(), 0, "*.*").get()), "");
   EXPECT_EQ(no_disk.calls(), 0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(DirReaderTest, AReadStartedAheadIsTakenUpOnceWithItsStamp) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   Ref<PathName> dir = Path("T:\\DIR");
   DirectoryStamp stamp;
-  Ref<HashItem> read = AdoptRef(MReadEntriesUList(dir.get(), 0, "*.*", stamp));
+  Ref<HashItem> read = MReadEntriesUList(dir.get(), 0, "*.*", stamp);
   ASSERT_EQ(Names(read.get()), "A.TXT");
   ASSERT_TRUE(DirectoryUnchangedI(dir.get(), stamp)) << "an unchanged directory must hold";
   {
@@ -258,7 +258,7 @@ TEST_F(DirReaderTest, AReadStartedAheadIsTakenUpOnceWithItsStamp) {
     ahead.StartV(Path("T:\\NONE").get(), "*.*");
     tree_.File("dir/b.txt", "2");
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    read = AdoptRef(MReadEntriesUList(dir.get(), 0, "*.*", stamp));
+    read = MReadEntriesUList(dir.get(), 0, "*.*", stamp);
     EXPECT_EQ(Names(read.get()), "A.TXT");
     EXPECT_FALSE(DirectoryUnchangedI(dir.get(), stamp));
     EXPECT_EQ(Names(Read("T:\\DIR").get()), "A.TXT B.TXT");
@@ -279,8 +279,8 @@ TEST_F(DirReaderTest, AReadStartedAheadIsTakenUpOnceWithItsStamp) {
   if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(4343) != 0 || setuid(4343) != 0)) {
     _exit(2);
   }
-  Ref<HashItem> read = AdoptRef(MReadEntriesUList(Path("T:\\LOCKED").get(), 0, "*.*"));
-  Ref<HashItem> open = AdoptRef(MReadEntriesUList(Path("T:\\OPEN").get(), 0, "*.*"));
+  Ref<HashItem> read = MReadEntriesUList(Path("T:\\LOCKED").get(), 0, "*.*");
+  Ref<HashItem> open = MReadEntriesUList(Path("T:\\OPEN").get(), 0, "*.*");
   _exit(IsEmptyItem(read.get()) && !IsEmptyItem(open.get()) ? 0 : 3);
 }
 

@@ -26,12 +26,11 @@ std::string Names(const std::vector<std::string>& members, const std::string& me
     parser.MLineV("      5  Stored        5   0%  12-31-93  12:00  5e2f3a11  --w-  " + name);
   }
   parser.MLineV(" ------          ------  ---                                  -------");
-  std::vector<HashItem*> entries;
+  std::vector<Ref<HashItem>> entries;
   if (parser.MFinishI(entries) != 0) return "-";
   std::string out;
-  for (HashItem* item : entries) {
-    out += (out.empty() ? "" : "|") + std::string(static_cast<FileEntry*>(item)->name());
-    item->MDropV();
+  for (const Ref<HashItem>& item : entries) {
+    out += (out.empty() ? "" : "|") + std::string(static_cast<FileEntry*>(item.get())->name());
   }
   return out;
 }
