@@ -57,7 +57,7 @@ void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) 
     return line;
   };
   auto add_list = [this](DialogElement slot, const char* label) {
-    auto* cursor = new ListCursor(ShareRef(spec()->paths()).Release(), nullptr, 1);
+    auto* cursor = new ListCursor(ShareRef(spec()->paths()), nullptr, 1);
     auto* list = new SelectBrowser(active_dialog_, cursor, label, BoxPane::Style::kPlain);
     dialog_elements_[slot] = list;
     active_dialog_->MAddFieldV(list);

@@ -78,13 +78,13 @@ void ListsViewer::MAttachDifferencesV() {
   Ref<List> shown = AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(),
                                               hidden, same_below, same_bytes));
   Tool* lines = MFileLinesToolP();
-  file_browser_->MSetListCursorV(new ListCursor(shown.Release(), ShareRef(lines).Release(), 1));
+  file_browser_->MSetListCursorV(new ListCursor(std::move(shown), ShareRef(lines), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
   Ref<List> rows =
       List::AppendU(ShareRef(file_dir_->key_list()), StringItem::MakeInternedU(line.c_str()));
   auto* row_tool = static_cast<PathRowTool*>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
   path_browser_->MSetListCursorV(
-      new ListCursor(rows.Release(), new HiddenLineKeyListTool(row_tool), 1));
+      new ListCursor(std::move(rows), AdoptRef<Tool>(new HiddenLineKeyListTool(row_tool)), 1));
 }
 
 void ListsViewer::MGoToDifferenceV(int direction) {

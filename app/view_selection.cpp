@@ -53,7 +53,7 @@ int ChooseViewModeI(std::string& chosen) {
   for (int i = 0; i < table.count(); ++i) {
     rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(table.RowP(i)->extension()));
   }
-  auto* browser = new SelectBrowser(nullptr, new ListCursor(rows.NewRef(), nullptr, 1),
+  auto* browser = new SelectBrowser(nullptr, new ListCursor(rows, nullptr, 1),
                                     "Select view mode:", BoxPane::Style::kWindow);
   const int result = browser->MRunI();
   int picked = 0;
@@ -106,7 +106,7 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
 // "Alternative Files": the paths that hold the file, each viewed as often as
 // the user picks it, until the list is left or a copy is found changed.
 int ChooseAlternativeFileI(FileDir* listing, List* paths) {
-  auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths).Release(), nullptr, 1),
+  auto* browser = new SelectBrowser(nullptr, new ListCursor(ShareRef(paths), nullptr, 1),
                                     "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();

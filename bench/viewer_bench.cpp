@@ -75,9 +75,9 @@ bool WriteText(const std::string& path, size_t size, int& needles, size_t& lines
 ListCursor* FreshCursor(PathName* path) {
   MOpenUOpenFile(path, 1);
   LRUHeap::Program().MDiscardAllV();
-  OpenFile* file = MOpenUOpenFile(path, 0);
-  if (file == nullptr) return nullptr;
-  return new ListCursor(file, new TextLineTool("bench", 0), 1);
+  Ref<OpenFile> file = AdoptRef(MOpenUOpenFile(path, 0));
+  if (!file) return nullptr;
+  return new ListCursor(std::move(file), AdoptRef<Tool>(new TextLineTool("bench", 0)), 1);
 }
 
 // Fetches the line at the cursor and the screen's lines after it (or before it).
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       int found = 0;
       t0 = Clock::now();
       cursor->MStepI(1);
-      Ref<HashItem> place = AdoptRef(cursor->MPlaceKeyUHashItem());
+      Ref<HashItem> place = cursor->MPlaceKeyUHashItem();
       for (;;) {
         Ref<HashItem> next = AdoptRef(
             cursor->tool()->MSearchPlaceUHashItem(cursor->whole(), place.get(), kNeedle, 1));

@@ -128,15 +128,13 @@ LineItem::~LineItem() = default;
 
 // --- LineTool ---
 
-LineTool::LineTool(OpenFile* file, Tool* element_tool)
-    : ElementWrappingTool(element_tool), file_(ShareRef(file)) {}
+LineTool::LineTool(OpenFile* file, Ref<Tool> element_tool)
+    : ElementWrappingTool(std::move(element_tool)), file_(ShareRef(file)) {}
 
 LineTool::~LineTool() = default;
 
 Tool* LineTool::MCloneUTool() {
-  Tool* elements = element_tool();
-  MAddRefNullV(elements);
-  auto* copy = new LineTool(file_.get(), elements);
+  auto* copy = new LineTool(file_.get(), ShareRef(element_tool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }
@@ -274,14 +272,13 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
   return LinePlace::MakeU(line, end - line);
 }
 
-int LineTool::MReplaceI(HashItem*&, std::int32_t&, HashItem* item, int delete_flag, HashItem*&,
-                        int) {
+int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int delete_flag,
+                        HashItem*&, int) {
   if (delete_flag != 0) return 0;
-  if (auto* tool = dynamic_cast<Tool*>(item)) {
-    SetElementToolV(tool);
+  if (dynamic_cast<Tool*>(item.get()) != nullptr) {
+    SetElementToolV(StaticRefCast<Tool>(std::move(item)));
     return 1;
   }
-  MDropNullV(item);
   return 0;
 }
 
@@ -300,6 +297,7 @@ int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place)
   return 0;
 }
 
-Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool) {
-  return new LineTool(file, tool != nullptr ? tool : new TextLineTool("NO HEADING", 0));
+NonnullRef<Tool> MakeFileLineToolUTool(OpenFile* file, Ref<Tool> tool) {
+  if (!tool) tool = AdoptRef<Tool>(new TextLineTool("NO HEADING", 0));
+  return AdoptNonnullRef<Tool>(new LineTool(file, std::move(tool)));
 }

@@ -68,7 +68,7 @@ class LineTool : public ElementWrappingTool {
   static constexpr std::int64_t kMatchLead = 512;
 
   // The file is shared; the element tool is taken over.
-  LineTool(OpenFile* file, Tool* element_tool);
+  LineTool(OpenFile* file, Ref<Tool> element_tool);
   ~LineTool() override;
 
   Tool* MCloneUTool() override;
@@ -86,7 +86,7 @@ class LineTool : public ElementWrappingTool {
                                   int direction) override;
   // Lines are neither inserted nor removed: an element tool given as the item becomes
   // the new element tool, so that the lines are laid out anew; anything else is refused.
-  int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
+  int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
                 HashItem*& place, int direction) override;
   // The line item at the place, or none on the two end places.
   int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) override;
@@ -108,4 +108,4 @@ class LineTool : public ElementWrappingTool {
 
 // The tool a file gets (OpenFile::MMakeToolUTool): the line tool over the file with the
 // element tool (taken over); without one, a text line tool headed "NO HEADING".
-Tool* MakeFileLineToolUTool(OpenFile* file, Tool* tool);
+NonnullRef<Tool> MakeFileLineToolUTool(OpenFile* file, Ref<Tool> tool);

@@ -104,7 +104,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
     SetSearchTextV(text, length);
     return;
   }
-  trail_ = List::OneU(AdoptRef(cursor_->MPlaceKeyUHashItem()));
+  trail_ = List::OneU(cursor_->MPlaceKeyUHashItem());
   if (search_ != nullptr) SetSearchTextV("", 0);
 }
 
@@ -116,7 +116,7 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
   if (item == nullptr) {
     return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
   }
-  Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+  Ref<HashItem> key = walker.MPlaceKeyUHashItem();
   Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
   return AdoptRef(
       LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode, decoration.get()));
@@ -167,12 +167,12 @@ void ListBrowser::LayOutV(const Bounds& whole) {
   item_key_ = XYKey::Make(XY(std::max(1, area.Width()), std::max(1, area.Height())));
 
   // Where the current block stands when the list is shown from its first item.
-  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  Ref<HashItem> current = cursor_->MPlaceKeyUHashItem();
   ListCursor walker(*cursor_);
   walker.MRestartV(1);
   int row = area.y1;
   while (row <= area.y2 + 1 && walker.MStepI(1) != 0) {
-    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+    Ref<HashItem> key = walker.MPlaceKeyUHashItem();
     if (MCompareI(key.get(), current.get()) >= 0 || walker.MCurrentPHashItem() == nullptr) break;
     row += HeightAt(walker);
   }
@@ -202,7 +202,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
       more = true;
       break;
     }
-    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+    Ref<HashItem> key = walker.MPlaceKeyUHashItem();
     Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
     Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
                                                      LayoutMode::kMeasureLayout, decoration.get()));
@@ -376,14 +376,14 @@ void ListBrowser::MoveByKeyV(std::uint16_t key, int direction, MoveMode mode) {
 void ListBrowser::GoToPlaceV(HashItem* target) {
   RedrawCurrentV(false);
   const int screen = area_size_.y();
-  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  Ref<HashItem> current = cursor_->MPlaceKeyUHashItem();
   int order = MCompareI(target, current.get());
   const int direction = order < 0 ? -1 : 1;
   int sum = 0;
   while (order != 0) {
     if (StepItemI(direction) == 0) break;
     sum += current_height_;
-    current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+    current = cursor_->MPlaceKeyUHashItem();
     order = MCompareI(target, current.get());
     if (sum > 2 * screen) break;
   }
@@ -464,10 +464,10 @@ void ListBrowser::OfferCommandsV() {
     Ref<HashItem> held = ShareRef(item);
     HashItem* replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
     if (replacement != nullptr) {
-      cursor_->MReplaceI(held.get(), replacement, 1);
+      cursor_->MReplaceI(held.get(), AdoptRef(replacement), 1);
       // The collection decides what its place now holds (the text viewer's lines take
       // a new element tool this way), so the current item is fetched again.
-      Ref<HashItem> place = AdoptRef(cursor_->MPlaceKeyUHashItem());
+      Ref<HashItem> place = cursor_->MPlaceKeyUHashItem();
       cursor_->MSetPlaceV(place.get());
       LayOutV(whole_);
       MShowV();

@@ -131,7 +131,7 @@ class ListBrowser : public Pane {
   void AddSearchCharacterV(int ch);
   void FindAgainV(int direction);
   void RemoveSearchCharacterV();
-  void PushTrailV(HashItem* key);
+  void PushTrailV(Ref<HashItem> key);
   HashItem* TrailTopP() const { return trail_->ElementAtP(0); }
   void SetSearchTextV(const char* text, int length);
 

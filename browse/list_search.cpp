@@ -28,8 +28,8 @@ void SetSearchNoticeV(SearchNoticeFn notice) {
   search_notice = notice != nullptr ? notice : ShowSearchNotice;
 }
 
-void ListBrowser::PushTrailV(HashItem* key) {
-  trail_ = List::PrependU(AdoptRef(key), std::move(trail_));
+void ListBrowser::PushTrailV(Ref<HashItem> key) {
+  trail_ = List::PrependU(std::move(key), std::move(trail_));
 }
 
 int ListBrowser::SearchStepI(const char* text, int direction) {

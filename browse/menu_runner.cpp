@@ -7,7 +7,7 @@
 #include "ui/menu.h"
 
 int RunMenuBrowserI(Pane* opener, MenuTool* tool, List* entries, List* title) {
-  auto* cursor = new ListCursor(ShareRef(entries).Release(), tool, 1);
+  auto* cursor = new ListCursor(ShareRef(entries), AdoptRef<Tool>(tool), 1);
   auto* menu =
       new BoxedListBrowser(nullptr, cursor, ShareRef(title).Release(), BoxPane::Style::kMenu, 0);
   menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);

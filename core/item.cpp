@@ -36,11 +36,11 @@ int Item::MFetchAtPlaceI(HashItem*&, std::int32_t, HashItem*) {
   UndefinedVirtual();
 }
 
-HashItem* Item::ReplaceUHashItem(std::int32_t, HashItem*, int) {
+NonnullRef<HashItem> Item::ReplaceUHashItem(std::int32_t, Ref<HashItem>, int) {
   UndefinedVirtual();
 }
 
-HashItem* Item::MReplaceByToolUHashItem(HashItem*, HashItem*, Tool*) {
+NonnullRef<HashItem> Item::MReplaceByToolUHashItem(HashItem*, Ref<HashItem>, Ref<Tool>) {
   UndefinedVirtual();
 }
 

@@ -10,6 +10,10 @@
 class HashItem;
 class Item;
 class Tool;
+template <typename T>
+class Ref;
+template <typename T>
+class NonnullRef;
 
 // Unequal functions: 0 when two items of one class are equal in value.
 using UnequalFn = int (*)(Item* a, Item* b);
@@ -47,14 +51,16 @@ class Item {
   virtual HashItem* MGetValueUHashItem();
   // 7: the program-wide default tool, borrowed.
   virtual Tool* MGetPartPTool(HashItem* place);
-  // 8: a new element-wrapping tool around the given one (taken over) or the default.
-  virtual Tool* MMakeToolUTool(Tool* tool);
+  // 8: a new element-wrapping tool around the given one or the default.
+  virtual NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool);
   // 9: the element at a place; collections use a tool instead.
   virtual int MFetchAtPlaceI(HashItem*& item, std::int32_t index, HashItem* place);
   // 10: a new whole with the item inserted at the index, or that element deleted.
-  virtual HashItem* ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag);
+  virtual NonnullRef<HashItem> ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
+                                                int delete_flag);
   // 11: a new whole with old_item replaced by new_item, found through the tool.
-  virtual HashItem* MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool);
+  virtual NonnullRef<HashItem> MReplaceByToolUHashItem(HashItem* old_item, Ref<HashItem> new_item,
+                                                       Ref<Tool> tool);
   // 12: the printable form; the default writes a marker text, not an error.
   virtual void MOutToV(std::ostream* out);
   // 13: the printable form on the data-file stream's output stream.
@@ -132,3 +138,6 @@ class ItemPackage : public Package {
   ~ItemPackage();
   static ItemPackage* Instance();
 };
+
+// The holders name the item protocol and the protocol names the holders.
+#include "core/ref.h"

@@ -212,16 +212,16 @@ NonnullRef<List> List::AppendU(Ref<List> list, Ref<HashItem> item) {
 }
 
 NonnullRef<List> List::DeleteAtU(Ref<List> list, std::int32_t index) {
-  if (index < 0 || index >= list->count()) return AdoptNonnullRef(list.Release());
+  if (index < 0 || index >= list->count()) return AsNonnullRef(std::move(list));
   return AdoptNonnullRef(ListShaper::DeleteFromU(list.get(), index));
 }
 
 NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b) {
   NonnullRef<List> front = AsListU(std::move(a));
-  ListCursor cursor(AsListU(std::move(b)).ReleaseNonnull(),
-                    Shared<Tool>(ListPackage::Program().unordered_tool()), 1);
+  ListCursor cursor(AsListU(std::move(b)), ShareRef<Tool>(ListPackage::Program().unordered_tool()),
+                    1);
   cursor.MInsertAllV(front.get());
-  return AdoptNonnullRef(static_cast<List*>(cursor.MWholeUHashItem()));
+  return StaticRefCast<List>(cursor.MWholeUHashItem());
 }
 
 NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b, Ref<HashItem> c) {
@@ -304,35 +304,35 @@ int List::OrderI(Item* a, Item* b) {
   return x->count_ - y->count_;
 }
 
-Tool* List::MMakeToolUTool(Tool* tool) {
-  if (tool == nullptr) {
+NonnullRef<Tool> List::MMakeToolUTool(Ref<Tool> tool) {
+  if (!tool) {
     ListPackage& lists = ListPackage::Program();
-    tool = hash_code() >= 0 ? static_cast<Tool*>(lists.shared_caching_tool())
-                            : lists.plain_element_tool();
-    tool->MAddRefV();
+    tool = ShareRef(hash_code() >= 0 ? static_cast<Tool*>(lists.shared_caching_tool())
+                                     : lists.plain_element_tool());
   }
-  return ListTool::MakeU(tool);
+  return ListTool::MakeU(std::move(tool));
 }
 
-HashItem* List::ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag) {
+NonnullRef<HashItem> List::ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
+                                            int delete_flag) {
   if (delete_flag != 0) {
-    if (item != nullptr) FatalError("List::ReplaceUHashItem() replace!!");
-    return DeleteAtU(ShareRef(this), index).ReleaseNonnull();
+    if (item) FatalError("List::ReplaceUHashItem() replace!!");
+    return DeleteAtU(ShareRef(this), index);
   }
-  if (item == nullptr) FatalError("List::ReplaceUHashItem() no op!!");
-  return InsertAtU(AdoptRef(item), ShareRef(this), index).ReleaseNonnull();
+  if (!item) FatalError("List::ReplaceUHashItem() no op!!");
+  return InsertAtU(std::move(item), ShareRef(this), index);
 }
 
-HashItem* List::MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool) {
-  if (tool == nullptr) tool = Shared<Tool>(ListPackage::Program().unordered_tool());
-  ListCursor cursor(Shared(this), tool, 1);
-  cursor.MReplaceI(old_item, new_item, 1);
+NonnullRef<HashItem> List::MReplaceByToolUHashItem(HashItem* old_item, Ref<HashItem> new_item,
+                                                   Ref<Tool> tool) {
+  if (!tool) tool = ShareRef<Tool>(ListPackage::Program().unordered_tool());
+  ListCursor cursor(ShareRef(this), std::move(tool), 1);
+  cursor.MReplaceI(old_item, std::move(new_item), 1);
   return cursor.MWholeUHashItem();
 }
 
 void List::MOutToV(std::ostream* out) {
-  Ref<ListTool> tool = AdoptRef(ListTool::MakeU(nullptr));
-  tool->MPrintV(this, out);
+  ListTool::MakeU(nullptr)->MPrintV(this, out);
 }
 
 ListWalk::ListWalk(const List* list) {

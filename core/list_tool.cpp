@@ -16,35 +16,33 @@ List* WholeList(HashItem* whole) {
 
 }  // namespace
 
-ListTool::ListTool(Tool* element_tool, Tool* print_tool, const char* separator, const char* opening,
-                   const char* closing, int nested)
-    : ElementWrappingTool(element_tool),
-      print_tool_(AdoptRef(print_tool)),
+ListTool::ListTool(Ref<Tool> element_tool, Ref<Tool> print_tool, const char* separator,
+                   const char* opening, const char* closing, int nested)
+    : ElementWrappingTool(std::move(element_tool)),
+      print_tool_(std::move(print_tool)),
       separator_(separator),
       opening_(opening),
       closing_(closing),
       nested_(static_cast<std::int16_t>(nested)) {}
 
-ListTool* ListTool::MakeU(Tool* element_tool, const char* separator, const char* opening,
-                          const char* closing, int nested) {
+NonnullRef<ListTool> ListTool::MakeU(Ref<Tool> element_tool, const char* separator,
+                                     const char* opening, const char* closing, int nested) {
   if (separator == nullptr) separator = kSeparator;
   if (opening == nullptr) opening = kOpening;
   if (closing == nullptr) closing = kClosing;
-  Tool* print_tool = element_tool;
-  if (print_tool != nullptr) {
-    print_tool->MAddRefV();
-  } else {
-    print_tool = ListPackage::Program().shared_caching_tool();
-    print_tool->MAddRefV();
-  }
-  auto hash = static_cast<std::uint16_t>(
-      HashText(separator) + HashText(opening) + HashText(closing) +
-      (element_tool != nullptr ? HashKeyItem(element_tool) : 0) + nested);
-  return InternU(new ListTool(element_tool, print_tool, separator, opening, closing, nested), hash);
+  Ref<Tool> print_tool =
+      element_tool ? element_tool : ShareRef<Tool>(ListPackage::Program().shared_caching_tool());
+  auto hash =
+      static_cast<std::uint16_t>(HashText(separator) + HashText(opening) + HashText(closing) +
+                                 (element_tool ? HashKeyItem(element_tool.get()) : 0) + nested);
+  return AdoptNonnullRef(InternU(new ListTool(std::move(element_tool), std::move(print_tool),
+                                              separator, opening, closing, nested),
+                                 hash));
 }
 
-ListTool* ListTool::MakePlainU(Tool* element_tool, const char* separator, int nested) {
-  return MakeU(element_tool, separator != nullptr ? separator : " ", "", "", nested);
+NonnullRef<ListTool> ListTool::MakePlainU(Ref<Tool> element_tool, const char* separator,
+                                          int nested) {
+  return MakeU(std::move(element_tool), separator != nullptr ? separator : " ", "", "", nested);
 }
 
 ListTool::~ListTool() {
@@ -65,9 +63,8 @@ int ListTool::UnequalI(Item* a, Item* b) {
 }
 
 Tool* ListTool::MCloneUTool() {
-  Tool* element = element_tool();
-  MAddRefNullV(element);
-  auto* copy = new ListTool(element, print_tool_.NewRef(), separator_, opening_, closing_, nested_);
+  auto* copy =
+      new ListTool(ShareRef(element_tool()), print_tool_, separator_, opening_, closing_, nested_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
@@ -172,24 +169,23 @@ HashItem* ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char
   return IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
 }
 
-int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
-                        HashItem*& place, int direction) {
-  List* list = WholeList(whole);
-  List* result;
+int ListTool::MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
+                        int delete_flag, HashItem*& place, int direction) {
+  Ref<List> list = StaticRefCast<List>(std::move(whole));
   if (delete_flag != 0) {
-    if (item != nullptr) FatalError("ListTool::MReplaceI() replace!!");
-    result = List::DeleteAtU(AdoptRef(list), index).ReleaseNonnull();
+    if (item) FatalError("ListTool::MReplaceI() replace!!");
+    list = List::DeleteAtU(std::move(list), index);
     if (direction > 0) --index;
   } else {
-    if (item == nullptr) FatalError("ListTool::MReplaceI() no op!!");
+    if (!item) FatalError("ListTool::MReplaceI() no op!!");
     if (direction > 0) ++index;
     // The new element stands at the index.
     if (index < 0) index = 0;
     if (index > list->count()) index = list->count();
-    result = List::InsertAtU(AdoptRef(item), AdoptRef(list), index).ReleaseNonnull();
+    list = List::InsertAtU(std::move(item), std::move(list), index);
   }
-  whole = result;
-  SetPlaceKeyV(result, index, place);
+  SetPlaceKeyV(list.get(), index, place);
+  whole = std::move(list);
   return 0;
 }
 

@@ -15,13 +15,13 @@ class ListTool : public ElementWrappingTool {
   static constexpr const char* kOpening = "(";
   static constexpr const char* kClosing = ")";
 
-  // The element tool is taken over (may be null: elements print through the
-  // shared caching tool). A null text takes its default.
-  static ListTool* MakeU(Tool* element_tool, const char* separator = nullptr,
-                         const char* opening = nullptr, const char* closing = nullptr,
-                         int nested = 0);
+  // The element tool may be null: elements print through the shared caching
+  // tool. A null text takes its default.
+  static NonnullRef<ListTool> MakeU(Ref<Tool> element_tool, const char* separator = nullptr,
+                                    const char* opening = nullptr, const char* closing = nullptr,
+                                    int nested = 0);
   // Separator default " ", no opening or closing text.
-  static ListTool* MakePlainU(Tool* element_tool, const char* separator, int nested);
+  static NonnullRef<ListTool> MakePlainU(Ref<Tool> element_tool, const char* separator, int nested);
 
   ~ListTool() override;
 
@@ -32,7 +32,7 @@ class ListTool : public ElementWrappingTool {
   int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
   HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
                                   int direction) override;
-  int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
+  int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
                 HashItem*& place, int direction) override;
   HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
                            std::int32_t& index, HashItem*& place) override;
@@ -51,7 +51,7 @@ class ListTool : public ElementWrappingTool {
   static int UnequalI(Item* a, Item* b);
 
  private:
-  ListTool(Tool* element_tool, Tool* print_tool, const char* separator, const char* opening,
+  ListTool(Ref<Tool> element_tool, Ref<Tool> print_tool, const char* separator, const char* opening,
            const char* closing, int nested);
 
   // The ordered search: the leftmost matching element's index, else the index of

@@ -115,7 +115,7 @@ int Tool::MWantsPlaceKeysI() {
   return 0;
 }
 
-int Tool::MReplaceI(HashItem*&, std::int32_t&, HashItem*, int, HashItem*&, int) {
+int Tool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem>, int, HashItem*&, int) {
   UndefinedVirtual();
 }
 
@@ -123,7 +123,7 @@ HashItem* Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&
   UndefinedVirtual();
 }
 
-Tool* Tool::MSetPartToolUTool(Tool*, HashItem*) {
+NonnullRef<Tool> Tool::MSetPartToolUTool(Ref<Tool>, HashItem*) {
   FatalError("Tool:MSetPartToolUTool()!!");
 }
 
@@ -143,18 +143,13 @@ HashItem* Tool::MItemCommandUHashItem(Pane*, HashItem*) {
   return nullptr;
 }
 
-HashItem* Tool::MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction) {
-  MDropNullV(existing);
+Ref<HashItem> Tool::MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem>, int direction) {
   if (direction >= 0) return key;
-  MDropNullV(key);
   return nullptr;
 }
 
-HashItem* Tool::MChooseUHashItem(HashItem* first, HashItem* second) {
-  if (second != nullptr) {
-    MDropNullV(first);
-    return second;
-  }
+Ref<HashItem> Tool::MChooseUHashItem(Ref<HashItem> first, Ref<HashItem> second) {
+  if (second) return second;
   return first;
 }
 
@@ -227,15 +222,15 @@ int ElementWrappingTool::UnequalI(Item* a, Item* b) {
 }
 
 Tool* ElementWrappingTool::MCloneUTool() {
-  auto* copy = new ElementWrappingTool(element_tool_.NewRef());
+  auto* copy = new ElementWrappingTool(element_tool_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-Tool* ElementWrappingTool::MSetPartToolUTool(Tool* element_tool, HashItem*) {
+NonnullRef<Tool> ElementWrappingTool::MSetPartToolUTool(Ref<Tool> element_tool, HashItem*) {
   auto* copy = static_cast<ElementWrappingTool*>(MCloneUTool());
-  copy->element_tool_.Reset(element_tool);
-  return copy;
+  copy->element_tool_ = std::move(element_tool);
+  return AdoptNonnullRef<Tool>(copy);
 }
 
 ToolPackage::ToolPackage() : default_tool_(new Tool) {

@@ -82,16 +82,16 @@ class Tool : public HashItem {
                                           int direction);
   // 26: whether a cursor must keep a place key besides the index.
   virtual int MWantsPlaceKeysI();
-  // 27: replaces the whole (its reference is dropped) by one with the item inserted
-  // at the index, or without the element at the index when the delete flag is set.
-  virtual int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
-                        HashItem*& place, int direction);
+  // 27: replaces the whole by one with the item inserted at the index, or without
+  // the element at the index when the delete flag is set.
+  virtual int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
+                        int delete_flag, HashItem*& place, int direction);
   // 28: the element matching the key (counted) or null; the index is left at the
   // match or next to the key's place.
   virtual HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
                                    std::int32_t& index, HashItem*& place);
-  // 29: a tool like this one whose element tool is the given one (taken over).
-  virtual Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place);
+  // 29: a tool like this one whose element tool is the given one.
+  virtual NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place);
   // 30: a new, empty whole.
   virtual HashItem* MGetWholeUHashItem();
   // 31: the element at the place (counted) or null; non-zero when the collection ended.
@@ -100,10 +100,11 @@ class Tool : public HashItem {
   virtual HashItem* MMakeSearchUHashItem(const char* text);
   // 33: a command on the element under the cursor; the replacement element or null.
   virtual HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item);
-  // 34: combines a key element with the existing one (both taken over).
-  virtual HashItem* MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction);
-  // 35: both taken over.
-  virtual HashItem* MChooseUHashItem(HashItem* first, HashItem* second);
+  // 34: combines a key element with the existing one.
+  virtual Ref<HashItem> MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem> existing,
+                                             int direction);
+  // 35: one of the two.
+  virtual Ref<HashItem> MChooseUHashItem(Ref<HashItem> first, Ref<HashItem> second);
   // 36: the element's printable form on the stream.
   virtual void MPrintV(HashItem* element, std::ostream* out);
   // 37: the decoration is usually the value of the element's place key.
@@ -112,8 +113,7 @@ class Tool : public HashItem {
   int show_empty() const { return show_empty_; }
   void set_show_empty(int flag) { show_empty_ = static_cast<std::int16_t>(flag); }
   HashItem* back_ref() const { return back_ref_.get(); }
-  // Takes the item over.
-  void SetBackRefV(HashItem* item) { back_ref_.Reset(item); }
+  void SetBackRefV(Ref<HashItem> item) { back_ref_ = std::move(item); }
 
  protected:
   // The show-empty flag and a new reference to the back reference.
@@ -148,18 +148,16 @@ class CachingTool : public Tool {
 // A caching tool with one element tool for every place.
 class ElementWrappingTool : public CachingTool {
  public:
-  // Takes the element tool over.
-  explicit ElementWrappingTool(Tool* element_tool) : element_tool_(AdoptRef(element_tool)) {}
+  explicit ElementWrappingTool(Ref<Tool> element_tool) : element_tool_(std::move(element_tool)) {}
   ~ElementWrappingTool() override;
 
   Tool* MGetPartPTool(HashItem* place) override;
   UnequalFn MGetUnequalPFI() override;
   Tool* MCloneUTool() override;
-  Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place) override;
+  NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place) override;
 
   Tool* element_tool() const { return element_tool_.get(); }
-  // Takes the element tool over.
-  void SetElementToolV(Tool* tool) { element_tool_.Reset(tool); }
+  void SetElementToolV(Ref<Tool> tool) { element_tool_ = std::move(tool); }
 
   static int UnequalI(Item* a, Item* b);
 

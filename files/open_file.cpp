@@ -34,9 +34,9 @@ OpenFile::~OpenFile() {
   DosClose(handle_);
 }
 
-Tool* OpenFile::MMakeToolUTool(Tool* tool) {
+NonnullRef<Tool> OpenFile::MMakeToolUTool(Ref<Tool> tool) {
   if (file_line_tool == nullptr) FatalError("Package not ready!\n");
-  return file_line_tool(this, tool);
+  return file_line_tool(this, std::move(tool));
 }
 
 void SetFileLineTool(FileLineToolFn make) {

@@ -14,7 +14,7 @@ class PathName;
 // Makes the tool a file gets as a collection: the line tool over its text lines with the
 // element tool (taken over). The browse layer's, installed at start-up; asking an open
 // file for its tool before that is fatal.
-using FileLineToolFn = Tool* (*)(OpenFile* file, Tool* tool);
+using FileLineToolFn = NonnullRef<Tool> (*)(OpenFile* file, Ref<Tool> tool);
 void SetFileLineTool(FileLineToolFn make);
 
 // An open handle on a LocalFile, with the file's size taken when it was opened. Cached
@@ -26,7 +26,7 @@ class OpenFile : public HashItem {
 
   // The line tool over this file with the element tool (taken over), as the installed
   // maker (SetFileLineTool) makes it.
-  Tool* MMakeToolUTool(Tool* tool) override;
+  NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool) override;
 
   int handle() const { return handle_; }
   std::int64_t size() const { return size_; }

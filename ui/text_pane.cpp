@@ -14,7 +14,7 @@ HashItem* TextU(const char* text) {
 }  // namespace
 
 Tool* TextPane::DefaultUTool() {
-  return ListTool::MakePlainU(nullptr, " ", 0);
+  return ListTool::MakePlainU(nullptr, " ", 0).ReleaseNonnull();
 }
 
 TextPane::TextPane(Pane* parent, const char* text) : TextPane(parent, TextU(text), nullptr) {}

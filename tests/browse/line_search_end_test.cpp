@@ -48,7 +48,7 @@ TEST_F(LineSearchEndTest, BackwardFromTheEndFindsEveryMatchUpToTheLastByte) {
     tree_.File(c.name, c.content);
     Ref<OpenFile> file = Open(std::string("T:\\") + c.name);
     ASSERT_TRUE(file);
-    ListCursor cursor(file.NewRef(), nullptr, 1);
+    ListCursor cursor(file, nullptr, 1);
     auto* tool = dynamic_cast<LineTool*>(cursor.tool());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(BackwardEnds(tool, c.text), c.ends);

@@ -35,7 +35,7 @@ class LineToolTest : public FilesTest {
     Ref<OpenFile> file = Open("T:\\" + name);
     EXPECT_TRUE(file);
     if (!file) return nullptr;
-    return new ListCursor(file.Release(), nullptr, 1);
+    return new ListCursor(std::move(file), nullptr, 1);
   }
 };
 
@@ -258,7 +258,7 @@ TEST_F(LineToolTest, ATerabyteWithoutALineFeedOpensAtOnceAndReachesItsEnd) {
   if (!MakeSparse(tree_.Path("d/tera.bin"), kSize)) GTEST_SKIP() << "no sparse terabyte here";
   Ref<OpenFile> file = Open("T:\\D\\TERA.BIN");
   ASSERT_TRUE(file);
-  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  std::unique_ptr<ListCursor> cursor(new ListCursor(std::move(file), nullptr, 1));
   for (int i = 0; i < 25; ++i) {
     ASSERT_EQ(cursor->MStepI(1), 1);
     EXPECT_EQ(static_cast<LineItem*>(cursor->MCurrentPHashItem())->start(), i * K);
@@ -287,7 +287,7 @@ TEST_F(LineToolTest, AMatchDeepInALongLineGetsAPlaceJustBeforeIt) {
   }
   Ref<OpenFile> file = Open("T:\\D\\LONG.BIN");
   ASSERT_TRUE(file);
-  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  std::unique_ptr<ListCursor> cursor(new ListCursor(std::move(file), nullptr, 1));
   auto* tool = static_cast<LineTool*>(cursor->tool());
   for (int direction : {1, -1}) {
     SCOPED_TRACE(direction);

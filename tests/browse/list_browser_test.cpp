@@ -29,13 +29,11 @@ void RecordNotice(const char* message) {
 }
 
 // A balanced list of the texts, in order.
-List* BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
-  if (from >= to) return List::EmptyU().ReleaseNonnull();
+NonnullRef<List> BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
+  if (from >= to) return List::EmptyU();
   const size_t mid = from + (to - from) / 2;
-  return List::MakeU(AdoptRef(BuildU(texts, from, mid)),
-                     StringItem::MakeInternedU(texts[mid].c_str()),
-                     AdoptRef(BuildU(texts, mid + 1, to)))
-      .ReleaseNonnull();
+  return List::MakeU(BuildU(texts, from, mid), StringItem::MakeInternedU(texts[mid].c_str()),
+                     BuildU(texts, mid + 1, to));
 }
 
 // "L00000", "L00001", ...; items of more than one row carry extra lines of "-".
@@ -68,8 +66,9 @@ class ListBrowserTest : public ScreenTest {
 
   // A browser over the texts covering the screen, shown, with searching on or off.
   void Open(const std::vector<std::string>& texts, bool searching = false) {
-    HashItem* list = BuildU(texts, 0, texts.size());
-    browser_ = new ListBrowser(nullptr, new ListCursor(list, new StringTool, 1), 0);
+    browser_ = new ListBrowser(
+        nullptr, new ListCursor(BuildU(texts, 0, texts.size()), AdoptRef<Tool>(new StringTool), 1),
+        0);
     if (searching) browser_->MSetSearchStringV("");
     browser_->MFillParentV();
     browser_->MShowV();
@@ -292,7 +291,8 @@ class ReplacingTool : public StringTool {
 
 TEST_F(ListBrowserTest, TheItemCommandReplacesTheCurrentItem) {
   browser_ = new ListBrowser(
-      nullptr, new ListCursor(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1), 0);
+      nullptr, new ListCursor(BuildU({"B", "D", "F"}, 0, 3), AdoptRef<Tool>(new ReplacingTool), 1),
+      0);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_TRUE(Press(key::kDown));
@@ -324,8 +324,8 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
 }
 
 TEST_F(ListBrowserTest, CentredItemsStandInTheMiddle) {
-  browser_ =
-      new ListBrowser(nullptr, new ListCursor(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
+  browser_ = new ListBrowser(
+      nullptr, new ListCursor(BuildU({"ab", "cdef"}, 0, 2), AdoptRef<Tool>(new StringTool), 1), 1);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_EQ(Row(0, 39, 2), "ab");

@@ -46,18 +46,12 @@ TEST(Tool, AccumulateAndChoose) {
   Ref<HashItem> key = StringItem::MakeCopyU("key");
   Ref<HashItem> old = StringItem::MakeCopyU("old");
   // Forwards the key replaces the existing element; backwards both go.
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), old.NewRef(), 1), key.get());
-  key->MDropV();
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), nullptr, 0), key.get());
-  key->MDropV();
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), old.NewRef(), -1), nullptr);
-  EXPECT_EQ(key->ExtraRefs(), 0);
-  EXPECT_EQ(old->ExtraRefs(), 0);
-  EXPECT_EQ(tool->MChooseUHashItem(key.NewRef(), old.NewRef()), old.get());
-  old->MDropV();
-  EXPECT_EQ(tool->MChooseUHashItem(key.NewRef(), nullptr), key.get());
-  key->MDropV();
-  EXPECT_EQ(key->ExtraRefs(), 0);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, old, 1), key);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, nullptr, 0), key);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, old, -1), nullptr);
+  EXPECT_EQ(tool->MChooseUHashItem(key, old), old);
+  EXPECT_EQ(tool->MChooseUHashItem(key, nullptr), key);
+  EXPECT_EQ(key->ExtraRefs(), 0) << "every reference handed over came back";
   EXPECT_EQ(old->ExtraRefs(), 0);
 }
 
@@ -84,7 +78,7 @@ TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
 TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   Ref<Tool> tool = AdoptRef(new UnorderedTool);
   Ref<HashItem> back = StringItem::MakeCopyU("owner");
-  tool->SetBackRefV(back.NewRef());
+  tool->SetBackRefV(back);
   tool->set_show_empty(1);
   Ref<Tool> copy = AdoptRef(tool->MCloneUTool());
   EXPECT_EQ(copy->MIsOrderedI(), 0) << "the clone keeps its class";
@@ -93,7 +87,7 @@ TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   EXPECT_EQ(back->ExtraRefs(), 2);
 
   Ref<Tool> inner = AdoptRef(new Tool);
-  Ref<ElementWrappingTool> wrap = AdoptRef(new ElementWrappingTool(inner.NewRef()));
+  Ref<ElementWrappingTool> wrap = AdoptRef(new ElementWrappingTool(inner));
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get());
   Ref<HashItem> somewhere = Number::MakeU(3);
   EXPECT_EQ(wrap->MGetPartPTool(somewhere.get()), inner.get());
@@ -101,7 +95,7 @@ TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   EXPECT_EQ(wrap_copy->MGetPartPTool(nullptr), inner.get());
   EXPECT_EQ(inner->ExtraRefs(), 2);
   Ref<Tool> other = AdoptRef(new UnorderedTool);
-  Ref<Tool> switched = AdoptRef(wrap->MSetPartToolUTool(other.NewRef(), nullptr));
+  Ref<Tool> switched = wrap->MSetPartToolUTool(other, nullptr);
   EXPECT_EQ(switched->MGetPartPTool(nullptr), other.get());
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get()) << "the original is unchanged";
 }
@@ -117,11 +111,11 @@ TEST(Tool, CachingToolsEnterTheCacheAndCompareByFields) {
   b->set_show_empty(1);
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   b->set_show_empty(0);
-  b->SetBackRefV(Number::MakeU(1).ReleaseNonnull());
+  b->SetBackRefV(Number::MakeU(1));
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   // Wrappers around different element tools are different tools.
-  Ref<ElementWrappingTool> w1 = AdoptRef(new ElementWrappingTool(new Tool));
-  Ref<ElementWrappingTool> w2 = AdoptRef(new ElementWrappingTool(new Tool));
+  Ref<ElementWrappingTool> w1 = AdoptRef(new ElementWrappingTool(AdoptRef(new Tool)));
+  Ref<ElementWrappingTool> w2 = AdoptRef(new ElementWrappingTool(AdoptRef(new Tool)));
   EXPECT_NE(w1->MGetUnequalPFI()(w1.get(), w2.get()), 0);
 }
 
@@ -130,11 +124,11 @@ TEST(Tool, ItemDefaultsUseTheDefaultTool) {
   Tool* fallback = DefaultPTool();
   EXPECT_EQ(plain->MGetPartPTool(nullptr), fallback);
   std::int32_t refs = fallback->ExtraRefs();
-  Ref<Tool> made = AdoptRef(plain->MMakeToolUTool(nullptr));
+  Ref<Tool> made = plain->MMakeToolUTool(nullptr);
   EXPECT_EQ(made->MGetPartPTool(nullptr), fallback);
   EXPECT_EQ(fallback->ExtraRefs(), refs + 1);
   Ref<Tool> given = AdoptRef(new UnorderedTool);
-  Ref<Tool> around = AdoptRef(plain->MMakeToolUTool(given.NewRef()));
+  Ref<Tool> around = plain->MMakeToolUTool(given);
   EXPECT_EQ(around->MGetPartPTool(nullptr), given.get());
   EXPECT_EQ(UnorderedPTool()->MIsOrderedI(), 0);
 }
@@ -169,7 +163,8 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
          HashItem* p = nullptr;
-         (void)t->MReplaceI(h, i, nullptr, 1, p, 1);
+         Ref<HashItem> whole = ShareRef(h);
+         (void)t->MReplaceI(whole, i, nullptr, 1, p, 1);
        },
        "Undefined virtual"},
       {"find",

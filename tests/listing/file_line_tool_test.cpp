@@ -288,7 +288,7 @@ class FileLineSearchTest : public testing::Test {
 };
 
 TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
-  Ref<ListTool> list_tool = AdoptRef(ListTool::MakeU(tool_.NewRef()));
+  Ref<ListTool> list_tool = ListTool::MakeU(tool_);
   struct {
     const char* text;
     std::int32_t index;  // -1: not found

@@ -152,7 +152,7 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
     for (const char* item : c.items) {
       list = List::AppendU(std::move(list), StringItem::MakeInternedU(item));
     }
-    auto* cursor = new ListCursor(list.NewRef(), nullptr, 1);
+    auto* cursor = new ListCursor(list, nullptr, 1);
     auto* browser =
         new SelectBrowser(nullptr, cursor, "Alternative Files", BoxPane::Style::kWindow);
     for (std::uint16_t k : c.keys) console_.PushKey(k);
