@@ -82,9 +82,10 @@ void ListsViewer::MAttachDifferencesV() {
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
   Ref<List> rows =
       List::AppendU(ShareRef(file_dir_->key_list()), StringItem::MakeInternedU(line.c_str()));
-  auto* row_tool = static_cast<PathRowTool*>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
-  path_browser_->MSetListCursorV(
-      new ListCursor(std::move(rows), AdoptRef<Tool>(new HiddenLineKeyListTool(row_tool)), 1));
+  Ref<PathRowTool> row_tool =
+      StaticRefCast<PathRowTool>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
+  path_browser_->MSetListCursorV(new ListCursor(
+      std::move(rows), AdoptRef<Tool>(new HiddenLineKeyListTool(std::move(row_tool))), 1));
 }
 
 void ListsViewer::MGoToDifferenceV(int direction) {

@@ -133,7 +133,7 @@ LineTool::LineTool(OpenFile* file, Ref<Tool> element_tool)
 
 LineTool::~LineTool() = default;
 
-Tool* LineTool::MCloneUTool() {
+Tool* LineTool::CloneRawV() {
   auto* copy = new LineTool(file_.get(), ShareRef(element_tool()));
   copy->CopyToolFieldsV(*this);
   return copy;

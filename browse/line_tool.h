@@ -71,7 +71,6 @@ class LineTool : public ElementWrappingTool {
   LineTool(OpenFile* file, Ref<Tool> element_tool);
   ~LineTool() override;
 
-  Tool* MCloneUTool() override;
   // Before the first line (direction >= 0, relative place number -1) or after the last
   // (relative place number 1).
   void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
@@ -101,6 +100,9 @@ class LineTool : public ElementWrappingTool {
   std::int64_t PreviousLineStartI(std::int64_t offset);
   // The start of the line or piece that holds the byte at the offset.
   std::int64_t PieceStartI(std::int64_t at);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<OpenFile> file_;

@@ -49,7 +49,7 @@ TextLineTool::~TextLineTool() {
   HeapFree(heading_);
 }
 
-Tool* TextLineTool::MCloneUTool() {
+Tool* TextLineTool::CloneRawV() {
   auto* copy = new TextLineTool(heading_, junk_);
   copy->CopyToolFieldsV(*this);
   return copy;

@@ -17,7 +17,6 @@ class TextLineTool : public UnorderedTool {
   TextLineTool(const char* heading, int junk);
   ~TextLineTool() override;
 
-  Tool* MCloneUTool() override;
   // Offers "toggle Junk filter" on Alt-J; when chosen, the tool with the other setting.
   HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item) override;
   // A line item (the decoration, a Number, is where the text cursor goes), or, for the
@@ -26,6 +25,9 @@ class TextLineTool : public UnorderedTool {
 
   const char* heading() const { return heading_; }
   int junk() const { return junk_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   char* heading_;

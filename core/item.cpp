@@ -57,7 +57,11 @@ void Item::MOutTaggedToV(std::ostream* out) {
   MOutToV(out);
 }
 
-Item* Item::MCloneUTool() {
+NonnullRef<Item> Item::MCloneUTool() {
+  return AdoptNonnullRef(CloneRawV());
+}
+
+Item* Item::CloneRawV() {
   UndefinedVirtual();
 }
 
@@ -77,7 +81,7 @@ int HashItem::MUnequalI(Item*, Item*) {
   FatalError("HashItem::MUnequalI()");
 }
 
-Item* HashItem::MCloneUTool() {
+Item* HashItem::CloneRawV() {
   UndefinedVirtual();
 }
 

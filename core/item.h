@@ -68,7 +68,7 @@ class Item {
   // 14: the printable form after a "DFStream*" tag.
   virtual void MOutTaggedToV(std::ostream* out);
   // 15: a copy with new references to what it holds; tools and jobs have one.
-  virtual Item* MCloneUTool();
+  NonnullRef<Item> MCloneUTool();
 
   void MAddRefV() { ++refs_; }
   void MDropV() {
@@ -84,6 +84,10 @@ class Item {
   static void* operator new(std::size_t, void* storage) noexcept { return storage; }
   static void operator delete(void* block);
   static void operator delete(void*, void*) noexcept {}
+
+ protected:
+  // The copy behind MCloneUTool, a new object; overrides narrow its type.
+  virtual Item* CloneRawV();
 
  private:
   std::int32_t refs_ = 0;
@@ -107,7 +111,6 @@ class HashItem : public Item {
   HashItem() = default;
 
   UnequalFn MGetUnequalPFI() override;
-  Item* MCloneUTool() override;
   // 16: the item itself, unchanged.
   virtual HashItem* MIdentityUHashItem(HashItem* item);
 
@@ -118,6 +121,9 @@ class HashItem : public Item {
   void set_hash_code(std::int16_t code) { hash_code_ = code; }
   HashItem* bucket_link() const { return bucket_link_; }
   void set_bucket_link(HashItem* link) { bucket_link_ = link; }
+
+ protected:
+  Item* CloneRawV() override;
 
  private:
   std::int16_t hash_code_ = kNeverInterned;

@@ -62,7 +62,7 @@ int ListTool::UnequalI(Item* a, Item* b) {
          std::strcmp(x->opening_, y->opening_) != 0 || std::strcmp(x->closing_, y->closing_) != 0;
 }
 
-Tool* ListTool::MCloneUTool() {
+Tool* ListTool::CloneRawV() {
   auto* copy =
       new ListTool(ShareRef(element_tool()), print_tool_, separator_, opening_, closing_, nested_);
   copy->CopyToolFieldsV(*this);

@@ -26,7 +26,6 @@ class ListTool : public ElementWrappingTool {
   ~ListTool() override;
 
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
   void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
   void MSyncPlaceV(HashItem* place, std::int32_t& index) override;
   int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
@@ -49,6 +48,9 @@ class ListTool : public ElementWrappingTool {
   int nested() const { return nested_; }
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   ListTool(Ref<Tool> element_tool, Ref<Tool> print_tool, const char* separator, const char* opening,

@@ -120,7 +120,7 @@ void StringTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*
   layout->write(string->text() + before, string->length() - before);
 }
 
-Tool* StringTool::MCloneUTool() {
+Tool* StringTool::CloneRawV() {
   auto* copy = new StringTool;
   copy->CopyToolFieldsV(*this);
   return copy;

@@ -57,5 +57,7 @@ class StringTool : public CachingTool {
   // Writes the string; a Number decoration n marks the end position after the
   // first n characters.
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

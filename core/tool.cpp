@@ -71,7 +71,7 @@ Tool* Tool::MGetPartPTool(HashItem* place) {
   return nullptr;
 }
 
-Tool* Tool::MCloneUTool() {
+Tool* Tool::CloneRawV() {
   auto* copy = new Tool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -161,7 +161,7 @@ void Tool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) {
   MPrintV(element, layout);
 }
 
-Tool* UnorderedTool::MCloneUTool() {
+Tool* UnorderedTool::CloneRawV() {
   auto* copy = new UnorderedTool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -190,7 +190,7 @@ UnequalFn CachingTool::MGetUnequalPFI() {
   return UnequalI;
 }
 
-Tool* CachingTool::MCloneUTool() {
+Tool* CachingTool::CloneRawV() {
   auto* copy = new CachingTool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -221,16 +221,16 @@ int ElementWrappingTool::UnequalI(Item* a, Item* b) {
              static_cast<ElementWrappingTool*>(b)->element_tool_.get();
 }
 
-Tool* ElementWrappingTool::MCloneUTool() {
+Tool* ElementWrappingTool::CloneRawV() {
   auto* copy = new ElementWrappingTool(element_tool_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
 NonnullRef<Tool> ElementWrappingTool::MSetPartToolUTool(Ref<Tool> element_tool, HashItem*) {
-  auto* copy = static_cast<ElementWrappingTool*>(MCloneUTool());
+  NonnullRef<ElementWrappingTool> copy = StaticRefCast<ElementWrappingTool>(MCloneUTool());
   copy->element_tool_ = std::move(element_tool);
-  return AdoptNonnullRef<Tool>(copy);
+  return copy;
 }
 
 ToolPackage::ToolPackage() : default_tool_(new Tool) {

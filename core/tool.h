@@ -58,7 +58,7 @@ class Tool : public HashItem {
   // 7: the element tool at a place; a plain tool has none, and no places.
   Tool* MGetPartPTool(HashItem* place) override;
   // 15: a copy with new references to what the tool holds.
-  Tool* MCloneUTool() override;
+  NonnullRef<Tool> MCloneUTool() { return AdoptNonnullRef(CloneRawV()); }
 
   // 17: the order between two elements.
   virtual OrderFn MGetElementOrderPFI();
@@ -116,6 +116,7 @@ class Tool : public HashItem {
   void SetBackRefV(Ref<HashItem> item) { back_ref_ = std::move(item); }
 
  protected:
+  Tool* CloneRawV() override;
   // The show-empty flag and a new reference to the back reference.
   void CopyToolFieldsV(const Tool& from);
 
@@ -126,8 +127,10 @@ class Tool : public HashItem {
 
 class UnorderedTool : public Tool {
  public:
-  Tool* MCloneUTool() override;
   int MIsOrderedI() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };
 
 // Keeps the memo cache in use for its whole life.
@@ -140,9 +143,11 @@ class CachingTool : public Tool {
   static CachingTool* SharedU();
 
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 };
 
 // A caching tool with one element tool for every place.
@@ -153,13 +158,15 @@ class ElementWrappingTool : public CachingTool {
 
   Tool* MGetPartPTool(HashItem* place) override;
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
   NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place) override;
 
   Tool* element_tool() const { return element_tool_.get(); }
   void SetElementToolV(Ref<Tool> tool) { element_tool_ = std::move(tool); }
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<Tool> element_tool_;

@@ -70,8 +70,8 @@ FileDir::FileDir(ListSpec* spec)
     : spec_(ListSpec::MakeU(nullptr, spec->picker(), ShareRef(spec->mask()))),
       entries_(List::EmptyU()),
       path_rows_(List::EmptyU()),
-      key_list_tool_(AdoptRef(
-          new KeyListTool(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0)))),
+      key_list_tool_(AdoptRef(new KeyListTool(
+          AdoptRef(new PathRowTool(Shared(spec->mask()), ExclusionsInForce() ? 1 : 0))))),
       entry_tool_(AdoptRef<Tool>(new EntryTool)),
       key_list_(List::EmptyU()),
       file_line_tool_(AdoptRef(new FileLineTool(List::EmptyU().ReleaseNonnull(), this))) {
@@ -83,8 +83,8 @@ FileDir::FileDir(const FileDir& other)
       spec_(other.spec_),
       entries_(other.entries_),
       path_rows_(other.path_rows_),
-      key_list_tool_(AdoptRef(new KeyListTool(new PathRowTool(
-          Shared(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding())))),
+      key_list_tool_(AdoptRef(new KeyListTool(AdoptRef(new PathRowTool(
+          Shared(other.spec_->mask()), other.key_list_tool_->row_tool()->excluding()))))),
       entry_tool_(other.entry_tool_),
       key_list_(other.key_list_),
       file_line_tool_(AdoptRef(new FileLineTool(other.key_list_.NewRef(), this))) {

@@ -254,7 +254,7 @@ OrderFn EntryTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;
 }
 
-Tool* EntryTool::MCloneUTool() {
+Tool* EntryTool::CloneRawV() {
   auto* copy = new EntryTool;
   copy->CopyToolFieldsV(*this);
   return copy;

@@ -159,5 +159,7 @@ class FileEntry : public HashItem {
 class EntryTool : public Tool {
  public:
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

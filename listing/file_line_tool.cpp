@@ -42,12 +42,12 @@ int ArchiveMode(List* key_list) {
 }
 }  // namespace
 
-ColumnTool::ColumnTool(List* key_list, int directory_flag, FileDir* file_dir)
-    : key_list_(AdoptRef(key_list)),
+ColumnTool::ColumnTool(Ref<List> key_list, int directory_flag, FileDir* file_dir)
+    : key_list_(std::move(key_list)),
       path_order_tool_(AdoptRef<Tool>(new PathOrderTool)),
       file_dir_(file_dir),
       directory_flag_(static_cast<std::int16_t>(directory_flag)),
-      archive_mode_(static_cast<std::int16_t>(ArchiveMode(key_list))) {}
+      archive_mode_(static_cast<std::int16_t>(ArchiveMode(key_list_.get()))) {}
 
 ColumnTool::~ColumnTool() = default;
 
@@ -55,8 +55,8 @@ OrderFn ColumnTool::MGetElementOrderPFI() {
   return archive_mode_ != 0 ? FileVersion::LooseOrderI : FileVersion::ExactOrderI;
 }
 
-Tool* ColumnTool::MCloneUTool() {
-  auto* copy = new ColumnTool(key_list_.NewRef(), directory_flag_, file_dir_);
+Tool* ColumnTool::CloneRawV() {
+  auto* copy = new ColumnTool(key_list_, directory_flag_, file_dir_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
@@ -121,22 +121,22 @@ void ColumnTool::DrawHeadingV(std::ostream& out) const {
   out << " ATTR";
 }
 
-ColumnTool* ColumnTool::WithKeyListU(List* key_list) const {
-  auto* copy = new ColumnTool(key_list, directory_flag_, file_dir_);
+NonnullRef<ColumnTool> ColumnTool::WithKeyListU(Ref<List> key_list) const {
+  auto copy = AdoptNonnullRef(new ColumnTool(std::move(key_list), directory_flag_, file_dir_));
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
 // The empty item lays out as the heading, so the tool shows it.
 FileLineTool::FileLineTool(List* key_list, FileDir* file_dir)
-    : regular_(AdoptRef(new ColumnTool(key_list, 0, file_dir))),
-      directory_(AdoptRef(new ColumnTool(ShareRef(key_list).Release(), 1, file_dir))),
+    : regular_(AdoptRef(new ColumnTool(ShareRef(key_list), 0, file_dir))),
+      directory_(AdoptRef(new ColumnTool(AdoptRef(key_list), 1, file_dir))),
       file_dir_(file_dir) {
   set_show_empty(1);
 }
 
-FileLineTool::FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir)
-    : regular_(AdoptRef(regular)), directory_(AdoptRef(directory)), file_dir_(file_dir) {
+FileLineTool::FileLineTool(Ref<ColumnTool> regular, Ref<ColumnTool> directory, FileDir* file_dir)
+    : regular_(std::move(regular)), directory_(std::move(directory)), file_dir_(file_dir) {
   set_show_empty(1);
 }
 
@@ -146,9 +146,9 @@ OrderFn FileLineTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;
 }
 
-Tool* FileLineTool::MCloneUTool() {
-  auto* copy = new FileLineTool(static_cast<ColumnTool*>(regular_->MCloneUTool()),
-                                static_cast<ColumnTool*>(directory_->MCloneUTool()), file_dir_);
+Tool* FileLineTool::CloneRawV() {
+  auto* copy = new FileLineTool(StaticRefCast<ColumnTool>(regular_->MCloneUTool()),
+                                StaticRefCast<ColumnTool>(directory_->MCloneUTool()), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents_;
@@ -156,8 +156,8 @@ Tool* FileLineTool::MCloneUTool() {
 }
 
 FileLineTool* FileLineTool::WithKeyListU(List* key_list) const {
-  auto* copy = new FileLineTool(regular_->WithKeyListU(ShareRef(key_list).Release()),
-                                directory_->WithKeyListU(key_list), file_dir_);
+  auto* copy = new FileLineTool(regular_->WithKeyListU(ShareRef(key_list)),
+                                directory_->WithKeyListU(AdoptRef(key_list)), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents_;
@@ -166,8 +166,7 @@ FileLineTool* FileLineTool::WithKeyListU(List* key_list) const {
 
 FileLineTool* FileLineTool::WithDirectoryMarksU(
     const std::unordered_map<std::string, char>* marks) const {
-  auto* copy = new FileLineTool(ShareRef(regular_.get()).Release(),
-                                ShareRef(directory_.get()).Release(), file_dir_);
+  auto* copy = new FileLineTool(regular_, directory_, file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks;
   copy->contents_ = contents_;
@@ -175,8 +174,7 @@ FileLineTool* FileLineTool::WithDirectoryMarksU(
 }
 
 FileLineTool* FileLineTool::WithContentVerdictsU(const ContentTable* contents) const {
-  auto* copy = new FileLineTool(ShareRef(regular_.get()).Release(),
-                                ShareRef(directory_.get()).Release(), file_dir_);
+  auto* copy = new FileLineTool(regular_, directory_, file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents;

@@ -22,16 +22,15 @@ class FileVersion;
 // "<+++DIR++> ", the date and time (to the minute in archive mode) and the attributes.
 class ColumnTool : public Tool {
  public:
-  // The key list is taken over; archive mode follows from it.
-  ColumnTool(List* key_list, int directory_flag, FileDir* file_dir);
+  // Archive mode follows from the key list.
+  ColumnTool(Ref<List> key_list, int directory_flag, FileDir* file_dir);
   ~ColumnTool() override;
 
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
   // A FileVersion's columns with "-" fill.
   void MPrintV(HashItem* element, std::ostream* out) override;
-  // A copy holding another key list (taken over), its archive mode recomputed.
-  ColumnTool* WithKeyListU(List* key_list) const;
+  // A copy holding another key list, its archive mode recomputed.
+  NonnullRef<ColumnTool> WithKeyListU(Ref<List> key_list) const;
 
   // The columns of a version. The fill pads the size and, in archive mode, stands for
   // the archive attribute: "-" on an entry's first line, " " on the others.
@@ -44,6 +43,9 @@ class ColumnTool : public Tool {
   int directory_flag() const { return directory_flag_; }
   int archive_mode() const { return archive_mode_; }
   FileDir* file_dir() const { return file_dir_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<List> key_list_;
@@ -78,7 +80,6 @@ class FileLineTool : public Tool {
   ~FileLineTool() override;
 
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
   // The number of matched characters (a Number) when the entry's name begins with the
   // text, else null. Pseudo entries never match.
   HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
@@ -109,8 +110,11 @@ class FileLineTool : public Tool {
   // The order versions are merged with.
   OrderFn VersionOrderPFI() const { return regular_->MGetElementOrderPFI(); }
 
+ protected:
+  Tool* CloneRawV() override;
+
  private:
-  FileLineTool(ColumnTool* regular, ColumnTool* directory, FileDir* file_dir);
+  FileLineTool(Ref<ColumnTool> regular, Ref<ColumnTool> directory, FileDir* file_dir);
   void DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t matched) const;
   // The version lines of a file entry drawn by its content verdict, from the row on.
   void DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry, const ContentVerdict& verdict,

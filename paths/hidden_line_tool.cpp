@@ -12,7 +12,8 @@ std::string HiddenLineText(std::int64_t bytes, std::int64_t files) {
   return std::string(numbers) + "hidden: the same in every path";
 }
 
-HiddenLineKeyListTool::HiddenLineKeyListTool(PathRowTool* row_tool) : KeyListTool(row_tool) {}
+HiddenLineKeyListTool::HiddenLineKeyListTool(Ref<PathRowTool> row_tool)
+    : KeyListTool(std::move(row_tool)) {}
 
 void HiddenLineKeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   if (out == nullptr) return;
@@ -24,8 +25,8 @@ void HiddenLineKeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   KeyListTool::MPrintV(element, out);
 }
 
-Tool* HiddenLineKeyListTool::MCloneUTool() {
-  auto* copy = new HiddenLineKeyListTool(static_cast<PathRowTool*>(row_tool()->MCloneUTool()));
+Tool* HiddenLineKeyListTool::CloneRawV() {
+  auto* copy = new HiddenLineKeyListTool(StaticRefCast<PathRowTool>(row_tool()->MCloneUTool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }

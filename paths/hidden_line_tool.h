@@ -15,8 +15,10 @@ std::string HiddenLineText(std::int64_t bytes, std::int64_t files);
 class HiddenLineKeyListTool : public KeyListTool {
  public:
   // The row tool is taken over.
-  explicit HiddenLineKeyListTool(PathRowTool* row_tool);
+  explicit HiddenLineKeyListTool(Ref<PathRowTool> row_tool);
 
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

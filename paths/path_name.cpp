@@ -192,7 +192,7 @@ OrderFn PathOrderTool::MGetElementOrderPFI() {
   return PathName::PathOrderI;
 }
 
-Tool* PathOrderTool::MCloneUTool() {
+Tool* PathOrderTool::CloneRawV() {
   auto* copy = new PathOrderTool;
   copy->CopyToolFieldsV(*this);
   return copy;

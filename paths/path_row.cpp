@@ -95,13 +95,13 @@ void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
   }
 }
 
-Tool* PathRowTool::MCloneUTool() {
+Tool* PathRowTool::CloneRawV() {
   auto* copy = new PathRowTool(mask_.NewRef(), excluding_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-KeyListTool::KeyListTool(PathRowTool* row_tool) : row_tool_(AdoptRef(row_tool)) {
+KeyListTool::KeyListTool(Ref<PathRowTool> row_tool) : row_tool_(std::move(row_tool)) {
   set_show_empty(1);
 }
 
@@ -122,8 +122,8 @@ void KeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   row_tool_->MPrintV(pair->ElementAtP(1), out);
 }
 
-Tool* KeyListTool::MCloneUTool() {
-  auto* copy = new KeyListTool(static_cast<PathRowTool*>(row_tool_->MCloneUTool()));
+Tool* KeyListTool::CloneRawV() {
+  auto* copy = new KeyListTool(StaticRefCast<PathRowTool>(row_tool_->MCloneUTool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }

@@ -70,10 +70,12 @@ class PathRowTool : public Tool {
 
   OrderFn MGetElementOrderPFI() override;
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
 
   StringItem* mask() const { return mask_.get(); }
   int excluding() const { return excluding_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<StringItem> mask_;
@@ -85,13 +87,15 @@ class PathRowTool : public Tool {
 class KeyListTool : public Tool {
  public:
   // The row tool is taken over.
-  explicit KeyListTool(PathRowTool* row_tool);
+  explicit KeyListTool(Ref<PathRowTool> row_tool);
   ~KeyListTool() override;
 
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
 
   PathRowTool* row_tool() const { return row_tool_.get(); }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<PathRowTool> row_tool_;

@@ -67,7 +67,7 @@ Job* Job::MakeGroupU(int number, HashItem* label, std::uintptr_t identity, Job* 
   return job;
 }
 
-Item* Job::MCloneUTool() {
+Item* Job::CloneRawV() {
   auto* copy = new Job(kind_);
   copy->state_ = state_;
   copy->known_commands_ = known_commands_;
@@ -90,7 +90,7 @@ namespace {
 
 Job* CopyU(Job* job) {
   Ref<Job> old = AdoptRef(job);
-  return static_cast<Job*>(job->MCloneUTool());
+  return StaticRefCast<Job>(job->MCloneUTool()).ReleaseNonnull();
 }
 
 }  // namespace

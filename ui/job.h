@@ -48,8 +48,6 @@ class Job final : public HashItem {
   static Job* WithEnclosingGroupU(Job* job, Job* group);
   static Job* WithKnownCommandsU(Job* job, List* known_commands);
 
-  // A copy of every field, with a reference added to each counted one.
-  Item* MCloneUTool() override;
   OrderFn MGetOrderPFI() override;
   // "<" key name "> " for a single key, then the name's elements joined by ": ";
   // "..." after a group; "Unprintable JobKind " and the number for other kinds.
@@ -84,6 +82,10 @@ class Job final : public HashItem {
   void SetEntriesV(Ref<List> list) { entries_ = std::move(list); }
   int NextGroupNumberI() { return ++group_counter_; }
   void SetStateV(int state) { state_ = static_cast<std::int16_t>(state); }
+
+ protected:
+  // A copy of every field, with a reference added to each counted one.
+  Item* CloneRawV() override;
 
  private:
   explicit Job(JobKind kind);

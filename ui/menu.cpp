@@ -40,7 +40,7 @@ int MenuTool::UnequalI(Item* a, Item* b) {
   return x->content_ != y->content_ || x->path_.get() != y->path_.get() || x->depth_ != y->depth_;
 }
 
-Tool* MenuTool::MCloneUTool() {
+Tool* MenuTool::CloneRawV() {
   auto* copy = new MenuTool(content_, path_.NewRef(), depth_);
   copy->CopyToolFieldsV(*this);
   return copy;

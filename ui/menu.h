@@ -20,7 +20,6 @@ class MenuTool final : public Tool {
   ~MenuTool() override;
 
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
   // Never a replacement item.
   HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item) override;
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
@@ -30,6 +29,9 @@ class MenuTool final : public Tool {
   int depth() const { return depth_; }
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Pane* content_;

@@ -185,7 +185,7 @@ TEST_F(ListTest, ReplaceInsertsOrDeletes) {
   Ref<HashItem> front = list->MReplaceByToolUHashItem(nullptr, N(0), nullptr);
   EXPECT_EQ(front.get(), Numbers({0, 1, 2, 3}).get());
   Ref<HashItem> sorted = list->MReplaceByToolUHashItem(
-      nullptr, N(5), AdoptRef(ListPackage::Program().plain_element_tool()->MCloneUTool()));
+      nullptr, N(5), ListPackage::Program().plain_element_tool()->MCloneUTool());
   EXPECT_EQ(sorted.get(), Numbers({1, 2, 3, 5}).get());
   EXPECT_EQ(list.get(), Numbers({1, 2, 3}).get()) << "the list itself is unchanged";
 }
@@ -273,7 +273,7 @@ TEST_F(ListTest, ListToolsAreInternedByTheirTexts) {
   EXPECT_NE(ListTool::MakeU(nullptr, nullptr, nullptr, nullptr, 1).get(), a.get());
   Ref<Tool> element = AdoptRef(static_cast<Tool*>(new UnorderedTool));
   EXPECT_NE(ListTool::MakeU(element).get(), a.get());
-  Ref<Tool> clone = AdoptRef(a->MCloneUTool());
+  Ref<Tool> clone = a->MCloneUTool();
   EXPECT_NE(clone.get(), a.get());
   EXPECT_EQ(static_cast<ListTool*>(clone.get())->print_tool(), a->print_tool());
 }

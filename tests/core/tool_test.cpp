@@ -80,7 +80,7 @@ TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   Ref<HashItem> back = StringItem::MakeCopyU("owner");
   tool->SetBackRefV(back);
   tool->set_show_empty(1);
-  Ref<Tool> copy = AdoptRef(tool->MCloneUTool());
+  Ref<Tool> copy = tool->MCloneUTool();
   EXPECT_EQ(copy->MIsOrderedI(), 0) << "the clone keeps its class";
   EXPECT_EQ(copy->back_ref(), back.get());
   EXPECT_EQ(copy->show_empty(), 1);
@@ -91,7 +91,7 @@ TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get());
   Ref<HashItem> somewhere = Number::MakeU(3);
   EXPECT_EQ(wrap->MGetPartPTool(somewhere.get()), inner.get());
-  Ref<Tool> wrap_copy = AdoptRef(wrap->MCloneUTool());
+  Ref<Tool> wrap_copy = wrap->MCloneUTool();
   EXPECT_EQ(wrap_copy->MGetPartPTool(nullptr), inner.get());
   EXPECT_EQ(inner->ExtraRefs(), 2);
   Ref<Tool> other = AdoptRef(new UnorderedTool);

@@ -123,7 +123,7 @@ TEST_F(ListSpecTest, PathListLines) {
   EXPECT_EQ(KeyListLineText(pair.get(), mask.get()), "  A     123456     12 T:\\DOS *.TXT");
 
   // The key-list tool prints the same lines, the empty item as the heading.
-  Ref<KeyListTool> tool = AdoptRef(new KeyListTool(new PathRowTool(mask.NewRef())));
+  Ref<KeyListTool> tool = AdoptRef(new KeyListTool(AdoptRef(new PathRowTool(mask.NewRef()))));
   std::ostringstream line, heading;
   PrintGuardedV(tool.get(), pair.get(), &line);
   PrintGuardedV(tool.get(), EmptyPHashItem(), &heading);
