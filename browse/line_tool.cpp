@@ -76,8 +76,7 @@ std::int64_t AlignedStart(std::int64_t offset) {
 
 // The memo entry of a line place of the file.
 MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* file) {
-  file->MAddRefV();
-  return MemoHandle(table, LinePlace::MakeU(offset), file);
+  return MemoHandle(table, AdoptRef<HashItem>(LinePlace::MakeU(offset)), ShareRef<HashItem>(file));
 }
 
 }  // namespace
@@ -152,7 +151,7 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
   const std::int64_t size = file_->size();
   if (offset >= size) return offset;
   MemoHandle handle = LineHandle(next_line_starts, offset, file_.get());
-  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
   const std::int64_t limit = std::min(offset + kLongestLine, size);
@@ -171,7 +170,7 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
     // so that stepping back finds the same pieces without reading the whole line.
     next = AlignedStart(offset) + kLongestLine;
   }
-  handle.MStoreV(LinePlace::MakeU(next));
+  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(next)));
   LRUHeap::Program().MTouchV(handle.entry());
   return next;
 }
@@ -203,12 +202,12 @@ std::int64_t LineTool::PieceStartI(std::int64_t at) {
 std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
   if (offset <= 0) return offset;
   MemoHandle handle = LineHandle(previous_line_starts, offset, file_.get());
-  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
   // The byte before the offset ends the previous line or piece.
   const std::int64_t previous = PieceStartI(offset - 1);
-  handle.MStoreV(LinePlace::MakeU(previous));
+  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(previous)));
   LRUHeap::Program().MTouchV(handle.entry());
   return previous;
 }
@@ -288,12 +287,13 @@ int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place)
   auto* at = static_cast<LinePlace*>(place);
   if (at == nullptr || at->offset() < 0 || at->offset() >= file_->size()) return 0;
   MemoHandle handle = LineHandle(line_items, at->offset(), file_.get());
-  if (HashItem* cached = handle.MGetUHashItem()) {
-    item = cached;
-    return 0;
+  Ref<HashItem> cached = handle.MGetUHashItem();
+  if (!cached) {
+    handle.MStoreV(
+        AdoptRef<HashItem>(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset()))));
+    cached = handle.MGetAndTouchUHashItem();
   }
-  handle.MStoreV(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset())));
-  item = handle.MGetAndTouchUHashItem();
+  item = cached.Release();
   return 0;
 }
 

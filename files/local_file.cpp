@@ -10,15 +10,16 @@
 namespace {
 
 LocalFile* DefaultLocalizeU(PathName* path, int forget) {
-  path->MAddRefV();
-  MemoHandle handle(LocalizedFileTable(), path);
+  MemoHandle handle(LocalizedFileTable(), ShareRef<HashItem>(path));
   if (forget != 0) {
     handle.MStoreV(nullptr);
     return nullptr;
   }
-  if (HashItem* cached = handle.MGetUHashItem()) return static_cast<LocalFile*>(cached);
-  handle.MStoreV(MMakeULocalFile(path));
-  return static_cast<LocalFile*>(handle.MGetAndTouchUHashItem());
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
+    return StaticRefCast<LocalFile>(std::move(cached)).Release();
+  }
+  handle.MStoreV(AdoptRef<HashItem>(MMakeULocalFile(path)));
+  return StaticRefCast<LocalFile>(handle.MGetAndTouchUHashItem()).Release();
 }
 
 LocalizeFn installed_localizer = DefaultLocalizeU;

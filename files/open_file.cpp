@@ -68,30 +68,29 @@ OpenFile* OpenLocalUOpenFile(LocalFile* file, int create) {
 }
 
 OpenFile* MOpenUOpenFile(PathName* path, int refresh) {
-  path->MAddRefV();
-  MemoHandle handle(OpenFileTable(), path);
+  MemoHandle handle(OpenFileTable(), ShareRef<HashItem>(path));
   if (refresh != 0) {
     handle.MStoreV(nullptr);
     MRealizeULocalFile(path, 1);
     return nullptr;
   }
-  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem());
+  Ref<HashItem> cached = handle.MGetUHashItem();
   // The path may now be realised as another file (an archive changed: a new listing).
   Ref<LocalFile> local = AdoptRef(MRealizeULocalFile(path, 0));
   if (cached) {
     auto* open = static_cast<OpenFile*>(cached.get());
     if (open->file() == local.get() && StillCurrent(open)) {
-      return static_cast<OpenFile*>(cached.Release());
+      return StaticRefCast<OpenFile>(std::move(cached)).Release();
     }
     // Changed on disk: its blocks are stale too. They stay with the old OpenFile, which
     // nothing will ask for again.
     handle.MStoreV(nullptr);
   }
   if (!local) return nullptr;
-  OpenFile* opened = OpenLocalUOpenFile(local.get(), 0);
-  if (opened == nullptr) return nullptr;
-  handle.MStoreV(opened);
-  return static_cast<OpenFile*>(handle.MGetAndTouchUHashItem());
+  Ref<HashItem> opened = AdoptRef<HashItem>(OpenLocalUOpenFile(local.get(), 0));
+  if (!opened) return nullptr;
+  handle.MStoreV(std::move(opened));
+  return StaticRefCast<OpenFile>(handle.MGetAndTouchUHashItem()).Release();
 }
 
 OpenFile* MCreateUOpenFile(LocalFile* file) {
