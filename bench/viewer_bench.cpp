@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
       cursor->MStepI(1);
       Ref<HashItem> place = cursor->MPlaceKeyUHashItem();
       for (;;) {
-        Ref<HashItem> next = AdoptRef(
-            cursor->tool()->MSearchPlaceUHashItem(cursor->whole(), place.get(), kNeedle, 1));
+        Ref<HashItem> next =
+            cursor->tool()->MSearchPlaceUHashItem(cursor->whole(), place.get(), kNeedle, 1);
         if (!next) break;
         ++found;
         place = next;

@@ -101,9 +101,9 @@ OrderFn LinePlace::MGetOrderPFI() {
   return OrderI;
 }
 
-HashItem* LinePlace::MGetValueUHashItem() {
+Ref<HashItem> LinePlace::MGetValueUHashItem() {
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
-  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost))).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost)));
 }
 
 int LinePlace::UnequalI(Item* a, Item* b) {
@@ -235,14 +235,13 @@ int LineTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, const char* text,
-                                          int direction) {
+Ref<HashItem> LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, const char* text,
+                                              int direction) {
   auto* start = dynamic_cast<LinePlace*>(start_place);
   if (start == nullptr) return nullptr;
   const std::size_t length = std::strlen(text);
   if (length == 0) {
-    start->MAddRefV();
-    return start;
+    return ShareRef<HashItem>(start);
   }
   const auto* pattern = reinterpret_cast<const unsigned char*>(text);
   // Where the match the place stands on ends, or the line's start.
@@ -268,7 +267,7 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
     line += (match_start - line) / kMatchLead * kMatchLead;
     line -= kMatchLead / 2;
   }
-  return LinePlace::MakeU(line, end - line);
+  return AdoptRef<HashItem>(LinePlace::MakeU(line, end - line));
 }
 
 int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int delete_flag,
@@ -281,19 +280,17 @@ int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int d
   return 0;
 }
 
-int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place) {
-  MDropNullV(item);
+int LineTool::MFetchI(HashItem*, Ref<HashItem>& item, std::int32_t, HashItem* place) {
   item = nullptr;
   auto* at = static_cast<LinePlace*>(place);
   if (at == nullptr || at->offset() < 0 || at->offset() >= file_->size()) return 0;
   MemoHandle handle = LineHandle(line_items, at->offset(), file_.get());
-  Ref<HashItem> cached = handle.MGetUHashItem();
-  if (!cached) {
+  item = handle.MGetUHashItem();
+  if (!item) {
     handle.MStoreV(
         AdoptRef<HashItem>(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset()))));
-    cached = handle.MGetAndTouchUHashItem();
+    item = handle.MGetAndTouchUHashItem();
   }
-  item = cached.Release();
   return 0;
 }
 

@@ -20,7 +20,7 @@ class LinePlace : public HashItem {
   UnequalFn MGetUnequalPFI() override;
   OrderFn MGetOrderPFI() override;
   // The match offset as a Number: what the line is laid out with.
-  HashItem* MGetValueUHashItem() override;
+  Ref<HashItem> MGetValueUHashItem() override;
 
   std::int64_t offset() const { return offset_; }
   std::int64_t match() const { return match_; }
@@ -81,14 +81,14 @@ class LineTool : public ElementWrappingTool {
   // null. Forward, the search begins one byte after the start of the match the start
   // place ends; backward, it finds a match that ends before that match's last byte, or,
   // from a place without a match, one that ends at the place or before it.
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   // Lines are neither inserted nor removed: an element tool given as the item becomes
   // the new element tool, so that the lines are laid out anew; anything else is refused.
   int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
                 HashItem*& place, int direction) override;
   // The line item at the place, or none on the two end places.
-  int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) override;
+  int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) override;
 
   OpenFile* file() const { return file_.get(); }
 

@@ -117,7 +117,7 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
     return AdoptRef(LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode));
   }
   Ref<HashItem> key = walker.MPlaceKeyUHashItem();
-  Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+  Ref<HashItem> decoration = walker.tool()->MGetPlaceValueUHashItem(key.get());
   return AdoptRef(
       LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode, decoration.get()));
 }
@@ -203,7 +203,7 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
       break;
     }
     Ref<HashItem> key = walker.MPlaceKeyUHashItem();
-    Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+    Ref<HashItem> decoration = walker.tool()->MGetPlaceValueUHashItem(key.get());
     Ref<TextBlock> block = AdoptRef(LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
                                                      LayoutMode::kMeasureLayout, decoration.get()));
     // An item takes a row on the screen even when its measure is blank (a line of bytes
@@ -462,9 +462,9 @@ void ListBrowser::HandleMouseV() {
 void ListBrowser::OfferCommandsV() {
   if (HashItem* item = cursor_->MCurrentPHashItem()) {
     Ref<HashItem> held = ShareRef(item);
-    HashItem* replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
-    if (replacement != nullptr) {
-      cursor_->MReplaceI(held.get(), AdoptRef(replacement), 1);
+    Ref<HashItem> replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
+    if (replacement) {
+      cursor_->MReplaceI(held.get(), std::move(replacement), 1);
       // The collection decides what its place now holds (the text viewer's lines take
       // a new element tool this way), so the current item is fetched again.
       Ref<HashItem> place = cursor_->MPlaceKeyUHashItem();

@@ -18,8 +18,8 @@ UnequalFn IndexedItem::MGetUnequalPFI() {
   return UnequalI;
 }
 
-HashItem* IndexedItem::MGetValueUHashItem() {
-  return item_.NewRef();
+Ref<HashItem> IndexedItem::MGetValueUHashItem() {
+  return item_;
 }
 
 int IndexedItem::UnequalI(Item* a, Item* b) {

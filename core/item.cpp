@@ -16,7 +16,7 @@ void Item::MDestroyV() {
   delete this;
 }
 
-HashItem* Item::MCopyUHashItem() {
+NonnullRef<HashItem> Item::MCopyUHashItem() {
   FatalError("Item::MCopyUHashItem()!");
 }
 
@@ -32,7 +32,7 @@ void Item::MStartPlaceV(std::int32_t&, HashItem*&, int) {
   UndefinedVirtual();
 }
 
-int Item::MFetchAtPlaceI(HashItem*&, std::int32_t, HashItem*) {
+int Item::MFetchAtPlaceI(Ref<HashItem>&, std::int32_t, HashItem*) {
   UndefinedVirtual();
 }
 
@@ -85,7 +85,7 @@ Item* HashItem::CloneRawV() {
   UndefinedVirtual();
 }
 
-HashItem* HashItem::MIdentityUHashItem(HashItem* item) {
+Ref<HashItem> HashItem::MIdentityUHashItem(Ref<HashItem> item) {
   return item;
 }
 

@@ -40,21 +40,21 @@ class Item {
   // 1: the object deletes itself; pooled classes recycle through their pool.
   virtual void MDestroyV();
   // 2: a deep copy, neither interned nor rebalanced; only lists have one.
-  virtual HashItem* MCopyUHashItem();
+  virtual NonnullRef<HashItem> MCopyUHashItem();
   // 3: the value comparison of an interned class; none at this level.
   virtual UnequalFn MGetUnequalPFI();
   // 4: the address ordering unless a class orders its values.
   virtual OrderFn MGetOrderPFI();
   // 5: the first place of a collection; collections use a tool instead.
   virtual void MStartPlaceV(std::int32_t& index, HashItem*& place, int direction);
-  // 6: the interned Number 0, counted.
-  virtual HashItem* MGetValueUHashItem();
+  // 6: the interned Number 0.
+  virtual Ref<HashItem> MGetValueUHashItem();
   // 7: the program-wide default tool, borrowed.
   virtual Tool* MGetPartPTool(HashItem* place);
   // 8: a new element-wrapping tool around the given one or the default.
   virtual NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool);
   // 9: the element at a place; collections use a tool instead.
-  virtual int MFetchAtPlaceI(HashItem*& item, std::int32_t index, HashItem* place);
+  virtual int MFetchAtPlaceI(Ref<HashItem>& item, std::int32_t index, HashItem* place);
   // 10: a new whole with the item inserted at the index, or that element deleted.
   virtual NonnullRef<HashItem> ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
                                                 int delete_flag);
@@ -112,7 +112,7 @@ class HashItem : public Item {
 
   UnequalFn MGetUnequalPFI() override;
   // 16: the item itself, unchanged.
-  virtual HashItem* MIdentityUHashItem(HashItem* item);
+  virtual Ref<HashItem> MIdentityUHashItem(Ref<HashItem> item);
 
   // The unequal function of a class that does not define one: fatal.
   static int MUnequalI(Item* a, Item* b);

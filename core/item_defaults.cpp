@@ -2,8 +2,8 @@
 #include "core/number.h"
 #include "core/tool.h"
 
-HashItem* Item::MGetValueUHashItem() {
-  return Number::MakeU(0).ReleaseNonnull();
+Ref<HashItem> Item::MGetValueUHashItem() {
+  return Number::MakeU(0);
 }
 
 Tool* Item::MGetPartPTool(HashItem*) {

@@ -258,12 +258,13 @@ int List::HeightI() const {
   return 1 + (l > r ? l : r);
 }
 
-HashItem* List::MCopyUHashItem() {
-  if (count_ == 0) return Shared(this);
-  auto* right = static_cast<List*>(right_->MCopyUHashItem());
-  HashItem* element = element_->MCopyUHashItem();
-  auto* left = static_cast<List*>(left_->MCopyUHashItem());
-  return new List(left, left->count_, element, right, right->count_);
+NonnullRef<HashItem> List::MCopyUHashItem() {
+  if (count_ == 0) return ShareNonnullRef<HashItem>(this);
+  // The copy's node takes its parts over as raw links.
+  List* right = StaticRefCast<List>(right_->MCopyUHashItem()).ReleaseNonnull();
+  HashItem* element = element_->MCopyUHashItem().ReleaseNonnull();
+  List* left = StaticRefCast<List>(left_->MCopyUHashItem()).ReleaseNonnull();
+  return AdoptNonnullRef<HashItem>(new List(left, left->count_, element, right, right->count_));
 }
 
 UnequalFn List::MGetUnequalPFI() {
@@ -371,7 +372,7 @@ ListPackage::ListPackage() : node_pool_(sizeof(List)) {
   plain_element_tool_ = new Tool;
   unordered_tool_ = UnorderedPTool();
   unordered_tool_->MAddRefV();
-  shared_caching_tool_ = CachingTool::SharedU();
+  shared_caching_tool_ = CachingTool::SharedU().ReleaseNonnull();
 }
 
 ListPackage::~ListPackage() {

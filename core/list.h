@@ -58,7 +58,7 @@ class List : public HashItem {
   int HeightI() const;
 
   // A deep copy of the elements, same shape, not interned.
-  HashItem* MCopyUHashItem() override;
+  NonnullRef<HashItem> MCopyUHashItem() override;
   UnequalFn MGetUnequalPFI() override;
   OrderFn MGetOrderPFI() override;
   // A list tool over the element tool; with none, over the plain element tool,

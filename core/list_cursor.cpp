@@ -15,13 +15,11 @@ ListCursor::ListCursor(const ListCursor& other)
       place_(other.place_),
       whole_(other.whole_),
       tool_(other.tool_) {
-  MAddRefNullV(current_);
   MAddRefNullV(place_);
 }
 
 ListCursor::~ListCursor() {
   MDropNullV(place_);
-  MDropNullV(current_);
 }
 
 void* ListCursor::operator new(std::size_t size) {
@@ -33,7 +31,6 @@ void ListCursor::operator delete(void* storage) {
 }
 
 void ListCursor::DropCurrentV() {
-  MDropNullV(current_);
   current_ = nullptr;
 }
 
@@ -61,10 +58,10 @@ HashItem* ListCursor::MStepAndGetPHashItem(std::int32_t n) {
 }
 
 HashItem* ListCursor::MCurrentPHashItem() {
-  if (current_ == nullptr && at_end_ == 0) {
+  if (!current_ && at_end_ == 0) {
     if (tool_->MFetchI(whole_.get(), current_, index_, place_) != 0) at_end_ = 1;
   }
-  return current_;
+  return current_.get();
 }
 
 NonnullRef<HashItem> ListCursor::MPlaceKeyUHashItem() {
@@ -103,7 +100,7 @@ HashItem* ListCursor::MFindKeyPHashItem(HashItem* key, int direction) {
 HashItem* ListCursor::MFindPHashItem(HashItem* key, OrderFn order, int direction) {
   DropCurrentV();
   current_ = tool_->MFindUHashItem(whole_.get(), key, order, direction, index_, place_);
-  return current_;
+  return current_.get();
 }
 
 int ListCursor::MReplaceI(HashItem* old_item, Ref<HashItem> incoming, int direction) {
@@ -132,11 +129,9 @@ int ListCursor::MReplaceI(HashItem* old_item, Ref<HashItem> incoming, int direct
     }
     success = 1;
   }
-  HashItem* inserted = incoming.get();
-  inserted->MAddRefV();
+  Ref<HashItem> inserted = incoming;
   tool_->MReplaceI(whole_, index_, std::move(incoming), 0, place_, direction);
-  DropCurrentV();
-  current_ = inserted;
+  current_ = std::move(inserted);
   return success;
 }
 

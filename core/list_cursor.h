@@ -70,7 +70,7 @@ class ListCursor {
   void DropCurrentV();
 
   int at_end_ = 0;
-  HashItem* current_ = nullptr;
+  Ref<HashItem> current_;
   std::int32_t index_ = -1;
   HashItem* place_ = nullptr;
   Ref<HashItem> whole_;

@@ -131,8 +131,8 @@ std::int32_t ListTool::SearchI(List* list, HashItem* key, OrderFn order, std::in
   return match;
 }
 
-HashItem* ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                   std::int32_t& index, HashItem*& place) {
+Ref<HashItem> ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                                       std::int32_t& index, HashItem*& place) {
   List* list = WholeList(whole);
   std::int32_t boundary;
   std::int32_t match = SearchI(list, key, order, &boundary);
@@ -145,28 +145,26 @@ HashItem* ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order
   }
   SetPlaceKeyV(list, index, place);
   if (match < 0) return nullptr;
-  HashItem* found = list->ElementAtP(match);
-  found->MAddRefV();
-  return found;
+  return ShareRef(list->ElementAtP(match));
 }
 
-HashItem* ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
-                                          int direction) {
+Ref<HashItem> ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
+                                              int direction) {
   Tool* elements = element_tool();
   if (elements == nullptr || elements->MIsOrderedI() == 0) {
     FatalError("ListTool::MSearchPlaceUHashItem(..), not ordered");
   }
   List* list = WholeList(whole);
-  Ref<HashItem> key = AdoptRef(elements->MMakeSearchUHashItem(text));
+  NonnullRef<HashItem> key = elements->MMakeSearchUHashItem(text);
   std::int32_t boundary;
   std::int32_t index = SearchI(list, key.get(), elements->MGetElementOrderPFI(), &boundary);
   // Without a match: the first element not smaller than the key, in either direction.
   if (index < 0) index = boundary;
   HashItem* element = list->ElementAtP(index);
   if (element == nullptr) return nullptr;
-  HashItem* inner = elements->MSearchPlaceUHashItem(element, nullptr, text, direction);
-  if (inner == nullptr) return nullptr;
-  return IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
+  Ref<HashItem> inner = elements->MSearchPlaceUHashItem(element, nullptr, text, direction);
+  if (!inner) return nullptr;
+  return IndexedItem::MakeU(index, std::move(inner));
 }
 
 int ListTool::MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
@@ -189,13 +187,12 @@ int ListTool::MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem>
   return 0;
 }
 
-HashItem* ListTool::MGetWholeUHashItem() {
-  return List::EmptyU().ReleaseNonnull();
+NonnullRef<HashItem> ListTool::MGetWholeUHashItem() {
+  return List::EmptyU();
 }
 
-int ListTool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem*) {
-  item = WholeList(whole)->ElementAtP(index);
-  MAddRefNullV(item);
+int ListTool::MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem*) {
+  item = ShareRef(WholeList(whole)->ElementAtP(index));
   return 0;
 }
 

@@ -29,14 +29,14 @@ class ListTool : public ElementWrappingTool {
   void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
   void MSyncPlaceV(HashItem* place, std::int32_t& index) override;
   int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
                 HashItem*& place, int direction) override;
-  HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                           std::int32_t& index, HashItem*& place) override;
-  HashItem* MGetWholeUHashItem() override;
-  int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) override;
+  Ref<HashItem> MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                               std::int32_t& index, HashItem*& place) override;
+  NonnullRef<HashItem> MGetWholeUHashItem() override;
+  int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) override;
   void MPrintV(HashItem* element, std::ostream* out) override;
   // Prints into the layout, then centres every line.
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;

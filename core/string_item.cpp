@@ -87,18 +87,18 @@ int StringTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* StringTool::MMakeSearchUHashItem(const char* text) {
-  return StringItem::MakeInternedU(text).ReleaseNonnull();
+NonnullRef<HashItem> StringTool::MMakeSearchUHashItem(const char* text) {
+  return StringItem::MakeInternedU(text);
 }
 
-HashItem* StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
+Ref<HashItem> StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
   auto* string = dynamic_cast<StringItem*>(whole);
   if (string == nullptr) return nullptr;
   std::string_view haystack(string->text(), static_cast<std::size_t>(string->length()));
   std::string_view needle(text != nullptr ? text : "");
   std::size_t at = haystack.find(needle);
   if (at == std::string_view::npos) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(at + needle.size())).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(at + needle.size()));
 }
 
 void StringTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {

@@ -85,7 +85,7 @@ OrderFn Tool::MGetKeyOrderPFI() {
   return MGetElementOrderPFI();
 }
 
-Tool* Tool::MGetPlainToolUTool() {
+NonnullRef<Tool> Tool::MGetPlainToolUTool() {
   return CachingTool::SharedU();
 }
 
@@ -103,11 +103,12 @@ int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, HashItem*&) {
   UndefinedVirtual();
 }
 
-HashItem* Tool::MGetPlaceValueUHashItem(HashItem* place) {
-  return place != nullptr ? place->MGetValueUHashItem() : nullptr;
+Ref<HashItem> Tool::MGetPlaceValueUHashItem(HashItem* place) {
+  if (place == nullptr) return nullptr;
+  return place->MGetValueUHashItem();
 }
 
-HashItem* Tool::MSearchPlaceUHashItem(HashItem*, HashItem*, const char*, int) {
+Ref<HashItem> Tool::MSearchPlaceUHashItem(HashItem*, HashItem*, const char*, int) {
   UndefinedVirtual();
 }
 
@@ -119,7 +120,7 @@ int Tool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem>, int, HashItem*
   UndefinedVirtual();
 }
 
-HashItem* Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&, HashItem*&) {
+Ref<HashItem> Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&, HashItem*&) {
   UndefinedVirtual();
 }
 
@@ -127,19 +128,19 @@ NonnullRef<Tool> Tool::MSetPartToolUTool(Ref<Tool>, HashItem*) {
   FatalError("Tool:MSetPartToolUTool()!!");
 }
 
-HashItem* Tool::MGetWholeUHashItem() {
+NonnullRef<HashItem> Tool::MGetWholeUHashItem() {
   FatalError("Tool::MGetWholeUHashItem()");
 }
 
-int Tool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) {
+int Tool::MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) {
   return whole->MFetchAtPlaceI(item, index, place);
 }
 
-HashItem* Tool::MMakeSearchUHashItem(const char*) {
+NonnullRef<HashItem> Tool::MMakeSearchUHashItem(const char*) {
   FatalError("Tool::MMakeSearchUHashItem()");
 }
 
-HashItem* Tool::MItemCommandUHashItem(Pane*, HashItem*) {
+Ref<HashItem> Tool::MItemCommandUHashItem(Pane*, HashItem*) {
   return nullptr;
 }
 
@@ -180,10 +181,10 @@ CachingTool::~CachingTool() {
   CacheEntryPackage::Program().MLeaveV();
 }
 
-CachingTool* CachingTool::SharedU() {
+NonnullRef<CachingTool> CachingTool::SharedU() {
   auto* candidate = new CachingTool;
   std::uint16_t hash = HashValue(reinterpret_cast<std::uintptr_t>(&AddressOrderI));
-  return InternU(candidate, hash);
+  return AdoptNonnullRef(InternU(candidate, hash));
 }
 
 UnequalFn CachingTool::MGetUnequalPFI() {

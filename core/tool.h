@@ -64,8 +64,8 @@ class Tool : public HashItem {
   virtual OrderFn MGetElementOrderPFI();
   // 18: the order between a search key and an element.
   virtual OrderFn MGetKeyOrderPFI();
-  // 19: the shared caching tool, counted.
-  virtual Tool* MGetPlainToolUTool();
+  // 19: the shared caching tool.
+  virtual NonnullRef<Tool> MGetPlainToolUTool();
   // 20: whether the whole keeps its elements in element order.
   virtual int MIsOrderedI();
   // 21: index and place key of the first place for the direction. The place cell
@@ -75,31 +75,31 @@ class Tool : public HashItem {
   virtual void MSyncPlaceV(HashItem* place, std::int32_t& index);
   // 23: moves by n places; non-zero when the collection ended.
   virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place);
-  // 24: the value a place key stands for, counted.
-  virtual HashItem* MGetPlaceValueUHashItem(HashItem* place);
+  // 24: the value a place key stands for.
+  virtual Ref<HashItem> MGetPlaceValueUHashItem(HashItem* place);
   // 25: the place key where the text is found, or null.
-  virtual HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                          int direction);
+  virtual Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place,
+                                              const char* text, int direction);
   // 26: whether a cursor must keep a place key besides the index.
   virtual int MWantsPlaceKeysI();
   // 27: replaces the whole by one with the item inserted at the index, or without
   // the element at the index when the delete flag is set.
   virtual int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
                         int delete_flag, HashItem*& place, int direction);
-  // 28: the element matching the key (counted) or null; the index is left at the
-  // match or next to the key's place.
-  virtual HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                   std::int32_t& index, HashItem*& place);
+  // 28: the element matching the key or null; the index is left at the match or
+  // next to the key's place.
+  virtual Ref<HashItem> MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                                       std::int32_t& index, HashItem*& place);
   // 29: a tool like this one whose element tool is the given one.
   virtual NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place);
   // 30: a new, empty whole.
-  virtual HashItem* MGetWholeUHashItem();
-  // 31: the element at the place (counted) or null; non-zero when the collection ended.
-  virtual int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place);
+  virtual NonnullRef<HashItem> MGetWholeUHashItem();
+  // 31: the element at the place or null; non-zero when the collection ended.
+  virtual int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place);
   // 32: the search key for a typed text.
-  virtual HashItem* MMakeSearchUHashItem(const char* text);
+  virtual NonnullRef<HashItem> MMakeSearchUHashItem(const char* text);
   // 33: a command on the element under the cursor; the replacement element or null.
-  virtual HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item);
+  virtual Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem* item);
   // 34: combines a key element with the existing one.
   virtual Ref<HashItem> MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem> existing,
                                              int direction);
@@ -139,8 +139,8 @@ class CachingTool : public Tool {
   CachingTool();
   ~CachingTool() override;
 
-  // The interned caching tool with no back reference, counted.
-  static CachingTool* SharedU();
+  // The interned caching tool with no back reference.
+  static NonnullRef<CachingTool> SharedU();
 
   UnequalFn MGetUnequalPFI() override;
 

@@ -86,7 +86,7 @@ std::vector<std::int64_t> Searches(LineTool* tool, const std::string& content, L
   Ref<HashItem> place = AdoptRef(static_cast<HashItem*>(from));
   while (ends.size() < kMaxMatches) {
     Ref<HashItem> found =
-        AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), place.get(), text.c_str(), direction));
+        tool->MSearchPlaceUHashItem(tool->file(), place.get(), text.c_str(), direction);
     if (!found) break;
     auto* at = static_cast<LinePlace*>(found.get());
     std::int64_t end = at->offset() + at->match();

@@ -181,12 +181,13 @@ FileLineTool* FileLineTool::WithContentVerdictsU(const ContentTable* contents) c
   return copy;
 }
 
-HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
+Ref<HashItem> FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
+                                                  int) {
   auto* entry = dynamic_cast<FileEntry*>(whole);
   if (entry == nullptr || entry->name() == nullptr || text == nullptr) return nullptr;
   size_t length = std::strlen(text);
   if (std::strncmp(entry->name(), text, length) != 0) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(length)).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(length));
 }
 
 void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
@@ -199,8 +200,8 @@ int FileLineTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
-  return FileEntry::SearchKeyU(text != nullptr ? text : "").ReleaseNonnull();
+NonnullRef<HashItem> FileLineTool::MMakeSearchUHashItem(const char* text) {
+  return FileEntry::SearchKeyU(text != nullptr ? text : "");
 }
 
 void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {

@@ -82,10 +82,10 @@ class FileLineTool : public Tool {
   OrderFn MGetElementOrderPFI() override;
   // The number of matched characters (a Number) when the entry's name begins with the
   // text, else null. Pseudo entries never match.
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   // The FileEntry search key for the text.
-  HashItem* MMakeSearchUHashItem(const char* text) override;
+  NonnullRef<HashItem> MMakeSearchUHashItem(const char* text) override;
   // A place inside an entry is the number of matched name characters, so a search
   // keeps where its match ends; an entry reached by moving starts at 0.
   void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;

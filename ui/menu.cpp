@@ -50,7 +50,7 @@ void MenuTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) 
   if (element != nullptr) element->MOutToV(layout);
 }
 
-HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
+Ref<HashItem> MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
   auto* entry = dynamic_cast<Job*>(item);
   if (entry == nullptr) return nullptr;
   if (entry->kind() == JobKind::kKey) {

@@ -21,7 +21,7 @@ class MenuTool final : public Tool {
 
   UnequalFn MGetUnequalPFI() override;
   // Never a replacement item.
-  HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item) override;
+  Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem* item) override;
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
 
   Pane* content() const { return content_; }

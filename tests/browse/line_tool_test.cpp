@@ -114,8 +114,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> Search(LineTool* tool, std:
                                                             std::int64_t match, const char* text,
                                                             int direction) {
   Ref<LinePlace> start = AdoptRef(LinePlace::MakeU(line, match));
-  Ref<HashItem> found =
-      AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction));
+  Ref<HashItem> found = tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction);
   if (!found) return std::nullopt;
   auto* place = static_cast<LinePlace*>(found.get());
   return std::make_pair(place->offset(), place->match());
@@ -314,7 +313,7 @@ TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
   EXPECT_LT(MCompareI(matched.get(), later.get()), 0);
   Ref<LinePlace> again = AdoptRef(LinePlace::MakeU(10, 4));
   EXPECT_EQ(again.get(), matched.get());
-  Ref<HashItem> decoration = AdoptRef(matched->MGetValueUHashItem());
+  Ref<HashItem> decoration = matched->MGetValueUHashItem();
   ASSERT_NE(dynamic_cast<Number*>(decoration.get()), nullptr);
   EXPECT_EQ(static_cast<Number*>(decoration.get())->value(), 4);
 }

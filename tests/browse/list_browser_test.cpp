@@ -279,13 +279,13 @@ TEST_F(ListBrowserTest, GoToItemWithTieDirection) {
 // Replaces the current item by "CHANGED" when F2 is pressed on it.
 class ReplacingTool : public StringTool {
  public:
-  HashItem* MItemCommandUHashItem(Pane* pane, HashItem*) override {
+  Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem*) override {
     Job* job = pane->job();
     if (job->kind() != JobKind::kKey || !job->pending() || job->low() != key::kF1 + 1)
       return nullptr;
     Ref<Job> taken = AdoptRef(Job::WithStateU(ShareRef(job).Release(), Job::kConsumed));
     pane->MSetJobV(taken.get());
-    return StringItem::MakeInternedU("CHANGED").ReleaseNonnull();
+    return StringItem::MakeInternedU("CHANGED");
   }
 };
 

@@ -157,7 +157,7 @@ TEST(Item, OutputAdaptors) {
   p->MOutToV(&file);
   EXPECT_EQ(data.str(), "Item::MOutToV(&ostream) called!");
   EXPECT_EQ(p->hash_code(), HashItem::kNeverInterned);
-  EXPECT_EQ(p->MIdentityUHashItem(p.get()), p.get());
+  EXPECT_EQ(p->MIdentityUHashItem(p).get(), p.get());
 }
 
 struct FatalCase {

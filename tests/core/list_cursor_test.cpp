@@ -298,8 +298,7 @@ TEST_F(CursorTest, StringSearchInAnOrderedList) {
   } cases[] = {{"BE", 1, 1, 2},    {"BE", -1, 1, 2}, {"BETA", 1, 1, 4},
                {"GAMMA", 1, 2, 5}, {"C", 1, -1, 0},  {"Z", 1, -1, 0}};
   for (const Case& c : cases) {
-    Ref<HashItem> place =
-        AdoptRef(tool->MSearchPlaceUHashItem(list.get(), nullptr, c.text, c.direction));
+    Ref<HashItem> place = tool->MSearchPlaceUHashItem(list.get(), nullptr, c.text, c.direction);
     if (c.index < 0) {
       EXPECT_FALSE(place) << c.text;
       continue;

@@ -128,7 +128,7 @@ TEST_F(ListTest, ElementsThatMerelySortAlikeKeepListsApart) {
   Ref<List> with_x = List::OneU(IndexedItem::MakeU(3, x));
   Ref<List> with_y = List::OneU(IndexedItem::MakeU(3, y));
   EXPECT_NE(with_x.get(), with_y.get());
-  Ref<HashItem> value = AdoptRef(with_y->ElementAtP(0)->MGetValueUHashItem());
+  Ref<HashItem> value = with_y->ElementAtP(0)->MGetValueUHashItem();
   EXPECT_EQ(value.get(), y.get());
 }
 
@@ -194,7 +194,9 @@ TEST_F(ListTest, ReplaceInsertsOrDeletes) {
 class Copyable : public HashItem {
  public:
   explicit Copyable(int v) : value(v) {}
-  HashItem* MCopyUHashItem() override { return new Copyable(value); }
+  NonnullRef<HashItem> MCopyUHashItem() override {
+    return AdoptNonnullRef<HashItem>(new Copyable(value));
+  }
   OrderFn MGetOrderPFI() override { return OrderI; }
   static int OrderI(Item* a, Item* b) {
     return static_cast<Copyable*>(a)->value - static_cast<Copyable*>(b)->value;
@@ -206,14 +208,14 @@ class Copyable : public HashItem {
 TEST_F(ListTest, CopyIsDeepAndNotInterned) {
   Ref<List> inner = List::ConcatenateU(AdoptRef(new Copyable(2)), AdoptRef(new Copyable(3)));
   Ref<List> list = List::ConcatenateU(AdoptRef(new Copyable(1)), List::OneU(inner));
-  Ref<List> copy = AdoptRef(static_cast<List*>(list->MCopyUHashItem()));
+  Ref<List> copy = StaticRefCast<List>(list->MCopyUHashItem());
   EXPECT_NE(copy.get(), list.get());
   EXPECT_EQ(copy->hash_code(), HashItem::kNeverInterned);
   EXPECT_EQ(MCompareI(copy.get(), list.get()), 0);
   EXPECT_NE(copy->ElementAtP(0), list->ElementAtP(0));
   EXPECT_NE(copy->ElementAtP(1), inner.get()) << "nested lists are copied too";
   EXPECT_EQ(Printed(copy.get()), "(1, (2, 3))");
-  Ref<HashItem> empty_copy = AdoptRef(List::EmptyP()->MCopyUHashItem());
+  Ref<HashItem> empty_copy = List::EmptyP()->MCopyUHashItem();
   EXPECT_EQ(empty_copy.get(), List::EmptyP());
 }
 

@@ -138,7 +138,7 @@ NonnullRef<HashItem> ComputeLayout(Tool*, HashItem*, HashItem*, LayoutMode mode,
 TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
   SetLayoutComputer(ComputeLayout);
   computed = 0;
-  Ref<Tool> tool = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
+  Ref<Tool> tool = CachingTool::SharedU();
   Ref<HashItem> item = StringItem::MakeInternedU("entry");
   Ref<HashItem> size = N(80);
   Ref<HashItem> first =

@@ -24,8 +24,8 @@ TEST(Tool, PlainDefaults) {
   EXPECT_EQ(tool->MWantsPlaceKeysI(), 0);
   EXPECT_EQ(tool->MGetPartPTool(nullptr), nullptr);
   EXPECT_EQ(tool->MItemCommandUHashItem(nullptr, nullptr), nullptr);
-  Ref<Tool> shared = AdoptRef(tool->MGetPlainToolUTool());
-  Ref<Tool> again = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
+  Ref<Tool> shared = tool->MGetPlainToolUTool();
+  Ref<Tool> again = CachingTool::SharedU();
   EXPECT_EQ(shared.get(), again.get());
   EXPECT_GE(shared->hash_code(), 0);
 }
@@ -34,9 +34,9 @@ TEST(Tool, PlaceValues) {
   Ref<Tool> tool = AdoptRef(new Tool);
   Ref<HashItem> element = StringItem::MakeCopyU("x");
   Ref<IndexedItem> key = IndexedItem::MakeU(4, element);
-  EXPECT_EQ(AdoptRef(tool->MGetPlaceValueUHashItem(key.get())).get(), element.get());
+  EXPECT_EQ(tool->MGetPlaceValueUHashItem(key.get()).get(), element.get());
   Ref<Number> four = Number::MakeU(4);
-  Ref<HashItem> zero = AdoptRef(tool->MGetPlaceValueUHashItem(four.get()));
+  Ref<HashItem> zero = tool->MGetPlaceValueUHashItem(four.get());
   EXPECT_EQ(zero.get(), Number::MakeU(0).get());
   EXPECT_EQ(tool->MGetPlaceValueUHashItem(nullptr), nullptr);
 }
@@ -176,7 +176,7 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
        "Undefined virtual"},
       {"fetch",
        [](Tool* t, HashItem* h) {
-         HashItem* item = nullptr;
+         Ref<HashItem> item;
          (void)t->MFetchI(h, item, 0, nullptr);
        },
        "Undefined virtual"},
