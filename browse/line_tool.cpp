@@ -86,7 +86,7 @@ MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* fil
 LinePlace* LinePlace::MakeU(std::int64_t offset, std::int64_t match) {
   const auto bits = static_cast<std::uint64_t>(offset) * 0x9E3779B97F4A7C15ull ^
                     static_cast<std::uint64_t>(match);
-  return InternU(new LinePlace(offset, match), HashValue(bits));
+  return InternU(AdoptNonnullRef(new LinePlace(offset, match)), HashValue(bits)).ReleaseNonnull();
 }
 
 LinePlace::~LinePlace() {

@@ -36,7 +36,7 @@ ListBrowser::ListBrowser(Pane* parent, ListCursor* cursor, int centering)
     : Pane(parent),
       trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
-      header_(AdoptRef(EmptyUHashItem())),
+      header_(EmptyUHashItem()),
       whole_(Bounds::Of(0, 0, -1, -1)),
       whole_size_(XY(0, 0)),
       area_(Bounds::Of(0, 0, -1, -1)),

@@ -193,7 +193,7 @@ List* List::MakeCountedU(List* left, std::int32_t left_count, HashItem* element,
     // The sum of the element codes, whatever the tree's shape.
     auto hash =
         static_cast<std::uint16_t>(element->hash_code() + left->hash_code() + right->hash_code());
-    return InternU(node, hash);
+    return InternU(AdoptNonnullRef(node), hash).ReleaseNonnull();
   }
   return node;
 }

@@ -35,9 +35,9 @@ NonnullRef<ListTool> ListTool::MakeU(Ref<Tool> element_tool, const char* separat
   auto hash =
       static_cast<std::uint16_t>(HashText(separator) + HashText(opening) + HashText(closing) +
                                  (element_tool ? HashKeyItem(element_tool.get()) : 0) + nested);
-  return AdoptNonnullRef(InternU(new ListTool(std::move(element_tool), std::move(print_tool),
-                                              separator, opening, closing, nested),
-                                 hash));
+  return InternU(AdoptNonnullRef(new ListTool(std::move(element_tool), std::move(print_tool),
+                                              separator, opening, closing, nested)),
+                 hash);
 }
 
 NonnullRef<ListTool> ListTool::MakePlainU(Ref<Tool> element_tool, const char* separator,
@@ -76,17 +76,22 @@ void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
     place = nullptr;
     return;
   }
-  HashItem* inner;
+  Ref<HashItem> inner;
   if (HashItem* element = list->ElementAtP(index)) {
     // The element tool's own key for the start of the element, or its index there.
     std::int32_t at = 0;
     HashItem* key = nullptr;
     elements->MFirstPlaceV(element, at, key, 0);
-    inner = key != nullptr ? key : Number::MakeU(at).ReleaseNonnull();
+    if (key != nullptr) {
+      inner = AdoptRef(key);
+    } else {
+      inner = Number::MakeU(at);
+    }
   } else {
     inner = EmptyUHashItem();  // an end place holds no element
   }
-  HashItem* fresh = IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
+  // The place cell holds its key as a raw counted link.
+  HashItem* fresh = IndexedItem::MakeU(index, std::move(inner)).ReleaseNonnull();
   MDropNullV(place);
   place = fresh;
 }

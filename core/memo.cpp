@@ -111,7 +111,7 @@ void MemoHandle::LookUpV(const MemoTable& table, Ref<HashItem>* keys, int count)
   std::uint16_t hash = HashAddress(&table);
   for (int i = 0; i < count; ++i)
     hash = static_cast<std::uint16_t>(hash * 31 + HashKeyItem(keys[i].get()));
-  entry_.Reset(InternU(NewEntry(&table, keys, count), hash));
+  entry_ = InternU(AdoptNonnullRef(NewEntry(&table, keys, count)), hash);
 }
 
 Ref<HashItem> MemoHandle::MGetUHashItem(Touch touch) {

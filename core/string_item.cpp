@@ -31,8 +31,9 @@ NonnullRef<StringItem> StringItem::MakeInternedU(const char* text) {
 }
 
 NonnullRef<StringItem> StringItem::MakeInternedU(const char* text, std::int32_t length) {
-  StringItem* candidate = MakeCopyU(text, length).ReleaseNonnull();
-  return AdoptNonnullRef(InternU(candidate, HashOf(candidate->text_, candidate->length_)));
+  NonnullRef<StringItem> candidate = MakeCopyU(text, length);
+  const std::uint16_t hash = HashOf(candidate->text_, candidate->length_);
+  return InternU(std::move(candidate), hash);
 }
 
 NonnullRef<StringItem> StringItem::MakeBlankU(std::int32_t length) {

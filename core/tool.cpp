@@ -182,9 +182,8 @@ CachingTool::~CachingTool() {
 }
 
 NonnullRef<CachingTool> CachingTool::SharedU() {
-  auto* candidate = new CachingTool;
   std::uint16_t hash = HashValue(reinterpret_cast<std::uintptr_t>(&AddressOrderI));
-  return AdoptNonnullRef(InternU(candidate, hash));
+  return InternU(AdoptNonnullRef(new CachingTool), hash);
 }
 
 UnequalFn CachingTool::MGetUnequalPFI() {

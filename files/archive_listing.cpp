@@ -298,6 +298,7 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
 
 HashItem* MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
   std::vector<HashItem*> entries;
-  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0) return EmptyUHashItem();
+  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0)
+    return EmptyUHashItem().ReleaseNonnull();
   return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
 }

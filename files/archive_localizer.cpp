@@ -205,7 +205,7 @@ LocalFile* MLocalizeULocalFile(PathName* path, int forget) {
   }
   Ref<HashItem> realised = AdoptRef<HashItem>(RealiseU(path));
   // None is remembered too: the archiver is not asked again until the entry goes.
-  handle.MStoreV(realised ? std::move(realised) : AdoptRef(EmptyUHashItem()));
+  handle.MStoreV(realised ? std::move(realised) : Ref<HashItem>(EmptyUHashItem()));
   Ref<HashItem> stored = handle.MGetAndTouchUHashItem();
   if (IsEmptyItem(stored.get())) return nullptr;
   return StaticRefCast<LocalFile>(std::move(stored)).Release();

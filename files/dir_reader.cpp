@@ -153,7 +153,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
 HashItem* MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
                             DirectoryStamp& stamp) {
   std::vector<HashItem*> entries;
-  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0) return EmptyUHashItem();
+  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0)
+    return EmptyUHashItem().ReleaseNonnull();
   return BuildListU(entries.data(), static_cast<std::int32_t>(entries.size()));
 }
 

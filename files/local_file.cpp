@@ -52,7 +52,7 @@ LocalFile* LocalFile::MakeU(std::string_view path, int delete_on_release, bool& 
   auto* candidate = new LocalFile(text, delete_on_release);
   // The candidate is destroyed when an equal object exists; it must not delete the file.
   candidate->delete_on_release_ = 0;
-  LocalFile* file = InternU(candidate, HashKeyItem(text));
+  LocalFile* file = InternU(AdoptNonnullRef(candidate), HashKeyItem(text)).ReleaseNonnull();
   made = file == candidate;
   if (made) file->delete_on_release_ = static_cast<std::int16_t>(delete_on_release != 0);
   return file;

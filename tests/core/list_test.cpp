@@ -251,7 +251,7 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
   nested->MPrintV(word.get(), &single);
   EXPECT_EQ(single.str(), "w");
   // The empty item prints as nothing.
-  Ref<List> gap = List::ConcatenateU(StringItem::MakeInternedU("x"), AdoptRef(EmptyUHashItem()),
+  Ref<List> gap = List::ConcatenateU(StringItem::MakeInternedU("x"), EmptyUHashItem(),
                                      StringItem::MakeInternedU("y"));
   EXPECT_EQ(Printed(gap.get()), "(x, , y)");
   Ref<ListTool> words = ListTool::MakePlainU(nullptr, nullptr, 0);

@@ -57,7 +57,7 @@ TEST(Tool, AccumulateAndChoose) {
 
 TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
   Ref<Tool> tool = AdoptRef(new Tool);
-  Ref<HashItem> empty = AdoptRef(EmptyUHashItem());
+  Ref<HashItem> empty = EmptyUHashItem();
   Ref<HashItem> text = StringItem::MakeCopyU("text");
   std::ostringstream hidden;
   PrintGuardedV(tool.get(), empty.get(), &hidden);
