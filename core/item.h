@@ -67,7 +67,8 @@ class Item {
   virtual void MOutToV(DFStream* out);
   // 14: the printable form after a "DFStream*" tag.
   virtual void MOutTaggedToV(std::ostream* out);
-  // 15: a copy with new references to what it holds; tools and jobs have one.
+  // 15: a copy with new references to what it holds, made by CloneRawV; tools and
+  // jobs have one.
   NonnullRef<Item> MCloneUTool();
 
   void MAddRefV() { ++refs_; }
@@ -145,5 +146,5 @@ class ItemPackage : public Package {
   static ItemPackage* Instance();
 };
 
-// The holders name the item protocol and the protocol names the holders.
+// The reference holders the protocol takes and returns; they need the whole Item.
 #include "core/ref.h"
