@@ -138,12 +138,10 @@ Tool* LineTool::CloneRawV() {
   return copy;
 }
 
-void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int direction) {
+void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int direction) {
   const bool start = direction >= 0;
   index = start ? -1 : 1;
-  HashItem* fresh = LinePlace::MakeU(start ? -1 : file_->size());
-  MDropNullV(place);
-  place = fresh;
+  place = AdoptRef<HashItem>(LinePlace::MakeU(start ? -1 : file_->size()));
 }
 
 std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
@@ -212,8 +210,8 @@ std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
   return previous;
 }
 
-int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, HashItem*& place) {
-  auto* at = static_cast<LinePlace*>(place);
+int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, Ref<HashItem>& place) {
+  auto* at = static_cast<LinePlace*>(place.get());
   const std::int64_t from = at != nullptr ? at->offset() : -1;
   std::int64_t offset = from;
   const std::int32_t direction = n < 0 ? -1 : 1;
@@ -223,11 +221,7 @@ int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, HashIt
     offset = next;
     index += direction;
   }
-  if (offset != from) {
-    HashItem* fresh = LinePlace::MakeU(offset);
-    MDropNullV(place);
-    place = fresh;
-  }
+  if (offset != from) place = AdoptRef<HashItem>(LinePlace::MakeU(offset));
   return 0;
 }
 
@@ -271,7 +265,7 @@ Ref<HashItem> LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, 
 }
 
 int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int delete_flag,
-                        HashItem*&, int) {
+                        Ref<HashItem>&, int) {
   if (delete_flag != 0) return 0;
   if (dynamic_cast<Tool*>(item.get()) != nullptr) {
     SetElementToolV(StaticRefCast<Tool>(std::move(item)));

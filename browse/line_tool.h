@@ -73,9 +73,11 @@ class LineTool : public ElementWrappingTool {
 
   // Before the first line (direction >= 0, relative place number -1) or after the last
   // (relative place number 1).
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   // Moves line by line until n lines are passed or a step leaves the place where it was.
-  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
+  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                  Ref<HashItem>& place) override;
   int MWantsPlaceKeysI() override;
   // The place where the upper-case text occurs next in the direction, ignoring case, or
   // null. Forward, the search begins one byte after the start of the match the start
@@ -86,7 +88,7 @@ class LineTool : public ElementWrappingTool {
   // Lines are neither inserted nor removed: an element tool given as the item becomes
   // the new element tool, so that the lines are laid out anew; anything else is refused.
   int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
-                HashItem*& place, int direction) override;
+                Ref<HashItem>& place, int direction) override;
   // The line item at the place, or none on the two end places.
   int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) override;
 

@@ -28,7 +28,7 @@ OrderFn Item::MGetOrderPFI() {
   return AddressOrderI;
 }
 
-void Item::MStartPlaceV(std::int32_t&, HashItem*&, int) {
+void Item::MStartPlaceV(std::int32_t&, Ref<HashItem>&, int) {
   UndefinedVirtual();
 }
 

@@ -46,7 +46,7 @@ class Item {
   // 4: the address ordering unless a class orders its values.
   virtual OrderFn MGetOrderPFI();
   // 5: the first place of a collection; collections use a tool instead.
-  virtual void MStartPlaceV(std::int32_t& index, HashItem*& place, int direction);
+  virtual void MStartPlaceV(std::int32_t& index, Ref<HashItem>& place, int direction);
   // 6: the interned Number 0.
   virtual Ref<HashItem> MGetValueUHashItem();
   // 7: the program-wide default tool, borrowed.

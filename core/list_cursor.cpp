@@ -14,13 +14,9 @@ ListCursor::ListCursor(const ListCursor& other)
       index_(other.index_),
       place_(other.place_),
       whole_(other.whole_),
-      tool_(other.tool_) {
-  MAddRefNullV(place_);
-}
+      tool_(other.tool_) {}
 
-ListCursor::~ListCursor() {
-  MDropNullV(place_);
-}
+ListCursor::~ListCursor() = default;
 
 void* ListCursor::operator new(std::size_t size) {
   return HeapAllocExact(size);
@@ -59,22 +55,20 @@ HashItem* ListCursor::MStepAndGetPHashItem(std::int32_t n) {
 
 HashItem* ListCursor::MCurrentPHashItem() {
   if (!current_ && at_end_ == 0) {
-    if (tool_->MFetchI(whole_.get(), current_, index_, place_) != 0) at_end_ = 1;
+    if (tool_->MFetchI(whole_.get(), current_, index_, place_.get()) != 0) at_end_ = 1;
   }
   return current_.get();
 }
 
 NonnullRef<HashItem> ListCursor::MPlaceKeyUHashItem() {
-  if (place_ != nullptr) return ShareNonnullRef(place_);
+  if (place_) return AsNonnullRef(place_);
   return Number::MakeU(index_);
 }
 
 void ListCursor::MSetPlaceV(HashItem* key) {
-  if (place_ != nullptr) {
-    key->MAddRefV();
-    place_->MDropV();
-    place_ = key;
-    tool_->MSyncPlaceV(place_, index_);
+  if (place_) {
+    place_ = ShareRef(key);
+    tool_->MSyncPlaceV(place_.get(), index_);
   } else if (auto* number = dynamic_cast<Number*>(key)) {
     index_ = number->value();
   }
@@ -82,11 +76,11 @@ void ListCursor::MSetPlaceV(HashItem* key) {
 }
 
 Tool* ListCursor::MElementToolPTool() {
-  return tool_->MGetPartPTool(place_);
+  return tool_->MGetPartPTool(place_.get());
 }
 
 void ListCursor::MSetElementToolV(Ref<Tool> element_tool) {
-  tool_ = tool_->MSetPartToolUTool(std::move(element_tool), place_);
+  tool_ = tool_->MSetPartToolUTool(std::move(element_tool), place_.get());
 }
 
 HashItem* ListCursor::MFindItemPHashItem(HashItem* item, int direction) {

@@ -63,7 +63,7 @@ class ListCursor {
   Tool* tool() const { return tool_.get(); }
   std::int32_t index() const { return index_; }
   // The place key kept, borrowed (null when the element tool wants none).
-  HashItem* place() const { return place_; }
+  HashItem* place() const { return place_.get(); }
   int at_end() const { return at_end_; }
 
  private:
@@ -72,7 +72,7 @@ class ListCursor {
   int at_end_ = 0;
   Ref<HashItem> current_;
   std::int32_t index_ = -1;
-  HashItem* place_ = nullptr;
+  Ref<HashItem> place_;
   Ref<HashItem> whole_;
   NonnullRef<Tool> tool_;
 };

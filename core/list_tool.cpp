@@ -69,10 +69,9 @@ Tool* ListTool::CloneRawV() {
   return copy;
 }
 
-void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
+void ListTool::SetPlaceKeyV(List* list, std::int32_t index, Ref<HashItem>& place) {
   Tool* elements = element_tool();
   if (elements == nullptr || elements->MWantsPlaceKeysI() == 0) {
-    MDropNullV(place);
     place = nullptr;
     return;
   }
@@ -80,23 +79,16 @@ void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
   if (HashItem* element = list->ElementAtP(index)) {
     // The element tool's own key for the start of the element, or its index there.
     std::int32_t at = 0;
-    HashItem* key = nullptr;
-    elements->MFirstPlaceV(element, at, key, 0);
-    if (key != nullptr) {
-      inner = AdoptRef(key);
-    } else {
-      inner = Number::MakeU(at);
-    }
+    elements->MFirstPlaceV(element, at, inner, 0);
+    if (!inner) inner = Number::MakeU(at);
   } else {
     inner = EmptyUHashItem();  // an end place holds no element
   }
-  // The place cell holds its key as a raw counted link.
-  HashItem* fresh = IndexedItem::MakeU(index, std::move(inner)).ReleaseNonnull();
-  MDropNullV(place);
-  place = fresh;
+  place = IndexedItem::MakeU(index, std::move(inner));
 }
 
-void ListTool::MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) {
+void ListTool::MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                            int direction) {
   List* list = WholeList(whole);
   index = direction >= 0 ? -1 : list->count();
   SetPlaceKeyV(list, index, place);
@@ -106,7 +98,8 @@ void ListTool::MSyncPlaceV(HashItem* place, std::int32_t& index) {
   if (auto* number = dynamic_cast<Number*>(place)) index = number->value();
 }
 
-int ListTool::MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) {
+int ListTool::MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                          Ref<HashItem>& place) {
   List* list = WholeList(whole);
   std::int64_t target = static_cast<std::int64_t>(index) + n;
   if (target < -1) target = -1;
@@ -137,7 +130,7 @@ std::int32_t ListTool::SearchI(List* list, HashItem* key, OrderFn order, std::in
 }
 
 Ref<HashItem> ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                       std::int32_t& index, HashItem*& place) {
+                                       std::int32_t& index, Ref<HashItem>& place) {
   List* list = WholeList(whole);
   std::int32_t boundary;
   std::int32_t match = SearchI(list, key, order, &boundary);
@@ -173,7 +166,7 @@ Ref<HashItem> ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const 
 }
 
 int ListTool::MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
-                        int delete_flag, HashItem*& place, int direction) {
+                        int delete_flag, Ref<HashItem>& place, int direction) {
   Ref<List> list = StaticRefCast<List>(std::move(whole));
   if (delete_flag != 0) {
     if (item) FatalError("ListTool::MReplaceI() replace!!");

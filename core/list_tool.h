@@ -26,15 +26,17 @@ class ListTool : public ElementWrappingTool {
   ~ListTool() override;
 
   UnequalFn MGetUnequalPFI() override;
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   void MSyncPlaceV(HashItem* place, std::int32_t& index) override;
-  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
+  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                  Ref<HashItem>& place) override;
   Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
                                       int direction) override;
   int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
-                HashItem*& place, int direction) override;
+                Ref<HashItem>& place, int direction) override;
   Ref<HashItem> MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                               std::int32_t& index, HashItem*& place) override;
+                               std::int32_t& index, Ref<HashItem>& place) override;
   NonnullRef<HashItem> MGetWholeUHashItem() override;
   int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) override;
   void MPrintV(HashItem* element, std::ostream* out) override;
@@ -60,7 +62,7 @@ class ListTool : public ElementWrappingTool {
   // the first element not smaller than the key; -1 when nothing matched.
   static std::int32_t SearchI(List* list, HashItem* key, OrderFn order, std::int32_t* boundary);
   // The cursor's place key at the index, when the element tool wants place keys.
-  void SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place);
+  void SetPlaceKeyV(List* list, std::int32_t index, Ref<HashItem>& place);
 
   Ref<Tool> print_tool_;
   const char* separator_;

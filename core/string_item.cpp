@@ -78,9 +78,8 @@ int StringItem::CompareI(Item* a, Item* b) {
   return x->length_ - y->length_;
 }
 
-void StringTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+void StringTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int) {
   index = 0;
-  MDropNullV(place);
   place = nullptr;
 }
 

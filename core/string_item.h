@@ -46,7 +46,8 @@ class StringItem : public HashItem {
 class StringTool : public CachingTool {
  public:
   // Index 0 and no place key, whatever the direction.
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   int MWantsPlaceKeysI() override;
   // The interned string of the text.
   NonnullRef<HashItem> MMakeSearchUHashItem(const char* text) override;

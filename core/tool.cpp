@@ -93,13 +93,13 @@ int Tool::MIsOrderedI() {
   return 1;
 }
 
-void Tool::MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) {
+void Tool::MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place, int direction) {
   whole->MStartPlaceV(index, place, direction);
 }
 
 void Tool::MSyncPlaceV(HashItem*, std::int32_t&) {}
 
-int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, HashItem*&) {
+int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, Ref<HashItem>&) {
   UndefinedVirtual();
 }
 
@@ -116,11 +116,12 @@ int Tool::MWantsPlaceKeysI() {
   return 0;
 }
 
-int Tool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem>, int, HashItem*&, int) {
+int Tool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem>, int, Ref<HashItem>&, int) {
   UndefinedVirtual();
 }
 
-Ref<HashItem> Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&, HashItem*&) {
+Ref<HashItem> Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&,
+                                   Ref<HashItem>&) {
   UndefinedVirtual();
 }
 

@@ -69,12 +69,14 @@ class Tool : public HashItem {
   // 20: whether the whole keeps its elements in element order.
   virtual int MIsOrderedI();
   // 21: index and place key of the first place for the direction. The place cell
-  // holds a counted reference or null; a tool that replaces it drops the old one.
-  virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction);
+  // holds the key or null.
+  virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                            int direction);
   // 22: brings the index back in line with the place key.
   virtual void MSyncPlaceV(HashItem* place, std::int32_t& index);
   // 23: moves by n places; non-zero when the collection ended.
-  virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place);
+  virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                          Ref<HashItem>& place);
   // 24: the value a place key stands for.
   virtual Ref<HashItem> MGetPlaceValueUHashItem(HashItem* place);
   // 25: the place key where the text is found, or null.
@@ -85,11 +87,11 @@ class Tool : public HashItem {
   // 27: replaces the whole by one with the item inserted at the index, or without
   // the element at the index when the delete flag is set.
   virtual int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
-                        int delete_flag, HashItem*& place, int direction);
+                        int delete_flag, Ref<HashItem>& place, int direction);
   // 28: the element matching the key or null; the index is left at the match or
   // next to the key's place.
   virtual Ref<HashItem> MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                       std::int32_t& index, HashItem*& place);
+                                       std::int32_t& index, Ref<HashItem>& place);
   // 29: a tool like this one whose element tool is the given one.
   virtual NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place);
   // 30: a new, empty whole.

@@ -190,9 +190,8 @@ Ref<HashItem> FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, co
   return Number::MakeU(static_cast<std::int32_t>(length));
 }
 
-void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int) {
   index = 0;
-  MDropNullV(place);
   place = nullptr;
 }
 

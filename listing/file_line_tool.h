@@ -88,7 +88,8 @@ class FileLineTool : public Tool {
   NonnullRef<HashItem> MMakeSearchUHashItem(const char* text) override;
   // A place inside an entry is the number of matched name characters, so a search
   // keeps where its match ends; an entry reached by moving starts at 0.
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   int MWantsPlaceKeysI() override;
   // An entry's lines or the heading. The decoration is the Number of matched search
   // characters: the end is marked after that much of the name.

@@ -174,7 +174,7 @@ TEST(ItemDeathTest, PlaceholderOperationsAreFatal) {
       {"start place",
        [](HashItem* h) {
          std::int32_t i;
-         HashItem* place;
+         Ref<HashItem> place;
          h->MStartPlaceV(i, place, 1);
        },
        "Undefined virtual"},

@@ -323,7 +323,7 @@ TEST(CursorDeathTest, MisuseIsFatal) {
         Ref<ListTool> tool = ListTool::MakeU(nullptr);
         Ref<HashItem> list = Numbers({1});
         std::int32_t index = 0;
-        HashItem* place = nullptr;
+        Ref<HashItem> place;
         tool->MReplaceI(list, index, N(2), 1, place, 1);
       },
       testing::ExitedWithCode(3), "ListTool::MReplaceI\\(\\) replace!!");
@@ -332,7 +332,7 @@ TEST(CursorDeathTest, MisuseIsFatal) {
         Ref<ListTool> tool = ListTool::MakeU(nullptr);
         Ref<HashItem> list = Numbers({1});
         std::int32_t index = 0;
-        HashItem* place = nullptr;
+        Ref<HashItem> place;
         tool->MReplaceI(list, index, nullptr, 0, place, 1);
       },
       testing::ExitedWithCode(3), "ListTool::MReplaceI\\(\\) no op!!");

@@ -146,14 +146,14 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
       {"first place",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          t->MFirstPlaceV(h, i, p, 1);
        },
        "Undefined virtual"},
       {"step",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          (void)t->MStepPlaceI(h, i, 1, p);
        },
        "Undefined virtual"},
@@ -162,7 +162,7 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
       {"replace",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          Ref<HashItem> whole = ShareRef(h);
          (void)t->MReplaceI(whole, i, nullptr, 1, p, 1);
        },
@@ -170,7 +170,7 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
       {"find",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          (void)t->MFindUHashItem(h, h, MCompareI, 1, i, p);
        },
        "Undefined virtual"},

@@ -119,7 +119,7 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
   Ref<StringItem> line = StringItem::MakeCopyU("abcabc");
   EXPECT_EQ(tool->MWantsPlaceKeysI(), 1);
   std::int32_t index = 7;
-  HashItem* place = Number::MakeU(2).ReleaseNonnull();
+  Ref<HashItem> place = Number::MakeU(2);
   tool->MFirstPlaceV(line.get(), index, place, -1);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(place, nullptr);
