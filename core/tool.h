@@ -105,7 +105,7 @@ class Tool : public HashItem {
   // 34: combines a key element with the existing one.
   virtual Ref<HashItem> MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem> existing,
                                              int direction);
-  // 35: one of the two.
+  // 35: the second of the two when there is one, else the first.
   virtual Ref<HashItem> MChooseUHashItem(Ref<HashItem> first, Ref<HashItem> second);
   // 36: the element's printable form on the stream.
   virtual void MPrintV(HashItem* element, std::ostream* out);
