@@ -318,4 +318,32 @@ TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
   EXPECT_EQ(static_cast<Number*>(decoration.get())->value(), 4);
 }
 
+// An item that counts the live instances of its class.
+class Probe : public HashItem {
+ public:
+  Probe() { ++alive; }
+  ~Probe() override { --alive; }
+  static int alive;
+};
+int Probe::alive = 0;
+
+TEST_F(LineToolTest, AReplacementTakesOnlyAToolAndARefusedItemOutlivesItsUse) {
+  std::unique_ptr<ListCursor> cursor(CursorOver("replace.txt", "A\nB\n"));
+  ASSERT_NE(cursor, nullptr);
+  cursor->MStepI(1);
+  // A tool given as the replacement becomes the element tool.
+  Ref<Tool> junk = AdoptRef<Tool>(new TextLineTool("H", 1));
+  EXPECT_EQ(cursor->MReplaceI(cursor->MCurrentPHashItem(), junk, 1), 1);
+  EXPECT_EQ(cursor->MElementToolPTool(), junk.get());
+  // Anything else is refused; the cursor still names it as its current item, so it
+  // stays alive until the cursor lets it go.
+  cursor->MStepI(0);
+  EXPECT_EQ(cursor->MReplaceI(cursor->MCurrentPHashItem(), AdoptRef<HashItem>(new Probe), 1), 1);
+  EXPECT_EQ(cursor->MElementToolPTool(), junk.get());
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_NE(dynamic_cast<Probe*>(cursor->MCurrentPHashItem()), nullptr);
+  cursor.reset();
+  EXPECT_EQ(Probe::alive, 0);
+}
+
 }  // namespace line_tool_test
