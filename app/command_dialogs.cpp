@@ -57,7 +57,7 @@ void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) 
     return line;
   };
   auto add_list = [this](DialogElement slot, const char* label) {
-    auto cursor = std::make_unique<ListCursor>(ShareRef(spec()->paths()).Release(), nullptr, 1);
+    auto cursor = std::make_unique<ListCursor>(ShareRef(spec()->paths()), nullptr, 1);
     auto* list =
         new SelectBrowser(active_dialog_, std::move(cursor), label, BoxPane::Style::kPlain);
     dialog_elements_[slot] = list;

@@ -79,14 +79,14 @@ void ListsViewer::MAttachDifferencesV() {
                                               hidden, same_below, same_bytes));
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(
-      std::make_unique<ListCursor>(shown.Release(), ShareRef(lines).Release(), 1));
+      std::make_unique<ListCursor>(std::move(shown), ShareRef(lines), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);
   Ref<List> rows =
       List::AppendU(ShareRef(file_dir_->key_list()), StringItem::MakeInternedU(line.c_str()));
   Ref<PathRowTool> row_tool =
-      AdoptRef(static_cast<PathRowTool*>(file_dir_->key_list_tool()->row_tool()->MCloneUTool()));
+      StaticRefCast<PathRowTool>(file_dir_->key_list_tool()->row_tool()->MCloneUTool());
   path_browser_->MSetListCursorV(std::make_unique<ListCursor>(
-      rows.Release(), new HiddenLineKeyListTool(std::move(row_tool)), 1));
+      std::move(rows), AdoptRef<Tool>(new HiddenLineKeyListTool(std::move(row_tool))), 1));
 }
 
 void ListsViewer::MGoToDifferenceV(int direction) {

@@ -37,9 +37,9 @@ bool HoldsI(FileEntry* e, PathName* p) {
 
 // The user's pick from the copies: its index, or -1 when the list was left.
 int PickCopyI(List* copies, const char* title) {
-  auto* browser = new SelectBrowser(
-      nullptr, std::make_unique<ListCursor>(ShareRef(copies).Release(), nullptr, 1), title,
-      BoxPane::Style::kWindow);
+  auto* browser =
+      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(copies), nullptr, 1), title,
+                        BoxPane::Style::kWindow);
   int picked = -1;
   if (browser->MRunI() == 1 && browser->selected() != 0) {
     HashItem* current = browser->MGetCurrentPHashItem();

@@ -219,7 +219,6 @@ ListsViewer::DialogStep ListsViewer::MRenameFileI() {
 
 void ListsViewer::MGoToNamedEntryV(const std::string& mask, int tie_direction) {
   // A mask made from a name quotes its pattern characters; the entry has the name.
-  Ref<HashItem> key =
-      AdoptRef(file_dir_->file_line_tool()->MMakeSearchUHashItem(UnquotedMask(mask).c_str()));
+  Ref<HashItem> key = file_dir_->file_line_tool()->MMakeSearchUHashItem(UnquotedMask(mask).c_str());
   file_browser_->MGoToItemV(key.get(), tie_direction);
 }

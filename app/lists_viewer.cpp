@@ -22,15 +22,9 @@ namespace {
 constexpr char kViewerTitle[] = "File Lists Viewer";
 constexpr char kPickerTitle[] = "Path Picker";
 
-template <typename T>
-T* NewRefP(T* borrowed) {
-  borrowed->MAddRefV();
-  return borrowed;
-}
-
 // A cursor over a list of the FileDir, drawn by one of its tools.
 std::unique_ptr<ListCursor> CursorOver(List* list, Tool* tool) {
-  return std::make_unique<ListCursor>(NewRefP(list), NewRefP(tool), 1);
+  return std::make_unique<ListCursor>(ShareRef(list), ShareRef(tool), 1);
 }
 
 }  // namespace

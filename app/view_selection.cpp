@@ -53,9 +53,8 @@ int ChooseViewModeI(std::string& chosen) {
   for (int i = 0; i < table.count(); ++i) {
     rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(table.RowP(i)->extension()));
   }
-  auto* browser =
-      new SelectBrowser(nullptr, std::make_unique<ListCursor>(rows.NewRef(), nullptr, 1),
-                        "Select view mode:", BoxPane::Style::kWindow);
+  auto* browser = new SelectBrowser(nullptr, std::make_unique<ListCursor>(rows, nullptr, 1),
+                                    "Select view mode:", BoxPane::Style::kWindow);
   const int result = browser->MRunI();
   int picked = 0;
   if (result == 1 && browser->selected() != 0) {
@@ -107,9 +106,9 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
 // "Alternative Files": the paths that hold the file, each viewed as often as
 // the user picks it, until the list is left or a copy is found changed.
 int ChooseAlternativeFileI(FileDir* listing, List* paths) {
-  auto* browser = new SelectBrowser(
-      nullptr, std::make_unique<ListCursor>(ShareRef(paths).Release(), nullptr, 1),
-      "Alternative Files", BoxPane::Style::kWindow);
+  auto* browser =
+      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(paths), nullptr, 1),
+                        "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;

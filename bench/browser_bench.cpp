@@ -26,11 +26,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A balanced list of the numbers from..to-1.
-List* BuildU(std::int32_t from, std::int32_t to) {
-  if (from >= to) return List::EmptyU().ReleaseNonnull();
+NonnullRef<List> BuildU(std::int32_t from, std::int32_t to) {
+  if (from >= to) return List::EmptyU();
   const std::int32_t mid = from + (to - from) / 2;
-  return List::MakeU(AdoptRef(BuildU(from, mid)), Number::MakeU(mid), AdoptRef(BuildU(mid + 1, to)))
-      .ReleaseNonnull();
+  return List::MakeU(BuildU(from, mid), Number::MakeU(mid), BuildU(mid + 1, to));
 }
 
 const std::uint16_t kCycle[] = {key::kPgDn, key::kPgUp, key::kDown, key::kUp};

@@ -77,7 +77,7 @@ ListCursor* FreshCursor(PathName* path) {
   LRUHeap::Program().MDiscardAllV();
   Ref<OpenFile> file = MOpenUOpenFile(path, 0);
   if (!file) return nullptr;
-  return new ListCursor(file.Release(), new TextLineTool("bench", 0), 1);
+  return new ListCursor(std::move(file), AdoptRef<Tool>(new TextLineTool("bench", 0)), 1);
 }
 
 // Fetches the line at the cursor and the screen's lines after it (or before it).
@@ -142,10 +142,10 @@ int main(int argc, char** argv) {
       int found = 0;
       t0 = Clock::now();
       cursor->MStepI(1);
-      Ref<HashItem> place = AdoptRef(cursor->MPlaceKeyUHashItem());
+      Ref<HashItem> place = cursor->MPlaceKeyUHashItem();
       for (;;) {
-        Ref<HashItem> next = AdoptRef(
-            cursor->tool()->MSearchPlaceUHashItem(cursor->whole(), place.get(), kNeedle, 1));
+        Ref<HashItem> next =
+            cursor->tool()->MSearchPlaceUHashItem(cursor->whole(), place.get(), kNeedle, 1);
         if (!next) break;
         ++found;
         place = next;

@@ -76,8 +76,7 @@ std::int64_t AlignedStart(std::int64_t offset) {
 
 // The memo entry of a line place of the file.
 MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* file) {
-  file->MAddRefV();
-  return MemoHandle(table, LinePlace::MakeU(offset), file);
+  return MemoHandle(table, AdoptRef<HashItem>(LinePlace::MakeU(offset)), ShareRef<HashItem>(file));
 }
 
 }  // namespace
@@ -87,7 +86,7 @@ MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* fil
 LinePlace* LinePlace::MakeU(std::int64_t offset, std::int64_t match) {
   const auto bits = static_cast<std::uint64_t>(offset) * 0x9E3779B97F4A7C15ull ^
                     static_cast<std::uint64_t>(match);
-  return InternU(new LinePlace(offset, match), HashValue(bits));
+  return InternU(AdoptNonnullRef(new LinePlace(offset, match)), HashValue(bits)).ReleaseNonnull();
 }
 
 LinePlace::~LinePlace() {
@@ -102,9 +101,9 @@ OrderFn LinePlace::MGetOrderPFI() {
   return OrderI;
 }
 
-HashItem* LinePlace::MGetValueUHashItem() {
+Ref<HashItem> LinePlace::MGetValueUHashItem() {
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
-  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost))).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(std::min(match_, kMost)));
 }
 
 int LinePlace::UnequalI(Item* a, Item* b) {
@@ -129,22 +128,20 @@ LineItem::~LineItem() = default;
 // --- LineTool ---
 
 LineTool::LineTool(OpenFile* file, Ref<Tool> element_tool)
-    : ElementWrappingTool(element_tool.Release()), file_(ShareRef(file)) {}
+    : ElementWrappingTool(std::move(element_tool)), file_(ShareRef(file)) {}
 
 LineTool::~LineTool() = default;
 
-Tool* LineTool::MCloneUTool() {
+Tool* LineTool::CloneRawV() {
   auto* copy = new LineTool(file_.get(), ShareRef(element_tool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int direction) {
+void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int direction) {
   const bool start = direction >= 0;
   index = start ? -1 : 1;
-  HashItem* fresh = LinePlace::MakeU(start ? -1 : file_->size());
-  MDropNullV(place);
-  place = fresh;
+  place = AdoptRef<HashItem>(LinePlace::MakeU(start ? -1 : file_->size()));
 }
 
 std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
@@ -152,7 +149,7 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
   const std::int64_t size = file_->size();
   if (offset >= size) return offset;
   MemoHandle handle = LineHandle(next_line_starts, offset, file_.get());
-  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
   const std::int64_t limit = std::min(offset + kLongestLine, size);
@@ -171,7 +168,7 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
     // so that stepping back finds the same pieces without reading the whole line.
     next = AlignedStart(offset) + kLongestLine;
   }
-  handle.MStoreV(LinePlace::MakeU(next));
+  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(next)));
   LRUHeap::Program().MTouchV(handle.entry());
   return next;
 }
@@ -203,18 +200,18 @@ std::int64_t LineTool::PieceStartI(std::int64_t at) {
 std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
   if (offset <= 0) return offset;
   MemoHandle handle = LineHandle(previous_line_starts, offset, file_.get());
-  if (Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem())) {
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
     return static_cast<LinePlace*>(cached.get())->offset();
   }
   // The byte before the offset ends the previous line or piece.
   const std::int64_t previous = PieceStartI(offset - 1);
-  handle.MStoreV(LinePlace::MakeU(previous));
+  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(previous)));
   LRUHeap::Program().MTouchV(handle.entry());
   return previous;
 }
 
-int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, HashItem*& place) {
-  auto* at = static_cast<LinePlace*>(place);
+int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, Ref<HashItem>& place) {
+  auto* at = static_cast<LinePlace*>(place.get());
   const std::int64_t from = at != nullptr ? at->offset() : -1;
   std::int64_t offset = from;
   const std::int32_t direction = n < 0 ? -1 : 1;
@@ -224,11 +221,7 @@ int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, HashIt
     offset = next;
     index += direction;
   }
-  if (offset != from) {
-    HashItem* fresh = LinePlace::MakeU(offset);
-    MDropNullV(place);
-    place = fresh;
-  }
+  if (offset != from) place = AdoptRef<HashItem>(LinePlace::MakeU(offset));
   return 0;
 }
 
@@ -236,14 +229,13 @@ int LineTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, const char* text,
-                                          int direction) {
+Ref<HashItem> LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, const char* text,
+                                              int direction) {
   auto* start = dynamic_cast<LinePlace*>(start_place);
   if (start == nullptr) return nullptr;
   const std::size_t length = std::strlen(text);
   if (length == 0) {
-    start->MAddRefV();
-    return start;
+    return ShareRef<HashItem>(start);
   }
   const auto* pattern = reinterpret_cast<const unsigned char*>(text);
   // Where the match the place stands on ends, or the line's start.
@@ -269,32 +261,30 @@ HashItem* LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, cons
     line += (match_start - line) / kMatchLead * kMatchLead;
     line -= kMatchLead / 2;
   }
-  return LinePlace::MakeU(line, end - line);
+  return AdoptRef<HashItem>(LinePlace::MakeU(line, end - line));
 }
 
-int LineTool::MReplaceI(HashItem*&, std::int32_t&, HashItem* item, int delete_flag, HashItem*&,
-                        int) {
+int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int delete_flag,
+                        Ref<HashItem>&, int) {
   if (delete_flag != 0) return 0;
-  if (auto* tool = dynamic_cast<Tool*>(item)) {
-    SetElementToolV(tool);
+  if (dynamic_cast<Tool*>(item.get()) != nullptr) {
+    SetElementToolV(StaticRefCast<Tool>(std::move(item)));
     return 1;
   }
-  MDropNullV(item);
   return 0;
 }
 
-int LineTool::MFetchI(HashItem*, HashItem*& item, std::int32_t, HashItem* place) {
-  MDropNullV(item);
+int LineTool::MFetchI(HashItem*, Ref<HashItem>& item, std::int32_t, HashItem* place) {
   item = nullptr;
   auto* at = static_cast<LinePlace*>(place);
   if (at == nullptr || at->offset() < 0 || at->offset() >= file_->size()) return 0;
   MemoHandle handle = LineHandle(line_items, at->offset(), file_.get());
-  if (HashItem* cached = handle.MGetUHashItem()) {
-    item = cached;
-    return 0;
+  item = handle.MGetUHashItem();
+  if (!item) {
+    handle.MStoreV(
+        AdoptRef<HashItem>(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset()))));
+    item = handle.MGetAndTouchUHashItem();
   }
-  handle.MStoreV(new LineItem(file_.get(), at->offset(), NextLineStartI(at->offset())));
-  item = handle.MGetAndTouchUHashItem();
   return 0;
 }
 

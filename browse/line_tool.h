@@ -20,7 +20,7 @@ class LinePlace : public HashItem {
   UnequalFn MGetUnequalPFI() override;
   OrderFn MGetOrderPFI() override;
   // The match offset as a Number: what the line is laid out with.
-  HashItem* MGetValueUHashItem() override;
+  Ref<HashItem> MGetValueUHashItem() override;
 
   std::int64_t offset() const { return offset_; }
   std::int64_t match() const { return match_; }
@@ -71,25 +71,26 @@ class LineTool : public ElementWrappingTool {
   LineTool(OpenFile* file, Ref<Tool> element_tool);
   ~LineTool() override;
 
-  Tool* MCloneUTool() override;
   // Before the first line (direction >= 0, relative place number -1) or after the last
   // (relative place number 1).
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   // Moves line by line until n lines are passed or a step leaves the place where it was.
-  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) override;
+  int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                  Ref<HashItem>& place) override;
   int MWantsPlaceKeysI() override;
   // The place where the upper-case text occurs next in the direction, ignoring case, or
   // null. Forward, the search begins one byte after the start of the match the start
   // place ends; backward, it finds a match that ends before that match's last byte, or,
   // from a place without a match, one that ends at the place or before it.
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   // Lines are neither inserted nor removed: an element tool given as the item becomes
   // the new element tool, so that the lines are laid out anew; anything else is refused.
-  int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
-                HashItem*& place, int direction) override;
+  int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item, int delete_flag,
+                Ref<HashItem>& place, int direction) override;
   // The line item at the place, or none on the two end places.
-  int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) override;
+  int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) override;
 
   OpenFile* file() const { return file_.get(); }
 
@@ -101,6 +102,9 @@ class LineTool : public ElementWrappingTool {
   std::int64_t PreviousLineStartI(std::int64_t offset);
   // The start of the line or piece that holds the byte at the offset.
   std::int64_t PieceStartI(std::int64_t at);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<OpenFile> file_;

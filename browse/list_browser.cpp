@@ -36,7 +36,7 @@ ListBrowser::ListBrowser(Pane* parent, std::unique_ptr<ListCursor> cursor, int c
     : Pane(parent),
       trail_(List::EmptyU()),
       centering_(static_cast<std::int16_t>(centering != 0)),
-      header_(AdoptRef(EmptyUHashItem())),
+      header_(EmptyUHashItem()),
       whole_(Bounds::Of(0, 0, -1, -1)),
       whole_size_(XY(0, 0)),
       area_(Bounds::Of(0, 0, -1, -1)),
@@ -103,7 +103,7 @@ void ListBrowser::MSetSearchStringV(const char* text) {
     SetSearchTextV(text, length);
     return;
   }
-  trail_ = List::OneU(AdoptRef(cursor_->MPlaceKeyUHashItem()));
+  trail_ = List::OneU(cursor_->MPlaceKeyUHashItem());
   if (search_ != nullptr) SetSearchTextV("", 0);
 }
 
@@ -115,8 +115,8 @@ Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
   if (item == nullptr) {
     return LayOutUTextBlock(end_tool_.get(), end_marker_.get(), item_key_.get(), mode);
   }
-  Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
-  Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+  Ref<HashItem> key = walker.MPlaceKeyUHashItem();
+  Ref<HashItem> decoration = walker.tool()->MGetPlaceValueUHashItem(key.get());
   return LayOutUTextBlock(walker.MElementToolPTool(), item, item_key_.get(), mode,
                           decoration.get());
 }
@@ -166,12 +166,12 @@ void ListBrowser::LayOutV(const Bounds& whole) {
   item_key_ = XYKey::Make(XY(std::max(1, area.Width()), std::max(1, area.Height())));
 
   // Where the current block stands when the list is shown from its first item.
-  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  Ref<HashItem> current = cursor_->MPlaceKeyUHashItem();
   ListCursor walker(*cursor_);
   walker.MRestartV(1);
   int row = area.y1;
   while (row <= area.y2 + 1 && walker.MStepI(1) != 0) {
-    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
+    Ref<HashItem> key = walker.MPlaceKeyUHashItem();
     if (MCompareI(key.get(), current.get()) >= 0 || walker.MCurrentPHashItem() == nullptr) break;
     row += HeightAt(walker);
   }
@@ -201,8 +201,8 @@ XY ListBrowser::MBestInRangeSizeUXY(XY minimum, XY maximum) {
       more = true;
       break;
     }
-    Ref<HashItem> key = AdoptRef(walker.MPlaceKeyUHashItem());
-    Ref<HashItem> decoration = AdoptRef(walker.tool()->MGetPlaceValueUHashItem(key.get()));
+    Ref<HashItem> key = walker.MPlaceKeyUHashItem();
+    Ref<HashItem> decoration = walker.tool()->MGetPlaceValueUHashItem(key.get());
     Ref<TextBlock> block = LayOutUTextBlock(elements, walker.MCurrentPHashItem(), limit,
                                             LayoutMode::kMeasureLayout, decoration.get());
     // An item takes a row on the screen even when its measure is blank (a line of bytes
@@ -375,14 +375,14 @@ void ListBrowser::MoveByKeyV(std::uint16_t key, int direction, MoveMode mode) {
 void ListBrowser::GoToPlaceV(HashItem* target) {
   RedrawCurrentV(false);
   const int screen = area_size_.y();
-  Ref<HashItem> current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+  Ref<HashItem> current = cursor_->MPlaceKeyUHashItem();
   int order = MCompareI(target, current.get());
   const int direction = order < 0 ? -1 : 1;
   int sum = 0;
   while (order != 0) {
     if (StepItemI(direction) == 0) break;
     sum += current_height_;
-    current = AdoptRef(cursor_->MPlaceKeyUHashItem());
+    current = cursor_->MPlaceKeyUHashItem();
     order = MCompareI(target, current.get());
     if (sum > 2 * screen) break;
   }
@@ -461,12 +461,12 @@ void ListBrowser::HandleMouseV() {
 void ListBrowser::OfferCommandsV() {
   if (HashItem* item = cursor_->MCurrentPHashItem()) {
     Ref<HashItem> held = ShareRef(item);
-    HashItem* replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
-    if (replacement != nullptr) {
-      cursor_->MReplaceI(held.get(), replacement, 1);
+    Ref<HashItem> replacement = cursor_->MElementToolPTool()->MItemCommandUHashItem(this, item);
+    if (replacement) {
+      cursor_->MReplaceI(held.get(), std::move(replacement), 1);
       // The collection decides what its place now holds (the text viewer's lines take
       // a new element tool this way), so the current item is fetched again.
-      Ref<HashItem> place = AdoptRef(cursor_->MPlaceKeyUHashItem());
+      Ref<HashItem> place = cursor_->MPlaceKeyUHashItem();
       cursor_->MSetPlaceV(place.get());
       LayOutV(whole_);
       MShowV();

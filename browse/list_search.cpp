@@ -39,8 +39,7 @@ int ListBrowser::SearchStepI(const char* text, int direction) {
   {
     // Esc ends a long search where it is; the cursor goes back to where it began.
     InterruptibleWork work;
-    found = AdoptRef(
-        cursor_->tool()->MSearchPlaceUHashItem(cursor_->whole(), start.get(), text, direction));
+    found = cursor_->tool()->MSearchPlaceUHashItem(cursor_->whole(), start.get(), text, direction);
     interrupted = WorkInterruptedI();
   }
   if (found && !interrupted) {

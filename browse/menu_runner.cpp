@@ -7,8 +7,7 @@
 #include "ui/menu.h"
 
 int RunMenuBrowserI(Pane* opener, NonnullRef<MenuTool> tool, List* entries, List* title) {
-  auto cursor = std::make_unique<ListCursor>(ShareRef(entries).Release(),
-                                             std::move(tool).ReleaseNonnull(), 1);
+  auto cursor = std::make_unique<ListCursor>(ShareRef(entries), Ref<Tool>(std::move(tool)), 1);
   auto* menu =
       new BoxedListBrowser(nullptr, std::move(cursor), ShareRef(title), BoxPane::Style::kMenu, 0);
   menu->SetClickEnterV(ListBrowser::ClickEnter::kClickEnters);

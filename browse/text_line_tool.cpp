@@ -49,15 +49,15 @@ TextLineTool::~TextLineTool() {
   HeapFree(heading_);
 }
 
-Tool* TextLineTool::MCloneUTool() {
+Tool* TextLineTool::CloneRawV() {
   auto* copy = new TextLineTool(heading_, junk_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-HashItem* TextLineTool::MItemCommandUHashItem(Pane* pane, HashItem*) {
+Ref<HashItem> TextLineTool::MItemCommandUHashItem(Pane* pane, HashItem*) {
   if (pane->MOfferI(kToggleJunkKey, "toggle Junk filter") == 0) return nullptr;
-  return new TextLineTool(heading_, junk_ == 0 ? 1 : 0);
+  return AdoptRef<HashItem>(new TextLineTool(heading_, junk_ == 0 ? 1 : 0));
 }
 
 void TextLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {

@@ -17,15 +17,17 @@ class TextLineTool : public UnorderedTool {
   TextLineTool(const char* heading, int junk);
   ~TextLineTool() override;
 
-  Tool* MCloneUTool() override;
   // Offers "toggle Junk filter" on Alt-J; when chosen, the tool with the other setting.
-  HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item) override;
+  Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem* item) override;
   // A line item (the decoration, a Number, is where the text cursor goes), or, for the
   // empty item, the heading with each row centred.
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
 
   const char* heading() const { return heading_; }
   int junk() const { return junk_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   char* heading_;

@@ -21,8 +21,8 @@ int MViewFileI(PathName* path, const char* title, const char* heading) {
                      MarkedName(full_text).c_str());
     return 1;
   }
-  auto cursor =
-      std::make_unique<ListCursor>(file.Release(), new TextLineTool(full_text.c_str(), 0), 1);
+  auto cursor = std::make_unique<ListCursor>(
+      std::move(file), AdoptRef<Tool>(new TextLineTool(full_text.c_str(), 0)), 1);
   auto* browser =
       new BoxedListBrowser(nullptr, std::move(cursor), title, BoxPane::Style::kWindow, 0);
   browser->MSetSearchStringV("");

@@ -71,7 +71,9 @@ HashPackage& HashPackage::Program() {
   return *program_hash_package;
 }
 
-HashItem* HashPackage::MInternUHashItem(HashItem* candidate, std::uint32_t hash) {
+NonnullRef<HashItem> HashPackage::MInternUHashItem(NonnullRef<HashItem> fresh, std::uint32_t hash) {
+  // From here the candidate is a raw link of the table, or destroyed.
+  HashItem* candidate = std::move(fresh).ReleaseNonnull();
   // Counted first: a table allocation below may discard cache entries, and their
   // removals must not see the count fall to 0 and free the table under us.
   if (users_++ == 0) {
@@ -97,7 +99,7 @@ HashItem* HashPackage::MInternUHashItem(HashItem* candidate, std::uint32_t hash)
         }
         --users_;
         candidate->MDestroyV();
-        return item;
+        return AdoptNonnullRef(item);
       }
     }
     previous = item;
@@ -105,7 +107,7 @@ HashItem* HashPackage::MInternUHashItem(HashItem* candidate, std::uint32_t hash)
   candidate->set_hash_code(code);
   candidate->set_bucket_link(*head);
   *head = candidate;
-  return candidate;
+  return AdoptNonnullRef(candidate);
 }
 
 void HashPackage::GrowV() {
@@ -139,9 +141,8 @@ void HashPackage::MDeleteV(HashItem* item) {
   }
 }
 
-HashItem* HashPackage::MEmptyUHashItem() {
-  empty_->MAddRefV();
-  return empty_;
+NonnullRef<HashItem> HashPackage::MEmptyUHashItem() {
+  return ShareNonnullRef(empty_);
 }
 
 std::uint32_t HashPackage::LongestChainI() const {
@@ -154,11 +155,11 @@ std::uint32_t HashPackage::LongestChainI() const {
   return longest;
 }
 
-HashItem* InternUHashItem(HashItem* candidate, std::uint32_t hash) {
-  return HashPackage::Program().MInternUHashItem(candidate, hash);
+NonnullRef<HashItem> InternUHashItem(NonnullRef<HashItem> candidate, std::uint32_t hash) {
+  return HashPackage::Program().MInternUHashItem(std::move(candidate), hash);
 }
 
-HashItem* EmptyUHashItem() {
+NonnullRef<HashItem> EmptyUHashItem() {
   return HashPackage::Program().MEmptyUHashItem();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/item.h"
 #include "core/package.h"
+#include "core/ref.h"
 
 // 16-bit hashes of raw data. They mix their input rather than add its bytes: sums
 // of similar keys (small numbers, file names, addresses in one arena) fall into a
@@ -43,13 +44,12 @@ class HashPackage : public Package {
   ~HashPackage();
   static HashPackage& Program();
 
-  // The interned item equal to the candidate (taken over), with one new reference.
-  // An equal item found destroys the candidate whatever its count.
-  HashItem* MInternUHashItem(HashItem* candidate, std::uint32_t hash);
+  // The interned item equal to the candidate. An equal item found destroys the
+  // candidate whatever its count.
+  NonnullRef<HashItem> MInternUHashItem(NonnullRef<HashItem> candidate, std::uint32_t hash);
   // Removes an interned item from its bucket; its code becomes -1.
   void MDeleteV(HashItem* item);
-  // The empty item with one more reference.
-  HashItem* MEmptyUHashItem();
+  NonnullRef<HashItem> MEmptyUHashItem();
   HashItem* empty_item() const { return empty_; }
 
   std::uint32_t users() const { return users_; }
@@ -68,12 +68,12 @@ class HashPackage : public Package {
 };
 
 // The program package's operations.
-HashItem* InternUHashItem(HashItem* candidate, std::uint32_t hash);
+NonnullRef<HashItem> InternUHashItem(NonnullRef<HashItem> candidate, std::uint32_t hash);
 template <typename T>
-T* InternU(T* candidate, std::uint32_t hash) {
-  return static_cast<T*>(InternUHashItem(candidate, hash));
+NonnullRef<T> InternU(NonnullRef<T> candidate, std::uint32_t hash) {
+  return StaticRefCast<T>(InternUHashItem(std::move(candidate), hash));
 }
-HashItem* EmptyUHashItem();
+NonnullRef<HashItem> EmptyUHashItem();
 HashItem* EmptyPHashItem();
 inline bool IsEmptyItem(const HashItem* item) {
   return item == EmptyPHashItem();

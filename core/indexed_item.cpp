@@ -6,7 +6,7 @@ NonnullRef<IndexedItem> IndexedItem::MakeU(std::int32_t index, Ref<HashItem> ite
   // An item that is not interned enters by its address rather than by its code -2,
   // so pairs over many such items do not share one code.
   auto hash = static_cast<std::uint16_t>(Number::HashOf(index) + HashKeyItem(item.get()));
-  return AdoptNonnullRef(InternU(new IndexedItem(index, std::move(item)), hash));
+  return InternU(AdoptNonnullRef(new IndexedItem(index, std::move(item))), hash);
 }
 
 IndexedItem::~IndexedItem() {
@@ -18,8 +18,8 @@ UnequalFn IndexedItem::MGetUnequalPFI() {
   return UnequalI;
 }
 
-HashItem* IndexedItem::MGetValueUHashItem() {
-  return item_.NewRef();
+Ref<HashItem> IndexedItem::MGetValueUHashItem() {
+  return item_;
 }
 
 int IndexedItem::UnequalI(Item* a, Item* b) {

@@ -15,8 +15,8 @@ class IndexedItem : public Number {
   ~IndexedItem() override;
 
   UnequalFn MGetUnequalPFI() override;
-  // The item, with a new reference.
-  HashItem* MGetValueUHashItem() override;
+  // The item.
+  Ref<HashItem> MGetValueUHashItem() override;
 
   std::int32_t index() const { return value(); }
   HashItem* item() const { return item_.get(); }

@@ -16,7 +16,7 @@ void Item::MDestroyV() {
   delete this;
 }
 
-HashItem* Item::MCopyUHashItem() {
+NonnullRef<HashItem> Item::MCopyUHashItem() {
   FatalError("Item::MCopyUHashItem()!");
 }
 
@@ -28,19 +28,19 @@ OrderFn Item::MGetOrderPFI() {
   return AddressOrderI;
 }
 
-void Item::MStartPlaceV(std::int32_t&, HashItem*&, int) {
+void Item::MStartPlaceV(std::int32_t&, Ref<HashItem>&, int) {
   UndefinedVirtual();
 }
 
-int Item::MFetchAtPlaceI(HashItem*&, std::int32_t, HashItem*) {
+int Item::MFetchAtPlaceI(Ref<HashItem>&, std::int32_t, HashItem*) {
   UndefinedVirtual();
 }
 
-HashItem* Item::ReplaceUHashItem(std::int32_t, HashItem*, int) {
+NonnullRef<HashItem> Item::ReplaceUHashItem(std::int32_t, Ref<HashItem>, int) {
   UndefinedVirtual();
 }
 
-HashItem* Item::MReplaceByToolUHashItem(HashItem*, HashItem*, Tool*) {
+NonnullRef<HashItem> Item::MReplaceByToolUHashItem(HashItem*, Ref<HashItem>, Ref<Tool>) {
   UndefinedVirtual();
 }
 
@@ -57,7 +57,11 @@ void Item::MOutTaggedToV(std::ostream* out) {
   MOutToV(out);
 }
 
-Item* Item::MCloneUTool() {
+NonnullRef<Item> Item::MCloneUTool() {
+  return AdoptNonnullRef(CloneRawV());
+}
+
+Item* Item::CloneRawV() {
   UndefinedVirtual();
 }
 
@@ -77,11 +81,11 @@ int HashItem::MUnequalI(Item*, Item*) {
   FatalError("HashItem::MUnequalI()");
 }
 
-Item* HashItem::MCloneUTool() {
+Item* HashItem::CloneRawV() {
   UndefinedVirtual();
 }
 
-HashItem* HashItem::MIdentityUHashItem(HashItem* item) {
+Ref<HashItem> HashItem::MIdentityUHashItem(Ref<HashItem> item) {
   return item;
 }
 

@@ -10,6 +10,10 @@
 class HashItem;
 class Item;
 class Tool;
+template <typename T>
+class Ref;
+template <typename T>
+class NonnullRef;
 
 // Unequal functions: 0 when two items of one class are equal in value.
 using UnequalFn = int (*)(Item* a, Item* b);
@@ -36,33 +40,36 @@ class Item {
   // 1: the object deletes itself; pooled classes recycle through their pool.
   virtual void MDestroyV();
   // 2: a deep copy, neither interned nor rebalanced; only lists have one.
-  virtual HashItem* MCopyUHashItem();
+  virtual NonnullRef<HashItem> MCopyUHashItem();
   // 3: the value comparison of an interned class; none at this level.
   virtual UnequalFn MGetUnequalPFI();
   // 4: the address ordering unless a class orders its values.
   virtual OrderFn MGetOrderPFI();
   // 5: the first place of a collection; collections use a tool instead.
-  virtual void MStartPlaceV(std::int32_t& index, HashItem*& place, int direction);
-  // 6: the interned Number 0, counted.
-  virtual HashItem* MGetValueUHashItem();
+  virtual void MStartPlaceV(std::int32_t& index, Ref<HashItem>& place, int direction);
+  // 6: the interned Number 0.
+  virtual Ref<HashItem> MGetValueUHashItem();
   // 7: the program-wide default tool, borrowed.
   virtual Tool* MGetPartPTool(HashItem* place);
-  // 8: a new element-wrapping tool around the given one (taken over) or the default.
-  virtual Tool* MMakeToolUTool(Tool* tool);
+  // 8: a new element-wrapping tool around the given one or the default.
+  virtual NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool);
   // 9: the element at a place; collections use a tool instead.
-  virtual int MFetchAtPlaceI(HashItem*& item, std::int32_t index, HashItem* place);
+  virtual int MFetchAtPlaceI(Ref<HashItem>& item, std::int32_t index, HashItem* place);
   // 10: a new whole with the item inserted at the index, or that element deleted.
-  virtual HashItem* ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag);
+  virtual NonnullRef<HashItem> ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
+                                                int delete_flag);
   // 11: a new whole with old_item replaced by new_item, found through the tool.
-  virtual HashItem* MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool);
+  virtual NonnullRef<HashItem> MReplaceByToolUHashItem(HashItem* old_item, Ref<HashItem> new_item,
+                                                       Ref<Tool> tool);
   // 12: the printable form; the default writes a marker text, not an error.
   virtual void MOutToV(std::ostream* out);
   // 13: the printable form on the data-file stream's output stream.
   virtual void MOutToV(DFStream* out);
   // 14: the printable form after a "DFStream*" tag.
   virtual void MOutTaggedToV(std::ostream* out);
-  // 15: a copy with new references to what it holds; tools and jobs have one.
-  virtual Item* MCloneUTool();
+  // 15: a copy with new references to what it holds, made by CloneRawV; tools and
+  // jobs have one.
+  NonnullRef<Item> MCloneUTool();
 
   void MAddRefV() { ++refs_; }
   void MDropV() {
@@ -78,6 +85,10 @@ class Item {
   static void* operator new(std::size_t, void* storage) noexcept { return storage; }
   static void operator delete(void* block);
   static void operator delete(void*, void*) noexcept {}
+
+ protected:
+  // The copy behind MCloneUTool, a new object; overrides narrow its type.
+  virtual Item* CloneRawV();
 
  private:
   std::int32_t refs_ = 0;
@@ -101,9 +112,8 @@ class HashItem : public Item {
   HashItem() = default;
 
   UnequalFn MGetUnequalPFI() override;
-  Item* MCloneUTool() override;
   // 16: the item itself, unchanged.
-  virtual HashItem* MIdentityUHashItem(HashItem* item);
+  virtual Ref<HashItem> MIdentityUHashItem(Ref<HashItem> item);
 
   // The unequal function of a class that does not define one: fatal.
   static int MUnequalI(Item* a, Item* b);
@@ -112,6 +122,9 @@ class HashItem : public Item {
   void set_hash_code(std::int16_t code) { hash_code_ = code; }
   HashItem* bucket_link() const { return bucket_link_; }
   void set_bucket_link(HashItem* link) { bucket_link_ = link; }
+
+ protected:
+  Item* CloneRawV() override;
 
  private:
   std::int16_t hash_code_ = kNeverInterned;
@@ -132,3 +145,6 @@ class ItemPackage : public Package {
   ~ItemPackage();
   static ItemPackage* Instance();
 };
+
+// The reference holders the protocol takes and returns; they need the whole Item.
+#include "core/ref.h"

@@ -2,18 +2,15 @@
 #include "core/number.h"
 #include "core/tool.h"
 
-HashItem* Item::MGetValueUHashItem() {
-  return Number::MakeU(0).ReleaseNonnull();
+Ref<HashItem> Item::MGetValueUHashItem() {
+  return Number::MakeU(0);
 }
 
 Tool* Item::MGetPartPTool(HashItem*) {
   return DefaultPTool();
 }
 
-Tool* Item::MMakeToolUTool(Tool* tool) {
-  if (tool == nullptr) {
-    tool = DefaultPTool();
-    tool->MAddRefV();
-  }
-  return new ElementWrappingTool(tool);
+NonnullRef<Tool> Item::MMakeToolUTool(Ref<Tool> tool) {
+  if (!tool) tool = ShareRef(DefaultPTool());
+  return AdoptNonnullRef<Tool>(new ElementWrappingTool(std::move(tool)));
 }

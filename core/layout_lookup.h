@@ -8,12 +8,12 @@
 // drawn again copies its blocks instead of laying every element out again.
 enum class LayoutMode { kMeasureLayout = 0, kDrawLayout = 1 };
 
-// Computes a layout on a miss (the text layout plugs it in): a new block, counted.
-using LayoutComputeFn = HashItem* (*)(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
-                                      HashItem* extra);
+// Computes a layout on a miss (the text layout plugs it in): a new block.
+using LayoutComputeFn = NonnullRef<HashItem> (*)(Tool* tool, HashItem* item, HashItem* size,
+                                                 LayoutMode mode, HashItem* extra);
 void SetLayoutComputer(LayoutComputeFn compute);
 
-// The layout of the item, counted. Every argument is looked at only; a null extra
-// key is the empty list. The entry is touched, hit or miss.
-HashItem* LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
-                                HashItem* extra = nullptr);
+// The layout of the item. Every argument is looked at only; a null extra key is
+// the empty list. The entry is touched, hit or miss.
+NonnullRef<HashItem> LookUpLayoutUHashItem(Tool* tool, HashItem* item, HashItem* size,
+                                           LayoutMode mode, HashItem* extra = nullptr);

@@ -193,7 +193,7 @@ List* List::MakeCountedU(List* left, std::int32_t left_count, HashItem* element,
     // The sum of the element codes, whatever the tree's shape.
     auto hash =
         static_cast<std::uint16_t>(element->hash_code() + left->hash_code() + right->hash_code());
-    return InternU(node, hash);
+    return InternU(AdoptNonnullRef(node), hash).ReleaseNonnull();
   }
   return node;
 }
@@ -212,16 +212,16 @@ NonnullRef<List> List::AppendU(Ref<List> list, Ref<HashItem> item) {
 }
 
 NonnullRef<List> List::DeleteAtU(Ref<List> list, std::int32_t index) {
-  if (index < 0 || index >= list->count()) return AdoptNonnullRef(list.Release());
+  if (index < 0 || index >= list->count()) return AsNonnullRef(std::move(list));
   return AdoptNonnullRef(ListShaper::DeleteFromU(list.get(), index));
 }
 
 NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b) {
   NonnullRef<List> front = AsListU(std::move(a));
-  ListCursor cursor(AsListU(std::move(b)).ReleaseNonnull(),
-                    Shared<Tool>(ListPackage::Program().unordered_tool()), 1);
+  ListCursor cursor(AsListU(std::move(b)), ShareRef<Tool>(ListPackage::Program().unordered_tool()),
+                    1);
   cursor.MInsertAllV(front.get());
-  return AdoptNonnullRef(static_cast<List*>(cursor.MWholeUHashItem()));
+  return StaticRefCast<List>(cursor.MWholeUHashItem());
 }
 
 NonnullRef<List> List::ConcatenateU(Ref<HashItem> a, Ref<HashItem> b, Ref<HashItem> c) {
@@ -258,12 +258,13 @@ int List::HeightI() const {
   return 1 + (l > r ? l : r);
 }
 
-HashItem* List::MCopyUHashItem() {
-  if (count_ == 0) return Shared(this);
-  auto* right = static_cast<List*>(right_->MCopyUHashItem());
-  HashItem* element = element_->MCopyUHashItem();
-  auto* left = static_cast<List*>(left_->MCopyUHashItem());
-  return new List(left, left->count_, element, right, right->count_);
+NonnullRef<HashItem> List::MCopyUHashItem() {
+  if (count_ == 0) return ShareNonnullRef<HashItem>(this);
+  // The copy's node takes its parts over as raw links.
+  List* right = StaticRefCast<List>(right_->MCopyUHashItem()).ReleaseNonnull();
+  HashItem* element = element_->MCopyUHashItem().ReleaseNonnull();
+  List* left = StaticRefCast<List>(left_->MCopyUHashItem()).ReleaseNonnull();
+  return AdoptNonnullRef<HashItem>(new List(left, left->count_, element, right, right->count_));
 }
 
 UnequalFn List::MGetUnequalPFI() {
@@ -304,35 +305,35 @@ int List::OrderI(Item* a, Item* b) {
   return x->count_ - y->count_;
 }
 
-Tool* List::MMakeToolUTool(Tool* tool) {
-  if (tool == nullptr) {
+NonnullRef<Tool> List::MMakeToolUTool(Ref<Tool> tool) {
+  if (!tool) {
     ListPackage& lists = ListPackage::Program();
-    tool = hash_code() >= 0 ? static_cast<Tool*>(lists.shared_caching_tool())
-                            : lists.plain_element_tool();
-    tool->MAddRefV();
+    tool = ShareRef(hash_code() >= 0 ? static_cast<Tool*>(lists.shared_caching_tool())
+                                     : lists.plain_element_tool());
   }
-  return ListTool::MakeU(tool);
+  return ListTool::MakeU(std::move(tool));
 }
 
-HashItem* List::ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag) {
+NonnullRef<HashItem> List::ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
+                                            int delete_flag) {
   if (delete_flag != 0) {
-    if (item != nullptr) FatalError("List::ReplaceUHashItem() replace!!");
-    return DeleteAtU(ShareRef(this), index).ReleaseNonnull();
+    if (item) FatalError("List::ReplaceUHashItem() replace!!");
+    return DeleteAtU(ShareRef(this), index);
   }
-  if (item == nullptr) FatalError("List::ReplaceUHashItem() no op!!");
-  return InsertAtU(AdoptRef(item), ShareRef(this), index).ReleaseNonnull();
+  if (!item) FatalError("List::ReplaceUHashItem() no op!!");
+  return InsertAtU(std::move(item), ShareRef(this), index);
 }
 
-HashItem* List::MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool) {
-  if (tool == nullptr) tool = Shared<Tool>(ListPackage::Program().unordered_tool());
-  ListCursor cursor(Shared(this), tool, 1);
-  cursor.MReplaceI(old_item, new_item, 1);
+NonnullRef<HashItem> List::MReplaceByToolUHashItem(HashItem* old_item, Ref<HashItem> new_item,
+                                                   Ref<Tool> tool) {
+  if (!tool) tool = ShareRef<Tool>(ListPackage::Program().unordered_tool());
+  ListCursor cursor(ShareRef(this), std::move(tool), 1);
+  cursor.MReplaceI(old_item, std::move(new_item), 1);
   return cursor.MWholeUHashItem();
 }
 
 void List::MOutToV(std::ostream* out) {
-  Ref<ListTool> tool = AdoptRef(ListTool::MakeU(nullptr));
-  tool->MPrintV(this, out);
+  ListTool::MakeU(nullptr)->MPrintV(this, out);
 }
 
 ListWalk::ListWalk(const List* list) {
@@ -371,7 +372,7 @@ ListPackage::ListPackage() : node_pool_(sizeof(List)) {
   plain_element_tool_ = new Tool;
   unordered_tool_ = UnorderedPTool();
   unordered_tool_->MAddRefV();
-  shared_caching_tool_ = CachingTool::SharedU();
+  shared_caching_tool_ = CachingTool::SharedU().ReleaseNonnull();
 }
 
 ListPackage::~ListPackage() {

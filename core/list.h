@@ -58,17 +58,19 @@ class List : public HashItem {
   int HeightI() const;
 
   // A deep copy of the elements, same shape, not interned.
-  HashItem* MCopyUHashItem() override;
+  NonnullRef<HashItem> MCopyUHashItem() override;
   UnequalFn MGetUnequalPFI() override;
   OrderFn MGetOrderPFI() override;
-  // A list tool over the element tool (taken over); with none, over the plain
-  // element tool, or the shared caching tool for an interned list.
-  Tool* MMakeToolUTool(Tool* tool) override;
-  // Does not take this list over; the item is taken over.
-  HashItem* ReplaceUHashItem(std::int32_t index, HashItem* item, int delete_flag) override;
-  // A cursor's replace(old, new, 1) through the tool (taken over; default the
-  // unordered tool); returns the new list. Does not take this list over.
-  HashItem* MReplaceByToolUHashItem(HashItem* old_item, HashItem* new_item, Tool* tool) override;
+  // A list tool over the element tool; with none, over the plain element tool,
+  // or the shared caching tool for an interned list.
+  NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool) override;
+  // This list stays as it is.
+  NonnullRef<HashItem> ReplaceUHashItem(std::int32_t index, Ref<HashItem> item,
+                                        int delete_flag) override;
+  // A cursor's replace(old, new, 1) through the tool (default the unordered
+  // tool); returns the new list. This list stays as it is.
+  NonnullRef<HashItem> MReplaceByToolUHashItem(HashItem* old_item, Ref<HashItem> new_item,
+                                               Ref<Tool> tool) override;
   // "(" element ", " element ... ")"
   void MOutToV(std::ostream* out) override;
 

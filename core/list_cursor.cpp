@@ -3,9 +3,9 @@
 #include "core/heap.h"
 #include "core/number.h"
 
-ListCursor::ListCursor(HashItem* whole, Tool* tool, int direction)
-    : whole_(whole), tool_(AdoptRef(whole->MMakeToolUTool(tool))) {
-  tool_->MFirstPlaceV(whole_, index_, place_, direction);
+ListCursor::ListCursor(Ref<HashItem> whole, Ref<Tool> tool, int direction)
+    : whole_(std::move(whole)), tool_(whole_->MMakeToolUTool(std::move(tool))) {
+  tool_->MFirstPlaceV(whole_.get(), index_, place_, direction);
 }
 
 ListCursor::ListCursor(const ListCursor& other)
@@ -14,17 +14,9 @@ ListCursor::ListCursor(const ListCursor& other)
       index_(other.index_),
       place_(other.place_),
       whole_(other.whole_),
-      tool_(other.tool_) {
-  MAddRefNullV(current_);
-  MAddRefNullV(place_);
-  whole_->MAddRefV();
-}
+      tool_(other.tool_) {}
 
-ListCursor::~ListCursor() {
-  whole_->MDropV();
-  MDropNullV(place_);
-  MDropNullV(current_);
-}
+ListCursor::~ListCursor() = default;
 
 void* ListCursor::operator new(std::size_t size) {
   return HeapAllocExact(size);
@@ -35,19 +27,18 @@ void ListCursor::operator delete(void* storage) {
 }
 
 void ListCursor::DropCurrentV() {
-  MDropNullV(current_);
   current_ = nullptr;
 }
 
 void ListCursor::MRestartV(int direction) {
   at_end_ = 0;
-  tool_->MFirstPlaceV(whole_, index_, place_, direction);
+  tool_->MFirstPlaceV(whole_.get(), index_, place_, direction);
   DropCurrentV();
 }
 
 std::int32_t ListCursor::MStepI(std::int32_t n) {
   std::int32_t before = index_;
-  if (tool_->MStepPlaceI(whole_, index_, n, place_) != 0) at_end_ = 1;
+  if (tool_->MStepPlaceI(whole_.get(), index_, n, place_) != 0) at_end_ = 1;
   DropCurrentV();
   return index_ - before;
 }
@@ -63,26 +54,21 @@ HashItem* ListCursor::MStepAndGetPHashItem(std::int32_t n) {
 }
 
 HashItem* ListCursor::MCurrentPHashItem() {
-  if (current_ == nullptr && at_end_ == 0) {
-    if (tool_->MFetchI(whole_, current_, index_, place_) != 0) at_end_ = 1;
+  if (!current_ && at_end_ == 0) {
+    if (tool_->MFetchI(whole_.get(), current_, index_, place_.get()) != 0) at_end_ = 1;
   }
-  return current_;
+  return current_.get();
 }
 
-HashItem* ListCursor::MPlaceKeyUHashItem() {
-  if (place_ != nullptr) {
-    place_->MAddRefV();
-    return place_;
-  }
-  return Number::MakeU(index_).ReleaseNonnull();
+NonnullRef<HashItem> ListCursor::MPlaceKeyUHashItem() {
+  if (place_) return AsNonnullRef(place_);
+  return Number::MakeU(index_);
 }
 
 void ListCursor::MSetPlaceV(HashItem* key) {
-  if (place_ != nullptr) {
-    key->MAddRefV();
-    place_->MDropV();
-    place_ = key;
-    tool_->MSyncPlaceV(place_, index_);
+  if (place_) {
+    place_ = ShareRef(key);
+    tool_->MSyncPlaceV(place_.get(), index_);
   } else if (auto* number = dynamic_cast<Number*>(key)) {
     index_ = number->value();
   }
@@ -90,11 +76,11 @@ void ListCursor::MSetPlaceV(HashItem* key) {
 }
 
 Tool* ListCursor::MElementToolPTool() {
-  return tool_->MGetPartPTool(place_);
+  return tool_->MGetPartPTool(place_.get());
 }
 
-void ListCursor::MSetElementToolV(Tool* element_tool) {
-  tool_.Reset(tool_->MSetPartToolUTool(element_tool, place_));
+void ListCursor::MSetElementToolV(Ref<Tool> element_tool) {
+  tool_ = tool_->MSetPartToolUTool(std::move(element_tool), place_.get());
 }
 
 HashItem* ListCursor::MFindItemPHashItem(HashItem* item, int direction) {
@@ -107,12 +93,11 @@ HashItem* ListCursor::MFindKeyPHashItem(HashItem* key, int direction) {
 
 HashItem* ListCursor::MFindPHashItem(HashItem* key, OrderFn order, int direction) {
   DropCurrentV();
-  current_ = tool_->MFindUHashItem(whole_, key, order, direction, index_, place_);
-  return current_;
+  current_ = tool_->MFindUHashItem(whole_.get(), key, order, direction, index_, place_);
+  return current_.get();
 }
 
-int ListCursor::MReplaceI(HashItem* old_item, HashItem* new_item, int direction) {
-  Ref<HashItem> incoming = AdoptRef(new_item);
+int ListCursor::MReplaceI(HashItem* old_item, Ref<HashItem> incoming, int direction) {
   Tool* elements = MElementToolPTool();
   const bool ordered = elements->MIsOrderedI() != 0;
   int success = 0;
@@ -138,11 +123,9 @@ int ListCursor::MReplaceI(HashItem* old_item, HashItem* new_item, int direction)
     }
     success = 1;
   }
-  HashItem* inserted = incoming.get();
-  tool_->MReplaceI(whole_, index_, incoming.Release(), 0, place_, direction);
-  DropCurrentV();
-  inserted->MAddRefV();
-  current_ = inserted;
+  Ref<HashItem> inserted = incoming;
+  tool_->MReplaceI(whole_, index_, std::move(incoming), 0, place_, direction);
+  current_ = std::move(inserted);
   return success;
 }
 
@@ -151,55 +134,43 @@ int ListCursor::MRemoveCurrentI(int direction) {
 }
 
 void ListCursor::MInsertAllV(HashItem* list) {
-  Tool* elements = MElementToolPTool();
-  MAddRefNullV(elements);
-  list->MAddRefV();
-  ListCursor walk(list, elements, 1);
+  ListCursor walk(ShareRef(list), ShareRef(MElementToolPTool()), 1);
   while (walk.MStepI(1) != 0) {
     HashItem* element = walk.MCurrentPHashItem();
     if (element == nullptr) break;
-    element->MAddRefV();
-    MInsertI(element, 1);
+    MInsertI(ShareRef(element), 1);
   }
 }
 
-HashItem* ListCursor::MWholeUHashItem() const {
-  whole_->MAddRefV();
-  return whole_;
+NonnullRef<HashItem> ListCursor::MWholeUHashItem() const {
+  return ShareNonnullRef(whole_.get());
 }
 
-HashItem* UpdateUHashItem(Tool* tool, HashItem* key, HashItem* list, int direction) {
-  tool->MAddRefV();
-  ListCursor cursor(list, tool, 1);
-  HashItem* found = cursor.MFindKeyPHashItem(key, 1);
-  MAddRefNullV(found);
-  HashItem* combined = tool->MAccumulateUHashItem(key, found, direction);
-  cursor.MReplaceI(found, combined, 1);
+NonnullRef<HashItem> UpdateUHashItem(Tool* tool, Ref<HashItem> key, Ref<HashItem> list,
+                                     int direction) {
+  ListCursor cursor(std::move(list), ShareRef(tool), 1);
+  HashItem* found = cursor.MFindKeyPHashItem(key.get(), 1);
+  Ref<HashItem> combined = tool->MAccumulateUHashItem(std::move(key), ShareRef(found), direction);
+  cursor.MReplaceI(found, std::move(combined), 1);
   return cursor.MWholeUHashItem();
 }
 
-HashItem* MergeUHashItem(Tool* tool, HashItem* source, HashItem* target, int direction) {
-  if (source == target) {
-    source->MDropV();
-    return target;
-  }
-  Ref<HashItem> from = AdoptRef(source);
+NonnullRef<HashItem> MergeUHashItem(Tool* tool, Ref<HashItem> source, Ref<HashItem> target,
+                                    int direction) {
+  NonnullRef<HashItem> result = ShareNonnullRef(target.get());
+  if (source == target) return result;
   // The source walks with the tool's back reference when it names a tool.
   Tool* walker = dynamic_cast<Tool*>(tool->back_ref());
   if (walker == nullptr) walker = tool;
-  walker->MAddRefV();
-  ListCursor walk(from.NewRef(), walker, 1);
-  HashItem* result = target;
+  ListCursor walk(std::move(source), ShareRef(walker), 1);
   while (walk.MStepI(1) != 0) {
     HashItem* element = walk.MCurrentPHashItem();
     if (element == nullptr) break;
-    tool->MAddRefV();
-    ListCursor search(result, tool, 1);
+    ListCursor search(result, ShareRef(tool), 1);
     HashItem* found = search.MFindKeyPHashItem(element, 1);
-    MAddRefNullV(found);
-    element->MAddRefV();
-    HashItem* combined = tool->MAccumulateUHashItem(element, found, direction);
-    search.MReplaceI(found, combined, 1);
+    Ref<HashItem> combined =
+        tool->MAccumulateUHashItem(ShareRef(element), ShareRef(found), direction);
+    search.MReplaceI(found, std::move(combined), 1);
     result = search.MWholeUHashItem();
   }
   return result;

@@ -16,35 +16,33 @@ List* WholeList(HashItem* whole) {
 
 }  // namespace
 
-ListTool::ListTool(Tool* element_tool, Tool* print_tool, const char* separator, const char* opening,
-                   const char* closing, int nested)
-    : ElementWrappingTool(element_tool),
-      print_tool_(AdoptRef(print_tool)),
+ListTool::ListTool(Ref<Tool> element_tool, Ref<Tool> print_tool, const char* separator,
+                   const char* opening, const char* closing, int nested)
+    : ElementWrappingTool(std::move(element_tool)),
+      print_tool_(std::move(print_tool)),
       separator_(separator),
       opening_(opening),
       closing_(closing),
       nested_(static_cast<std::int16_t>(nested)) {}
 
-ListTool* ListTool::MakeU(Tool* element_tool, const char* separator, const char* opening,
-                          const char* closing, int nested) {
+NonnullRef<ListTool> ListTool::MakeU(Ref<Tool> element_tool, const char* separator,
+                                     const char* opening, const char* closing, int nested) {
   if (separator == nullptr) separator = kSeparator;
   if (opening == nullptr) opening = kOpening;
   if (closing == nullptr) closing = kClosing;
-  Tool* print_tool = element_tool;
-  if (print_tool != nullptr) {
-    print_tool->MAddRefV();
-  } else {
-    print_tool = ListPackage::Program().shared_caching_tool();
-    print_tool->MAddRefV();
-  }
-  auto hash = static_cast<std::uint16_t>(
-      HashText(separator) + HashText(opening) + HashText(closing) +
-      (element_tool != nullptr ? HashKeyItem(element_tool) : 0) + nested);
-  return InternU(new ListTool(element_tool, print_tool, separator, opening, closing, nested), hash);
+  Ref<Tool> print_tool =
+      element_tool ? element_tool : ShareRef<Tool>(ListPackage::Program().shared_caching_tool());
+  auto hash =
+      static_cast<std::uint16_t>(HashText(separator) + HashText(opening) + HashText(closing) +
+                                 (element_tool ? HashKeyItem(element_tool.get()) : 0) + nested);
+  return InternU(AdoptNonnullRef(new ListTool(std::move(element_tool), std::move(print_tool),
+                                              separator, opening, closing, nested)),
+                 hash);
 }
 
-ListTool* ListTool::MakePlainU(Tool* element_tool, const char* separator, int nested) {
-  return MakeU(element_tool, separator != nullptr ? separator : " ", "", "", nested);
+NonnullRef<ListTool> ListTool::MakePlainU(Ref<Tool> element_tool, const char* separator,
+                                          int nested) {
+  return MakeU(std::move(element_tool), separator != nullptr ? separator : " ", "", "", nested);
 }
 
 ListTool::~ListTool() {
@@ -64,37 +62,33 @@ int ListTool::UnequalI(Item* a, Item* b) {
          std::strcmp(x->opening_, y->opening_) != 0 || std::strcmp(x->closing_, y->closing_) != 0;
 }
 
-Tool* ListTool::MCloneUTool() {
-  Tool* element = element_tool();
-  MAddRefNullV(element);
-  auto* copy = new ListTool(element, print_tool_.NewRef(), separator_, opening_, closing_, nested_);
+Tool* ListTool::CloneRawV() {
+  auto* copy =
+      new ListTool(ShareRef(element_tool()), print_tool_, separator_, opening_, closing_, nested_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-void ListTool::SetPlaceKeyV(List* list, std::int32_t index, HashItem*& place) {
+void ListTool::SetPlaceKeyV(List* list, std::int32_t index, Ref<HashItem>& place) {
   Tool* elements = element_tool();
   if (elements == nullptr || elements->MWantsPlaceKeysI() == 0) {
-    MDropNullV(place);
     place = nullptr;
     return;
   }
-  HashItem* inner;
+  Ref<HashItem> inner;
   if (HashItem* element = list->ElementAtP(index)) {
     // The element tool's own key for the start of the element, or its index there.
     std::int32_t at = 0;
-    HashItem* key = nullptr;
-    elements->MFirstPlaceV(element, at, key, 0);
-    inner = key != nullptr ? key : Number::MakeU(at).ReleaseNonnull();
+    elements->MFirstPlaceV(element, at, inner, 0);
+    if (!inner) inner = Number::MakeU(at);
   } else {
     inner = EmptyUHashItem();  // an end place holds no element
   }
-  HashItem* fresh = IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
-  MDropNullV(place);
-  place = fresh;
+  place = IndexedItem::MakeU(index, std::move(inner));
 }
 
-void ListTool::MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) {
+void ListTool::MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                            int direction) {
   List* list = WholeList(whole);
   index = direction >= 0 ? -1 : list->count();
   SetPlaceKeyV(list, index, place);
@@ -104,7 +98,8 @@ void ListTool::MSyncPlaceV(HashItem* place, std::int32_t& index) {
   if (auto* number = dynamic_cast<Number*>(place)) index = number->value();
 }
 
-int ListTool::MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place) {
+int ListTool::MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                          Ref<HashItem>& place) {
   List* list = WholeList(whole);
   std::int64_t target = static_cast<std::int64_t>(index) + n;
   if (target < -1) target = -1;
@@ -134,8 +129,8 @@ std::int32_t ListTool::SearchI(List* list, HashItem* key, OrderFn order, std::in
   return match;
 }
 
-HashItem* ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                   std::int32_t& index, HashItem*& place) {
+Ref<HashItem> ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                                       std::int32_t& index, Ref<HashItem>& place) {
   List* list = WholeList(whole);
   std::int32_t boundary;
   std::int32_t match = SearchI(list, key, order, &boundary);
@@ -148,58 +143,54 @@ HashItem* ListTool::MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order
   }
   SetPlaceKeyV(list, index, place);
   if (match < 0) return nullptr;
-  HashItem* found = list->ElementAtP(match);
-  found->MAddRefV();
-  return found;
+  return ShareRef(list->ElementAtP(match));
 }
 
-HashItem* ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
-                                          int direction) {
+Ref<HashItem> ListTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
+                                              int direction) {
   Tool* elements = element_tool();
   if (elements == nullptr || elements->MIsOrderedI() == 0) {
     FatalError("ListTool::MSearchPlaceUHashItem(..), not ordered");
   }
   List* list = WholeList(whole);
-  Ref<HashItem> key = AdoptRef(elements->MMakeSearchUHashItem(text));
+  NonnullRef<HashItem> key = elements->MMakeSearchUHashItem(text);
   std::int32_t boundary;
   std::int32_t index = SearchI(list, key.get(), elements->MGetElementOrderPFI(), &boundary);
   // Without a match: the first element not smaller than the key, in either direction.
   if (index < 0) index = boundary;
   HashItem* element = list->ElementAtP(index);
   if (element == nullptr) return nullptr;
-  HashItem* inner = elements->MSearchPlaceUHashItem(element, nullptr, text, direction);
-  if (inner == nullptr) return nullptr;
-  return IndexedItem::MakeU(index, AdoptRef(inner)).ReleaseNonnull();
+  Ref<HashItem> inner = elements->MSearchPlaceUHashItem(element, nullptr, text, direction);
+  if (!inner) return nullptr;
+  return IndexedItem::MakeU(index, std::move(inner));
 }
 
-int ListTool::MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
-                        HashItem*& place, int direction) {
-  List* list = WholeList(whole);
-  List* result;
+int ListTool::MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
+                        int delete_flag, Ref<HashItem>& place, int direction) {
+  Ref<List> list = StaticRefCast<List>(std::move(whole));
   if (delete_flag != 0) {
-    if (item != nullptr) FatalError("ListTool::MReplaceI() replace!!");
-    result = List::DeleteAtU(AdoptRef(list), index).ReleaseNonnull();
+    if (item) FatalError("ListTool::MReplaceI() replace!!");
+    list = List::DeleteAtU(std::move(list), index);
     if (direction > 0) --index;
   } else {
-    if (item == nullptr) FatalError("ListTool::MReplaceI() no op!!");
+    if (!item) FatalError("ListTool::MReplaceI() no op!!");
     if (direction > 0) ++index;
     // The new element stands at the index.
     if (index < 0) index = 0;
     if (index > list->count()) index = list->count();
-    result = List::InsertAtU(AdoptRef(item), AdoptRef(list), index).ReleaseNonnull();
+    list = List::InsertAtU(std::move(item), std::move(list), index);
   }
-  whole = result;
-  SetPlaceKeyV(result, index, place);
+  SetPlaceKeyV(list.get(), index, place);
+  whole = std::move(list);
   return 0;
 }
 
-HashItem* ListTool::MGetWholeUHashItem() {
-  return List::EmptyU().ReleaseNonnull();
+NonnullRef<HashItem> ListTool::MGetWholeUHashItem() {
+  return List::EmptyU();
 }
 
-int ListTool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem*) {
-  item = WholeList(whole)->ElementAtP(index);
-  MAddRefNullV(item);
+int ListTool::MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem*) {
+  item = ShareRef(WholeList(whole)->ElementAtP(index));
   return 0;
 }
 

@@ -14,8 +14,8 @@ CacheEntryPackage* program_cache_entries = nullptr;
 template <int N>
 class KeyedMemoEntry final : public MemoEntry {
  public:
-  KeyedMemoEntry(const MemoTable* table, HashItem* const* keys) : MemoEntry(table) {
-    for (int i = 0; i < N; ++i) keys_[i].Reset(keys[i]);
+  KeyedMemoEntry(const MemoTable* table, Ref<HashItem>* keys) : MemoEntry(table) {
+    for (int i = 0; i < N; ++i) keys_[i] = std::move(keys[i]);
   }
   ~KeyedMemoEntry() override {
     // Out of the table before the keys go.
@@ -45,7 +45,7 @@ class KeyedMemoEntry final : public MemoEntry {
   Ref<HashItem> keys_[N];
 };
 
-MemoEntry* NewEntry(const MemoTable* table, HashItem* const* keys, int count) {
+MemoEntry* NewEntry(const MemoTable* table, Ref<HashItem>* keys, int count) {
   switch (count) {
     case 1:
       return new KeyedMemoEntry<1>(table, keys);
@@ -84,47 +84,47 @@ void CacheEntryPackage::MLeaveV() {
   if (--caching_users_ == 0) LRUHeap::Program().MLeaveV();
 }
 
-MemoHandle::MemoHandle(const MemoTable& table, HashItem* key1) {
-  HashItem* keys[] = {key1};
+MemoHandle::MemoHandle(const MemoTable& table, Ref<HashItem> key1) {
+  Ref<HashItem> keys[] = {std::move(key1)};
   LookUpV(table, keys, 1);
 }
 
-MemoHandle::MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2) {
-  HashItem* keys[] = {key1, key2};
+MemoHandle::MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2) {
+  Ref<HashItem> keys[] = {std::move(key1), std::move(key2)};
   LookUpV(table, keys, 2);
 }
 
-MemoHandle::MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2, HashItem* key3) {
-  HashItem* keys[] = {key1, key2, key3};
+MemoHandle::MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2,
+                       Ref<HashItem> key3) {
+  Ref<HashItem> keys[] = {std::move(key1), std::move(key2), std::move(key3)};
   LookUpV(table, keys, 3);
 }
 
-MemoHandle::MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2, HashItem* key3,
-                       HashItem* key4) {
-  HashItem* keys[] = {key1, key2, key3, key4};
+MemoHandle::MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2,
+                       Ref<HashItem> key3, Ref<HashItem> key4) {
+  Ref<HashItem> keys[] = {std::move(key1), std::move(key2), std::move(key3), std::move(key4)};
   LookUpV(table, keys, 4);
 }
 
-void MemoHandle::LookUpV(const MemoTable& table, HashItem* const* keys, int count) {
+void MemoHandle::LookUpV(const MemoTable& table, Ref<HashItem>* keys, int count) {
   // The position of a key counts, so (a, b) and (b, a) tend to differ in code.
   std::uint16_t hash = HashAddress(&table);
   for (int i = 0; i < count; ++i)
-    hash = static_cast<std::uint16_t>(hash * 31 + HashKeyItem(keys[i]));
-  entry_.Reset(InternU(NewEntry(&table, keys, count), hash));
+    hash = static_cast<std::uint16_t>(hash * 31 + HashKeyItem(keys[i].get()));
+  entry_ = InternU(AdoptNonnullRef(NewEntry(&table, keys, count)), hash);
 }
 
-HashItem* MemoHandle::MGetUHashItem(Touch touch) {
-  HashItem* value = entry_->value_.get();
-  if (value == nullptr) return nullptr;
+Ref<HashItem> MemoHandle::MGetUHashItem(Touch touch) {
+  if (!entry_->value_) return nullptr;
   if (touch == Touch::kTouch) LRUHeap::Program().MTouchV(entry_.get());
-  return entry_->value_.NewRef();
+  return entry_->value_;
 }
 
-HashItem* MemoHandle::MGetAndTouchUHashItem() {
+Ref<HashItem> MemoHandle::MGetAndTouchUHashItem() {
   LRUHeap::Program().MTouchV(entry_.get());
-  return entry_->value_.NewRef();
+  return entry_->value_;
 }
 
-void MemoHandle::MStoreV(HashItem* value) {
-  entry_->value_.Reset(value);
+void MemoHandle::MStoreV(Ref<HashItem> value) {
+  entry_->value_ = std::move(value);
 }

@@ -60,29 +60,27 @@ class CacheEntryPackage : public Package {
 // A look-up in a memo table: holds the entry for the key (one reference).
 class MemoHandle {
  public:
-  // The key items are taken over.
-  MemoHandle(const MemoTable& table, HashItem* key1);
-  MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2);
-  MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2, HashItem* key3);
-  MemoHandle(const MemoTable& table, HashItem* key1, HashItem* key2, HashItem* key3,
-             HashItem* key4);
+  MemoHandle(const MemoTable& table, Ref<HashItem> key1);
+  MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2);
+  MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2, Ref<HashItem> key3);
+  MemoHandle(const MemoTable& table, Ref<HashItem> key1, Ref<HashItem> key2, Ref<HashItem> key3,
+             Ref<HashItem> key4);
   MemoHandle(const MemoHandle&) = delete;
   MemoHandle& operator=(const MemoHandle&) = delete;
 
   // Whether a look-up that finds a value makes its entry the most recently used.
   enum class Touch { kTouch, kNoTouch };
-  // The value with a new reference, or null; a value found touches the entry
-  // unless told kNoTouch.
-  HashItem* MGetUHashItem(Touch touch = Touch::kTouch);
-  // Touches the entry, then the value with a new reference.
-  HashItem* MGetAndTouchUHashItem();
-  // The value (taken over) replaces the previous one; the entry is not touched.
-  void MStoreV(HashItem* value);
+  // The value, or null; a value found touches the entry unless told kNoTouch.
+  Ref<HashItem> MGetUHashItem(Touch touch = Touch::kTouch);
+  // Touches the entry, then the value.
+  Ref<HashItem> MGetAndTouchUHashItem();
+  // The value replaces the previous one; the entry is not touched.
+  void MStoreV(Ref<HashItem> value);
 
   MemoEntry* entry() const { return entry_.get(); }
 
  private:
-  void LookUpV(const MemoTable& table, HashItem* const* keys, int count);
+  void LookUpV(const MemoTable& table, Ref<HashItem>* keys, int count);
 
   Ref<MemoEntry> entry_;
 };

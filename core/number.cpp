@@ -4,7 +4,7 @@
 #include "core/hash_package.h"
 
 NonnullRef<Number> Number::MakeU(std::int32_t value) {
-  return AdoptNonnullRef(InternU(new Number(value), HashOf(value)));
+  return InternU(AdoptNonnullRef(new Number(value)), HashOf(value));
 }
 
 std::uint16_t Number::HashOf(std::int32_t value) {

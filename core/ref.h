@@ -150,3 +150,19 @@ template <typename T>
 NonnullRef<T> ShareNonnullRef(T* borrowed) {
   return NonnullRef<T>::Share(borrowed);
 }
+
+// The same reference as a non-null holder; a null one is a fatal error.
+template <typename T>
+NonnullRef<T> AsNonnullRef(Ref<T> ref) {
+  return NonnullRef<T>::Adopt(ref.Release());
+}
+
+// The same reference with the holder's static type narrowed to T.
+template <typename T, typename U>
+Ref<T> StaticRefCast(Ref<U> ref) {
+  return Ref<T>::Adopt(static_cast<T*>(ref.Release()));
+}
+template <typename T, typename U>
+NonnullRef<T> StaticRefCast(NonnullRef<U> ref) {
+  return NonnullRef<T>::Adopt(static_cast<T*>(std::move(ref).ReleaseNonnull()));
+}

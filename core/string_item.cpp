@@ -31,8 +31,9 @@ NonnullRef<StringItem> StringItem::MakeInternedU(const char* text) {
 }
 
 NonnullRef<StringItem> StringItem::MakeInternedU(const char* text, std::int32_t length) {
-  StringItem* candidate = MakeCopyU(text, length).ReleaseNonnull();
-  return AdoptNonnullRef(InternU(candidate, HashOf(candidate->text_, candidate->length_)));
+  NonnullRef<StringItem> candidate = MakeCopyU(text, length);
+  const std::uint16_t hash = HashOf(candidate->text_, candidate->length_);
+  return InternU(std::move(candidate), hash);
 }
 
 NonnullRef<StringItem> StringItem::MakeBlankU(std::int32_t length) {
@@ -71,9 +72,8 @@ int StringItem::CompareI(Item* a, Item* b) {
   return x->length_ - y->length_;
 }
 
-void StringTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+void StringTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int) {
   index = 0;
-  MDropNullV(place);
   place = nullptr;
 }
 
@@ -81,18 +81,18 @@ int StringTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* StringTool::MMakeSearchUHashItem(const char* text) {
-  return StringItem::MakeInternedU(text).ReleaseNonnull();
+NonnullRef<HashItem> StringTool::MMakeSearchUHashItem(const char* text) {
+  return StringItem::MakeInternedU(text);
 }
 
-HashItem* StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
+Ref<HashItem> StringTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
   auto* string = dynamic_cast<StringItem*>(whole);
   if (string == nullptr) return nullptr;
   std::string_view haystack(string->text(), static_cast<std::size_t>(string->length()));
   std::string_view needle(text != nullptr ? text : "");
   std::size_t at = haystack.find(needle);
   if (at == std::string_view::npos) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(at + needle.size())).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(at + needle.size()));
 }
 
 void StringTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
@@ -114,7 +114,7 @@ void StringTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*
   layout->write(string->text() + before, string->length() - before);
 }
 
-Tool* StringTool::MCloneUTool() {
+Tool* StringTool::CloneRawV() {
   auto* copy = new StringTool;
   copy->CopyToolFieldsV(*this);
   return copy;

@@ -44,16 +44,19 @@ class StringItem : public HashItem {
 class StringTool : public CachingTool {
  public:
   // Index 0 and no place key, whatever the direction.
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   int MWantsPlaceKeysI() override;
   // The interned string of the text.
-  HashItem* MMakeSearchUHashItem(const char* text) override;
+  NonnullRef<HashItem> MMakeSearchUHashItem(const char* text) override;
   // The Number of the position just after the first occurrence of the text, or
   // null; case-sensitive.
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   // Writes the string; a Number decoration n marks the end position after the
   // first n characters.
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

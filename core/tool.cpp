@@ -71,7 +71,7 @@ Tool* Tool::MGetPartPTool(HashItem* place) {
   return nullptr;
 }
 
-Tool* Tool::MCloneUTool() {
+Tool* Tool::CloneRawV() {
   auto* copy = new Tool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -85,7 +85,7 @@ OrderFn Tool::MGetKeyOrderPFI() {
   return MGetElementOrderPFI();
 }
 
-Tool* Tool::MGetPlainToolUTool() {
+NonnullRef<Tool> Tool::MGetPlainToolUTool() {
   return CachingTool::SharedU();
 }
 
@@ -93,21 +93,22 @@ int Tool::MIsOrderedI() {
   return 1;
 }
 
-void Tool::MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) {
+void Tool::MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place, int direction) {
   whole->MStartPlaceV(index, place, direction);
 }
 
 void Tool::MSyncPlaceV(HashItem*, std::int32_t&) {}
 
-int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, HashItem*&) {
+int Tool::MStepPlaceI(HashItem*, std::int32_t&, std::int32_t, Ref<HashItem>&) {
   UndefinedVirtual();
 }
 
-HashItem* Tool::MGetPlaceValueUHashItem(HashItem* place) {
-  return place != nullptr ? place->MGetValueUHashItem() : nullptr;
+Ref<HashItem> Tool::MGetPlaceValueUHashItem(HashItem* place) {
+  if (place == nullptr) return nullptr;
+  return place->MGetValueUHashItem();
 }
 
-HashItem* Tool::MSearchPlaceUHashItem(HashItem*, HashItem*, const char*, int) {
+Ref<HashItem> Tool::MSearchPlaceUHashItem(HashItem*, HashItem*, const char*, int) {
   UndefinedVirtual();
 }
 
@@ -115,46 +116,42 @@ int Tool::MWantsPlaceKeysI() {
   return 0;
 }
 
-int Tool::MReplaceI(HashItem*&, std::int32_t&, HashItem*, int, HashItem*&, int) {
+int Tool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem>, int, Ref<HashItem>&, int) {
   UndefinedVirtual();
 }
 
-HashItem* Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&, HashItem*&) {
+Ref<HashItem> Tool::MFindUHashItem(HashItem*, HashItem*, OrderFn, int, std::int32_t&,
+                                   Ref<HashItem>&) {
   UndefinedVirtual();
 }
 
-Tool* Tool::MSetPartToolUTool(Tool*, HashItem*) {
+NonnullRef<Tool> Tool::MSetPartToolUTool(Ref<Tool>, HashItem*) {
   FatalError("Tool:MSetPartToolUTool()!!");
 }
 
-HashItem* Tool::MGetWholeUHashItem() {
+NonnullRef<HashItem> Tool::MGetWholeUHashItem() {
   FatalError("Tool::MGetWholeUHashItem()");
 }
 
-int Tool::MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place) {
+int Tool::MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place) {
   return whole->MFetchAtPlaceI(item, index, place);
 }
 
-HashItem* Tool::MMakeSearchUHashItem(const char*) {
+NonnullRef<HashItem> Tool::MMakeSearchUHashItem(const char*) {
   FatalError("Tool::MMakeSearchUHashItem()");
 }
 
-HashItem* Tool::MItemCommandUHashItem(Pane*, HashItem*) {
+Ref<HashItem> Tool::MItemCommandUHashItem(Pane*, HashItem*) {
   return nullptr;
 }
 
-HashItem* Tool::MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction) {
-  MDropNullV(existing);
+Ref<HashItem> Tool::MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem>, int direction) {
   if (direction >= 0) return key;
-  MDropNullV(key);
   return nullptr;
 }
 
-HashItem* Tool::MChooseUHashItem(HashItem* first, HashItem* second) {
-  if (second != nullptr) {
-    MDropNullV(first);
-    return second;
-  }
+Ref<HashItem> Tool::MChooseUHashItem(Ref<HashItem> first, Ref<HashItem> second) {
+  if (second) return second;
   return first;
 }
 
@@ -166,7 +163,7 @@ void Tool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) {
   MPrintV(element, layout);
 }
 
-Tool* UnorderedTool::MCloneUTool() {
+Tool* UnorderedTool::CloneRawV() {
   auto* copy = new UnorderedTool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -185,17 +182,16 @@ CachingTool::~CachingTool() {
   CacheEntryPackage::Program().MLeaveV();
 }
 
-CachingTool* CachingTool::SharedU() {
-  auto* candidate = new CachingTool;
+NonnullRef<CachingTool> CachingTool::SharedU() {
   std::uint16_t hash = HashValue(reinterpret_cast<std::uintptr_t>(&AddressOrderI));
-  return InternU(candidate, hash);
+  return InternU(AdoptNonnullRef(new CachingTool), hash);
 }
 
 UnequalFn CachingTool::MGetUnequalPFI() {
   return UnequalI;
 }
 
-Tool* CachingTool::MCloneUTool() {
+Tool* CachingTool::CloneRawV() {
   auto* copy = new CachingTool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -226,15 +222,15 @@ int ElementWrappingTool::UnequalI(Item* a, Item* b) {
              static_cast<ElementWrappingTool*>(b)->element_tool_.get();
 }
 
-Tool* ElementWrappingTool::MCloneUTool() {
-  auto* copy = new ElementWrappingTool(element_tool_.NewRef());
+Tool* ElementWrappingTool::CloneRawV() {
+  auto* copy = new ElementWrappingTool(element_tool_);
   copy->CopyToolFieldsV(*this);
   return copy;
 }
 
-Tool* ElementWrappingTool::MSetPartToolUTool(Tool* element_tool, HashItem*) {
-  auto* copy = static_cast<ElementWrappingTool*>(MCloneUTool());
-  copy->element_tool_.Reset(element_tool);
+NonnullRef<Tool> ElementWrappingTool::MSetPartToolUTool(Ref<Tool> element_tool, HashItem*) {
+  NonnullRef<ElementWrappingTool> copy = StaticRefCast<ElementWrappingTool>(MCloneUTool());
+  copy->element_tool_ = std::move(element_tool);
   return copy;
 }
 

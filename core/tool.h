@@ -58,52 +58,55 @@ class Tool : public HashItem {
   // 7: the element tool at a place; a plain tool has none, and no places.
   Tool* MGetPartPTool(HashItem* place) override;
   // 15: a copy with new references to what the tool holds.
-  Tool* MCloneUTool() override;
+  NonnullRef<Tool> MCloneUTool() { return AdoptNonnullRef(CloneRawV()); }
 
   // 17: the order between two elements.
   virtual OrderFn MGetElementOrderPFI();
   // 18: the order between a search key and an element.
   virtual OrderFn MGetKeyOrderPFI();
-  // 19: the shared caching tool, counted.
-  virtual Tool* MGetPlainToolUTool();
+  // 19: the shared caching tool.
+  virtual NonnullRef<Tool> MGetPlainToolUTool();
   // 20: whether the whole keeps its elements in element order.
   virtual int MIsOrderedI();
   // 21: index and place key of the first place for the direction. The place cell
-  // holds a counted reference or null; a tool that replaces it drops the old one.
-  virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction);
+  // holds the key or null.
+  virtual void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                            int direction);
   // 22: brings the index back in line with the place key.
   virtual void MSyncPlaceV(HashItem* place, std::int32_t& index);
   // 23: moves by n places; non-zero when the collection ended.
-  virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n, HashItem*& place);
-  // 24: the value a place key stands for, counted.
-  virtual HashItem* MGetPlaceValueUHashItem(HashItem* place);
+  virtual int MStepPlaceI(HashItem* whole, std::int32_t& index, std::int32_t n,
+                          Ref<HashItem>& place);
+  // 24: the value a place key stands for.
+  virtual Ref<HashItem> MGetPlaceValueUHashItem(HashItem* place);
   // 25: the place key where the text is found, or null.
-  virtual HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                          int direction);
+  virtual Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place,
+                                              const char* text, int direction);
   // 26: whether a cursor must keep a place key besides the index.
   virtual int MWantsPlaceKeysI();
-  // 27: replaces the whole (its reference is dropped) by one with the item inserted
-  // at the index, or without the element at the index when the delete flag is set.
-  virtual int MReplaceI(HashItem*& whole, std::int32_t& index, HashItem* item, int delete_flag,
-                        HashItem*& place, int direction);
-  // 28: the element matching the key (counted) or null; the index is left at the
-  // match or next to the key's place.
-  virtual HashItem* MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
-                                   std::int32_t& index, HashItem*& place);
-  // 29: a tool like this one whose element tool is the given one (taken over).
-  virtual Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place);
+  // 27: replaces the whole by one with the item inserted at the index, or without
+  // the element at the index when the delete flag is set.
+  virtual int MReplaceI(Ref<HashItem>& whole, std::int32_t& index, Ref<HashItem> item,
+                        int delete_flag, Ref<HashItem>& place, int direction);
+  // 28: the element matching the key or null; the index is left at the match or
+  // next to the key's place.
+  virtual Ref<HashItem> MFindUHashItem(HashItem* whole, HashItem* key, OrderFn order, int direction,
+                                       std::int32_t& index, Ref<HashItem>& place);
+  // 29: a tool like this one whose element tool is the given one.
+  virtual NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place);
   // 30: a new, empty whole.
-  virtual HashItem* MGetWholeUHashItem();
-  // 31: the element at the place (counted) or null; non-zero when the collection ended.
-  virtual int MFetchI(HashItem* whole, HashItem*& item, std::int32_t index, HashItem* place);
+  virtual NonnullRef<HashItem> MGetWholeUHashItem();
+  // 31: the element at the place or null; non-zero when the collection ended.
+  virtual int MFetchI(HashItem* whole, Ref<HashItem>& item, std::int32_t index, HashItem* place);
   // 32: the search key for a typed text.
-  virtual HashItem* MMakeSearchUHashItem(const char* text);
+  virtual NonnullRef<HashItem> MMakeSearchUHashItem(const char* text);
   // 33: a command on the element under the cursor; the replacement element or null.
-  virtual HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item);
-  // 34: combines a key element with the existing one (both taken over).
-  virtual HashItem* MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction);
-  // 35: both taken over.
-  virtual HashItem* MChooseUHashItem(HashItem* first, HashItem* second);
+  virtual Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem* item);
+  // 34: combines a key element with the existing one.
+  virtual Ref<HashItem> MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem> existing,
+                                             int direction);
+  // 35: the second of the two when there is one, else the first.
+  virtual Ref<HashItem> MChooseUHashItem(Ref<HashItem> first, Ref<HashItem> second);
   // 36: the element's printable form on the stream.
   virtual void MPrintV(HashItem* element, std::ostream* out);
   // 37: the decoration is usually the value of the element's place key.
@@ -112,10 +115,10 @@ class Tool : public HashItem {
   int show_empty() const { return show_empty_; }
   void set_show_empty(int flag) { show_empty_ = static_cast<std::int16_t>(flag); }
   HashItem* back_ref() const { return back_ref_.get(); }
-  // Takes the item over.
-  void SetBackRefV(HashItem* item) { back_ref_.Reset(item); }
+  void SetBackRefV(Ref<HashItem> item) { back_ref_ = std::move(item); }
 
  protected:
+  Tool* CloneRawV() override;
   // The show-empty flag and a new reference to the back reference.
   void CopyToolFieldsV(const Tool& from);
 
@@ -126,8 +129,10 @@ class Tool : public HashItem {
 
 class UnorderedTool : public Tool {
  public:
-  Tool* MCloneUTool() override;
   int MIsOrderedI() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };
 
 // Keeps the memo cache in use for its whole life.
@@ -136,32 +141,34 @@ class CachingTool : public Tool {
   CachingTool();
   ~CachingTool() override;
 
-  // The interned caching tool with no back reference, counted.
-  static CachingTool* SharedU();
+  // The interned caching tool with no back reference.
+  static NonnullRef<CachingTool> SharedU();
 
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 };
 
 // A caching tool with one element tool for every place.
 class ElementWrappingTool : public CachingTool {
  public:
-  // Takes the element tool over.
-  explicit ElementWrappingTool(Tool* element_tool) : element_tool_(AdoptRef(element_tool)) {}
+  explicit ElementWrappingTool(Ref<Tool> element_tool) : element_tool_(std::move(element_tool)) {}
   ~ElementWrappingTool() override;
 
   Tool* MGetPartPTool(HashItem* place) override;
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
-  Tool* MSetPartToolUTool(Tool* element_tool, HashItem* place) override;
+  NonnullRef<Tool> MSetPartToolUTool(Ref<Tool> element_tool, HashItem* place) override;
 
   Tool* element_tool() const { return element_tool_.get(); }
-  // Takes the element tool over.
-  void SetElementToolV(Tool* tool) { element_tool_.Reset(tool); }
+  void SetElementToolV(Ref<Tool> tool) { element_tool_ = std::move(tool); }
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<Tool> element_tool_;

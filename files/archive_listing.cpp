@@ -293,7 +293,6 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
 
 Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
   std::vector<Ref<HashItem>> entries;
-  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0)
-    return AdoptRef(EmptyUHashItem());
+  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0) return EmptyUHashItem();
   return BuildListU(std::move(entries));
 }

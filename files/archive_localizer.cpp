@@ -42,16 +42,14 @@ const MemoTable& SourceTable() {
 }
 
 void RememberSourceV(PathName* path, LocalFile* archive_file, const DosFileStamp& stamp) {
-  path->MAddRefV();
-  MemoHandle handle(SourceTable(), path);
-  handle.MStoreV(new ArchiveSource(archive_file, stamp));
+  MemoHandle handle(SourceTable(), ShareRef<HashItem>(path));
+  handle.MStoreV(AdoptRef<HashItem>(new ArchiveSource(archive_file, stamp)));
   // Touched, the entry joins the cache.
-  handle.MGetAndTouchUHashItem()->MDropV();
+  (void)handle.MGetAndTouchUHashItem();
 }
 
 void ForgetSourceV(PathName* path) {
-  path->MAddRefV();
-  MemoHandle handle(SourceTable(), path);
+  MemoHandle handle(SourceTable(), ShareRef<HashItem>(path));
   handle.MStoreV(nullptr);
 }
 
@@ -62,9 +60,8 @@ bool StillCurrentI(PathName* path) {
   if (MFindArchiveI(path, &archive, nullptr) == 0) return true;
   Ref<HashItem> found;
   {
-    path->MAddRefV();
-    MemoHandle handle(SourceTable(), path);
-    found = AdoptRef(handle.MGetUHashItem());
+    MemoHandle handle(SourceTable(), ShareRef<HashItem>(path));
+    found = handle.MGetUHashItem();
   }
   if (!found) return false;
   auto* source = static_cast<ArchiveSource*>(found.get());
@@ -191,32 +188,24 @@ Ref<LocalFile> RealiseU(PathName* path) {
 }  // namespace
 
 Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget) {
-  path->MAddRefV();
-  MemoHandle handle(LocalizedFileTable(), path);
+  MemoHandle handle(LocalizedFileTable(), ShareRef<HashItem>(path));
   if (forget != 0) {
     handle.MStoreV(nullptr);
     ForgetSourceV(path);
     return nullptr;
   }
-  if (HashItem* cached = handle.MGetUHashItem()) {
+  if (Ref<HashItem> cached = handle.MGetUHashItem()) {
     if (StillCurrentI(path)) {
-      if (IsEmptyItem(cached)) {
-        cached->MDropV();
-        return nullptr;
-      }
-      return AdoptRef(static_cast<LocalFile*>(cached));
+      if (IsEmptyItem(cached.get())) return nullptr;
+      return StaticRefCast<LocalFile>(std::move(cached));
     }
     // The archive changed since: list or extract again.
-    cached->MDropV();
     handle.MStoreV(nullptr);
   }
-  Ref<LocalFile> realised = RealiseU(path);
+  Ref<HashItem> realised = RealiseU(path);
   // None is remembered too: the archiver is not asked again until the entry goes.
-  handle.MStoreV(realised ? static_cast<HashItem*>(realised.Release()) : EmptyUHashItem());
-  HashItem* stored = handle.MGetAndTouchUHashItem();
-  if (IsEmptyItem(stored)) {
-    stored->MDropV();
-    return nullptr;
-  }
-  return AdoptRef(static_cast<LocalFile*>(stored));
+  handle.MStoreV(realised ? std::move(realised) : Ref<HashItem>(EmptyUHashItem()));
+  Ref<HashItem> stored = handle.MGetAndTouchUHashItem();
+  if (IsEmptyItem(stored.get())) return nullptr;
+  return StaticRefCast<LocalFile>(std::move(stored));
 }

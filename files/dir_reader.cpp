@@ -150,8 +150,7 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
 Ref<HashItem> MReadEntriesUList(PathName* path, int directories_only, std::string_view mask,
                                 DirectoryStamp& stamp) {
   std::vector<Ref<HashItem>> entries;
-  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0)
-    return AdoptRef(EmptyUHashItem());
+  if (ReadEntriesI(path, directories_only, mask, stamp, entries) != 0) return EmptyUHashItem();
   return BuildListU(std::move(entries));
 }
 

@@ -17,14 +17,13 @@ const MemoTable& FileBlockTable() {
 // 1 TiB), else in two.
 template <typename Fn>
 Ref<FileBlock> WithBlockHandle(std::int64_t index, OpenFile* file, Fn fn) {
-  file->MAddRefV();
-  Number* low = Number::MakeU(static_cast<std::int32_t>(index & 0x7FFFFFFF)).ReleaseNonnull();
+  NonnullRef<Number> low = Number::MakeU(static_cast<std::int32_t>(index & 0x7FFFFFFF));
   if (std::int64_t high = index >> 31; high != 0) {
-    MemoHandle handle(FileBlockTable(), low,
-                      Number::MakeU(static_cast<std::int32_t>(high)).ReleaseNonnull(), file);
+    MemoHandle handle(FileBlockTable(), std::move(low),
+                      Number::MakeU(static_cast<std::int32_t>(high)), ShareRef<HashItem>(file));
     return fn(handle);
   }
-  MemoHandle handle(FileBlockTable(), low, file);
+  MemoHandle handle(FileBlockTable(), std::move(low), ShareRef<HashItem>(file));
   return fn(handle);
 }
 
@@ -41,7 +40,8 @@ Ref<FileBlock> MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* err
   if (offset < 0) offset = 0;
   std::int64_t start = offset - offset % FileBlock::kSize;
   return WithBlockHandle(start / FileBlock::kSize, file, [&](MemoHandle& handle) -> Ref<FileBlock> {
-    if (HashItem* cached = handle.MGetUHashItem()) return AdoptRef(static_cast<FileBlock*>(cached));
+    if (Ref<HashItem> cached = handle.MGetUHashItem())
+      return StaticRefCast<FileBlock>(std::move(cached));
     auto* buffer = static_cast<unsigned char*>(HeapAllocRounded(FileBlock::kSize));
     std::size_t done = 0;
     if (int failed = DosReadAt(file->handle(), start, buffer, FileBlock::kSize, done)) {
@@ -49,7 +49,8 @@ Ref<FileBlock> MGetBlockUFileBlock(std::int64_t offset, OpenFile* file, int* err
       if (error != nullptr) *error = failed;
       return nullptr;
     }
-    handle.MStoreV(new FileBlock(file, buffer, start, start + static_cast<std::int64_t>(done)));
-    return AdoptRef(static_cast<FileBlock*>(handle.MGetAndTouchUHashItem()));
+    handle.MStoreV(AdoptRef<HashItem>(
+        new FileBlock(file, buffer, start, start + static_cast<std::int64_t>(done))));
+    return StaticRefCast<FileBlock>(handle.MGetAndTouchUHashItem());
   });
 }

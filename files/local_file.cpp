@@ -10,15 +10,15 @@
 namespace {
 
 Ref<LocalFile> DefaultLocalizeU(PathName* path, int forget) {
-  path->MAddRefV();
-  MemoHandle handle(LocalizedFileTable(), path);
+  MemoHandle handle(LocalizedFileTable(), ShareRef<HashItem>(path));
   if (forget != 0) {
     handle.MStoreV(nullptr);
     return nullptr;
   }
-  if (HashItem* cached = handle.MGetUHashItem()) return AdoptRef(static_cast<LocalFile*>(cached));
-  handle.MStoreV(MMakeULocalFile(path).ReleaseNonnull());
-  return AdoptRef(static_cast<LocalFile*>(handle.MGetAndTouchUHashItem()));
+  if (Ref<HashItem> cached = handle.MGetUHashItem())
+    return StaticRefCast<LocalFile>(std::move(cached));
+  handle.MStoreV(MMakeULocalFile(path));
+  return StaticRefCast<LocalFile>(handle.MGetAndTouchUHashItem());
 }
 
 LocalizeFn installed_localizer = DefaultLocalizeU;
@@ -52,7 +52,7 @@ NonnullRef<LocalFile> LocalFile::MakeU(std::string_view path, int delete_on_rele
   auto* candidate = new LocalFile(std::move(text), delete_on_release);
   // The candidate is destroyed when an equal object exists; it must not delete the file.
   candidate->delete_on_release_ = 0;
-  NonnullRef<LocalFile> file = AdoptNonnullRef(InternU(candidate, key));
+  NonnullRef<LocalFile> file = InternU(AdoptNonnullRef(candidate), key);
   made = file.get() == candidate;
   if (made) file->delete_on_release_ = static_cast<std::int16_t>(delete_on_release != 0);
   return file;

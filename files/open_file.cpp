@@ -34,9 +34,9 @@ OpenFile::~OpenFile() {
   DosClose(handle_);
 }
 
-Tool* OpenFile::MMakeToolUTool(Tool* tool) {
+NonnullRef<Tool> OpenFile::MMakeToolUTool(Ref<Tool> tool) {
   if (file_line_tool == nullptr) FatalError("Package not ready!\n");
-  return file_line_tool(this, AdoptRef(tool)).ReleaseNonnull();
+  return file_line_tool(this, std::move(tool));
 }
 
 void SetFileLineTool(FileLineToolFn make) {
@@ -68,14 +68,13 @@ Ref<OpenFile> OpenLocalUOpenFile(LocalFile* file, int create) {
 }
 
 Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh) {
-  path->MAddRefV();
-  MemoHandle handle(OpenFileTable(), path);
+  MemoHandle handle(OpenFileTable(), ShareRef<HashItem>(path));
   if (refresh != 0) {
     handle.MStoreV(nullptr);
     (void)MRealizeULocalFile(path, 1);
     return nullptr;
   }
-  Ref<OpenFile> cached = AdoptRef(static_cast<OpenFile*>(handle.MGetUHashItem()));
+  Ref<OpenFile> cached = StaticRefCast<OpenFile>(handle.MGetUHashItem());
   // The path may now be realised as another file (an archive changed: a new listing).
   Ref<LocalFile> local = MRealizeULocalFile(path, 0);
   if (cached) {
@@ -87,8 +86,8 @@ Ref<OpenFile> MOpenUOpenFile(PathName* path, int refresh) {
   if (!local) return nullptr;
   Ref<OpenFile> opened = OpenLocalUOpenFile(local.get(), 0);
   if (!opened) return nullptr;
-  handle.MStoreV(opened.Release());
-  return AdoptRef(static_cast<OpenFile*>(handle.MGetAndTouchUHashItem()));
+  handle.MStoreV(std::move(opened));
+  return StaticRefCast<OpenFile>(handle.MGetAndTouchUHashItem());
 }
 
 Ref<OpenFile> MCreateUOpenFile(LocalFile* file) {

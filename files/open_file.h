@@ -26,7 +26,7 @@ class OpenFile : public HashItem {
 
   // The line tool over this file with the element tool (taken over), as the installed
   // maker (SetFileLineTool) makes it.
-  Tool* MMakeToolUTool(Tool* tool) override;
+  NonnullRef<Tool> MMakeToolUTool(Ref<Tool> tool) override;
 
   int handle() const { return handle_; }
   std::int64_t size() const { return size_; }

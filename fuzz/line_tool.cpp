@@ -86,7 +86,7 @@ std::vector<std::int64_t> Searches(LineTool* tool, const std::string& content, L
   Ref<HashItem> place = AdoptRef(static_cast<HashItem*>(from));
   while (ends.size() < kMaxMatches) {
     Ref<HashItem> found =
-        AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), place.get(), text.c_str(), direction));
+        tool->MSearchPlaceUHashItem(tool->file(), place.get(), text.c_str(), direction);
     if (!found) break;
     auto* at = static_cast<LinePlace*>(found.get());
     std::int64_t end = at->offset() + at->match();
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(static_cast<bool>(file), "the file did not open");
       Check(file->size() == static_cast<std::int64_t>(content.size()), "the size is wrong");
 
-      ListCursor cursor(file.NewRef(), nullptr, 1);
+      ListCursor cursor(file, nullptr, 1);
       auto* tool = dynamic_cast<LineTool*>(cursor.tool());
       Check(tool != nullptr, "no line tool");
       std::vector<std::string> forward;

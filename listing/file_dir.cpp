@@ -299,9 +299,9 @@ namespace {
 
 // The cached FileDir while it is current; a stale one is forgotten.
 Ref<FileDir> CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) {
-  Ref<HashItem> cached = AdoptRef(handle.MGetUHashItem(touch));
+  Ref<HashItem> cached = handle.MGetUHashItem(touch);
   if (cached && static_cast<FileDir*>(cached.get())->IsCurrent()) {
-    return AdoptRef(static_cast<FileDir*>(cached.Release()));
+    return StaticRefCast<FileDir>(std::move(cached));
   }
   // A directory it read has changed since: it must be built again.
   if (cached) handle.MStoreV(nullptr);
@@ -311,27 +311,27 @@ Ref<FileDir> CurrentCachedUFileDir(MemoHandle& handle, MemoHandle::Touch touch) 
 }  // namespace
 
 Ref<FileDir> MTryUFileDir(ListSpec* spec) {
-  MemoHandle handle(FileDirTable(), Shared(spec));
+  MemoHandle handle(FileDirTable(), ShareRef<HashItem>(spec));
   if (Ref<FileDir> cached = CurrentCachedUFileDir(handle, MemoHandle::Touch::kTouch)) return cached;
   Ref<FileDir> built = MBuildUFileDir(spec);
   if (!built) return nullptr;
-  handle.MStoreV(built.Release());
-  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
+  handle.MStoreV(std::move(built));
+  return StaticRefCast<FileDir>(handle.MGetAndTouchUHashItem());
 }
 
 Ref<FileDir> MLookUpUFileDir(ListSpec* spec) {
-  MemoHandle handle(FileDirTable(), Shared(spec));
+  MemoHandle handle(FileDirTable(), ShareRef<HashItem>(spec));
   return CurrentCachedUFileDir(handle, MemoHandle::Touch::kNoTouch);
 }
 
 Ref<FileDir> MStoreUFileDir(ListSpec* spec, Ref<FileDir> fd) {
-  MemoHandle handle(FileDirTable(), Shared(spec));
+  MemoHandle handle(FileDirTable(), ShareRef<HashItem>(spec));
   if (!fd) {
     handle.MStoreV(nullptr);
     return nullptr;
   }
-  handle.MStoreV(fd.Release());
-  return AdoptRef(static_cast<FileDir*>(handle.MGetAndTouchUHashItem()));
+  handle.MStoreV(std::move(fd));
+  return StaticRefCast<FileDir>(handle.MGetAndTouchUHashItem());
 }
 
 Ref<FileDir> MBuildUFileDir(ListSpec* spec) {

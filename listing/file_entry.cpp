@@ -245,7 +245,7 @@ NonnullRef<FileEntry> FileEntry::InternU(FileEntry* candidate) {
   std::uint64_t key = (std::uint64_t{name_hash} << 24) ^
                       (std::uint64_t{HashKeyItem(candidate->VersionsU().get())} << 10) ^
                       (static_cast<unsigned>(candidate->kind_) << 8) ^ candidate->attribute_;
-  return AdoptNonnullRef(::InternU(candidate, HashValue(key)));
+  return ::InternU(AdoptNonnullRef(candidate), HashValue(key));
 }
 
 NonnullRef<FileEntry> FileEntry::ParentU() {
@@ -348,7 +348,7 @@ OrderFn EntryTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;
 }
 
-Tool* EntryTool::MCloneUTool() {
+Tool* EntryTool::CloneRawV() {
   auto* copy = new EntryTool;
   copy->CopyToolFieldsV(*this);
   return copy;

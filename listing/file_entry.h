@@ -200,5 +200,7 @@ class VersionWalk {
 class EntryTool : public Tool {
  public:
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

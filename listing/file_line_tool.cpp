@@ -55,7 +55,7 @@ OrderFn ColumnTool::MGetElementOrderPFI() {
   return archive_mode_ != 0 ? FileVersion::LooseOrderI : FileVersion::ExactOrderI;
 }
 
-Tool* ColumnTool::MCloneUTool() {
+Tool* ColumnTool::CloneRawV() {
   auto* copy = new ColumnTool(key_list_, directory_flag_, file_dir_);
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -147,10 +147,9 @@ OrderFn FileLineTool::MGetElementOrderPFI() {
   return FileEntry::EntryOrderI;
 }
 
-Tool* FileLineTool::MCloneUTool() {
-  auto* copy =
-      new FileLineTool(AdoptRef(static_cast<ColumnTool*>(regular_->MCloneUTool())),
-                       AdoptRef(static_cast<ColumnTool*>(directory_->MCloneUTool())), file_dir_);
+Tool* FileLineTool::CloneRawV() {
+  auto* copy = new FileLineTool(StaticRefCast<ColumnTool>(regular_->MCloneUTool()),
+                                StaticRefCast<ColumnTool>(directory_->MCloneUTool()), file_dir_);
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents_;
@@ -187,17 +186,17 @@ NonnullRef<FileLineTool> FileLineTool::WithContentVerdictsU(const ContentTable* 
   return copy;
 }
 
-HashItem* FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text, int) {
+Ref<HashItem> FileLineTool::MSearchPlaceUHashItem(HashItem* whole, HashItem*, const char* text,
+                                                  int) {
   auto* entry = dynamic_cast<FileEntry*>(whole);
   if (entry == nullptr || entry->name() == nullptr || text == nullptr) return nullptr;
   size_t length = std::strlen(text);
   if (std::strncmp(entry->name(), text, length) != 0) return nullptr;
-  return Number::MakeU(static_cast<std::int32_t>(length)).ReleaseNonnull();
+  return Number::MakeU(static_cast<std::int32_t>(length));
 }
 
-void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, HashItem*& place, int) {
+void FileLineTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int) {
   index = 0;
-  MDropNullV(place);
   place = nullptr;
 }
 
@@ -205,8 +204,8 @@ int FileLineTool::MWantsPlaceKeysI() {
   return 1;
 }
 
-HashItem* FileLineTool::MMakeSearchUHashItem(const char* text) {
-  return FileEntry::SearchKeyU(text != nullptr ? text : "").ReleaseNonnull();
+NonnullRef<HashItem> FileLineTool::MMakeSearchUHashItem(const char* text) {
+  return FileEntry::SearchKeyU(text != nullptr ? text : "");
 }
 
 void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {

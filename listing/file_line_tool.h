@@ -27,7 +27,6 @@ class ColumnTool : public Tool {
   ~ColumnTool() override;
 
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
   // A FileVersion's columns with "-" fill.
   void MPrintV(HashItem* element, std::ostream* out) override;
   // A copy holding another key list, its archive mode recomputed.
@@ -44,6 +43,9 @@ class ColumnTool : public Tool {
   int directory_flag() const { return directory_flag_; }
   int archive_mode() const { return archive_mode_; }
   FileDir* file_dir() const { return file_dir_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<List> key_list_;
@@ -78,16 +80,16 @@ class FileLineTool : public Tool {
   ~FileLineTool() override;
 
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
   // The number of matched characters (a Number) when the entry's name begins with the
   // text, else null. Pseudo entries never match.
-  HashItem* MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
-                                  int direction) override;
+  Ref<HashItem> MSearchPlaceUHashItem(HashItem* whole, HashItem* start_place, const char* text,
+                                      int direction) override;
   // The FileEntry search key for the text.
-  HashItem* MMakeSearchUHashItem(const char* text) override;
+  NonnullRef<HashItem> MMakeSearchUHashItem(const char* text) override;
   // A place inside an entry is the number of matched name characters, so a search
   // keeps where its match ends; an entry reached by moving starts at 0.
-  void MFirstPlaceV(HashItem* whole, std::int32_t& index, HashItem*& place, int direction) override;
+  void MFirstPlaceV(HashItem* whole, std::int32_t& index, Ref<HashItem>& place,
+                    int direction) override;
   int MWantsPlaceKeysI() override;
   // An entry's lines or the heading. The decoration is the Number of matched search
   // characters: the end is marked after that much of the name.
@@ -109,6 +111,9 @@ class FileLineTool : public Tool {
   FileDir* file_dir() const { return file_dir_; }
   // The order versions are merged with.
   OrderFn VersionOrderPFI() const { return regular_->MGetElementOrderPFI(); }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   FileLineTool(Ref<ColumnTool> regular, Ref<ColumnTool> directory, FileDir* file_dir);

@@ -25,9 +25,8 @@ void HiddenLineKeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   KeyListTool::MPrintV(element, out);
 }
 
-Tool* HiddenLineKeyListTool::MCloneUTool() {
-  auto* copy =
-      new HiddenLineKeyListTool(AdoptRef(static_cast<PathRowTool*>(row_tool()->MCloneUTool())));
+Tool* HiddenLineKeyListTool::CloneRawV() {
+  auto* copy = new HiddenLineKeyListTool(StaticRefCast<PathRowTool>(row_tool()->MCloneUTool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }

@@ -17,5 +17,7 @@ class HiddenLineKeyListTool : public KeyListTool {
   explicit HiddenLineKeyListTool(Ref<PathRowTool> row_tool);
 
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

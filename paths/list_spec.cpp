@@ -45,7 +45,7 @@ NonnullRef<ListSpec> ListSpec::MakeU(Ref<List> paths, int picker, Ref<StringItem
   std::uint64_t key = (std::uint64_t{HashKeyItem(paths.get())} << 20) ^
                       (std::uint64_t{HashKeyItem(mask.get())} << 2) ^ (picker != 0 ? 1u : 0u);
   auto* candidate = new ListSpec(std::move(paths), picker, std::move(mask));
-  return AdoptNonnullRef(InternU(candidate, HashValue(key)));
+  return InternU(AdoptNonnullRef(candidate), HashValue(key));
 }
 
 UnequalFn ListSpec::MGetUnequalPFI() {

@@ -36,7 +36,7 @@ NonnullRef<PathName> PathName::MakeU(Ref<PathName> parent, NonnullRef<StringItem
                             (std::uint64_t{HashKeyItem(tag.get())} << 1) ^
                             static_cast<std::uint64_t>(missing != 0);
   auto* candidate = new PathName(std::move(parent), std::move(name), std::move(tag), missing);
-  return AdoptNonnullRef(InternU(candidate, HashValue(key)));
+  return InternU(AdoptNonnullRef(candidate), HashValue(key));
 }
 
 NonnullRef<PathName> PathName::MakeU(Ref<PathName> parent, std::string_view name,
@@ -190,7 +190,7 @@ OrderFn PathOrderTool::MGetElementOrderPFI() {
   return PathName::PathOrderI;
 }
 
-Tool* PathOrderTool::MCloneUTool() {
+Tool* PathOrderTool::CloneRawV() {
   auto* copy = new PathOrderTool;
   copy->CopyToolFieldsV(*this);
   return copy;

@@ -96,5 +96,7 @@ class PathName : public HashItem {
 class PathOrderTool : public Tool {
  public:
   OrderFn MGetElementOrderPFI() override;
-  Tool* MCloneUTool() override;
+
+ protected:
+  Tool* CloneRawV() override;
 };

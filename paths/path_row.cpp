@@ -95,7 +95,7 @@ void PathRowTool::MPrintV(HashItem* element, std::ostream* out) {
   }
 }
 
-Tool* PathRowTool::MCloneUTool() {
+Tool* PathRowTool::CloneRawV() {
   auto* copy = new PathRowTool(mask_, excluding_);
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -122,8 +122,8 @@ void KeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   row_tool_->MPrintV(pair->ElementAtP(1), out);
 }
 
-Tool* KeyListTool::MCloneUTool() {
-  auto* copy = new KeyListTool(AdoptRef(static_cast<PathRowTool*>(row_tool_->MCloneUTool())));
+Tool* KeyListTool::CloneRawV() {
+  auto* copy = new KeyListTool(StaticRefCast<PathRowTool>(row_tool_->MCloneUTool()));
   copy->CopyToolFieldsV(*this);
   return copy;
 }

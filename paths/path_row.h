@@ -68,10 +68,12 @@ class PathRowTool : public Tool {
 
   OrderFn MGetElementOrderPFI() override;
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
 
   StringItem* mask() const { return mask_.get(); }
   int excluding() const { return excluding_; }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<StringItem> mask_;
@@ -86,9 +88,11 @@ class KeyListTool : public Tool {
   ~KeyListTool() override;
 
   void MPrintV(HashItem* element, std::ostream* out) override;
-  Tool* MCloneUTool() override;
 
   PathRowTool* row_tool() const { return row_tool_.get(); }
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Ref<PathRowTool> row_tool_;

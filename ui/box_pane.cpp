@@ -67,12 +67,11 @@ void BoxPane::ConstructV(Pane* content, Style style) {
   content_ = content != nullptr ? content : parent() != nullptr ? parent() : this;
   heading_ = style_ == Style::kMenu ? List::AppendU(title_, TextU("Menu")) : title_;
   // Nested Lists in line, so a path and a group label read as one line of words.
-  title_line_ = new TextPane(this, heading_, AdoptRef<Tool>(ListTool::MakePlainU(nullptr, " ", 1)));
+  title_line_ = new TextPane(this, heading_, ListTool::MakePlainU(nullptr, " ", 1));
   Ref<List> hints = List::OneU(HintU(key::kEsc, "Quit"));
   if (style_ != Style::kPlain) hints = List::AppendU(std::move(hints), HintU(key::kF10, "Menu"));
-  Tool* pair_tool = ListTool::MakePlainU(nullptr, "-", 0);
-  hint_line_ =
-      new TextPane(this, std::move(hints), AdoptRef<Tool>(ListTool::MakePlainU(pair_tool, " ", 0)));
+  hint_line_ = new TextPane(this, std::move(hints),
+                            ListTool::MakePlainU(ListTool::MakePlainU(nullptr, "-", 0), " ", 0));
   hint_line_->MSetActiveV(1);
   MSetActiveV(1);
 }

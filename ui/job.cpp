@@ -67,7 +67,7 @@ NonnullRef<Job> Job::MakeGroupU(int number, Ref<HashItem> label, std::uintptr_t 
   return job;
 }
 
-Item* Job::MCloneUTool() {
+Item* Job::CloneRawV() {
   auto* copy = new Job(kind_);
   copy->state_ = state_;
   copy->known_commands_ = known_commands_;
@@ -89,7 +89,7 @@ Item* Job::MCloneUTool() {
 namespace {
 
 NonnullRef<Job> CopyU(const Ref<Job>& job) {
-  return AdoptNonnullRef(static_cast<Job*>(job->MCloneUTool()));
+  return StaticRefCast<Job>(job->MCloneUTool());
 }
 
 }  // namespace

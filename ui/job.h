@@ -49,8 +49,6 @@ class Job final : public HashItem {
   static NonnullRef<Job> WithEnclosingGroupU(Ref<Job> job, Ref<Job> group);
   static NonnullRef<Job> WithKnownCommandsU(Ref<Job> job, Ref<List> known_commands);
 
-  // A copy of every field, with a reference added to each counted one.
-  Item* MCloneUTool() override;
   OrderFn MGetOrderPFI() override;
   // "<" key name "> " for a single key, then the name's elements joined by ": ";
   // "..." after a group; "Unprintable JobKind " and the number for other kinds.
@@ -85,6 +83,10 @@ class Job final : public HashItem {
   void SetEntriesV(Ref<List> list) { entries_ = std::move(list); }
   int NextGroupNumberI() { return ++group_counter_; }
   void SetStateV(int state) { state_ = static_cast<std::int16_t>(state); }
+
+ protected:
+  // A copy of every field, with a reference added to each counted one.
+  Item* CloneRawV() override;
 
  private:
   explicit Job(JobKind kind);

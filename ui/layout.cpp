@@ -9,11 +9,11 @@
 
 namespace {
 
-HashItem* ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
-                         HashItem* extra) {
+NonnullRef<HashItem> ComputeLayoutU(Tool* tool, HashItem* item, HashItem* size, LayoutMode mode,
+                                    HashItem* extra) {
   TextBox box(static_cast<XYKey*>(size)->value(), mode);
   LayOutGuardedV(tool, &box, item, extra);
-  return box.FinishUTextBlock().ReleaseNonnull();
+  return box.FinishUTextBlock();
 }
 
 }  // namespace
@@ -25,8 +25,8 @@ void InstallLayoutComputerV() {
 NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, const XYKey* size,
                                        LayoutMode mode, HashItem* extra) {
   if (tool == nullptr) tool = DefaultPTool();
-  return AdoptNonnullRef(static_cast<TextBlock*>(
-      LookUpLayoutUHashItem(tool, item, const_cast<XYKey*>(size), mode, extra)));
+  return StaticRefCast<TextBlock>(
+      LookUpLayoutUHashItem(tool, item, const_cast<XYKey*>(size), mode, extra));
 }
 
 NonnullRef<TextBlock> LayOutUTextBlock(Tool* tool, HashItem* item, XY size, LayoutMode mode,

@@ -36,7 +36,7 @@ int MenuTool::UnequalI(Item* a, Item* b) {
   return x->content_ != y->content_ || x->path_.get() != y->path_.get() || x->depth_ != y->depth_;
 }
 
-Tool* MenuTool::MCloneUTool() {
+Tool* MenuTool::CloneRawV() {
   auto* copy = new MenuTool(content_, path_, depth_);
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -46,7 +46,7 @@ void MenuTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem*) 
   if (element != nullptr) element->MOutToV(layout);
 }
 
-HashItem* MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
+Ref<HashItem> MenuTool::MItemCommandUHashItem(Pane* pane, HashItem* item) {
   auto* entry = dynamic_cast<Job*>(item);
   if (entry == nullptr) return nullptr;
   if (entry->kind() == JobKind::kKey) {

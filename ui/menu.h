@@ -20,9 +20,8 @@ class MenuTool final : public Tool {
   ~MenuTool() override;
 
   UnequalFn MGetUnequalPFI() override;
-  Tool* MCloneUTool() override;
   // Never a replacement item.
-  HashItem* MItemCommandUHashItem(Pane* pane, HashItem* item) override;
+  Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem* item) override;
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
 
   Pane* content() const { return content_; }
@@ -30,6 +29,9 @@ class MenuTool final : public Tool {
   int depth() const { return depth_; }
 
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 
  private:
   Pane* content_;

@@ -14,7 +14,7 @@ void MessageTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem
   WriteMessageText(*layout, string->text(), static_cast<std::size_t>(string->length()));
 }
 
-Tool* MessageTool::MCloneUTool() {
+Tool* MessageTool::CloneRawV() {
   auto* copy = new MessageTool;
   copy->CopyToolFieldsV(*this);
   return copy;
@@ -34,7 +34,7 @@ void CentredStringTool::MLayOutItemV(LayoutStream* layout, HashItem* element,
   if (layout != nullptr) layout->MCentreV();
 }
 
-Tool* CentredStringTool::MCloneUTool() {
+Tool* CentredStringTool::CloneRawV() {
   auto* copy = new CentredStringTool;
   copy->CopyToolFieldsV(*this);
   return copy;

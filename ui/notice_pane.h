@@ -39,19 +39,23 @@ class NoticePane : public Pane {
 class MessageTool : public StringTool {
  public:
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
-  Tool* MCloneUTool() override;
   // Its own, so that its layouts are never taken for a plain string tool's.
   UnequalFn MGetUnequalPFI() override;
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 };
 
 // Writes a message string and centres every line of the layout.
 class CentredStringTool final : public MessageTool {
  public:
   void MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) override;
-  Tool* MCloneUTool() override;
   // Its own, so that layouts made by this tool are never taken for a plain
   // string tool's.
   UnequalFn MGetUnequalPFI() override;
   static int UnequalI(Item* a, Item* b);
+
+ protected:
+  Tool* CloneRawV() override;
 };

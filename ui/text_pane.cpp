@@ -14,7 +14,7 @@ NonnullRef<StringItem> TextU(const char* text) {
 }  // namespace
 
 NonnullRef<Tool> TextPane::DefaultUTool() {
-  return AdoptNonnullRef<Tool>(ListTool::MakePlainU(nullptr, " ", 0));
+  return ListTool::MakePlainU(nullptr, " ", 0);
 }
 
 TextPane::TextPane(Pane* parent, const char* text) : TextPane(parent, TextU(text), nullptr) {}

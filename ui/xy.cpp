@@ -13,7 +13,7 @@ NonnullRef<XYKey> XYKey::Make(XY xy) {
   auto* candidate = new XYKey(xy);
   // The sum of the hashes of the two numbers.
   std::uint32_t hash = Number::HashOf(xy.x()) + Number::HashOf(xy.y());
-  return AdoptNonnullRef(InternU(candidate, hash & 0xFFFF));
+  return InternU(AdoptNonnullRef(candidate), hash & 0xFFFF);
 }
 
 XYKey::~XYKey() {

@@ -19,12 +19,12 @@ namespace boxed_list_browser_test {
 constexpr std::uint8_t kCursor = 0x1F;  // white on blue
 constexpr std::uint8_t kList = 0x30;    // black on cyan
 
-List* ListOfU(const std::vector<std::string>& texts) {
+Ref<List> ListOfU(const std::vector<std::string>& texts) {
   Ref<List> list = List::EmptyU();
   for (const std::string& text : texts) {
     list = List::AppendU(std::move(list), StringItem::MakeInternedU(text.c_str()));
   }
-  return list.Release();
+  return list;
 }
 
 class BoxedListBrowserTest : public ScreenTest {
@@ -38,9 +38,9 @@ class BoxedListBrowserTest : public ScreenTest {
   }
 
   void Open(const std::vector<std::string>& texts) {
-    browser_ = new BoxedListBrowser(nullptr,
-                                    std::make_unique<ListCursor>(ListOfU(texts), new StringTool, 1),
-                                    "Fruit", BoxPane::Style::kWindow, 0);
+    browser_ = new BoxedListBrowser(
+        nullptr, std::make_unique<ListCursor>(ListOfU(texts), AdoptRef<Tool>(new StringTool), 1),
+        "Fruit", BoxPane::Style::kWindow, 0);
     browser_->MFitV();
     browser_->MShowV();
   }

@@ -22,8 +22,7 @@ std::vector<std::int64_t> BackwardEnds(LineTool* tool, const char* text) {
   std::vector<std::int64_t> ends;
   Ref<HashItem> place = AdoptRef<HashItem>(LinePlace::MakeU(tool->file()->size()));
   while (ends.size() < 10) {
-    Ref<HashItem> found =
-        AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), place.get(), text, -1));
+    Ref<HashItem> found = tool->MSearchPlaceUHashItem(tool->file(), place.get(), text, -1);
     if (!found) break;
     auto* at = static_cast<LinePlace*>(found.get());
     ends.push_back(at->offset() + at->match());
@@ -48,7 +47,7 @@ TEST_F(LineSearchEndTest, BackwardFromTheEndFindsEveryMatchUpToTheLastByte) {
     tree_.File(c.name, c.content);
     Ref<OpenFile> file = Open(std::string("T:\\") + c.name);
     ASSERT_TRUE(file);
-    ListCursor cursor(file.NewRef(), nullptr, 1);
+    ListCursor cursor(file, nullptr, 1);
     auto* tool = dynamic_cast<LineTool*>(cursor.tool());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(BackwardEnds(tool, c.text), c.ends);

@@ -35,7 +35,7 @@ class LineToolTest : public FilesTest {
     Ref<OpenFile> file = Open("T:\\" + name);
     EXPECT_TRUE(file);
     if (!file) return nullptr;
-    return new ListCursor(file.Release(), nullptr, 1);
+    return new ListCursor(std::move(file), nullptr, 1);
   }
 };
 
@@ -114,8 +114,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> Search(LineTool* tool, std:
                                                             std::int64_t match, const char* text,
                                                             int direction) {
   Ref<LinePlace> start = AdoptRef(LinePlace::MakeU(line, match));
-  Ref<HashItem> found =
-      AdoptRef(tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction));
+  Ref<HashItem> found = tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction);
   if (!found) return std::nullopt;
   auto* place = static_cast<LinePlace*>(found.get());
   return std::make_pair(place->offset(), place->match());
@@ -258,7 +257,7 @@ TEST_F(LineToolTest, ATerabyteWithoutALineFeedOpensAtOnceAndReachesItsEnd) {
   if (!MakeSparse(tree_.Path("d/tera.bin"), kSize)) GTEST_SKIP() << "no sparse terabyte here";
   Ref<OpenFile> file = Open("T:\\D\\TERA.BIN");
   ASSERT_TRUE(file);
-  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  std::unique_ptr<ListCursor> cursor(new ListCursor(std::move(file), nullptr, 1));
   for (int i = 0; i < 25; ++i) {
     ASSERT_EQ(cursor->MStepI(1), 1);
     EXPECT_EQ(static_cast<LineItem*>(cursor->MCurrentPHashItem())->start(), i * K);
@@ -287,7 +286,7 @@ TEST_F(LineToolTest, AMatchDeepInALongLineGetsAPlaceJustBeforeIt) {
   }
   Ref<OpenFile> file = Open("T:\\D\\LONG.BIN");
   ASSERT_TRUE(file);
-  std::unique_ptr<ListCursor> cursor(new ListCursor(file.Release(), nullptr, 1));
+  std::unique_ptr<ListCursor> cursor(new ListCursor(std::move(file), nullptr, 1));
   auto* tool = static_cast<LineTool*>(cursor->tool());
   for (int direction : {1, -1}) {
     SCOPED_TRACE(direction);
@@ -314,9 +313,37 @@ TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
   EXPECT_LT(MCompareI(matched.get(), later.get()), 0);
   Ref<LinePlace> again = AdoptRef(LinePlace::MakeU(10, 4));
   EXPECT_EQ(again.get(), matched.get());
-  Ref<HashItem> decoration = AdoptRef(matched->MGetValueUHashItem());
+  Ref<HashItem> decoration = matched->MGetValueUHashItem();
   ASSERT_NE(dynamic_cast<Number*>(decoration.get()), nullptr);
   EXPECT_EQ(static_cast<Number*>(decoration.get())->value(), 4);
+}
+
+// An item that counts the live instances of its class.
+class Probe : public HashItem {
+ public:
+  Probe() { ++alive; }
+  ~Probe() override { --alive; }
+  static int alive;
+};
+int Probe::alive = 0;
+
+TEST_F(LineToolTest, AReplacementTakesOnlyAToolAndARefusedItemOutlivesItsUse) {
+  std::unique_ptr<ListCursor> cursor(CursorOver("replace.txt", "A\nB\n"));
+  ASSERT_NE(cursor, nullptr);
+  cursor->MStepI(1);
+  // A tool given as the replacement becomes the element tool.
+  Ref<Tool> junk = AdoptRef<Tool>(new TextLineTool("H", 1));
+  EXPECT_EQ(cursor->MReplaceI(cursor->MCurrentPHashItem(), junk, 1), 1);
+  EXPECT_EQ(cursor->MElementToolPTool(), junk.get());
+  // Anything else is refused; the cursor still names it as its current item, so it
+  // stays alive until the cursor lets it go.
+  cursor->MStepI(0);
+  EXPECT_EQ(cursor->MReplaceI(cursor->MCurrentPHashItem(), AdoptRef<HashItem>(new Probe), 1), 1);
+  EXPECT_EQ(cursor->MElementToolPTool(), junk.get());
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_NE(dynamic_cast<Probe*>(cursor->MCurrentPHashItem()), nullptr);
+  cursor.reset();
+  EXPECT_EQ(Probe::alive, 0);
 }
 
 }  // namespace line_tool_test

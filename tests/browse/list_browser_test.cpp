@@ -29,13 +29,11 @@ void RecordNotice(const char* message) {
 }
 
 // A balanced list of the texts, in order.
-List* BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
-  if (from >= to) return List::EmptyU().ReleaseNonnull();
+NonnullRef<List> BuildU(const std::vector<std::string>& texts, size_t from, size_t to) {
+  if (from >= to) return List::EmptyU();
   const size_t mid = from + (to - from) / 2;
-  return List::MakeU(AdoptRef(BuildU(texts, from, mid)),
-                     StringItem::MakeInternedU(texts[mid].c_str()),
-                     AdoptRef(BuildU(texts, mid + 1, to)))
-      .ReleaseNonnull();
+  return List::MakeU(BuildU(texts, from, mid), StringItem::MakeInternedU(texts[mid].c_str()),
+                     BuildU(texts, mid + 1, to));
 }
 
 // "L00000", "L00001", ...; items of more than one row carry extra lines of "-".
@@ -68,8 +66,10 @@ class ListBrowserTest : public ScreenTest {
 
   // A browser over the texts covering the screen, shown, with searching on or off.
   void Open(const std::vector<std::string>& texts, bool searching = false) {
-    HashItem* list = BuildU(texts, 0, texts.size());
-    browser_ = new ListBrowser(nullptr, std::make_unique<ListCursor>(list, new StringTool, 1), 0);
+    browser_ = new ListBrowser(nullptr,
+                               std::make_unique<ListCursor>(BuildU(texts, 0, texts.size()),
+                                                            AdoptRef<Tool>(new StringTool), 1),
+                               0);
     if (searching) browser_->MSetSearchStringV("");
     browser_->MFillParentV();
     browser_->MShowV();
@@ -280,20 +280,21 @@ TEST_F(ListBrowserTest, GoToItemWithTieDirection) {
 // Replaces the current item by "CHANGED" when F2 is pressed on it.
 class ReplacingTool : public StringTool {
  public:
-  HashItem* MItemCommandUHashItem(Pane* pane, HashItem*) override {
+  Ref<HashItem> MItemCommandUHashItem(Pane* pane, HashItem*) override {
     Job* job = pane->job();
     if (job->kind() != JobKind::kKey || !job->pending() || job->low() != key::kF1 + 1)
       return nullptr;
     Ref<Job> taken = Job::WithStateU(ShareRef(job), Job::kConsumed);
     pane->MSetJobV(taken.get());
-    return StringItem::MakeInternedU("CHANGED").ReleaseNonnull();
+    return StringItem::MakeInternedU("CHANGED");
   }
 };
 
 TEST_F(ListBrowserTest, TheItemCommandReplacesTheCurrentItem) {
-  browser_ = new ListBrowser(
-      nullptr, std::make_unique<ListCursor>(BuildU({"B", "D", "F"}, 0, 3), new ReplacingTool, 1),
-      0);
+  browser_ = new ListBrowser(nullptr,
+                             std::make_unique<ListCursor>(BuildU({"B", "D", "F"}, 0, 3),
+                                                          AdoptRef<Tool>(new ReplacingTool), 1),
+                             0);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_TRUE(Press(key::kDown));
@@ -326,7 +327,9 @@ TEST_F(ListBrowserTest, BestSizeFollowsTheItemsAndTheEndMarker) {
 
 TEST_F(ListBrowserTest, CentredItemsStandInTheMiddle) {
   browser_ = new ListBrowser(
-      nullptr, std::make_unique<ListCursor>(BuildU({"ab", "cdef"}, 0, 2), new StringTool, 1), 1);
+      nullptr,
+      std::make_unique<ListCursor>(BuildU({"ab", "cdef"}, 0, 2), AdoptRef<Tool>(new StringTool), 1),
+      1);
   browser_->MFillParentV();
   browser_->MShowV();
   EXPECT_EQ(Row(0, 39, 2), "ab");

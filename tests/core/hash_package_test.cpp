@@ -26,6 +26,11 @@ class Probe : public HashItem {
 };
 int Probe::alive = 0;
 
+// The tests keep the table's items as raw links and remove them themselves.
+HashItem* Intern(HashPackage& local, HashItem* candidate, std::uint32_t hash) {
+  return local.MInternUHashItem(AdoptNonnullRef(candidate), hash).ReleaseNonnull();
+}
+
 std::uint32_t LiveBlocks() {
   return HeapPackage::Allocator().live_blocks();
 }
@@ -48,10 +53,10 @@ TEST(HashPackage, EqualValuesAreOneObjectAndTheCandidateIsDestroyed) {
 TEST(HashPackage, LocalCandidateIsDestroyedWhateverItsCount) {
   HashPackage local(false);
   Probe* first = new Probe(1);
-  ASSERT_EQ(local.MInternUHashItem(first, 77), first);
+  ASSERT_EQ(Intern(local, first, 77), first);
   Probe* candidate = new Probe(1);
   candidate->MAddRefV();  // a stray count does not keep the candidate alive
-  EXPECT_EQ(local.MInternUHashItem(candidate, 77), first);
+  EXPECT_EQ(Intern(local, candidate, 77), first);
   EXPECT_EQ(Probe::alive, 1);
   EXPECT_EQ(local.users(), 1u);
   local.MDeleteV(first);
@@ -84,10 +89,10 @@ TEST(HashPackage, EqualCodesOfDifferentValuesShareABucket) {
 TEST(HashPackage, CodesKeepFifteenBits) {
   HashPackage local(false);
   Probe* p = new Probe(1);
-  local.MInternUHashItem(p, 0x8005);
+  Intern(local, p, 0x8005);
   EXPECT_EQ(p->hash_code(), 5);
   Probe* q = new Probe(2);
-  local.MInternUHashItem(q, 0xFFFF);
+  Intern(local, q, 0xFFFF);
   EXPECT_EQ(q->hash_code(), 0x7FFF);
   local.MDeleteV(p);
   local.MDeleteV(q);
@@ -101,13 +106,13 @@ TEST(HashPackage, BucketTableLivesExactlyWhileSomethingIsInterned) {
   EXPECT_EQ(local.bucket_count(), 0u);
   Probe* p = new Probe(1);
   std::uint32_t before = LiveBlocks();
-  local.MInternUHashItem(p, 9);
+  Intern(local, p, 9);
   EXPECT_EQ(local.bucket_count(), HashPackage::kMinBuckets);
   EXPECT_EQ(LiveBlocks(), before + 1) << "the table is one block";
   local.MDeleteV(p);
   EXPECT_EQ(local.bucket_count(), 0u);
   EXPECT_EQ(LiveBlocks(), before);
-  local.MInternUHashItem(p, 9);  // a removed item can be interned again
+  Intern(local, p, 9);  // a removed item can be interned again
   EXPECT_EQ(local.bucket_count(), HashPackage::kMinBuckets);
   local.MDeleteV(p);
   p->MDropV();
@@ -119,12 +124,12 @@ TEST(HashPackage, TableWidensWithManyItemsAndKeepsThemFound) {
   std::vector<Probe*> items;
   for (int i = 0; i < n; ++i) {
     items.push_back(new Probe(i));
-    local.MInternUHashItem(items.back(), Number::HashOf(i));
+    Intern(local, items.back(), Number::HashOf(i));
   }
   EXPECT_EQ(local.bucket_count(), HashPackage::kMaxBuckets);
   EXPECT_LE(local.LongestChainI(), 16u) << "mixed codes spread over the buckets";
   for (int i = 0; i < n; i += 97) {
-    HashItem* found = local.MInternUHashItem(new Probe(i), Number::HashOf(i));
+    HashItem* found = Intern(local, new Probe(i), Number::HashOf(i));
     EXPECT_EQ(found, items[i]);
     found->MDropV();
   }
@@ -141,10 +146,10 @@ TEST(HashPackage, FoundItemMovesToTheFrontOfItsBucket) {
   HashPackage local(false);
   Probe* a = new Probe(1);
   Probe* b = new Probe(2);
-  local.MInternUHashItem(a, 3);
-  local.MInternUHashItem(b, 3);
+  Intern(local, a, 3);
+  Intern(local, b, 3);
   EXPECT_EQ(b->bucket_link(), a);
-  HashItem* found = local.MInternUHashItem(new Probe(1), 3);
+  HashItem* found = Intern(local, new Probe(1), 3);
   EXPECT_EQ(found, a);
   EXPECT_EQ(a->bucket_link(), b);
   EXPECT_EQ(b->bucket_link(), nullptr);
@@ -156,16 +161,14 @@ TEST(HashPackage, FoundItemMovesToTheFrontOfItsBucket) {
 }
 
 TEST(HashPackage, EmptyItemIsSharedAndCounted) {
-  HashItem* e = EmptyUHashItem();
-  EXPECT_EQ(e, EmptyPHashItem());
+  Ref<HashItem> e = EmptyUHashItem();
+  EXPECT_EQ(e.get(), EmptyPHashItem());
   EXPECT_EQ(e->hash_code(), 0);
-  EXPECT_TRUE(IsEmptyItem(e));
+  EXPECT_TRUE(IsEmptyItem(e.get()));
   std::int32_t refs = e->ExtraRefs();
-  HashItem* again = EmptyUHashItem();
+  Ref<HashItem> again = EmptyUHashItem();
   EXPECT_EQ(again, e);
   EXPECT_EQ(e->ExtraRefs(), refs + 1);
-  again->MDropV();
-  e->MDropV();
 }
 
 TEST(HashPackage, UnlinkFromChainTakesAnyLink) {
@@ -209,7 +212,7 @@ TEST(HashPackageDeathTest, FailuresAreFatal) {
   EXPECT_EXIT(
       {
         HashPackage local(false);
-        local.MInternUHashItem(new Probe(1), 4);
+        Intern(local, new Probe(1), 4);
       },
       testing::ExitedWithCode(3), "~HashPackage\\(\\), user count");
   EXPECT_EXIT(
@@ -223,9 +226,9 @@ TEST(HashPackageDeathTest, FailuresAreFatal) {
   EXPECT_EXIT(
       {
         HashPackage local(false);
-        local.MInternUHashItem(new HashItem, 4);
-        local.MInternUHashItem(new HashItem, 5);
-        local.MInternUHashItem(new HashItem, 4);
+        Intern(local, new HashItem, 4);
+        Intern(local, new HashItem, 5);
+        Intern(local, new HashItem, 4);
       },
       testing::ExitedWithCode(3), "HashItem::MUnequalI\\(\\)");
 }

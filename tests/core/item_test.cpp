@@ -157,7 +157,7 @@ TEST(Item, OutputAdaptors) {
   p->MOutToV(&file);
   EXPECT_EQ(data.str(), "Item::MOutToV(&ostream) called!");
   EXPECT_EQ(p->hash_code(), HashItem::kNeverInterned);
-  EXPECT_EQ(p->MIdentityUHashItem(p.get()), p.get());
+  EXPECT_EQ(p->MIdentityUHashItem(p).get(), p.get());
 }
 
 struct FatalCase {
@@ -174,7 +174,7 @@ TEST(ItemDeathTest, PlaceholderOperationsAreFatal) {
       {"start place",
        [](HashItem* h) {
          std::int32_t i;
-         HashItem* place;
+         Ref<HashItem> place;
          h->MStartPlaceV(i, place, 1);
        },
        "Undefined virtual"},

@@ -17,14 +17,14 @@
 
 namespace list_cursor_test {
 
-HashItem* N(int v) {
-  return Number::MakeU(v).ReleaseNonnull();
+NonnullRef<HashItem> N(int v) {
+  return Number::MakeU(v);
 }
 
-HashItem* Numbers(std::initializer_list<int> values) {
+Ref<HashItem> Numbers(std::initializer_list<int> values) {
   Ref<List> list = List::EmptyU();
-  for (int v : values) list = List::AppendU(std::move(list), AdoptRef(N(v)));
-  return list.Release();
+  for (int v : values) list = List::AppendU(std::move(list), N(v));
+  return list;
 }
 
 std::vector<int> Values(HashItem* whole) {
@@ -40,12 +40,12 @@ int ValueOf(HashItem* item) {
   return item != nullptr ? static_cast<Number*>(item)->value() : -999;
 }
 
-Tool* Ordered() {
-  return new Tool;
+Ref<Tool> Ordered() {
+  return AdoptRef(new Tool);
 }
 
-Tool* Unordered() {
-  return new UnorderedTool;
+Ref<Tool> Unordered() {
+  return AdoptRef<Tool>(new UnorderedTool);
 }
 
 class CursorTest : public testing::Test {
@@ -59,7 +59,7 @@ class CursorTest : public testing::Test {
 };
 
 TEST_F(CursorTest, EndPlacesAndClampedSteps) {
-  ListCursor empty(List::EmptyU().ReleaseNonnull(), nullptr, 1);
+  ListCursor empty(List::EmptyU(), nullptr, 1);
   EXPECT_EQ(empty.index(), -1);
   EXPECT_EQ(empty.MCurrentPHashItem(), nullptr);
   EXPECT_EQ(empty.MStepI(5), 1);
@@ -68,7 +68,7 @@ TEST_F(CursorTest, EndPlacesAndClampedSteps) {
   ListCursor back(Numbers({1, 2, 3}), nullptr, -1);
   EXPECT_EQ(back.index(), 3);
   EXPECT_EQ(back.MCurrentPHashItem(), nullptr);
-  back.MSetPlaceV(AdoptRef(N(0)).get());
+  back.MSetPlaceV(N(0).get());
   EXPECT_EQ(back.index(), 0);
   EXPECT_EQ(back.MStepBackI(3), -1);
   EXPECT_EQ(back.index(), -1);
@@ -119,8 +119,8 @@ TEST_F(CursorTest, PlaceKeysWithoutElementKeysAreInternedNumbers) {
   ListCursor b(Numbers({5, 6, 7}), nullptr, 1);
   a.MStepI(2);
   b.MStepI(2);
-  Ref<HashItem> ka = AdoptRef(a.MPlaceKeyUHashItem());
-  Ref<HashItem> kb = AdoptRef(b.MPlaceKeyUHashItem());
+  Ref<HashItem> ka = a.MPlaceKeyUHashItem();
+  Ref<HashItem> kb = b.MPlaceKeyUHashItem();
   EXPECT_EQ(ka.get(), kb.get());
   EXPECT_EQ(ValueOf(ka.get()), 1);
   EXPECT_EQ(a.place(), nullptr);
@@ -131,7 +131,7 @@ TEST_F(CursorTest, ElementToolsWithPlaceKeys) {
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
     lines = List::AppendU(std::move(lines), StringItem::MakeCopyU(t));
   }
-  ListCursor cursor(lines.Release(), new StringTool, 1);
+  ListCursor cursor(std::move(lines), AdoptRef<Tool>(new StringTool), 1);
   ASSERT_NE(cursor.place(), nullptr);
   auto* key = static_cast<IndexedItem*>(cursor.place());
   EXPECT_EQ(key->index(), -1);
@@ -139,8 +139,8 @@ TEST_F(CursorTest, ElementToolsWithPlaceKeys) {
   cursor.MStepI(2);
   key = static_cast<IndexedItem*>(cursor.place());
   EXPECT_EQ(key->index(), 1);
-  EXPECT_EQ(key->item(), AdoptRef(N(0)).get()) << "the start of the element";
-  Ref<HashItem> held = AdoptRef(cursor.MPlaceKeyUHashItem());
+  EXPECT_EQ(key->item(), N(0).get()) << "the start of the element";
+  Ref<HashItem> held = cursor.MPlaceKeyUHashItem();
   cursor.MStepI(1);
   EXPECT_GT(MCompareI(cursor.place(), held.get()), 0) << "place keys order by index";
   cursor.MSetPlaceV(held.get());
@@ -148,7 +148,7 @@ TEST_F(CursorTest, ElementToolsWithPlaceKeys) {
   EXPECT_EQ(cursor.place(), held.get());
   EXPECT_EQ(cursor.MElementToolPTool()->MWantsPlaceKeysI(), 1);
   // Another element tool: no more keys once the place is recomputed.
-  cursor.MSetElementToolV(new Tool);
+  cursor.MSetElementToolV(AdoptRef(new Tool));
   EXPECT_EQ(cursor.MElementToolPTool()->MWantsPlaceKeysI(), 0);
   cursor.MStepI(0);
   EXPECT_EQ(cursor.place(), nullptr);
@@ -166,13 +166,13 @@ TEST_F(CursorTest, OrderedSearchDirections) {
   };
   for (const Case& c : cases) {
     ListCursor cursor(Numbers({1, 3, 7}), Ordered(), 1);
-    Ref<HashItem> key = AdoptRef(N(c.key));
+    Ref<HashItem> key = N(c.key);
     HashItem* found = cursor.MFindItemPHashItem(key.get(), c.direction);
     EXPECT_EQ(found != nullptr, c.found) << c.key << " " << c.direction;
     EXPECT_EQ(cursor.index(), c.index) << c.key << " " << c.direction;
     if (!c.found) {
       // An insertion with the same direction puts the key at its sorted place.
-      EXPECT_EQ(cursor.MInsertI(key.NewRef(), c.direction), 1);
+      EXPECT_EQ(cursor.MInsertI(key, c.direction), 1);
       std::vector<int> expect = {1, 3, 7};
       expect.insert(std::lower_bound(expect.begin(), expect.end(), c.key), c.key);
       EXPECT_EQ(Values(cursor.whole()), expect);
@@ -183,11 +183,11 @@ TEST_F(CursorTest, OrderedSearchDirections) {
 
 TEST_F(CursorTest, SearchFindsTheLeftmostEqualElement) {
   // Built at the cursor, so equal elements can stand side by side.
-  ListCursor cursor(List::EmptyU().ReleaseNonnull(), Unordered(), 1);
+  ListCursor cursor(List::EmptyU(), Unordered(), 1);
   for (int v : {1, 2, 2, 2, 3}) cursor.MInsertI(N(v), 1);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 2, 2, 2, 3}));
   ListCursor search(cursor.MWholeUHashItem(), Ordered(), -1);
-  EXPECT_EQ(ValueOf(search.MFindItemPHashItem(AdoptRef(N(2)).get(), 1)), 2);
+  EXPECT_EQ(ValueOf(search.MFindItemPHashItem(N(2).get(), 1)), 2);
   EXPECT_EQ(search.index(), 1);
 }
 
@@ -195,18 +195,18 @@ TEST_F(CursorTest, OrderedReplaceKeepsOrderAndRefusesDuplicates) {
   ListCursor cursor(Numbers({1, 3, 7}), Ordered(), 1);
   // A duplicate (a loose number equal by order) is refused and released.
   std::uint32_t live = HeapPackage::Allocator().live_blocks();
-  EXPECT_EQ(cursor.MInsertI(new Number(3), 1), 0);
+  EXPECT_EQ(cursor.MInsertI(AdoptRef<HashItem>(new Number(3)), 1), 0);
   EXPECT_EQ(HeapPackage::Allocator().live_blocks(), live);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 3, 7}));
   // Replacing an element found by order.
-  Ref<HashItem> seven = AdoptRef(N(7));
+  Ref<HashItem> seven = N(7);
   EXPECT_EQ(cursor.MReplaceI(seven.get(), N(8), 1), 1);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 3, 8}));
-  Ref<HashItem> missing = AdoptRef(N(4));
+  Ref<HashItem> missing = N(4);
   EXPECT_EQ(cursor.MReplaceI(missing.get(), N(5), 1), 0);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 3, 8}));
   // Removing with direction 1 leaves the cursor on the element before.
-  cursor.MSetPlaceV(AdoptRef(N(2)).get());
+  cursor.MSetPlaceV(N(2).get());
   EXPECT_EQ(cursor.MRemoveCurrentI(1), 1);
   EXPECT_EQ(cursor.index(), 1);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 3}));
@@ -218,9 +218,9 @@ TEST_F(CursorTest, OrderedReplaceKeepsOrderAndRefusesDuplicates) {
 TEST_F(CursorTest, UnorderedReplaceWorksAtTheCursor) {
   ListCursor cursor(Numbers({1, 2, 3}), Unordered(), 1);
   cursor.MStepI(2);
-  Ref<HashItem> three = AdoptRef(N(3));
+  Ref<HashItem> three = N(3);
   EXPECT_EQ(cursor.MReplaceI(three.get(), N(9), 1), 0) << "3 is not the current element";
-  Ref<HashItem> two = AdoptRef(N(2));
+  Ref<HashItem> two = N(2);
   EXPECT_EQ(cursor.MReplaceI(two.get(), N(9), 1), 1);
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 9, 3}));
   EXPECT_EQ(cursor.MInsertI(N(1), 1), 1) << "duplicates are welcome";
@@ -234,7 +234,7 @@ TEST_F(CursorTest, UnorderedReplaceWorksAtTheCursor) {
 
 TEST_F(CursorTest, InsertAllAppendsInOrder) {
   ListCursor cursor(Numbers({8, 9}), Unordered(), 1);
-  Ref<HashItem> front = AdoptRef(Numbers({1, 2, 3}));
+  Ref<HashItem> front = Numbers({1, 2, 3});
   cursor.MInsertAllV(front.get());
   EXPECT_EQ(Values(cursor.whole()), (std::vector<int>{1, 2, 3, 8, 9}));
   EXPECT_EQ(cursor.index(), 2);
@@ -249,41 +249,37 @@ class Summing : public Tool {
   static int ByTens(Item* a, Item* b) {
     return ValueOf(static_cast<HashItem*>(a)) / 10 - ValueOf(static_cast<HashItem*>(b)) / 10;
   }
-  HashItem* MAccumulateUHashItem(HashItem* key, HashItem* existing, int direction) override {
-    if (direction < 0 || existing == nullptr)
-      return Tool::MAccumulateUHashItem(key, existing, direction);
-    HashItem* sum = N(ValueOf(key) % 10 + ValueOf(existing));
-    key->MDropV();
-    existing->MDropV();
-    return sum;
+  Ref<HashItem> MAccumulateUHashItem(Ref<HashItem> key, Ref<HashItem> existing,
+                                     int direction) override {
+    if (direction < 0 || !existing)
+      return Tool::MAccumulateUHashItem(std::move(key), std::move(existing), direction);
+    return N(ValueOf(key.get()) % 10 + ValueOf(existing.get()));
   }
 };
 
 TEST_F(CursorTest, UpdateAccumulatesByKey) {
-  Ref<Tool> tool = AdoptRef(static_cast<Tool*>(new Summing));
-  Ref<HashItem> list = AdoptRef(UpdateUHashItem(tool.get(), N(12), Numbers({10, 30}), 1));
+  Ref<Tool> tool = AdoptRef<Tool>(new Summing);
+  Ref<HashItem> list = UpdateUHashItem(tool.get(), N(12), Numbers({10, 30}), 1);
   EXPECT_EQ(Values(list.get()), (std::vector<int>{12, 30}));
-  list.Reset(UpdateUHashItem(tool.get(), N(21), list.NewRef(), 1));
+  list = UpdateUHashItem(tool.get(), N(21), list, 1);
   EXPECT_EQ(Values(list.get()), (std::vector<int>{12, 21, 30}));
-  list.Reset(UpdateUHashItem(tool.get(), N(33), list.NewRef(), -1));
+  list = UpdateUHashItem(tool.get(), N(33), list, -1);
   EXPECT_EQ(Values(list.get()), (std::vector<int>{12, 21})) << "backwards removes";
-  list.Reset(UpdateUHashItem(tool.get(), N(44), list.NewRef(), -1));
+  list = UpdateUHashItem(tool.get(), N(44), list, -1);
   EXPECT_EQ(Values(list.get()), (std::vector<int>{12, 21})) << "nothing to remove";
 }
 
 TEST_F(CursorTest, MergeAccumulatesEverySourceElement) {
-  Ref<Tool> tool = AdoptRef(static_cast<Tool*>(new Summing));
-  Ref<HashItem> merged =
-      AdoptRef(MergeUHashItem(tool.get(), Numbers({11, 52}), Numbers({10, 30}), 1));
+  Ref<Tool> tool = AdoptRef<Tool>(new Summing);
+  Ref<HashItem> merged = MergeUHashItem(tool.get(), Numbers({11, 52}), Numbers({10, 30}), 1);
   EXPECT_EQ(Values(merged.get()), (std::vector<int>{11, 30, 52}));
-  HashItem* same = Numbers({1, 2});
-  same->MAddRefV();
-  Ref<HashItem> unchanged = AdoptRef(MergeUHashItem(tool.get(), same, same, 1));
-  EXPECT_EQ(unchanged.get(), same);
-  EXPECT_EQ(same->ExtraRefs(), 0) << "the source's reference was dropped";
+  Ref<HashItem> same = Numbers({1, 2});
+  Ref<HashItem> unchanged = MergeUHashItem(tool.get(), same, same, 1);
+  EXPECT_EQ(unchanged.get(), same.get());
+  EXPECT_EQ(same->ExtraRefs(), 1) << "only the two holders are left";
   // The back reference, when it is a tool, walks the source.
-  tool->SetBackRefV(new UnorderedTool);
-  Ref<HashItem> again = AdoptRef(MergeUHashItem(tool.get(), Numbers({21}), Numbers({20}), 1));
+  tool->SetBackRefV(AdoptRef<HashItem>(new UnorderedTool));
+  Ref<HashItem> again = MergeUHashItem(tool.get(), Numbers({21}), Numbers({20}), 1);
   EXPECT_EQ(Values(again.get()), std::vector<int>{21});
 }
 
@@ -292,7 +288,7 @@ TEST_F(CursorTest, StringSearchInAnOrderedList) {
   for (const char* t : {"ALPHA", "BETA", "GAMMA"}) {
     names = List::AppendU(std::move(names), StringItem::MakeInternedU(t));
   }
-  Ref<ListTool> tool = AdoptRef(ListTool::MakeU(new StringTool));
+  Ref<ListTool> tool = ListTool::MakeU(AdoptRef<Tool>(new StringTool));
   Ref<List> list = std::move(names);
   struct Case {
     const char* text;
@@ -302,8 +298,7 @@ TEST_F(CursorTest, StringSearchInAnOrderedList) {
   } cases[] = {{"BE", 1, 1, 2},    {"BE", -1, 1, 2}, {"BETA", 1, 1, 4},
                {"GAMMA", 1, 2, 5}, {"C", 1, -1, 0},  {"Z", 1, -1, 0}};
   for (const Case& c : cases) {
-    Ref<HashItem> place =
-        AdoptRef(tool->MSearchPlaceUHashItem(list.get(), nullptr, c.text, c.direction));
+    Ref<HashItem> place = tool->MSearchPlaceUHashItem(list.get(), nullptr, c.text, c.direction);
     if (c.index < 0) {
       EXPECT_FALSE(place) << c.text;
       continue;
@@ -318,26 +313,26 @@ TEST_F(CursorTest, StringSearchInAnOrderedList) {
 TEST(CursorDeathTest, MisuseIsFatal) {
   EXPECT_EXIT(
       {
-        Ref<ListTool> tool = AdoptRef(ListTool::MakeU(new UnorderedTool));
-        Ref<HashItem> list = AdoptRef(Numbers({1}));
+        Ref<ListTool> tool = ListTool::MakeU(AdoptRef<Tool>(new UnorderedTool));
+        Ref<HashItem> list = Numbers({1});
         (void)tool->MSearchPlaceUHashItem(list.get(), nullptr, "1", 1);
       },
       testing::ExitedWithCode(3), "ListTool::MSearchPlaceUHashItem\\(\\.\\.\\), not ordered");
   EXPECT_EXIT(
       {
-        Ref<ListTool> tool = AdoptRef(ListTool::MakeU(nullptr));
-        HashItem* list = Numbers({1});
+        Ref<ListTool> tool = ListTool::MakeU(nullptr);
+        Ref<HashItem> list = Numbers({1});
         std::int32_t index = 0;
-        HashItem* place = nullptr;
+        Ref<HashItem> place;
         tool->MReplaceI(list, index, N(2), 1, place, 1);
       },
       testing::ExitedWithCode(3), "ListTool::MReplaceI\\(\\) replace!!");
   EXPECT_EXIT(
       {
-        Ref<ListTool> tool = AdoptRef(ListTool::MakeU(nullptr));
-        HashItem* list = Numbers({1});
+        Ref<ListTool> tool = ListTool::MakeU(nullptr);
+        Ref<HashItem> list = Numbers({1});
         std::int32_t index = 0;
-        HashItem* place = nullptr;
+        Ref<HashItem> place;
         tool->MReplaceI(list, index, nullptr, 0, place, 1);
       },
       testing::ExitedWithCode(3), "ListTool::MReplaceI\\(\\) no op!!");

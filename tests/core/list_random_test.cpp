@@ -99,7 +99,7 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
   {
     std::mt19937 random(99);
     std::set<int> model;
-    ListCursor cursor(List::EmptyU().ReleaseNonnull(), new Tool, 1);
+    ListCursor cursor(List::EmptyU(), AdoptRef(new Tool), 1);
     for (int step = 0; step < 20000; ++step) {
       int value = static_cast<int>(random() % 3000);
       Ref<HashItem> key = Number::MakeU(value);
@@ -107,7 +107,7 @@ TEST(ListRandom, OrderedCursorMatchesASetAndInterns) {
       int op = static_cast<int>(random() % 10);
       bool present = model.count(value) != 0;
       if (op < 5) {
-        ASSERT_EQ(cursor.MInsertI(key.NewRef(), direction), present ? 0 : 1);
+        ASSERT_EQ(cursor.MInsertI(key, direction), present ? 0 : 1);
         model.insert(value);
       } else if (op < 7) {
         ASSERT_EQ(cursor.MReplaceI(key.get(), nullptr, direction), present ? 1 : 0);

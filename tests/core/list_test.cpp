@@ -128,7 +128,7 @@ TEST_F(ListTest, ElementsThatMerelySortAlikeKeepListsApart) {
   Ref<List> with_x = List::OneU(IndexedItem::MakeU(3, x));
   Ref<List> with_y = List::OneU(IndexedItem::MakeU(3, y));
   EXPECT_NE(with_x.get(), with_y.get());
-  Ref<HashItem> value = AdoptRef(with_y->ElementAtP(0)->MGetValueUHashItem());
+  Ref<HashItem> value = with_y->ElementAtP(0)->MGetValueUHashItem();
   EXPECT_EQ(value.get(), y.get());
 }
 
@@ -177,15 +177,15 @@ TEST_F(ListTest, ConcatenateAndContains) {
 
 TEST_F(ListTest, ReplaceInsertsOrDeletes) {
   Ref<List> list = Numbers({1, 2, 3});
-  Ref<HashItem> removed = AdoptRef(list->ReplaceUHashItem(0, nullptr, 1));
+  Ref<HashItem> removed = list->ReplaceUHashItem(0, nullptr, 1);
   EXPECT_EQ(removed.get(), Numbers({2, 3}).get());
-  Ref<HashItem> added = AdoptRef(list->ReplaceUHashItem(3, N(4).Release(), 0));
+  Ref<HashItem> added = list->ReplaceUHashItem(3, N(4), 0);
   EXPECT_EQ(added.get(), Numbers({1, 2, 3, 4}).get());
   // Through a tool: the unordered default inserts at the front.
-  Ref<HashItem> front = AdoptRef(list->MReplaceByToolUHashItem(nullptr, N(0).Release(), nullptr));
+  Ref<HashItem> front = list->MReplaceByToolUHashItem(nullptr, N(0), nullptr);
   EXPECT_EQ(front.get(), Numbers({0, 1, 2, 3}).get());
-  Ref<HashItem> sorted = AdoptRef(list->MReplaceByToolUHashItem(
-      nullptr, N(5).Release(), ListPackage::Program().plain_element_tool()->MCloneUTool()));
+  Ref<HashItem> sorted = list->MReplaceByToolUHashItem(
+      nullptr, N(5), ListPackage::Program().plain_element_tool()->MCloneUTool());
   EXPECT_EQ(sorted.get(), Numbers({1, 2, 3, 5}).get());
   EXPECT_EQ(list.get(), Numbers({1, 2, 3}).get()) << "the list itself is unchanged";
 }
@@ -194,7 +194,9 @@ TEST_F(ListTest, ReplaceInsertsOrDeletes) {
 class Copyable : public HashItem {
  public:
   explicit Copyable(int v) : value(v) {}
-  HashItem* MCopyUHashItem() override { return new Copyable(value); }
+  NonnullRef<HashItem> MCopyUHashItem() override {
+    return AdoptNonnullRef<HashItem>(new Copyable(value));
+  }
   OrderFn MGetOrderPFI() override { return OrderI; }
   static int OrderI(Item* a, Item* b) {
     return static_cast<Copyable*>(a)->value - static_cast<Copyable*>(b)->value;
@@ -206,14 +208,14 @@ class Copyable : public HashItem {
 TEST_F(ListTest, CopyIsDeepAndNotInterned) {
   Ref<List> inner = List::ConcatenateU(AdoptRef(new Copyable(2)), AdoptRef(new Copyable(3)));
   Ref<List> list = List::ConcatenateU(AdoptRef(new Copyable(1)), List::OneU(inner));
-  Ref<List> copy = AdoptRef(static_cast<List*>(list->MCopyUHashItem()));
+  Ref<List> copy = StaticRefCast<List>(list->MCopyUHashItem());
   EXPECT_NE(copy.get(), list.get());
   EXPECT_EQ(copy->hash_code(), HashItem::kNeverInterned);
   EXPECT_EQ(MCompareI(copy.get(), list.get()), 0);
   EXPECT_NE(copy->ElementAtP(0), list->ElementAtP(0));
   EXPECT_NE(copy->ElementAtP(1), inner.get()) << "nested lists are copied too";
   EXPECT_EQ(Printed(copy.get()), "(1, (2, 3))");
-  Ref<HashItem> empty_copy = AdoptRef(List::EmptyP()->MCopyUHashItem());
+  Ref<HashItem> empty_copy = List::EmptyP()->MCopyUHashItem();
   EXPECT_EQ(empty_copy.get(), List::EmptyP());
 }
 
@@ -222,13 +224,13 @@ TEST_F(ListTest, MakesToolsByInterning) {
   Ref<HashItem> loose = AdoptRef(new HashItem);
   Ref<List> plain = List::OneU(loose);
   ListPackage& lists = ListPackage::Program();
-  Ref<Tool> a = AdoptRef(interned->MMakeToolUTool(nullptr));
-  Ref<Tool> b = AdoptRef(plain->MMakeToolUTool(nullptr));
+  Ref<Tool> a = interned->MMakeToolUTool(nullptr);
+  Ref<Tool> b = plain->MMakeToolUTool(nullptr);
   EXPECT_EQ(a->MGetPartPTool(nullptr), lists.shared_caching_tool());
   EXPECT_EQ(b->MGetPartPTool(nullptr), lists.plain_element_tool());
-  EXPECT_EQ(AdoptRef(interned->MMakeToolUTool(nullptr)).get(), a.get());
+  EXPECT_EQ(interned->MMakeToolUTool(nullptr).get(), a.get());
   Ref<Tool> unordered = AdoptRef(static_cast<Tool*>(new UnorderedTool));
-  Ref<Tool> c = AdoptRef(interned->MMakeToolUTool(unordered.NewRef()));
+  Ref<Tool> c = interned->MMakeToolUTool(unordered);
   EXPECT_EQ(c->MGetPartPTool(nullptr), unordered.get());
 }
 
@@ -236,8 +238,8 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
   EXPECT_EQ(Printed(Strings({"a", "b"}).get()), "(a, b)");
   Ref<List> inner = Strings({"b", "c"});
   Ref<List> outer = List::AppendU(Strings({"a"}), inner);
-  Ref<ListTool> flat = AdoptRef(ListTool::MakeU(nullptr, "; ", "[", "]", 0));
-  Ref<ListTool> nested = AdoptRef(ListTool::MakeU(nullptr, "; ", "[", "]", 1));
+  Ref<ListTool> flat = ListTool::MakeU(nullptr, "; ", "[", "]", 0);
+  Ref<ListTool> nested = ListTool::MakeU(nullptr, "; ", "[", "]", 1);
   std::ostringstream f, n;
   flat->MPrintV(outer.get(), &f);
   nested->MPrintV(outer.get(), &n);
@@ -249,10 +251,10 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
   nested->MPrintV(word.get(), &single);
   EXPECT_EQ(single.str(), "w");
   // The empty item prints as nothing.
-  Ref<List> gap = List::ConcatenateU(StringItem::MakeInternedU("x"), AdoptRef(EmptyUHashItem()),
+  Ref<List> gap = List::ConcatenateU(StringItem::MakeInternedU("x"), EmptyUHashItem(),
                                      StringItem::MakeInternedU("y"));
   EXPECT_EQ(Printed(gap.get()), "(x, , y)");
-  Ref<ListTool> words = AdoptRef(ListTool::MakePlainU(nullptr, nullptr, 0));
+  Ref<ListTool> words = ListTool::MakePlainU(nullptr, nullptr, 0);
   std::ostringstream w;
   words->MPrintV(Strings({"one", "two"}).get(), &w);
   EXPECT_EQ(w.str(), "one two");
@@ -263,17 +265,17 @@ TEST_F(ListTest, PrintingWithTextsAndNesting) {
 }
 
 TEST_F(ListTest, ListToolsAreInternedByTheirTexts) {
-  Ref<ListTool> a = AdoptRef(ListTool::MakeU(nullptr, ", ", "(", ")", 0));
-  Ref<ListTool> b = AdoptRef(ListTool::MakeU(nullptr));
+  Ref<ListTool> a = ListTool::MakeU(nullptr, ", ", "(", ")", 0);
+  Ref<ListTool> b = ListTool::MakeU(nullptr);
   char separator[] = ", ";
-  Ref<ListTool> c = AdoptRef(ListTool::MakeU(nullptr, separator, "(", ")", 0));
+  Ref<ListTool> c = ListTool::MakeU(nullptr, separator, "(", ")", 0);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a.get(), c.get()) << "texts compare by content";
-  EXPECT_NE(AdoptRef(ListTool::MakeU(nullptr, "; ")).get(), a.get());
-  EXPECT_NE(AdoptRef(ListTool::MakeU(nullptr, nullptr, nullptr, nullptr, 1)).get(), a.get());
+  EXPECT_NE(ListTool::MakeU(nullptr, "; ").get(), a.get());
+  EXPECT_NE(ListTool::MakeU(nullptr, nullptr, nullptr, nullptr, 1).get(), a.get());
   Ref<Tool> element = AdoptRef(static_cast<Tool*>(new UnorderedTool));
-  EXPECT_NE(AdoptRef(ListTool::MakeU(element.NewRef())).get(), a.get());
-  Ref<Tool> clone = AdoptRef(a->MCloneUTool());
+  EXPECT_NE(ListTool::MakeU(element).get(), a.get());
+  Ref<Tool> clone = a->MCloneUTool();
   EXPECT_NE(clone.get(), a.get());
   EXPECT_EQ(static_cast<ListTool*>(clone.get())->print_tool(), a->print_tool());
 }
@@ -282,7 +284,7 @@ TEST(ListDeathTest, ReplaceMisuseIsFatal) {
   EXPECT_EXIT(
       {
         Ref<List> list = Numbers({1});
-        (void)list->ReplaceUHashItem(0, N(2).Release(), 1);
+        (void)list->ReplaceUHashItem(0, N(2), 1);
       },
       testing::ExitedWithCode(3), "List::ReplaceUHashItem\\(\\) replace!!");
   EXPECT_EXIT(

@@ -15,8 +15,8 @@ namespace memo_test {
 constinit MemoTable files;
 constinit MemoTable blocks;
 
-HashItem* N(int v) {
-  return Number::MakeU(v).ReleaseNonnull();
+NonnullRef<HashItem> N(int v) {
+  return Number::MakeU(v);
 }
 
 class Memo : public testing::Test {
@@ -51,33 +51,33 @@ TEST_F(Memo, SameKeysFindTheSameEntry) {
 
 TEST_F(Memo, MissStoreAndHitTouchTheEntry) {
   LRUHeap& lru = LRUHeap::Program();
-  MemoHandle miss(files, StringItem::MakeInternedU("A").ReleaseNonnull(), N(7), N(8), N(9));
+  MemoHandle miss(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
   EXPECT_EQ(miss.MGetUHashItem(), nullptr);
   EXPECT_EQ(miss.entry()->position(), 0u) << "a miss does not touch";
-  miss.MStoreV(StringItem::MakeCopyU("value").ReleaseNonnull());
+  miss.MStoreV(StringItem::MakeCopyU("value"));
   EXPECT_EQ(miss.entry()->position(), 0u) << "storing does not touch";
-  Ref<HashItem> value = AdoptRef(miss.MGetAndTouchUHashItem());
+  Ref<HashItem> value = miss.MGetAndTouchUHashItem();
   EXPECT_EQ(miss.entry()->position(), 1u);
   EXPECT_EQ(lru.count(), 1u);
 
   MemoHandle other(blocks, N(1));
   other.MStoreV(N(100));
-  Ref<HashItem> v2 = AdoptRef(other.MGetUHashItem());
+  Ref<HashItem> v2 = other.MGetUHashItem();
   EXPECT_EQ(other.entry()->position(), 1u);
   EXPECT_EQ(miss.entry()->position(), 2u);
 
-  MemoHandle hit(files, StringItem::MakeInternedU("A").ReleaseNonnull(), N(7), N(8), N(9));
-  Ref<HashItem> untouched = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
+  MemoHandle hit(files, StringItem::MakeInternedU("A"), N(7), N(8), N(9));
+  Ref<HashItem> untouched = hit.MGetUHashItem(MemoHandle::Touch::kNoTouch);
   EXPECT_EQ(untouched.get(), value.get());
   EXPECT_EQ(miss.entry()->position(), 2u);
-  Ref<HashItem> touched = AdoptRef(hit.MGetUHashItem());
+  Ref<HashItem> touched = hit.MGetUHashItem();
   EXPECT_EQ(touched.get(), value.get());
   EXPECT_EQ(miss.entry()->position(), 1u);
 
   // A new value replaces the old one.
   hit.MStoreV(N(5));
-  Ref<HashItem> now = AdoptRef(hit.MGetUHashItem(MemoHandle::Touch::kNoTouch));
-  EXPECT_EQ(now.get(), AdoptRef(N(5)).get());
+  Ref<HashItem> now = hit.MGetUHashItem(MemoHandle::Touch::kNoTouch);
+  EXPECT_EQ(now.get(), N(5).get());
 }
 
 TEST_F(Memo, StoredButNeverTouchedGoesWithItsHandle) {
@@ -86,7 +86,7 @@ TEST_F(Memo, StoredButNeverTouchedGoesWithItsHandle) {
   {
     MemoHandle handle(files, N(42));
     EXPECT_EQ(pool.live(), live + 1);
-    handle.MStoreV(StringItem::MakeCopyU("cached").ReleaseNonnull());
+    handle.MStoreV(StringItem::MakeCopyU("cached"));
   }
   EXPECT_EQ(pool.live(), live);
   MemoHandle again(files, N(42));
@@ -96,22 +96,22 @@ TEST_F(Memo, StoredButNeverTouchedGoesWithItsHandle) {
 TEST_F(Memo, DiscardedEntryHeldByAHandleSurvives) {
   MemoHandle handle(files, N(3));
   handle.MStoreV(N(33));
-  MDropNullV(handle.MGetUHashItem());
+  (void)handle.MGetUHashItem();
   EXPECT_EQ(handle.entry()->ExtraRefs(), 1) << "the handle's and the heap's";
   LRUHeap::Program().MDiscardAllV();
   EXPECT_EQ(handle.entry()->position(), 0u);
   MemoHandle later(files, N(3));
   EXPECT_EQ(later.entry(), handle.entry());
-  Ref<HashItem> value = AdoptRef(later.MGetUHashItem());
-  EXPECT_EQ(value.get(), AdoptRef(N(33)).get());
+  Ref<HashItem> value = later.MGetUHashItem();
+  EXPECT_EQ(value.get(), N(33).get());
   EXPECT_EQ(later.entry()->position(), 1u) << "a later hit puts it back";
 }
 
 TEST_F(Memo, EveryCachedObjectIsReleasedByDiscards) {
   for (int i = 0; i < 200; ++i) {
-    MemoHandle handle(blocks, N(i), StringItem::MakeInternedU("k").ReleaseNonnull());
-    handle.MStoreV(StringItem::MakeCopyU("block").ReleaseNonnull());
-    MDropNullV(handle.MGetUHashItem());
+    MemoHandle handle(blocks, N(i), StringItem::MakeInternedU("k"));
+    handle.MStoreV(StringItem::MakeCopyU("block"));
+    (void)handle.MGetUHashItem();
   }
   EXPECT_EQ(LRUHeap::Program().count(), 200u);
   // TearDown discards them and checks the blocks are all back.
@@ -129,33 +129,32 @@ TEST_F(Memo, CachingToolsHoldTheCacheInUse) {
 }
 
 int computed = 0;
-HashItem* ComputeLayout(Tool*, HashItem*, HashItem*, LayoutMode mode, HashItem* extra) {
+NonnullRef<HashItem> ComputeLayout(Tool*, HashItem*, HashItem*, LayoutMode mode, HashItem* extra) {
   ++computed;
   EXPECT_EQ(extra, List::EmptyP());
-  return StringItem::MakeCopyU(mode == LayoutMode::kDrawLayout ? "draw" : "measure")
-      .ReleaseNonnull();
+  return StringItem::MakeCopyU(mode == LayoutMode::kDrawLayout ? "draw" : "measure");
 }
 
 TEST_F(Memo, LayoutLookUpComputesOncePerModeAndTouches) {
   SetLayoutComputer(ComputeLayout);
   computed = 0;
-  Ref<Tool> tool = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
+  Ref<Tool> tool = CachingTool::SharedU();
   Ref<HashItem> item = StringItem::MakeInternedU("entry");
-  Ref<HashItem> size = AdoptRef(N(80));
+  Ref<HashItem> size = N(80);
   Ref<HashItem> first =
-      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
+      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout);
   Ref<HashItem> second =
-      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
+      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout);
   EXPECT_EQ(computed, 1);
   EXPECT_EQ(first.get(), second.get());
-  Ref<HashItem> measured = AdoptRef(
-      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kMeasureLayout));
+  Ref<HashItem> measured =
+      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kMeasureLayout);
   EXPECT_EQ(computed, 2);
   EXPECT_NE(measured.get(), first.get());
   // The draw layout was touched last but one: a hit makes it the root again.
   EXPECT_EQ(LRUHeap::Program().count(), 2u);
   Ref<HashItem> third =
-      AdoptRef(LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout));
+      LookUpLayoutUHashItem(tool.get(), item.get(), size.get(), LayoutMode::kDrawLayout);
   MemoEntry* root = static_cast<MemoEntry*>(LRUHeap::Program().AtPositionP(1));
   EXPECT_EQ(root->value(), first.get());
   EXPECT_EQ(root->KeyPHashItem(0), tool.get());

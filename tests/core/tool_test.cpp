@@ -24,8 +24,8 @@ TEST(Tool, PlainDefaults) {
   EXPECT_EQ(tool->MWantsPlaceKeysI(), 0);
   EXPECT_EQ(tool->MGetPartPTool(nullptr), nullptr);
   EXPECT_EQ(tool->MItemCommandUHashItem(nullptr, nullptr), nullptr);
-  Ref<Tool> shared = AdoptRef(tool->MGetPlainToolUTool());
-  Ref<Tool> again = AdoptRef(static_cast<Tool*>(CachingTool::SharedU()));
+  Ref<Tool> shared = tool->MGetPlainToolUTool();
+  Ref<Tool> again = CachingTool::SharedU();
   EXPECT_EQ(shared.get(), again.get());
   EXPECT_GE(shared->hash_code(), 0);
 }
@@ -34,9 +34,9 @@ TEST(Tool, PlaceValues) {
   Ref<Tool> tool = AdoptRef(new Tool);
   Ref<HashItem> element = StringItem::MakeCopyU("x");
   Ref<IndexedItem> key = IndexedItem::MakeU(4, element);
-  EXPECT_EQ(AdoptRef(tool->MGetPlaceValueUHashItem(key.get())).get(), element.get());
+  EXPECT_EQ(tool->MGetPlaceValueUHashItem(key.get()).get(), element.get());
   Ref<Number> four = Number::MakeU(4);
-  Ref<HashItem> zero = AdoptRef(tool->MGetPlaceValueUHashItem(four.get()));
+  Ref<HashItem> zero = tool->MGetPlaceValueUHashItem(four.get());
   EXPECT_EQ(zero.get(), Number::MakeU(0).get());
   EXPECT_EQ(tool->MGetPlaceValueUHashItem(nullptr), nullptr);
 }
@@ -46,24 +46,18 @@ TEST(Tool, AccumulateAndChoose) {
   Ref<HashItem> key = StringItem::MakeCopyU("key");
   Ref<HashItem> old = StringItem::MakeCopyU("old");
   // Forwards the key replaces the existing element; backwards both go.
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), old.NewRef(), 1), key.get());
-  key->MDropV();
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), nullptr, 0), key.get());
-  key->MDropV();
-  EXPECT_EQ(tool->MAccumulateUHashItem(key.NewRef(), old.NewRef(), -1), nullptr);
-  EXPECT_EQ(key->ExtraRefs(), 0);
-  EXPECT_EQ(old->ExtraRefs(), 0);
-  EXPECT_EQ(tool->MChooseUHashItem(key.NewRef(), old.NewRef()), old.get());
-  old->MDropV();
-  EXPECT_EQ(tool->MChooseUHashItem(key.NewRef(), nullptr), key.get());
-  key->MDropV();
-  EXPECT_EQ(key->ExtraRefs(), 0);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, old, 1), key);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, nullptr, 0), key);
+  EXPECT_EQ(tool->MAccumulateUHashItem(key, old, -1), nullptr);
+  EXPECT_EQ(tool->MChooseUHashItem(key, old), old);
+  EXPECT_EQ(tool->MChooseUHashItem(key, nullptr), key);
+  EXPECT_EQ(key->ExtraRefs(), 0) << "every reference handed over came back";
   EXPECT_EQ(old->ExtraRefs(), 0);
 }
 
 TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
   Ref<Tool> tool = AdoptRef(new Tool);
-  Ref<HashItem> empty = AdoptRef(EmptyUHashItem());
+  Ref<HashItem> empty = EmptyUHashItem();
   Ref<HashItem> text = StringItem::MakeCopyU("text");
   std::ostringstream hidden;
   PrintGuardedV(tool.get(), empty.get(), &hidden);
@@ -84,24 +78,24 @@ TEST(Tool, GuardedOutputHidesTheEmptyItemUnlessAsked) {
 TEST(Tool, ClonesCopyTheirFieldsWithReferences) {
   Ref<Tool> tool = AdoptRef(new UnorderedTool);
   Ref<HashItem> back = StringItem::MakeCopyU("owner");
-  tool->SetBackRefV(back.NewRef());
+  tool->SetBackRefV(back);
   tool->set_show_empty(1);
-  Ref<Tool> copy = AdoptRef(tool->MCloneUTool());
+  Ref<Tool> copy = tool->MCloneUTool();
   EXPECT_EQ(copy->MIsOrderedI(), 0) << "the clone keeps its class";
   EXPECT_EQ(copy->back_ref(), back.get());
   EXPECT_EQ(copy->show_empty(), 1);
   EXPECT_EQ(back->ExtraRefs(), 2);
 
   Ref<Tool> inner = AdoptRef(new Tool);
-  Ref<ElementWrappingTool> wrap = AdoptRef(new ElementWrappingTool(inner.NewRef()));
+  Ref<ElementWrappingTool> wrap = AdoptRef(new ElementWrappingTool(inner));
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get());
   Ref<HashItem> somewhere = Number::MakeU(3);
   EXPECT_EQ(wrap->MGetPartPTool(somewhere.get()), inner.get());
-  Ref<Tool> wrap_copy = AdoptRef(wrap->MCloneUTool());
+  Ref<Tool> wrap_copy = wrap->MCloneUTool();
   EXPECT_EQ(wrap_copy->MGetPartPTool(nullptr), inner.get());
   EXPECT_EQ(inner->ExtraRefs(), 2);
   Ref<Tool> other = AdoptRef(new UnorderedTool);
-  Ref<Tool> switched = AdoptRef(wrap->MSetPartToolUTool(other.NewRef(), nullptr));
+  Ref<Tool> switched = wrap->MSetPartToolUTool(other, nullptr);
   EXPECT_EQ(switched->MGetPartPTool(nullptr), other.get());
   EXPECT_EQ(wrap->MGetPartPTool(nullptr), inner.get()) << "the original is unchanged";
 }
@@ -117,11 +111,11 @@ TEST(Tool, CachingToolsEnterTheCacheAndCompareByFields) {
   b->set_show_empty(1);
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   b->set_show_empty(0);
-  b->SetBackRefV(Number::MakeU(1).ReleaseNonnull());
+  b->SetBackRefV(Number::MakeU(1));
   EXPECT_NE(unequal(a.get(), b.get()), 0);
   // Wrappers around different element tools are different tools.
-  Ref<ElementWrappingTool> w1 = AdoptRef(new ElementWrappingTool(new Tool));
-  Ref<ElementWrappingTool> w2 = AdoptRef(new ElementWrappingTool(new Tool));
+  Ref<ElementWrappingTool> w1 = AdoptRef(new ElementWrappingTool(AdoptRef(new Tool)));
+  Ref<ElementWrappingTool> w2 = AdoptRef(new ElementWrappingTool(AdoptRef(new Tool)));
   EXPECT_NE(w1->MGetUnequalPFI()(w1.get(), w2.get()), 0);
 }
 
@@ -130,11 +124,11 @@ TEST(Tool, ItemDefaultsUseTheDefaultTool) {
   Tool* fallback = DefaultPTool();
   EXPECT_EQ(plain->MGetPartPTool(nullptr), fallback);
   std::int32_t refs = fallback->ExtraRefs();
-  Ref<Tool> made = AdoptRef(plain->MMakeToolUTool(nullptr));
+  Ref<Tool> made = plain->MMakeToolUTool(nullptr);
   EXPECT_EQ(made->MGetPartPTool(nullptr), fallback);
   EXPECT_EQ(fallback->ExtraRefs(), refs + 1);
   Ref<Tool> given = AdoptRef(new UnorderedTool);
-  Ref<Tool> around = AdoptRef(plain->MMakeToolUTool(given.NewRef()));
+  Ref<Tool> around = plain->MMakeToolUTool(given);
   EXPECT_EQ(around->MGetPartPTool(nullptr), given.get());
   EXPECT_EQ(UnorderedPTool()->MIsOrderedI(), 0);
 }
@@ -152,14 +146,14 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
       {"first place",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          t->MFirstPlaceV(h, i, p, 1);
        },
        "Undefined virtual"},
       {"step",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          (void)t->MStepPlaceI(h, i, 1, p);
        },
        "Undefined virtual"},
@@ -168,20 +162,21 @@ TEST(ToolDeathTest, PlaceholdersEndWithTheirTexts) {
       {"replace",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
-         (void)t->MReplaceI(h, i, nullptr, 1, p, 1);
+         Ref<HashItem> p;
+         Ref<HashItem> whole = ShareRef(h);
+         (void)t->MReplaceI(whole, i, nullptr, 1, p, 1);
        },
        "Undefined virtual"},
       {"find",
        [](Tool* t, HashItem* h) {
          std::int32_t i = 0;
-         HashItem* p = nullptr;
+         Ref<HashItem> p;
          (void)t->MFindUHashItem(h, h, MCompareI, 1, i, p);
        },
        "Undefined virtual"},
       {"fetch",
        [](Tool* t, HashItem* h) {
-         HashItem* item = nullptr;
+         Ref<HashItem> item;
          (void)t->MFetchI(h, item, 0, nullptr);
        },
        "Undefined virtual"},

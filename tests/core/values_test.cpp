@@ -33,9 +33,9 @@ TEST(Number, OrdersBySignedValue) {
 
 TEST(Number, PlainItemValueIsTheInternedZero) {
   Ref<HashItem> plain = AdoptRef(new HashItem);
-  Ref<HashItem> a = AdoptRef(plain->MGetValueUHashItem());
+  Ref<HashItem> a = plain->MGetValueUHashItem();
   std::int32_t refs = a->ExtraRefs();
-  Ref<HashItem> b = AdoptRef(plain->MGetValueUHashItem());
+  Ref<HashItem> b = plain->MGetValueUHashItem();
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a->ExtraRefs(), refs + 1);
   EXPECT_EQ(static_cast<Number*>(a.get())->value(), 0);
@@ -99,7 +99,7 @@ TEST(IndexedItem, PairsDifferByItemAndOrderByIndex) {
   Ref<Number> four = Number::MakeU(4);
   EXPECT_NE(static_cast<HashItem*>(three.get()), static_cast<HashItem*>(a.get()));
   EXPECT_LT(MCompareI(a.get(), four.get()), 0);
-  Ref<HashItem> value = AdoptRef(a->MGetValueUHashItem());
+  Ref<HashItem> value = a->MGetValueUHashItem();
   EXPECT_EQ(value.get(), x.get());
   EXPECT_EQ(x->ExtraRefs(), 2) << "ours, the pair's and the value's";
 }
@@ -116,7 +116,7 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
   Ref<StringItem> line = StringItem::MakeCopyU("abcabc");
   EXPECT_EQ(tool->MWantsPlaceKeysI(), 1);
   std::int32_t index = 7;
-  HashItem* place = Number::MakeU(2).ReleaseNonnull();
+  Ref<HashItem> place = Number::MakeU(2);
   tool->MFirstPlaceV(line.get(), index, place, -1);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(place, nullptr);
@@ -126,7 +126,7 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
     std::int32_t after;  // -1: not found
   } cases[] = {{"ca", 4}, {"abc", 3}, {"", 0}, {"bcx", -1}, {"ABC", -1}};
   for (const Case& c : cases) {
-    Ref<HashItem> found = AdoptRef(tool->MSearchPlaceUHashItem(line.get(), nullptr, c.text, 1));
+    Ref<HashItem> found = tool->MSearchPlaceUHashItem(line.get(), nullptr, c.text, 1);
     if (c.after < 0) {
       EXPECT_FALSE(found) << c.text;
     } else {
@@ -134,7 +134,7 @@ TEST(StringTool, PlacesSearchesAndSearchKeys) {
       EXPECT_EQ(found.get(), Number::MakeU(c.after).get()) << c.text;
     }
   }
-  Ref<HashItem> key = AdoptRef(tool->MMakeSearchUHashItem("KEY"));
+  Ref<HashItem> key = tool->MMakeSearchUHashItem("KEY");
   EXPECT_EQ(key.get(), Interned("KEY").get());
 }
 

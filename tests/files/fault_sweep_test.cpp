@@ -254,7 +254,7 @@ int ViewFile(const std::string& root) {
   if (!file) return 1;
   std::string shown;
   {
-    ListCursor cursor(file.NewRef(), nullptr, 1);
+    ListCursor cursor(file, nullptr, 1);
     while (cursor.MStepI(1) == 1 && cursor.MCurrentPHashItem() != nullptr) {
       auto* line = static_cast<LineItem*>(cursor.MCurrentPHashItem());
       FileReader reader(line->file(), line->start(), line->end());

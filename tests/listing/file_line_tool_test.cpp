@@ -286,7 +286,7 @@ class FileLineSearchTest : public testing::Test {
 };
 
 TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
-  Ref<ListTool> list_tool = AdoptRef(ListTool::MakeU(tool_.NewRef()));
+  Ref<ListTool> list_tool = ListTool::MakeU(tool_);
   struct {
     const char* text;
     std::int32_t index;  // -1: not found
@@ -295,8 +295,7 @@ TEST_F(FileLineSearchTest, FindsTheFirstNameWithThePrefixAndReportsItsLength) {
                {"A", 1, 1},       {"", 1, 0},        {"GAMMA", 4, 5}, {"C", -1, 0},
                {"ALPHAX", -1, 0}, {"GAMMAS", -1, 0}, {"beta", -1, 0}};
   for (const auto& c : cases) {
-    Ref<HashItem> found =
-        AdoptRef(list_tool->MSearchPlaceUHashItem(entries_.get(), nullptr, c.text, 1));
+    Ref<HashItem> found = list_tool->MSearchPlaceUHashItem(entries_.get(), nullptr, c.text, 1);
     if (c.index < 0) {
       EXPECT_FALSE(found) << c.text;
       continue;
@@ -318,7 +317,7 @@ TEST_F(FileLineSearchTest, PseudoEntriesNeverMatch) {
 }
 
 TEST_F(FileLineSearchTest, SearchKeyIsTheEntrySearchKey) {
-  Ref<HashItem> key = AdoptRef(tool_->MMakeSearchUHashItem("BET"));
+  Ref<HashItem> key = tool_->MMakeSearchUHashItem("BET");
   Ref<FileEntry> expected = FileEntry::SearchKeyU("BET");
   EXPECT_EQ(key.get(), expected.get());
   auto* entry = static_cast<FileEntry*>(key.get());

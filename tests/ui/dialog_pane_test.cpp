@@ -44,7 +44,7 @@ class DialogTest : public WindowScreenTest {
     for (const char* name : names) {
       list = List::AppendU(std::move(list), StringItem::MakeInternedU(name));
     }
-    return new SelectBrowser(parent, std::make_unique<ListCursor>(list.NewRef(), nullptr, 1), title,
+    return new SelectBrowser(parent, std::make_unique<ListCursor>(list, nullptr, 1), title,
                              BoxPane::Style::kPlain);
   }
 };

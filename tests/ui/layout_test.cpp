@@ -55,7 +55,7 @@ TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
 TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
   Ref<HashItem> list =
       List::ConcatenateU(StringItem::MakeInternedU("ab"), StringItem::MakeInternedU("abcdef"));
-  Ref<Tool> tool = AdoptRef<Tool>(ListTool::MakePlainU(nullptr, "\n", 0));
+  Ref<Tool> tool = ListTool::MakePlainU(nullptr, "\n", 0);
   XY size = Size(10, 3);
   Ref<TextBlock> block = LayOutUTextBlock(tool.get(), list.get(), size, LayoutMode::kMeasureLayout);
   ASSERT_EQ(block->height(), 2);

@@ -151,7 +151,7 @@ TEST_F(MenuTest, SelectBrowserSelectsWithEnterButNotOnAnEmptyList) {
     for (const char* item : c.items) {
       list = List::AppendU(std::move(list), StringItem::MakeInternedU(item));
     }
-    auto cursor = std::make_unique<ListCursor>(list.NewRef(), nullptr, 1);
+    auto cursor = std::make_unique<ListCursor>(list, nullptr, 1);
     auto* browser =
         new SelectBrowser(nullptr, std::move(cursor), "Alternative Files", BoxPane::Style::kWindow);
     for (std::uint16_t k : c.keys) console_.PushKey(k);
