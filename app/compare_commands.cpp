@@ -75,8 +75,8 @@ void ListsViewer::MAttachDifferencesV() {
   }
   std::function<bool(FileEntry*)> same_bytes;
   if (content_checks_ != nullptr) same_bytes = [this](FileEntry* e) { return MSameBytesI(e); };
-  Ref<List> shown = AdoptRef(DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(),
-                                              hidden, same_below, same_bytes));
+  Ref<List> shown = DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden,
+                                     same_below, same_bytes);
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(
       std::make_unique<ListCursor>(std::move(shown), ShareRef(lines), 1));

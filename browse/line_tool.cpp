@@ -76,17 +76,17 @@ std::int64_t AlignedStart(std::int64_t offset) {
 
 // The memo entry of a line place of the file.
 MemoHandle LineHandle(const MemoTable& table, std::int64_t offset, OpenFile* file) {
-  return MemoHandle(table, AdoptRef<HashItem>(LinePlace::MakeU(offset)), ShareRef<HashItem>(file));
+  return MemoHandle(table, LinePlace::MakeU(offset), ShareRef<HashItem>(file));
 }
 
 }  // namespace
 
 // --- LinePlace ---
 
-LinePlace* LinePlace::MakeU(std::int64_t offset, std::int64_t match) {
+NonnullRef<LinePlace> LinePlace::MakeU(std::int64_t offset, std::int64_t match) {
   const auto bits = static_cast<std::uint64_t>(offset) * 0x9E3779B97F4A7C15ull ^
                     static_cast<std::uint64_t>(match);
-  return InternU(AdoptNonnullRef(new LinePlace(offset, match)), HashValue(bits)).ReleaseNonnull();
+  return InternU(AdoptNonnullRef(new LinePlace(offset, match)), HashValue(bits));
 }
 
 LinePlace::~LinePlace() {
@@ -141,7 +141,7 @@ Tool* LineTool::CloneRawV() {
 void LineTool::MFirstPlaceV(HashItem*, std::int32_t& index, Ref<HashItem>& place, int direction) {
   const bool start = direction >= 0;
   index = start ? -1 : 1;
-  place = AdoptRef<HashItem>(LinePlace::MakeU(start ? -1 : file_->size()));
+  place = LinePlace::MakeU(start ? -1 : file_->size());
 }
 
 std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
@@ -168,7 +168,7 @@ std::int64_t LineTool::NextLineStartI(std::int64_t offset) {
     // so that stepping back finds the same pieces without reading the whole line.
     next = AlignedStart(offset) + kLongestLine;
   }
-  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(next)));
+  handle.MStoreV(LinePlace::MakeU(next));
   LRUHeap::Program().MTouchV(handle.entry());
   return next;
 }
@@ -205,7 +205,7 @@ std::int64_t LineTool::PreviousLineStartI(std::int64_t offset) {
   }
   // The byte before the offset ends the previous line or piece.
   const std::int64_t previous = PieceStartI(offset - 1);
-  handle.MStoreV(AdoptRef<HashItem>(LinePlace::MakeU(previous)));
+  handle.MStoreV(LinePlace::MakeU(previous));
   LRUHeap::Program().MTouchV(handle.entry());
   return previous;
 }
@@ -221,7 +221,7 @@ int LineTool::MStepPlaceI(HashItem*, std::int32_t& index, std::int32_t n, Ref<Ha
     offset = next;
     index += direction;
   }
-  if (offset != from) place = AdoptRef<HashItem>(LinePlace::MakeU(offset));
+  if (offset != from) place = LinePlace::MakeU(offset);
   return 0;
 }
 
@@ -261,7 +261,7 @@ Ref<HashItem> LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, 
     line += (match_start - line) / kMatchLead * kMatchLead;
     line -= kMatchLead / 2;
   }
-  return AdoptRef<HashItem>(LinePlace::MakeU(line, end - line));
+  return LinePlace::MakeU(line, end - line);
 }
 
 int LineTool::MReplaceI(Ref<HashItem>&, std::int32_t&, Ref<HashItem> item, int delete_flag,

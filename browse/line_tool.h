@@ -13,7 +13,7 @@
 // so a place with a match sorts with the line that holds it.
 class LinePlace : public HashItem {
  public:
-  static LinePlace* MakeU(std::int64_t offset, std::int64_t match = 0);
+  static NonnullRef<LinePlace> MakeU(std::int64_t offset, std::int64_t match = 0);
 
   ~LinePlace() override;
 

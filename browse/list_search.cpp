@@ -59,13 +59,13 @@ void ListBrowser::AddSearchCharacterV(int ch) {
   const std::string candidate = std::string(search_) + static_cast<char>(ch);
   if (SearchStepI(candidate.c_str(), 1) == 0) return;
   SetSearchTextV(candidate.c_str(), static_cast<int>(candidate.size()));
-  PushTrailV(AdoptRef(cursor_->MPlaceKeyUHashItem()));
+  PushTrailV(cursor_->MPlaceKeyUHashItem());
 }
 
 void ListBrowser::FindAgainV(int direction) {
   if (SearchStepI(search_, direction) == 0) return;
   trail_ = List::DeleteAtU(std::move(trail_), 0);
-  PushTrailV(AdoptRef(cursor_->MPlaceKeyUHashItem()));
+  PushTrailV(cursor_->MPlaceKeyUHashItem());
 }
 
 void ListBrowser::RemoveSearchCharacterV() {

@@ -164,12 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
       if (!text.empty()) {
         std::vector<std::int64_t> expected = Occurrences(content, text);
-        Ref<LinePlace> before = AdoptRef(LinePlace::MakeU(-1));
+        Ref<LinePlace> before = LinePlace::MakeU(-1);
         std::vector<std::int64_t> found = Searches(tool, content, before.get(), text, 1);
         Check(found == expected, "searching forward missed or repeated a match");
         if (expected.size() < kMaxMatches) {
-          Ref<LinePlace> after =
-              AdoptRef(LinePlace::MakeU(static_cast<std::int64_t>(content.size())));
+          Ref<LinePlace> after = LinePlace::MakeU(static_cast<std::int64_t>(content.size()));
           std::vector<std::int64_t> back = Searches(tool, content, after.get(), text, -1);
           std::vector<std::int64_t> reversed(expected.rbegin(), expected.rend());
           if (back != reversed) {

@@ -9,9 +9,9 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
   return e->VersionAtP(0)->paths()->count() != paths;
 }
 
-List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
-                       const std::function<bool(FileEntry*)>& same_below,
-                       const std::function<bool(FileEntry*)>& same_bytes) {
+NonnullRef<List> DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
+                                  const std::function<bool(FileEntry*)>& same_below,
+                                  const std::function<bool(FileEntry*)>& same_bytes) {
   hidden = HiddenTotals{};
   Ref<List> shown = List::EmptyU();
   ListWalk walk(entries);
@@ -29,5 +29,5 @@ List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
     }
     shown = List::AppendU(std::move(shown), ShareRef(item));
   }
-  return shown.Release();
+  return AsNonnullRef(std::move(shown));
 }

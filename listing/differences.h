@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/ref.h"
+
 class FileEntry;
 class List;
 
@@ -26,6 +28,6 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths);
 // when it is hidden too. A file whose versions `same_bytes` says hold the same bytes in
 // every path (content checks) is hidden as well. The hidden entries are counted into
 // `hidden`. A new reference.
-List* DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
-                       const std::function<bool(FileEntry*)>& same_below = nullptr,
-                       const std::function<bool(FileEntry*)>& same_bytes = nullptr);
+NonnullRef<List> DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
+                                  const std::function<bool(FileEntry*)>& same_below = nullptr,
+                                  const std::function<bool(FileEntry*)>& same_bytes = nullptr);

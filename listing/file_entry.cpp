@@ -41,7 +41,7 @@ EntryIdentity EntryIdentity::Of(std::uint64_t device, std::uint64_t inode,
 
 FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size,
                          std::uint8_t attribute, Ref<List> paths)
-    : paths_(HeapOffset(paths ? paths.Release() : List::EmptyU().ReleaseNonnull())),
+    : paths_(paths ? std::move(paths) : Ref<List>(List::EmptyU())),
       date_(date),
       time_(time),
       size_(size),
@@ -49,7 +49,6 @@ FileVersion::FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t si
 
 FileVersion::~FileVersion() {
   ForgetInternedV(this);
-  paths()->MDropV();
 }
 
 NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
@@ -142,7 +141,7 @@ int FileVersion::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileVersion*>(a);
   auto* y = static_cast<FileVersion*>(b);
   return x->size_ != y->size_ || x->date_ != y->date_ || x->time_ != y->time_ ||
-         x->paths_ != y->paths_ || x->attribute_ != y->attribute_;
+         x->paths_.get() != y->paths_.get() || x->attribute_ != y->attribute_;
 }
 
 namespace {
@@ -190,37 +189,29 @@ int FileVersion::LooseOrderI(Item* a, Item* b) {
 
 FileEntry::FileEntry(EntryKind kind, std::uint8_t attribute, bool named, Ref<HashItem> versions)
     : kind_(kind), attribute_(attribute), named_(named) {
-  HashItem* held = nullptr;
-  if (versions) {
-    if (auto* list = dynamic_cast<List*>(versions.get())) {
-      // A list of one gives way to its version; no versions, to none.
-      if (list->count() == 1) {
-        held = list->ElementAtP(0);
-        held->MAddRefV();
-        single_ = true;
-      } else if (list->count() > 1) {
-        held = versions.Release();
-      }
-    } else {
-      held = versions.Release();
+  Ref<HashItem> held;
+  if (List* list = versions ? List::CastP(versions.get()) : nullptr) {
+    // A list of one gives way to its version; no versions, to none.
+    if (list->count() == 1) {
+      held = ShareRef(list->ElementAtP(0));
       single_ = true;
+    } else if (list->count() > 1) {
+      held = std::move(versions);
     }
+  } else if (versions) {
+    held = std::move(versions);
+    single_ = true;
   }
-  if (single_ && !HeapInArena(held)) {
+  if (single_ && !HeapInArena(held.get())) {
     // A version too large for the arena (of very many paths) has no offset: its list does.
-    held = List::OneU(AdoptRef(held)).ReleaseNonnull();
+    held = List::OneU(std::move(held));
     single_ = false;
   }
-  versions_ = held != nullptr ? HeapOffset(held) : 0;
+  versions_ = ArenaRef<HashItem>(std::move(held));
 }
 
 FileEntry::~FileEntry() {
   ForgetInternedV(this);
-  MDropNullV(HeldP());
-}
-
-HashItem* FileEntry::HeldP() const {
-  return versions_ != 0 ? static_cast<HashItem*>(HeapBlockAt(versions_)) : nullptr;
 }
 
 FileEntry* FileEntry::NewP(EntryKind kind, std::uint8_t attribute, const char* name, size_t length,
@@ -268,7 +259,7 @@ NonnullRef<FileEntry> FileEntry::WithVersionsU(Ref<HashItem> versions) const {
 
 List* FileEntry::ListP() const {
   if (single_) return nullptr;
-  return versions_ != 0 ? static_cast<List*>(HeldP()) : List::EmptyP();
+  return versions_ ? static_cast<List*>(HeldP()) : List::EmptyP();
 }
 
 std::int32_t FileEntry::version_count() const {
@@ -324,7 +315,7 @@ int FileEntry::UnequalI(Item* a, Item* b) {
   if (x->named_ != y->named_) return 1;
   if (x->named_ && std::strcmp(x->name(), y->name()) != 0) return 1;
   // Versions are the same objects in the same order, however they are held.
-  if (x->versions_ == y->versions_) return 0;
+  if (x->HeldP() == y->HeldP()) return 0;
   const std::int32_t count = x->version_count();
   if (count != y->version_count()) return 1;
   if (!x->single_ && !y->single_) return List::UnequalI(x->ListP(), y->ListP());

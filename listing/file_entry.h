@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/arena_ref.h"
 #include "core/item.h"
 #include "core/list.h"
 #include "core/ref.h"
@@ -62,7 +63,7 @@ class FileVersion final : public HashItem {
   // The modification time in seconds: as read, else what the packed local date and time
   // stand for. A version of several paths keeps the time of the one it was placed with.
   std::int64_t mtime() const;
-  List* paths() const { return static_cast<List*>(HeapBlockAt(paths_)); }
+  List* paths() const { return paths_.get(); }
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
   // The identity of the entry read at the path, or null when it is not known.
   const EntryIdentity* IdentityP(PathName* path) const;
@@ -97,7 +98,7 @@ class FileVersion final : public HashItem {
   // The time as given when made: read, or kUnknownTime.
   std::int64_t ReadTime() const;
 
-  std::uint32_t paths_;  // the arena offset of the path set; owned
+  ArenaRef<List> paths_;
   std::uint16_t date_;
   std::uint16_t time_;
   std::int64_t size_;
@@ -170,12 +171,12 @@ class FileEntry : public HashItem {
   static NonnullRef<FileEntry> InternU(FileEntry* candidate);
   // The list of the versions, or null when one version is held by itself.
   List* ListP() const;
-  // The versions (one FileVersion, or a list of them), owned; null when there are none.
-  HashItem* HeldP() const;
+  // The versions (one FileVersion, or a list of them); null when there are none.
+  HashItem* HeldP() const { return versions_.get(); }
 
-  // Kept by the million: the versions are held by their arena offset (0: none), so that
-  // the object is 32 bytes and an 8.3 name behind it still fits a block of 48.
-  std::uint32_t versions_ = 0;
+  // Kept by the million: the versions are held by their arena offset, so that the object
+  // is 32 bytes and an 8.3 name behind it still fits a block of 48.
+  ArenaRef<HashItem> versions_;
   EntryKind kind_;
   std::uint8_t attribute_;
   bool single_ = false;  // the versions are one FileVersion, not a list

@@ -19,7 +19,7 @@ NonnullRef<List> CanonicalPathsU(Ref<List> paths) {
     if (!elements.empty() && PathName::PathOrderI(elements.back(), p) >= 0) ordered = false;
     elements.push_back(p);
   }
-  if (ordered) return AdoptNonnullRef(paths.Release());
+  if (ordered) return AsNonnullRef(std::move(paths));
   std::stable_sort(elements.begin(), elements.end(),
                    [](HashItem* a, HashItem* b) { return PathName::PathOrderI(a, b) < 0; });
   elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
@@ -65,14 +65,14 @@ std::int32_t FindPathI(const List* paths, PathName* path) {
 NonnullRef<List> InsertPathU(Ref<List> paths, PathName* path) {
   std::int32_t at = LowerBoundI(paths.get(), path, PathName::PathOrderI);
   if (at < paths->count() && paths->ElementAtP(at) == path) {
-    return AdoptNonnullRef(paths.Release());
+    return AsNonnullRef(std::move(paths));
   }
   return List::InsertAtU(ShareRef(path), std::move(paths), at);
 }
 
 NonnullRef<List> RemovePathU(Ref<List> paths, PathName* path) {
   std::int32_t at = FindPathI(paths.get(), path);
-  if (at < 0) return AdoptNonnullRef(paths.Release());
+  if (at < 0) return AsNonnullRef(std::move(paths));
   return List::DeleteAtU(std::move(paths), at);
 }
 

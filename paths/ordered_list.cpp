@@ -41,8 +41,3 @@ NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements) {
   return BuildBalancedU(0, static_cast<std::int32_t>(elements.size()),
                         [&](std::int32_t i) { return std::move(elements[i]); });
 }
-
-List* BuildListU(HashItem* const* elements, std::int32_t count) {
-  return BuildBalancedU(0, count, [&](std::int32_t i) { return AdoptRef(elements[i]); })
-      .ReleaseNonnull();
-}

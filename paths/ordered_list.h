@@ -20,5 +20,3 @@ std::int32_t FindInOrderI(const List* list, Item* key, OrderFn order);
 // A perfectly balanced list of the elements, which are in the list's order. The list is
 // interned when every element is.
 NonnullRef<List> BuildListU(std::vector<Ref<HashItem>> elements);
-// The same over count references held raw, as a reader collects them; they are taken over.
-List* BuildListU(HashItem* const* elements, std::int32_t count);

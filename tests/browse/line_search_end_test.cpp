@@ -20,7 +20,7 @@ class LineSearchEndTest : public FilesTest {
 // The ends of the matches found backward from the end place, one search after another.
 std::vector<std::int64_t> BackwardEnds(LineTool* tool, const char* text) {
   std::vector<std::int64_t> ends;
-  Ref<HashItem> place = AdoptRef<HashItem>(LinePlace::MakeU(tool->file()->size()));
+  Ref<HashItem> place = LinePlace::MakeU(tool->file()->size());
   while (ends.size() < 10) {
     Ref<HashItem> found = tool->MSearchPlaceUHashItem(tool->file(), place.get(), text, -1);
     if (!found) break;

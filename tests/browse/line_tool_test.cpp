@@ -113,7 +113,7 @@ TEST_F(LineToolTest, AnOpenFileWithoutAnElementToolHeadsItsLinesNoHeading) {
 std::optional<std::pair<std::int64_t, std::int64_t>> Search(LineTool* tool, std::int64_t line,
                                                             std::int64_t match, const char* text,
                                                             int direction) {
-  Ref<LinePlace> start = AdoptRef(LinePlace::MakeU(line, match));
+  Ref<LinePlace> start = LinePlace::MakeU(line, match);
   Ref<HashItem> found = tool->MSearchPlaceUHashItem(tool->file(), start.get(), text, direction);
   if (!found) return std::nullopt;
   auto* place = static_cast<LinePlace*>(found.get());
@@ -305,13 +305,13 @@ TEST_F(LineToolTest, AMatchDeepInALongLineGetsAPlaceJustBeforeIt) {
 }
 
 TEST_F(LineToolTest, PlacesOrderByTheirLineAloneAndCarryTheMatchAsDecoration) {
-  Ref<LinePlace> stepped = AdoptRef(LinePlace::MakeU(10));
-  Ref<LinePlace> matched = AdoptRef(LinePlace::MakeU(10, 4));
-  Ref<LinePlace> later = AdoptRef(LinePlace::MakeU(11));
+  Ref<LinePlace> stepped = LinePlace::MakeU(10);
+  Ref<LinePlace> matched = LinePlace::MakeU(10, 4);
+  Ref<LinePlace> later = LinePlace::MakeU(11);
   EXPECT_NE(stepped.get(), matched.get());
   EXPECT_EQ(MCompareI(stepped.get(), matched.get()), 0);
   EXPECT_LT(MCompareI(matched.get(), later.get()), 0);
-  Ref<LinePlace> again = AdoptRef(LinePlace::MakeU(10, 4));
+  Ref<LinePlace> again = LinePlace::MakeU(10, 4);
   EXPECT_EQ(again.get(), matched.get());
   Ref<HashItem> decoration = matched->MGetValueUHashItem();
   ASSERT_NE(dynamic_cast<Number*>(decoration.get()), nullptr);

@@ -28,20 +28,20 @@ TEST(OrderedList, BuildsABalancedListOfTheElementsInOrder) {
   for (std::int32_t count : {0, 1, 2, 3, 7, 8, 100}) {
     std::vector<std::int32_t> expected;
     std::vector<Ref<HashItem>> held;
-    std::vector<HashItem*> raw;
+    std::vector<Ref<HashItem>> again;
     for (std::int32_t i = 0; i < count; ++i) {
       expected.push_back(i * 3);
       held.push_back(Number::MakeU(i * 3));
-      raw.push_back(Number::MakeU(i * 3).ReleaseNonnull());
+      again.push_back(Number::MakeU(i * 3));
     }
     Ref<List> built = BuildListU(std::move(held));
     EXPECT_EQ(built->count(), count) << count;
     EXPECT_EQ(Values(built.get()), expected) << count;
     EXPECT_TRUE(Balanced(built.get())) << count;
-    // The raw form takes its references over and, over interned elements, gives the
-    // very same interned list.
-    Ref<List> from_raw = AdoptRef(BuildListU(raw.data(), count));
-    EXPECT_EQ(from_raw.get(), built.get()) << count;
+    // Over interned elements the list is interned: the same elements give the very
+    // same list.
+    Ref<List> rebuilt = BuildListU(std::move(again));
+    EXPECT_EQ(rebuilt.get(), built.get()) << count;
   }
 }
 
