@@ -26,12 +26,6 @@ const MemoTable& FileDirTable() {
   return table;
 }
 
-template <typename T>
-T* Shared(T* object) {
-  object->MAddRefV();
-  return object;
-}
-
 // A row against a path, for searching the rows by path.
 int RowAgainstPath(Item* row, Item* path) {
   return PathName::PathOrderI(static_cast<PathRow*>(row)->path(), path);
