@@ -216,33 +216,37 @@ DosPendingEntry::~DosPendingEntry() {
 
 int DosPendingEntry::CreateFile(int& handle) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = TempName("copy");
+    // Noted before it is made, so that an ending signal right after it cannot leave it
+    // behind; a name found taken is forgotten at once.
+    temp_name_ = TempName("copy");
+    NoteTemporary();
     int fd = RetryWithHandleRecycling([&] {
       if (Injected(PlatformCall::kOpen)) return -1;
-      return ::openat(directory_.fd_, name.c_str(),
+      return ::openat(directory_.fd_, temp_name_.c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     });
     if (fd >= 0) {
-      temp_name_ = std::move(name);
-      NoteTemporary();
       handle = fd;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    const int error = errno;
+    ForgetTemporary();
+    temp_name_.clear();
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
 
 int DosPendingEntry::CreateLink(const std::string& target) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = TempName("link");
     if (Injected(PlatformCall::kSymlink)) return errno;
-    if (::symlinkat(target.c_str(), directory_.fd_, name.c_str()) == 0) {
-      temp_name_ = std::move(name);
-      NoteTemporary();
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+    temp_name_ = TempName("link");
+    NoteTemporary();  // before it is made, as for a file
+    if (::symlinkat(target.c_str(), directory_.fd_, temp_name_.c_str()) == 0) return 0;
+    const int error = errno;
+    ForgetTemporary();
+    temp_name_.clear();
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
