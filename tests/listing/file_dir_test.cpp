@@ -19,6 +19,7 @@
 #include "platform/dos_file.h"
 #include "platform/fault_injection.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/temp_tree.h"
 
 namespace file_dir_test {
@@ -59,12 +60,7 @@ std::string Names(FileDir* fd) {
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {
-  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
-  ListWalk walk(fd->entries());
-  while (HashItem* e = walk.NextP()) {
-    if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
-  }
-  return nullptr;
+  return EntryNamed(fd->entries(), name);
 }
 
 FileVersion* VersionAt(FileEntry* entry, int i) {

@@ -10,6 +10,7 @@
 #include "listing/version_rules.h"
 #include "paths/list_spec.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/temp_tree.h"
 
 namespace time_tolerance_test {
@@ -30,12 +31,7 @@ Ref<ListSpec> Spec(std::vector<std::string> texts) {
 }
 
 FileEntry* Entry(FileDir* fd, const char* name) {
-  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
-  ListWalk walk(fd->entries());
-  while (HashItem* e = walk.NextP()) {
-    if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
-  }
-  return nullptr;
+  return EntryNamed(fd->entries(), name);
 }
 
 // The versions of an entry, "holders@hh:mm:ss" each, newest first: "12@12:00:00".

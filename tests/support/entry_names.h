@@ -4,6 +4,7 @@
 
 #include "core/hash_package.h"
 #include "core/list.h"
+#include "core/ref.h"
 #include "listing/file_entry.h"
 
 // The names of a read list of entries, separated by blanks; "<unreadable>" for the
@@ -17,4 +18,14 @@ inline std::string Names(HashItem* read) {
     out += static_cast<FileEntry*>(e)->name();
   }
   return out;
+}
+
+// The entry of a listing's entries with the name, or null.
+inline FileEntry* EntryNamed(List* entries, const char* name) {
+  Ref<FileEntry> key = FileEntry::SearchKeyU(name);
+  ListWalk walk(entries);
+  while (HashItem* e = walk.NextP()) {
+    if (FileEntry::EntryOrderI(e, key.get()) == 0) return static_cast<FileEntry*>(e);
+  }
+  return nullptr;
 }
