@@ -55,12 +55,7 @@ void ListsViewer::MSetDifferencesOnlyV(int on) {
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   differences_only_ = wanted;
   MAttachListsV();
-  if (current) {
-    // The same name, else its neighbour in the other list.
-    file_browser_->MGoToItemV(current.get(), 1);
-    file_browser_->MStepI(-1);
-    file_browser_->MStepI(1);
-  }
+  MReturnToItemV(current.get());
 }
 
 void ListsViewer::MAttachDifferencesV() {

@@ -111,13 +111,21 @@ int ListsViewer::MInstallFileDirI(Ref<FileDir> fd) {
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   file_dir_ = std::move(fd);
   MAttachListsV();
-  if (current) {
-    // The same name, else its neighbour in the new list.
-    file_browser_->MGoToItemV(current.get(), 1);
-    file_browser_->MStepI(-1);
-    file_browser_->MStepI(1);
-  }
+  MReturnToItemV(current.get());
   return 0;
+}
+
+void ListsViewer::MReturnToItemV(HashItem* item) {
+  if (item == nullptr) return;
+  file_browser_->MGoToItemV(item, 1);
+  file_browser_->MStepI(-1);
+  file_browser_->MStepI(1);
+  // A name that left the list gives way to the next one, else to the one before it.
+  HashItem* at = file_browser_->MGetCurrentPHashItem();
+  if (at != nullptr && FileEntry::EntryOrderI(at, item) < 0 && file_browser_->MStepI(1) != 0 &&
+      file_browser_->MGetCurrentPHashItem() == nullptr) {
+    file_browser_->MStepI(-1);
+  }
 }
 
 void ListsViewer::MFollowDiskV() {

@@ -93,6 +93,9 @@ class ListsViewer : public BlankPane {
   // Gives both browsers fresh cursors over the shown FileDir's lists; the
   // layout follows at the next job.
   void MAttachListsV();
+  // Puts the file-list cursor on the entry's name, else on the next name, else on the
+  // last one.
+  void MReturnToItemV(HashItem* item);
   // Hides the entries that are the same in every path (on nonzero) or shows them
   // again; the file-list cursor stays on its name or the neighbour. Main window only.
   void MSetDifferencesOnlyV(int on);
@@ -226,10 +229,10 @@ class ListsViewer : public BlankPane {
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
   std::int16_t differences_only_ = 0;
-  std::unique_ptr<TreeMarks> tree_marks_;  // null outside compare mode
-  Ref<FileLineTool> marking_tool_;         // draws the marks of tree_marks_
-  Ref<FileDir> marked_dir_;                // the listing the marks are for
-  Ref<HashItem> asked_around_;             // the entry the last requests were made around
+  std::unique_ptr<TreeMarks> tree_marks_;          // null outside compare mode
+  Ref<FileLineTool> marking_tool_;                 // draws the marks of tree_marks_
+  Ref<FileDir> marked_dir_;                        // the listing the marks are for
+  Ref<HashItem> asked_around_;                     // the entry the last requests were made around
   std::unique_ptr<ContentChecks> content_checks_;  // null while content checks are off
   Ref<FileDir> content_dir_;                       // the listing the verdicts are for
   Ref<HashItem> content_around_;                   // the entry the last checks were asked around

@@ -114,7 +114,7 @@ class DifferencesFilterTest : public DifferencesTest {
 
 TEST_F(DifferencesFilterTest, HidingKeepsTheDifferencesAndSaysWhatItHid) {
   KeySteps steps(console_);
-  // The cursor on SAME.TXT, which is hidden: it goes to a neighbour.
+  // The cursor on SAME.TXT, which is hidden: it goes to the next name.
   GoTo(steps, "SAME");
   steps.Then(kAltH, [&] { EXPECT_EQ(CurrentName(), "SAME.TXT"); });
   steps.Then(kAltH, [&] {
@@ -133,13 +133,31 @@ TEST_F(DifferencesFilterTest, HidingKeepsTheDifferencesAndSaysWhatItHid) {
         "",
     };
     EXPECT_EQ(InsideRows(2, 13), expected);
-    EXPECT_EQ(CurrentName(), "ONLY_A.C");
+    EXPECT_EQ(CurrentName(), "SUB");
   });
   // Off again: every entry is back, the cursor still on its name.
   Quit(steps, [&] {
     EXPECT_EQ(RowWith("hidden:"), -1);
     EXPECT_NE(RowWith("SAME.TXT"), -1);
-    EXPECT_EQ(CurrentName(), "ONLY_A.C");
+    EXPECT_EQ(CurrentName(), "SUB");
+  });
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// A hidden last name has no next one: the cursor goes to the name before it.
+TEST_F(DifferencesTest, HidingTheLastNameGoesToTheOneBefore) {
+  const time_t noon = LocalTime(1993, 12, 31, 12, 0, 0);
+  FileAt("a/x.c", "old", noon);
+  FileAt("b/x.c", "newer", noon);
+  FileAt("a/z.txt", "same", noon);
+  FileAt("b/z.txt", "same", noon);
+  KeySteps steps(console_);
+  GoTo(steps, "Z.TXT");
+  steps.Then(kAltH, [&] { EXPECT_EQ(CurrentName(), "Z.TXT"); });
+  Quit(steps, [&] {
+    EXPECT_EQ(RowWith("Z.TXT"), -1);
+    EXPECT_EQ(CurrentName(), "X.C");
   });
   EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
