@@ -55,7 +55,8 @@ void ListsViewer::MSetDifferencesOnlyV(int on) {
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   differences_only_ = wanted;
   MAttachListsV();
-  MReturnToItemV(current.get());
+  // A name hidden gives way to the next one, as in a list a line leaves.
+  MReturnToItemV(current.get(), 1);
 }
 
 void ListsViewer::MAttachDifferencesV() {

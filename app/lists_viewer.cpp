@@ -111,19 +111,19 @@ int ListsViewer::MInstallFileDirI(Ref<FileDir> fd) {
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   file_dir_ = std::move(fd);
   MAttachListsV();
-  MReturnToItemV(current.get());
+  MReturnToItemV(current.get(), -1);
   return 0;
 }
 
-void ListsViewer::MReturnToItemV(HashItem* item) {
+void ListsViewer::MReturnToItemV(HashItem* item, int gone_direction) {
   if (item == nullptr) return;
   file_browser_->MGoToItemV(item, 1);
   file_browser_->MStepI(-1);
   file_browser_->MStepI(1);
-  // A name that left the list gives way to the next one, else to the one before it.
+  // The cursor now stands on the name, else on the one before it.
   HashItem* at = file_browser_->MGetCurrentPHashItem();
-  if (at != nullptr && FileEntry::EntryOrderI(at, item) < 0 && file_browser_->MStepI(1) != 0 &&
-      file_browser_->MGetCurrentPHashItem() == nullptr) {
+  if (gone_direction > 0 && at != nullptr && FileEntry::EntryOrderI(at, item) < 0 &&
+      file_browser_->MStepI(1) != 0 && file_browser_->MGetCurrentPHashItem() == nullptr) {
     file_browser_->MStepI(-1);
   }
 }

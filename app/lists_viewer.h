@@ -93,9 +93,9 @@ class ListsViewer : public BlankPane {
   // Gives both browsers fresh cursors over the shown FileDir's lists; the
   // layout follows at the next job.
   void MAttachListsV();
-  // Puts the file-list cursor on the entry's name, else on the next name, else on the
-  // last one.
-  void MReturnToItemV(HashItem* item);
+  // Puts the file-list cursor on the entry's name; when the name left the list, on the
+  // next name (gone_direction > 0, the one before it at the end) or on the one before it.
+  void MReturnToItemV(HashItem* item, int gone_direction);
   // Hides the entries that are the same in every path (on nonzero) or shows them
   // again; the file-list cursor stays on its name or the neighbour. Main window only.
   void MSetDifferencesOnlyV(int on);
