@@ -80,13 +80,23 @@ bool OnDevice(int fd, dev_t device) {
 int OpenHomeTrash(dev_t device, TrashDirectory& trash) {
   std::string path = HomeTrashPath();
   if (path.empty()) return ENOENT;
-  // The data directory is made when missing, but only below an existing home.
+  // The data directory is made when missing, but only inside an existing directory.
   size_t slash = path.rfind('/');
   std::string data = path.substr(0, slash == 0 ? 1 : slash);
   struct stat st;
-  if (HostStat(data, st, true) != 0) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return ENOENT;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (HostStat(data, st, true) != 0 && xdg != nullptr && xdg[0] == '/') {
+    // Made private, as data directories are, when the directory above it exists.
+    size_t up = data.rfind('/');
+    std::string parent = data.substr(0, up == 0 ? 1 : up);
+    if (HostStat(parent, st, true) != 0 || st.st_dev != device) return EXDEV;
+    Fd at(HostOpen(parent, O_RDONLY | O_DIRECTORY));
+    if (at.get() < 0) return errno;
+    Fd made;
+    if (int error = OpenOrMakeDirectory(at.get(), data.substr(up + 1).c_str(), made)) {
+      return error;
+    }
+  } else if (HostStat(data, st, true) != 0) {
     const char* home = std::getenv("HOME");
     Fd at(::open(home, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.get() < 0) return errno;

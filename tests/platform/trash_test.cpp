@@ -116,6 +116,17 @@ TEST_F(TrashTest, ALinkGoesAsALinkAndADirectoryWhole) {
   EXPECT_EQ(tree_.Read("data/Trash/files/sub/inner.txt"), "inner");
 }
 
+// A missing data directory is made, private, when the directory above it exists.
+TEST_F(TrashTest, AMissingDataDirectoryIsMadeOnlyOneLevelDeep) {
+  ScopedEnv fresh("XDG_DATA_HOME", tree_.Path("fresh"));
+  tree_.File("dir/old.txt", "old");
+  ASSERT_EQ(Trash("old.txt"), 0);
+  EXPECT_EQ(tree_.Read("fresh/Trash/files/old.txt"), "old");
+  struct stat st;
+  ASSERT_EQ(::stat(tree_.Path("fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(TrashTest, TheHomeTrashFollowsXdgDataHomeElseHome) {
   EXPECT_EQ(HomeTrashPath(), tree_.Path("data") + "/Trash");
   ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
