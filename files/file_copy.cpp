@@ -315,6 +315,12 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     int result =
         CopyInI(src_child, src_path.get(), dst_child, dst_path.get(), "*.*", notices, inner);
     copied += inner;
+    if (result != 0 && made) {
+      // A failed copy takes back a directory it made and left empty.
+      dst_child.Close();
+      if (dst_dir.RemoveDirectory(entry->data.host_name) == 0) return 1;
+      if (dst_child.OpenChild(dst_dir, entry->data.host_name) != 0) return 1;
+    }
     // A new one, private while it was filled, now gets the source's permission bits.
     if (made) dst_child.SetPermissions(entry->data.mode & kPermissionBits);
     if (result != 0) return 1;

@@ -357,8 +357,9 @@ TEST_F(CopyEntriesTest, ASpecialFileEndsTheCopyAsAFailure) {
   } cases[] = {
       {"T:\\A", "*.*", "a/m_pipe", "T:\\A\\M_PIPE", "/a_first.txt=1\n"},
       {"T:\\A", "M_PIPE", "a/m_pipe", "T:\\A\\M_PIPE", ""},
+      // The directory made for the fifo, left empty, goes again.
       {"T:\\", "A", "a/sub/m_pipe", "T:\\A\\SUB\\M_PIPE",
-       "/a/\n/a/a_first.txt=1\n/a/sub/\n/a/z_last.txt=2\n"},
+       "/a/\n/a/a_first.txt=1\n/a/z_last.txt=2\n"},
   };
   for (const Case& c : cases) {
     tree_.File("a/a_first.txt", "1");
