@@ -106,7 +106,10 @@ TEST_F(DeepTreeTest, DeepEntriesAreLookedUpViewedAndMadeCurrent) {
 TEST_F(DeepTreeTest, DeepEntriesAreRenamedAndCopiedIntoNewDirectories) {
   const int bottom = kLevels - 1;
   Ref<PathName> source = Browsed(bottom);
-  ASSERT_EQ(MRenameEntryI(source.get(), "BOTTOM.TXT", "Moved.txt"), 0);
+  // By the browsed path (drive T:) and by the host path given on the command line.
+  Ref<PathName> typed = PathName::FromTextU(DosTextFromHostArgument(deep_.Path(bottom)));
+  ASSERT_EQ(MRenameEntryI(typed.get(), "BOTTOM.TXT", "first.txt"), 0);
+  ASSERT_EQ(MRenameEntryI(source.get(), "FIRST.TXT", "Moved.txt"), 0);
   DosFindData data;
   EXPECT_EQ(DosLookUp(source->DosText() + "\\MOVED.TXT", data), 0);
   EXPECT_EQ(DosLookUp(source->DosText() + "\\BOTTOM.TXT", data), ENOENT);
