@@ -273,7 +273,8 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     DosDirectory dst_child;
     bool made = false;
     DosTreeEntry existing;
-    if (dst_dir.Find(name, existing) == 0 && existing.is_directory) {
+    const bool exists = dst_dir.Find(name, existing) == 0;
+    if (exists && existing.is_directory) {
       // A copied directory merges into the one of its name: what only the destination
       // holds stays, and so do its permission bits.
       int error = (existing.data.attributes & kDosReadOnly) ? EACCES : 0;
@@ -283,7 +284,7 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
         return 1;
       }
     } else {
-      if (dst_dir.Find(name, existing) == 0) {
+      if (exists) {
         // A file or link of its name makes way, into the trash when it is used.
         if (int error = ReplaceableError(&existing)) {
           ReportOpenForWriting(error, dst_text);
