@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 #include "platform/host_path_at.h"
 
 namespace {
@@ -241,6 +242,7 @@ std::string HomeTrashPath() {
 
 int MoveToTrashAt(int dir_fd, const std::string& dir_path, const std::string& name,
                   const std::string& original_name) {
+  if (int error = InjectedFault(PlatformCall::kTrash)) return error;
   struct stat st;
   if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   TrashDirectory home, top;

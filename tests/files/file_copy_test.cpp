@@ -12,6 +12,7 @@
 #include "file_ops_fixture.h"
 #include "files/file_ops.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 #include "platform/fault_injection.h"
 #include "platform/trash.h"
 #include "support/child_process.h"
@@ -259,6 +260,34 @@ TEST_F(CopyEntriesTest, WhatACopyReplacesGoesToTheTrash) {
                 std::string::npos)
           << name;
     }
+  }
+}
+
+// Where the trash cannot take what a copy would replace, the old entry stays and the copy
+// fails, leaving no temporary file.
+TEST_F(CopyEntriesTest, WhatCannotGoToTheTrashIsNotReplaced) {
+  struct Case {
+    const char* old_entry;  // under b/, a file where the source has...
+    const char* source;     // ...this, under a/
+  } cases[] = {{"f.txt", "f.txt"}, {"sub", "sub/x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::filesystem::remove_all(tree_.Path("a"));
+    std::filesystem::remove_all(tree_.Path("b"));
+    tree_.File(std::string("a/") + c.source, "new");
+    tree_.File(std::string("b/") + c.old_entry, "old");
+    reports().clear();
+    SetTrashUsed(true);
+    {
+      ScopedFault full(PlatformCall::kTrash, EXDEV);
+      EXPECT_NE(Copy("T:\\A", "T:\\B", "*.*"), 0);
+    }
+    SetTrashUsed(false);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message,
+              "couldn't move to the trash, so not replaced: T:\\B\\" + UpperAscii(c.old_entry));
+    EXPECT_EQ(reports()[0].code, EXDEV);
+    EXPECT_EQ(Snapshot("b"), std::string("/") + c.old_entry + "=old\n");
   }
 }
 
