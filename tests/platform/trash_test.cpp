@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -125,6 +126,31 @@ TEST_F(TrashTest, AMissingDataDirectoryIsMadeOnlyOneLevelDeep) {
   struct stat st;
   ASSERT_EQ(::stat(tree_.Path("fresh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// trash-cli, a FreeDesktop trash client, lists what went to the trash under its original
+// path and restores it there.
+TEST_F(TrashTest, AFreeDesktopClientListsAndRestoresIt) {
+  const std::string name = "a b%c caf\xc3\xa9";
+  tree_.File("dir/" + name, "old");
+  ASSERT_EQ(Trash(name), 0);
+  const std::string list = tree_.Path("list.txt");
+  ASSERT_EQ(std::system(("trash-list > '" + list + "'").c_str()), 0);
+  // Other trashes of the machine may be listed too: ours is the line with its path.
+  const std::string listed = ReadText(list);
+  const std::string ending = " " + RealDir() + "/" + name + "\n";
+  const size_t end = listed.find(ending);
+  ASSERT_NE(end, std::string::npos) << listed;
+  const size_t start =
+      listed.rfind('\n', end) == std::string::npos ? 0 : listed.rfind('\n', end) + 1;
+  EXPECT_TRUE(std::regex_match(listed.substr(start, end - start),
+                               std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")))
+      << listed;
+
+  const std::string restore = "cd '" + tree_.Path("dir") + "' && echo 0 | trash-restore >/dev/null";
+  ASSERT_EQ(std::system(restore.c_str()), 0);
+  EXPECT_EQ(tree_.Read("dir/" + name), "old");
+  EXPECT_FALSE(tree_.Exists("data/Trash/files/" + name));
 }
 
 TEST_F(TrashTest, TheHomeTrashFollowsXdgDataHomeElseHome) {
