@@ -11,6 +11,7 @@ namespace {
 constexpr char kEndOfOptions[] = "--";
 constexpr char kDifferences[] = "--differences";
 constexpr char kNoMouse[] = "--no-mouse";
+constexpr char kNoTrash[] = "--no-trash";
 constexpr char kCompare[] = "--compare";
 constexpr char kContent[] = "--content";
 constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
@@ -69,9 +70,9 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
     }
     if (!options_ended &&
         (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
-         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0 ||
-         std::strcmp(argv[i], kContent) == 0 || std::strcmp(argv[i], kIgnoreHourShift) == 0 ||
-         IsToleranceOption(argv[i]))) {
+         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kNoTrash) == 0 ||
+         std::strcmp(argv[i], kCompare) == 0 || std::strcmp(argv[i], kContent) == 0 ||
+         std::strcmp(argv[i], kIgnoreHourShift) == 0 || IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -93,6 +94,10 @@ std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* e
     if (!pattern.empty()) patterns.push_back(DosPattern(pattern));
   }
   return patterns;
+}
+
+bool TrashWanted(int argc, char** argv) {
+  return !HasFlag(argc, argv, kNoTrash);
 }
 
 bool DifferencesOnlyOption(int argc, char** argv) {
@@ -168,6 +173,9 @@ void PrintUsage(std::ostream& out) {
          "  --no-mouse leave the mouse to the terminal (its own text selection);\n"
          "             without it the wheel scrolls, a click moves the cursor, a\n"
          "             double click is Enter, a click outside a popup is Esc\n"
+         "  --no-trash what a copy replaces (a file, a link, or a file where a\n"
+         "             directory arrives) is removed, not moved to the trash of its\n"
+         "             file system (~/.local/share/Trash or .Trash-UID on others)\n"
          "  --differences\n"
          "             start with the entries that are the same in every PATH\n"
          "             hidden, in compare mode also the directories marked = (Alt-H\n"

@@ -33,6 +33,10 @@ inline constexpr char kExcludeOption[] = "--exclude=";
 // form: code page 437, ASCII letters in upper case.
 std::vector<std::string> ExclusionArguments(int argc, char** argv, const char* environment);
 
+// False with `--no-trash` before the first `--`: what a copy replaces is removed instead
+// of going to the trash. It is no path argument.
+bool TrashWanted(int argc, char** argv);
+
 // True when `--differences` comes before the first `--`: the main window starts with
 // the entries that are the same in every path hidden. It is no path argument.
 bool DifferencesOnlyOption(int argc, char** argv);

@@ -2,6 +2,7 @@
 // the shown paths. Each checks the dialog's input, asks before it destroys
 // anything, and leaves the dialog open with the input when it fails.
 #include <string>
+#include <vector>
 
 #include "app/lists_viewer.h"
 #include "app/path_picker.h"
@@ -16,6 +17,7 @@
 #include "listing/file_line_tool.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
+#include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "platform/key_decoder.h"
 #include "ui/confirm_pane.h"
@@ -28,6 +30,24 @@ constexpr char kInArchive[] =
     " is in an archive.\nThe contents of dran archive can not be changed.";
 constexpr char kNoMask[] = "No files specified by file mask.";
 constexpr char kNoMatch[] = "No files match the specification\n";
+
+// Removes the directories made for a copy when it goes, unless kept.
+class TakeBackCreated {
+ public:
+  explicit TakeBackCreated(std::vector<Ref<PathName>>& created) : created_(created) {}
+  ~TakeBackCreated() { Now(); }
+  TakeBackCreated(const TakeBackCreated&) = delete;
+  TakeBackCreated& operator=(const TakeBackCreated&) = delete;
+
+  void Keep() { created_.clear(); }
+  void Now() {
+    MRemoveCreatedDirsV(created_);
+    created_.clear();
+  }
+
+ private:
+  std::vector<Ref<PathName>>& created_;
+};
 
 bool HasFocus(const Pane* element) {
   return element != nullptr && element->active() != 0;
@@ -146,9 +166,12 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, MarkedName(destination->DosText()).c_str(), kInArchive);
     return DialogStep::kStay;
   }
-  if (MMakeDestDirI(destination.get(), destination_text, source.get()) != 0) {
+  std::vector<Ref<PathName>> created;
+  if (MMakeDestDirI(destination.get(), destination_text, source.get(), &created) != 0) {
     return DialogStep::kStay;
   }
+  // A copy that does not happen takes back the directories made for it.
+  TakeBackCreated take_back(created);
   if (IsBlankI(mask.c_str())) {
     ConfirmContinueI(nullptr, kNoMask);
     return DialogStep::kStay;
@@ -173,6 +196,18 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   if (failed == kEntryChanged) {
     MInstallFileDirI(nullptr);
     return DialogStep::kClose;
+  }
+  // A failed copy takes back the directories made for it that stayed empty; one that
+  // holds what was copied before the failure stays, and shows.
+  if (failed == 0) take_back.Keep();
+  take_back.Now();
+  DosFindData found;
+  if (failed != 0 && DosLookUp(destination->DosText(), found) != 0) {
+    MInstallFileDirI(nullptr);
+    MAttachListsV();
+    MShowV();
+    return ConfirmContinueI(nullptr, "Copy failed.") == Reply::kRefused ? DialogStep::kClose
+                                                                        : DialogStep::kStay;
   }
   // Whatever arrived shows: the destination joins the paths, read afresh.
   if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) {

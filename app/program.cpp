@@ -19,6 +19,7 @@
 #include "platform/diagnostic.h"
 #include "platform/end_signals.h"
 #include "platform/process_basics.h"
+#include "platform/trash.h"
 #include "ui/box_pane.h"
 
 int RunProgram(int argc, char** argv) {
@@ -35,6 +36,7 @@ int RunProgram(int argc, char** argv) {
       break;
   }
   TheConsole().SetMouseWanted(MouseWanted(argc, argv, std::getenv("QIM_MOUSE")));
+  SetTrashUsed(TrashWanted(argc, argv));
   // The archivers that ship with QIM come before any of the same name.
   PutArchiversOnPathI();
   int status;

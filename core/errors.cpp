@@ -5,6 +5,7 @@
 
 #include "core/tool.h"
 #include "platform/diagnostic.h"
+#include "platform/end_signals.h"
 #include "platform/process_basics.h"
 
 namespace {
@@ -55,6 +56,8 @@ void FatalError(const char* message) {
     fatal_hooks[i] = nullptr;
     if (hook != nullptr) hook();
   }
+  // A copy in progress leaves no half-written file behind, as on an ending signal.
+  RemovePartialFiles();
   WriteErrorText("\n\aFatal Error: ");
   if (message != nullptr) {
     WriteErrorText(message);

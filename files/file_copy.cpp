@@ -27,6 +27,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_tree.h"
 #include "platform/end_signals.h"
+#include "platform/trash.h"
 #include "ui/work_progress.h"
 
 namespace {
@@ -87,10 +88,19 @@ int ReplaceableError(const DosTreeEntry* existing) {
   return 0;
 }
 
-// Gives the finished entry its name, replacing the existing destination. 0 or errno.
-int PutInPlace(DosPendingEntry& pending, const DosTreeEntry* existing,
-               const std::string& host_name) {
-  return pending.Commit(host_name, existing != nullptr ? &existing->data.host_name : nullptr);
+int ReportNotTrashed(int error, const std::string& destination) {
+  MReportErrorPartsI(error, "couldn't move to the trash, so not replaced:", destination.c_str());
+  return -1;
+}
+
+// Gives the finished entry its name, replacing the existing destination, which goes to
+// the trash when it is used. 0, or -1 after a report.
+int PutInPlaceI(DosPendingEntry& pending, const DosTreeEntry* existing,
+                const std::string& host_name, const std::string& destination) {
+  int error = pending.Commit(host_name, existing != nullptr ? &existing->data.host_name : nullptr);
+  if (error == 0) return 0;
+  return pending.trash_failed() ? ReportNotTrashed(error, destination)
+                                : ReportOpenForWriting(error, destination);
 }
 
 // The size of an open file, or 0 when it cannot be had; the handle stays at its start.
@@ -158,10 +168,7 @@ int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std
     MReportErrorI("CopyFileI: write error", error);
     return -1;
   }
-  if (int error = PutInPlace(pending, existing, dst_host)) {
-    return ReportOpenForWriting(error, dst_text);
-  }
-  return 0;
+  return PutInPlaceI(pending, existing, dst_host, dst_text);
 }
 
 // Makes a symbolic link again, with the same target text.
@@ -175,10 +182,8 @@ int CopyLinkI(DosDirectory& src_dir, const std::string& src_host, const std::str
   }
   if (int error = ReplaceableError(existing)) return ReportOpenForWriting(error, dst_text);
   DosPendingEntry pending(dst_dir);
-  int error = pending.CreateLink(target);
-  if (error == 0) error = PutInPlace(pending, existing, dst_host);
-  if (error != 0) return ReportOpenForWriting(error, dst_text);
-  return 0;
+  if (int error = pending.CreateLink(target)) return ReportOpenForWriting(error, dst_text);
+  return PutInPlaceI(pending, existing, dst_host, dst_text);
 }
 
 bool Contains(const std::vector<DosIdentity>& chain, const DosIdentity& identity) {
@@ -239,13 +244,13 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     }
     const DosTreeEntry* replaced = exists ? &existing : nullptr;
     int result;
-    if (entry.is_regular) {
-      result = CopyFileEntryI(src_dir, entry.data.host_name, src_text, dst_dir,
-                              entry.data.host_name, replaced, dst_text);
-    } else if (entry.is_link) {
-      // A link to a directory, or one that leads nowhere, is made again as a link.
+    if (entry.is_link) {
+      // A link is made again as a link, whatever it leads to.
       result = CopyLinkI(src_dir, entry.data.host_name, src_text, dst_dir, entry.data.host_name,
                          replaced, dst_text);
+    } else if (entry.is_regular) {
+      result = CopyFileEntryI(src_dir, entry.data.host_name, src_text, dst_dir,
+                              entry.data.host_name, replaced, dst_text);
     } else {
       // A fifo, device or socket is never opened: the copy fails there, as at any
       // other source it cannot read.
@@ -265,18 +270,42 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     if (notices == Notices::kShow) notice.emplace(("Copying " + MarkedName(src_text)).c_str());
     Ref<PathName> src_path = ChildPath(source, name);
     Ref<PathName> dst_path = ChildPath(destination, name);
-    // A copied directory replaces the old one.
-    DosTreeEntry existing;
-    if (dst_dir.Find(name, existing) == 0) {
-      DeleteOutcome ignored;
-      DeleteEntryV(dst_dir, destination, existing, Notices::kQuiet, ignored);
-    }
     DosDirectory dst_child;
-    int error = dst_dir.MakeDirectory(entry->data.host_name);
-    if (error == 0) error = dst_child.OpenChild(dst_dir, entry->data.host_name);
-    if (error != 0) {
-      MReportErrorPartsI(error, "Unable to create destination directory\n", dst_text.c_str());
-      return 1;
+    bool made = false;
+    DosTreeEntry existing;
+    const bool exists = dst_dir.Find(name, existing) == 0;
+    if (exists && existing.is_directory) {
+      // A copied directory merges into the one of its name: what only the destination
+      // holds stays, and so do its permission bits.
+      int error = (existing.data.attributes & kDosReadOnly) ? EACCES : 0;
+      if (error == 0) error = dst_child.OpenChild(dst_dir, existing.data.host_name);
+      if (error != 0) {
+        ReportOpenForWriting(error, dst_text);
+        return 1;
+      }
+    } else {
+      if (exists) {
+        // A file or link of its name makes way, into the trash when it is used.
+        if (int error = ReplaceableError(&existing)) {
+          ReportOpenForWriting(error, dst_text);
+          return 1;
+        }
+        if (int error = dst_dir.PutAway(existing.data.host_name)) {
+          if (TrashUsed()) {
+            ReportNotTrashed(error, dst_text);
+          } else {
+            ReportOpenForWriting(error, dst_text);
+          }
+          return 1;
+        }
+      }
+      int error = dst_dir.MakeDirectory(entry->data.host_name);
+      if (error == 0) error = dst_child.OpenChild(dst_dir, entry->data.host_name);
+      if (error != 0) {
+        MReportErrorPartsI(error, "Unable to create destination directory\n", dst_text.c_str());
+        return 1;
+      }
+      made = true;
     }
     DosDirectory src_child;
     if (int error = src_child.OpenChild(src_dir, entry->data.host_name)) {
@@ -287,8 +316,14 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     int result =
         CopyInI(src_child, src_path.get(), dst_child, dst_path.get(), "*.*", notices, inner);
     copied += inner;
-    // Private while it was filled, it now gets the source's permission bits.
-    dst_child.SetPermissions(entry->data.mode & kPermissionBits);
+    if (result != 0 && made) {
+      // A failed copy takes back a directory it made and left empty.
+      dst_child.Close();
+      if (dst_dir.RemoveDirectory(entry->data.host_name) == 0) return 1;
+      if (dst_child.OpenChild(dst_dir, entry->data.host_name) != 0) return 1;
+    }
+    // A new one, private while it was filled, now gets the source's permission bits.
+    if (made) dst_child.SetPermissions(entry->data.mode & kPermissionBits);
     if (result != 0) return 1;
     ++copied;
   }

@@ -82,36 +82,56 @@ std::string SpellingOf(PathName* path, const DestSpelling& spelling) {
   return upper;
 }
 
-int MakeDestDirI(PathName* path, const DestSpelling& spelling) {
-  PathName* parent = path->parent();
-  if (parent == nullptr) return 0;
-  std::string display = path->DisplayText();
-  DosFindData data;
-  int error = DosLookUp(path->DosText(), data);
-  if (error == 0) {
-    if (data.attributes & kDosDirectory) return 0;
-    ShowDestDirMessageI((display + " exists but is not a subdirectory.").c_str());
-    return 1;
-  }
-  if (error == ENOENT || error == ENOTDIR) {
-    if (MakeDestDirI(parent, spelling) != 0) return 1;
-    if (ShowDestDirMessageI((display + "\ndoes not exist.  It must be created.").c_str()) != 0) {
+void ForgetListing(PathName* path) {
+  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(path);
+}
+
+int MakeDestDirI(PathName* path, const DestSpelling& spelling,
+                 std::vector<Ref<PathName>>& created) {
+  // The missing directories, deepest first, up to the nearest one that exists.
+  std::vector<PathName*> missing;
+  for (PathName* at = path; at->parent() != nullptr; at = at->parent()) {
+    DosFindData data;
+    int error = DosLookUp(at->DosText(), data);
+    if (error == 0) {
+      if (data.attributes & kDosDirectory) break;
+      ShowDestDirMessageI((at->DisplayText() + " exists but is not a subdirectory.").c_str());
       return 1;
     }
+    // A look-up that fails for another reason (no permission) cannot be fixed by asking.
+    if (error != ENOENT && error != ENOTDIR) {
+      MReportErrorPartsI(error, "Unable to create destination directory\n",
+                         at->DisplayText().c_str());
+      return 1;
+    }
+    missing.push_back(at);
+  }
+  if (missing.empty()) return 0;
+  // One question for the whole chain.
+  const std::string question = path->DisplayText() + "\ndoes not exist.  It must be created.";
+  if (ShowDestDirMessageI(question.c_str()) != 0) return 1;
+  const size_t before = created.size();
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    PathName* parent = (*it)->parent();
     // The last name of the text is the new directory's spelling.
-    error = DosMakeDirectory(JoinPathText(parent->DosText(), SpellingOf(path, spelling)));
+    if (int error = DosMakeDirectory(JoinPathText(parent->DosText(), SpellingOf(*it, spelling)))) {
+      MReportErrorPartsI(error, "Unable to create destination directory\n",
+                         (*it)->DisplayText().c_str());
+      std::vector<Ref<PathName>> made(created.begin() + static_cast<std::ptrdiff_t>(before),
+                                      created.end());
+      created.resize(before);
+      MRemoveCreatedDirsV(made);
+      return 1;
+    }
+    created.push_back(ShareRef(*it));
+    ForgetListing(parent);
   }
-  // A look-up that fails for another reason (no permission) cannot be fixed by asking.
-  if (error != 0) {
-    MReportErrorPartsI(error, "Unable to create destination directory\n", display.c_str());
-    return 1;
-  }
-  if (FileDirRegistry* registry = FileDirRegistry::ProgramP()) registry->MForgetPathV(parent);
   return 0;
 }
 }  // namespace
 
-int MMakeDestDirI(PathName* path, std::string_view typed, PathName* source) {
+int MMakeDestDirI(PathName* path, std::string_view typed, PathName* source,
+                  std::vector<Ref<PathName>>* created) {
   // Named plainly: looking a path up on a missing drive only says "No such device".
   const std::string dos_text = path->DosText();
   if (!DosDriveExists(dos_text[0])) {
@@ -126,5 +146,15 @@ int MMakeDestDirI(PathName* path, std::string_view typed, PathName* source) {
     // A text that does not give this very path spells nothing.
     if (spelling.typed.size() != static_cast<size_t>(path->depth() - 1)) spelling.typed.clear();
   }
-  return MakeDestDirI(path, spelling);
+  std::vector<Ref<PathName>> made;
+  return MakeDestDirI(path, spelling, created != nullptr ? *created : made);
+}
+
+void MRemoveCreatedDirsV(const std::vector<Ref<PathName>>& created) {
+  for (auto it = created.rbegin(); it != created.rend(); ++it) {
+    int error = DosRemoveDirectory((*it)->DosText());
+    if (error == ENOENT) continue;  // gone already
+    if (error != 0) return;
+    if ((*it)->parent() != nullptr) ForgetListing((*it)->parent());
+  }
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-class PathName;
+#include "core/ref.h"
+#include "paths/path_name.h"
 
 // Path texts and default directories for running programs and copying. Texts are DOS
 // path texts; results are absolute where they say so, normalised and in upper case.
@@ -24,10 +26,17 @@ std::string MCurrentDirPChar(const char* path);
 // errno after the report "setting default directory to" (the old drive stays current).
 int MSetDefaultDirI(std::string_view directory);
 
-// Makes sure a destination directory exists, creating missing ones from the top down
-// after telling the user (who may abandon). 0 when it exists or was created; 1 when it
-// exists as something else, the user abandoned, or creating failed (reported).
+// Makes sure a destination directory exists, creating the missing ones from the top down
+// after telling the user once, naming the destination (the user may abandon). 0 when it
+// exists or was created; 1 when it or a directory above it exists as something else, the
+// user abandoned, or creating failed (reported; what was made goes again).
 // A created directory takes the spelling of the text the user typed for the path; where
 // that is all upper case, the spelling of the source directory at the same place (a copy
 // into a tree that lacks it); else its upper-case DOS name.
-int MMakeDestDirI(PathName* path, std::string_view typed = {}, PathName* source = nullptr);
+// `created`, when given, receives the directories made, top first, so that a copy that
+// fails can take them back with MRemoveCreatedDirsV.
+int MMakeDestDirI(PathName* path, std::string_view typed = {}, PathName* source = nullptr,
+                  std::vector<Ref<PathName>>* created = nullptr);
+
+// Removes directories MMakeDestDirI made, the deepest first, as far as they are empty.
+void MRemoveCreatedDirsV(const std::vector<Ref<PathName>>& created);

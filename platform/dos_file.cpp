@@ -59,27 +59,34 @@ int OpenRegular(const std::string& host, int flags, unsigned permissions, int& h
   return KeepRegularHandle(fd, handle);
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
+int RenameNoReplace(const std::string& from_path, const std::string& to_path) {
   if (Injected(PlatformCall::kRename)) return errno;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // Through directory handles, so that paths of any length can be renamed.
+  HostPathAt from_at(from_path), to_at(to_path);
+  if (from_at.error() != 0) return from_at.error();
+  if (to_at.error() != 0) return to_at.error();
+  const int from_dir = from_at.dir_fd(), to_dir = to_at.dir_fd();
+  const char* from = from_at.name();
+  const char* to = to_at.name();
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   // The file system cannot refuse to replace by itself. A hard link can, for anything
   // but a directory; otherwise check first.
   struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      if (::unlink(from.c_str()) != 0) {
+    if (::linkat(from_dir, from, to_dir, to, 0) == 0) {
+      if (::unlinkat(from_dir, from, 0) != 0) {
         int error = errno;
-        ::unlink(to.c_str());
+        ::unlinkat(to_dir, to, 0);
         return error;
       }
       return 0;
     }
     if (errno == EEXIST) return EEXIST;
   }
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (::renameat(from_dir, from, to_dir, to) != 0) return errno;
   return 0;
 }
 }  // namespace
@@ -217,7 +224,9 @@ int DosDelete(std::string_view path) {
   if (int error = EntryAttributes(resolved.host, attributes, entry)) return error;
   if (S_ISDIR(entry.st_mode)) return EISDIR;
   if (attributes & kDosReadOnly) return EACCES;
-  if (Injected(PlatformCall::kUnlink) || ::unlink(resolved.host.c_str()) != 0) return errno;
+  HostPathAt at(resolved.host);
+  if (at.error() != 0) return at.error();
+  if (Injected(PlatformCall::kUnlink) || ::unlinkat(at.dir_fd(), at.name(), 0) != 0) return errno;
   NoteDosEntryRemoved(resolved.host_parent, resolved.host_name);
   return 0;
 }
@@ -244,7 +253,11 @@ int DosMakeDirectory(std::string_view path) {
   ResolvedPath resolved;
   if (int error = ResolveDosPath(path, resolved)) return error;
   if (resolved.exists) return EEXIST;
-  if (Injected(PlatformCall::kMkdir) || ::mkdir(resolved.host.c_str(), 0777) != 0) return errno;
+  HostPathAt at(resolved.host);
+  if (at.error() != 0) return at.error();
+  if (Injected(PlatformCall::kMkdir) || ::mkdirat(at.dir_fd(), at.name(), 0777) != 0) {
+    return errno;
+  }
   NoteDosEntryAdded(resolved.host_parent, resolved.host_name);
   return 0;
 }
@@ -259,7 +272,11 @@ int DosRemoveDirectory(std::string_view path) {
   if (int error = EntryAttributes(resolved.host, attributes, entry)) return error;
   if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
   if (attributes & kDosReadOnly) return EACCES;
-  if (Injected(PlatformCall::kRmdir) || ::rmdir(resolved.host.c_str()) != 0) return errno;
+  HostPathAt at(resolved.host);
+  if (at.error() != 0) return at.error();
+  if (Injected(PlatformCall::kRmdir) || ::unlinkat(at.dir_fd(), at.name(), AT_REMOVEDIR) != 0) {
+    return errno;
+  }
   NoteDosEntryRemoved(resolved.host_parent, resolved.host_name);
   ForgetDosNames(resolved.host);
   return 0;

@@ -18,6 +18,7 @@
 #include "platform/handle_recycling.h"
 #include "platform/host_path_at.h"
 #include "platform/mask.h"
+#include "platform/trash.h"
 
 namespace {
 constexpr int kMaxChainDepth = 4096;
@@ -176,6 +177,22 @@ int DosDirectory::RemoveDirectory(const std::string& host_name) {
   return 0;
 }
 
+int DosDirectory::PutAway(const std::string& host_name) {
+  DosTreeEntry entry;
+  RefreshDosUser();
+  if (int error = StatEntry(fd_, {}, host_name, entry)) return error;
+  if (!entry.is_link && (entry.data.attributes & kDosReadOnly)) return EACCES;
+  if (TrashUsed()) {
+    if (int error = MoveToTrashAt(fd_, host_path_, host_name, host_name)) return error;
+  } else if (Injected(PlatformCall::kUnlink) ||
+             ::unlinkat(fd_, host_name.c_str(), entry.is_directory ? AT_REMOVEDIR : 0) != 0) {
+    return errno;
+  }
+  NoteDosEntryRemoved(host_path_, host_name);
+  if (entry.is_directory) ForgetDosNames(JoinHostPath(host_path_, host_name));
+  return 0;
+}
+
 int DosDirectory::MakeDirectory(const std::string& host_name) {
   if (Injected(PlatformCall::kMkdir) || ::mkdirat(fd_, host_name.c_str(), 0700) != 0) return errno;
   NoteDosEntryAdded(host_path_, host_name);
@@ -279,13 +296,29 @@ int DosPendingEntry::Commit(const std::string& host_name, const std::string* rep
     return error;
   }
   if (replaced != nullptr) {
-    ::unlinkat(fd, aside.c_str(), 0);
+    if (int error = PutAsideAway(aside, *replaced)) {
+      // The old entry comes back and the new one stays pending.
+      RenameNoReplaceAt(fd, host_name, temp_name_);
+      RenameNoReplaceAt(fd, aside, *replaced);
+      return error;
+    }
     NoteDosEntryRemoved(directory_.host_path_, *replaced);
   }
   ForgetTemporary();
   temp_name_.clear();
   NoteDosEntryAdded(directory_.host_path_, host_name);
   return 0;
+}
+
+int DosPendingEntry::PutAsideAway(const std::string& aside, const std::string& original) {
+  trash_failed_ = false;
+  if (!TrashUsed()) {
+    ::unlinkat(directory_.fd_, aside.c_str(), 0);
+    return 0;
+  }
+  int error = MoveToTrashAt(directory_.fd_, directory_.host_path_, aside, original);
+  trash_failed_ = error != 0;
+  return error;
 }
 
 void DosPendingEntry::Discard() {

@@ -68,6 +68,10 @@ class DosDirectory {
   int RemoveFile(const std::string& host_name);
   // Removes an empty subdirectory (not a link); EACCES when it has the read-only attribute.
   int RemoveDirectory(const std::string& host_name);
+  // Moves an entry that a copy replaces out of the way: into the trash when it is used
+  // (platform/trash.h), otherwise removed (a directory only when empty). EACCES for an
+  // entry with the read-only attribute.
+  int PutAway(const std::string& host_name);
   // Makes a subdirectory, private (0700) until it is given its permissions.
   int MakeDirectory(const std::string& host_name);
   // Gives the directory itself permission bits; set-id bits are never set.
@@ -102,8 +106,11 @@ class DosPendingEntry {
   // A new symbolic link holding the target text.
   int CreateLink(const std::string& target);
   // Moves the entry to its final host name; EEXIST when anything but the entry it
-  // replaces (none: null) has that name. A failure leaves the replaced entry in place.
+  // replaces (none: null) has that name. The replaced entry goes to the trash when it is
+  // used, else it is removed. A failure leaves the replaced entry in place.
   int Commit(const std::string& host_name, const std::string* replaced);
+  // Whether the last Commit failed because the replaced entry could not go to the trash.
+  bool trash_failed() const { return trash_failed_; }
   // Removes the entry (also done by the destructor unless committed).
   void Discard();
 
@@ -112,7 +119,9 @@ class DosPendingEntry {
   // Noted while it is there, so that a process killed by a signal removes it.
   void NoteTemporary();
   void ForgetTemporary();
+  int PutAsideAway(const std::string& aside, const std::string& original);
   DosDirectory& directory_;
+  bool trash_failed_ = false;
   std::string temp_name_;
   int note_ = -1;
 };

@@ -9,7 +9,7 @@ struct FaultPlan {
   int seen = 0;
 };
 
-constexpr int kCalls = static_cast<int>(PlatformCall::kTreeWalk) + 1;
+constexpr int kCalls = static_cast<int>(PlatformCall::kTrash) + 1;
 FaultPlan plans[kCalls];
 int active_plans = 0;
 }  // namespace

@@ -17,6 +17,7 @@ enum class PlatformCall {
   kSetAttributes,  // permission bits and times
   kWatch,          // adding a change watch (inotify)
   kTreeWalk,       // reading a directory of a whole-tree walk
+  kTrash,          // moving an entry to the trash
 };
 
 // While alive, the `nth` call of `call` from now on (1 = the next one) fails with `error`;

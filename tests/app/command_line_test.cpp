@@ -142,6 +142,26 @@ TEST(CommandLine, DifferencesOptionIsNoPath) {
   }
 }
 
+// "--no-trash" turns the trash off for what copies replace, and is no path.
+TEST(CommandLine, NoTrashOptionIsNoPath) {
+  struct Case {
+    std::vector<const char*> args;
+    bool trash;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, true, {"a"}},
+      {{"qim", "--no-trash", "a", "b"}, false, {"a", "b"}},
+      {{"qim", "--", "--no-trash"}, true, {"--no-trash"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<char*> argv = Argv(c.args);
+    EXPECT_EQ(TrashWanted(static_cast<int>(c.args.size()), argv.data()), c.trash);
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
 // "--compare" likewise, and neither flag stands for the other.
 TEST(CommandLine, CompareOptionIsNoPath) {
   struct Case {

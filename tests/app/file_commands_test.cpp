@@ -10,6 +10,7 @@
 
 #include "dialog_screen.h"
 #include "files/program_paths.h"
+#include "support/scoped_exclusions.h"
 
 namespace file_commands_test {
 
@@ -226,6 +227,34 @@ TEST_F(FileCommandTest, CopyAsksBeforeOverwriting) {
   }
 }
 
+// A directory copied over its namesake is merged into it: Yes to "will be overwritten!"
+// overwrites the files of the same names, and what only the destination holds stays,
+// the names the exclusions leave out with it.
+TEST_F(FileCommandTest, CopyingADirectoryOverItsNamesakeKeepsWhatOnlyTheDestinationHolds) {
+  ScopedExclusions scoped({".GIT"});
+  tree_.File("b/sub/inner.txt", "old");
+  tree_.File("b/sub/local-only.txt", "mine");
+  tree_.File("b/sub/.git/HEAD", "r");
+  Open({"T:\\A", "T:\\B"});
+  KeySteps steps(console_);
+  for (int i = 0; i < 4; ++i) steps.Then(key::kDown);  // SUB, after F.TXT, G.TXT, KEEP.TXT
+  steps.Then(key::AltKey('c'), [&] { EXPECT_EQ(CurrentFileName(), "SUB"); });
+  steps.Then(key::kTab);
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter);  // T:\B into the destination line
+  steps.Then(key::kEnter);
+  steps.Then('y', [&] { EXPECT_TRUE(Shows("will be overwritten!")); });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(viewer_->active_dialog(), nullptr);
+    EXPECT_EQ(tree_.Read("b/sub/inner.txt"), "i");
+    EXPECT_EQ(tree_.Read("b/sub/local-only.txt"), "mine");
+    EXPECT_EQ(tree_.Read("b/sub/.git/HEAD"), "r");
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 TEST_F(FileCommandTest, CopyRefusesWithItsMessages) {
   struct Case {
     std::string destination;  // typed over the line
@@ -415,13 +444,15 @@ TEST_F(FileCommandTest, CreatedDestinationsKeepTheSourceOrTypedSpelling) {
     EXPECT_EQ(tree_.Read("b/sub/inner.txt"), "i");
     EXPECT_FALSE(tree_.Exists("b/SUB"));
   });
-  // Typed by the user: as typed, parents too.
+  // Typed by the user: as typed, parents too, after one question for both.
   steps.Then(key::kTab);
   steps.Then(key::kTab);
   Type(steps, "T:\\B\\New Dir\\Inner");
   steps.Then(key::kEnter);
-  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
-  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("does not exist.  It must be created.")); });
+  steps.Then(key::kEnter, [&] {
+    EXPECT_TRUE(Shows("T:\\B\\NEW DIR\\INNER"));
+    EXPECT_TRUE(Shows("does not exist.  It must be created."));
+  });
   steps.Then(key::kEsc, [&] {
     EXPECT_EQ(viewer_->active_dialog(), nullptr);
     EXPECT_EQ(tree_.Read("b/New Dir/Inner/inner.txt"), "i");
@@ -429,6 +460,43 @@ TEST_F(FileCommandTest, CreatedDestinationsKeepTheSourceOrTypedSpelling) {
   steps.Then(key::kEnter);
   Run();
   EXPECT_EQ(steps.used(), steps.size());
+}
+
+// A copy into a new chain of directories that fails takes back the directories it made
+// and left empty: nothing is left behind but what was copied.
+TEST_F(FileCommandTest, AFailedCopyTakesBackTheDirectoriesItMade) {
+  tree_.Fifo("a/sub/pipe");
+  for (bool with_file : {true, false}) {
+    SCOPED_TRACE(with_file);
+    if (!with_file) std::filesystem::remove(tree_.Path("a/sub/inner.txt"));
+    Open({"T:\\A"});
+    KeySteps steps(console_);
+    for (int i = 0; i < 3; ++i) steps.Then(key::kDown);  // SUB
+    steps.Then(key::AltKey('c'), [&] { EXPECT_EQ(CurrentFileName(), "SUB"); });
+    Type(steps, "T:\\NEW\\DEEP\\ER");
+    steps.Then(key::kEnter);
+    steps.Then(key::kEnter, [&] {
+      EXPECT_TRUE(Shows("T:\\NEW\\DEEP\\ER"));
+      EXPECT_TRUE(Shows("does not exist.  It must be created."));
+    });
+    steps.Then(key::kEnter);  // the report of the fifo
+    steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("Copy failed.")); });
+    steps.Then(key::kEsc, [&] {
+      EXPECT_EQ(viewer_->active_dialog(), nullptr);
+      if (with_file) {
+        // Copied before the fifo: it stays, with the directories holding it.
+        EXPECT_EQ(tree_.Read("NEW/DEEP/ER/sub/inner.txt"), "i");
+      } else {
+        EXPECT_FALSE(tree_.Exists("NEW"));
+      }
+    });
+    steps.Then(key::kEnter);
+    Run();
+    EXPECT_EQ(steps.used(), steps.size());
+    delete viewer_;
+    viewer_ = nullptr;
+    std::filesystem::remove_all(tree_.Path("NEW"));
+  }
 }
 
 }  // namespace file_commands_test

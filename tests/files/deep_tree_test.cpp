@@ -12,6 +12,9 @@
 #include "core/list.h"
 #include "core/ref.h"
 #include "files/dir_reader.h"
+#include "files/file_ops.h"
+#include "files/path_services.h"
+#include "files/runner_notices.h"
 #include "listing/file_entry.h"
 #include "paths/path_name.h"
 #include "platform/dos_drives.h"
@@ -96,6 +99,41 @@ TEST_F(DeepTreeTest, DeepEntriesAreLookedUpViewedAndMadeCurrent) {
   ASSERT_EQ(directory.List("*.*", entries), 0);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].data.name, "BOTTOM.TXT");
+}
+
+// Rename and copy work below the path limit too: a rename by directory handles, a copy
+// into a new chain of directories made after one question.
+TEST_F(DeepTreeTest, DeepEntriesAreRenamedAndCopiedIntoNewDirectories) {
+  const int bottom = kLevels - 1;
+  Ref<PathName> source = Browsed(bottom);
+  // By the browsed path (drive T:) and by the host path given on the command line.
+  Ref<PathName> typed = PathName::FromTextU(DosTextFromHostArgument(deep_.Path(bottom)));
+  ASSERT_EQ(MRenameEntryI(typed.get(), "BOTTOM.TXT", "first.txt"), 0);
+  ASSERT_EQ(MRenameEntryI(source.get(), "FIRST.TXT", "Moved.txt"), 0);
+  DosFindData data;
+  EXPECT_EQ(DosLookUp(source->DosText() + "\\MOVED.TXT", data), 0);
+  EXPECT_EQ(DosLookUp(source->DosText() + "\\BOTTOM.TXT", data), ENOENT);
+
+  static std::vector<std::string> asked;
+  asked.clear();
+  SetDestDirMessage([](const char* text) {
+    asked.emplace_back(text);
+    return 0;
+  });
+  Ref<PathName> destination = Browsed(bottom - 3)->ChildOrParentU("NEWA", "");
+  destination = destination->ChildOrParentU("NEWB", "")->ChildOrParentU("NEWC", "");
+  ASSERT_GT(destination->DosText().size(), static_cast<size_t>(PATH_MAX));
+  EXPECT_EQ(MMakeDestDirI(destination.get()), 0);
+  SetDestDirMessage(nullptr);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(MCopyEntriesI(source.get(), destination.get(), "*.*", Notices::kQuiet), 0);
+  int handle = -1;
+  ASSERT_EQ(DosOpen(destination->DosText() + "\\MOVED.TXT", DosOpenMode::kRead, handle), 0);
+  char buffer[8];
+  size_t done = 0;
+  EXPECT_EQ(DosRead(handle, buffer, sizeof buffer, done), 0);
+  DosClose(handle);
+  EXPECT_EQ(std::string(buffer, done), "deep");
 }
 
 }  // namespace deep_tree_test

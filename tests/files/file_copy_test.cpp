@@ -2,15 +2,21 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/ref.h"
 #include "file_ops_fixture.h"
 #include "files/file_ops.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 #include "platform/fault_injection.h"
+#include "platform/trash.h"
+#include "support/child_process.h"
+#include "support/scoped_env.h"
 #include "support/scoped_exclusions.h"
 
 namespace file_copy_test {
@@ -103,6 +109,21 @@ TEST_F(CopyFileTest, AFailedTransferLeavesNoPartialFile) {
   }
 }
 
+// A fatal error in the middle of a copy (here from the report of a failed write) ends the
+// program without the half-written file, as an ending signal does.
+TEST_F(CopyFileTest, AFatalErrorLeavesNoPartialFile) {
+  tree_.File("a/big.dat", PatternBytes(200000));
+  tree_.File("b/keep.txt", "keep");
+  ChildResult r = RunInChild([]() -> int {
+    SetErrorNotice([](const char*, int) -> int { FatalError("Heap block allocation"); });
+    ScopedFault fault(PlatformCall::kWrite, ENOSPC, 2);
+    CopyFileI("T:\\A\\BIG.DAT", "T:\\B\\BIG.DAT");
+    return 0;
+  });
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_EQ(Snapshot("b"), "/keep.txt=keep\n");
+}
+
 class CopyEntriesTest : public FileOpsTest {
  protected:
   int Copy(const char* source, const char* destination, const char* mask,
@@ -129,20 +150,31 @@ TEST_F(CopyEntriesTest, ExcludedNamesAreNotCopiedAtAnyDepth) {
   EXPECT_EQ(Snapshot("c"), "");
 }
 
-TEST_F(CopyEntriesTest, ACopiedTreeReplacesTheOldOne) {
+// A copied directory merges into the one of its name, as cp -r and rsync -a do: what only
+// the destination holds stays, excluded names included, and the old directory keeps its
+// permission bits; a new one gets the source's.
+TEST_F(CopyEntriesTest, ACopiedTreeMergesIntoTheOldOne) {
   tree_.File("a/top.txt", "top");
   tree_.File("a/sub/g.txt", "new g");
   tree_.File("a/sub/deep/h.txt", "h");
+  tree_.File("a/sub/.git/HEAD", "source head");
   tree_.Chmod("a/sub", 0750);
+  tree_.Chmod("a/sub/deep", 0705);
   tree_.File("b/sub/g.txt", "old g");
   tree_.File("b/sub/only_old.txt", "old");
+  tree_.File("b/sub/.git/HEAD", "r");
+  tree_.File("b/sub/.git/objects/x", "object");
   tree_.File("b/keep.txt", "keep");
+  tree_.Chmod("b/sub", 0700);
 
+  ScopedExclusions scoped({".GIT"});
   EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
   EXPECT_EQ(Snapshot("b"),
-            "/keep.txt=keep\n/sub/\n/sub/deep/\n/sub/deep/h.txt=h\n/sub/g.txt=new g\n"
-            "/top.txt=top\n");
-  EXPECT_EQ(Stat("b/sub").st_mode & 07777, 0750u);
+            "/keep.txt=keep\n/sub/\n/sub/.git/\n/sub/.git/HEAD=r\n/sub/.git/objects/\n"
+            "/sub/.git/objects/x=object\n/sub/deep/\n/sub/deep/h.txt=h\n/sub/g.txt=new g\n"
+            "/sub/only_old.txt=old\n/top.txt=top\n");
+  EXPECT_EQ(Stat("b/sub").st_mode & 07777, 0700u);
+  EXPECT_EQ(Stat("b/sub/deep").st_mode & 07777, 0705u);
   EXPECT_EQ(notices(),
             (std::vector<std::string>{"Copying T:\\A\\SUB", "Copying T:\\A\\SUB\\DEEP", "-", "-"}));
   EXPECT_TRUE(messages().empty());
@@ -157,6 +189,122 @@ TEST_F(CopyEntriesTest, ACopiedTreeReplacesTheOldOne) {
   EXPECT_TRUE(notices().empty());
   EXPECT_EQ(Snapshot("c"),
             "/sub/\n/sub/deep/\n/sub/deep/h.txt=h\n/sub/g.txt=new g\n/top.txt=top\n");
+}
+
+// The tree a merge leaves is the one cp -r leaves, compared by diff -r.
+TEST_F(CopyEntriesTest, AMergeLeavesWhatCpLeaves) {
+  for (const char* side : {"b", "cp"}) {
+    const std::string s = side;
+    tree_.File(s + "/p/src.c", "old");
+    tree_.File(s + "/p/only_here/x", "x");
+    tree_.File(s + "/p/deep/keep", "keep");
+    tree_.File(s + "/p/deep/both", "old both");
+    tree_.File(s + "/lonely", "l");
+  }
+  tree_.File("a/p/src.c", "new");
+  tree_.File("a/p/deep/both", "new both");
+  tree_.File("a/p/deep/deeper/new", "n");
+  tree_.File("a/p/added", "a");
+  tree_.Symlink("a/p/deep/link", "both");
+  EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
+  const std::string cp = "cp -r -P '" + tree_.Path("a") + "/.' '" + tree_.Path("cp") + "'";
+  ASSERT_EQ(std::system(cp.c_str()), 0);
+  const std::string diff =
+      "diff -r --no-dereference '" + tree_.Path("b") + "' '" + tree_.Path("cp") + "'";
+  EXPECT_EQ(std::system(diff.c_str()), 0);
+  EXPECT_EQ(Snapshot("b"), Snapshot("cp"));
+}
+
+// What a copy replaces goes to the trash of its file system, where a desktop finds it:
+// a file written over, a link, and a file where a directory arrives. Without the trash
+// it is removed. A read-only entry is never replaced.
+TEST_F(CopyEntriesTest, WhatACopyReplacesGoesToTheTrash) {
+  ScopedEnv data_home("XDG_DATA_HOME", tree_.Path("data"));
+  tree_.Dir("data");
+  tree_.File("a/p/f.txt", "new f");
+  tree_.File("a/p/sub/x", "x");
+  tree_.File("a/p/link", "now a file");
+  tree_.File("b/p/f.txt", "old f");
+  tree_.File("b/p/sub", "a file where a directory arrives");
+  tree_.Symlink("b/p/link", "f.txt");
+  tree_.File("b/p/mine.txt", "mine");
+  struct Setting {
+    bool trash;
+    const char* trashed;  // what the trash's files/ holds afterwards
+  } settings[] = {
+      {true, "/f.txt=old f\n/link->f.txt\n/sub=a file where a directory arrives\n"},
+      {false, ""},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.trash);
+    std::filesystem::remove_all(tree_.Path("c"));
+    std::filesystem::copy(
+        tree_.Path("b"), tree_.Path("c"),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    std::filesystem::remove_all(tree_.Path("data/Trash"));
+    SetTrashUsed(setting.trash);
+    EXPECT_EQ(Copy("T:\\A", "T:\\C", "*.*"), 0);
+    SetTrashUsed(false);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(Snapshot("c"),
+              "/p/\n/p/f.txt=new f\n/p/link=now a file\n/p/mine.txt=mine\n/p/sub/\n/p/sub/x=x\n");
+    if (!setting.trash) {
+      EXPECT_FALSE(tree_.Exists("data/Trash"));
+      continue;
+    }
+    EXPECT_EQ(Snapshot("data/Trash/files"), setting.trashed);
+    const std::string real = std::filesystem::canonical(tree_.Path("c/p")).string();
+    for (const char* name : {"f.txt", "link", "sub"}) {
+      EXPECT_NE(tree_.Read(std::string("data/Trash/info/") + name + ".trashinfo")
+                    .find("Path=" + real + "/" + name + "\n"),
+                std::string::npos)
+          << name;
+    }
+  }
+}
+
+// Where the trash cannot take what a copy would replace, the old entry stays and the copy
+// fails, leaving no temporary file.
+TEST_F(CopyEntriesTest, WhatCannotGoToTheTrashIsNotReplaced) {
+  struct Case {
+    const char* old_entry;  // under b/, a file where the source has...
+    const char* source;     // ...this, under a/
+  } cases[] = {{"f.txt", "f.txt"}, {"sub", "sub/x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::filesystem::remove_all(tree_.Path("a"));
+    std::filesystem::remove_all(tree_.Path("b"));
+    tree_.File(std::string("a/") + c.source, "new");
+    tree_.File(std::string("b/") + c.old_entry, "old");
+    reports().clear();
+    SetTrashUsed(true);
+    {
+      ScopedFault full(PlatformCall::kTrash, EXDEV);
+      EXPECT_NE(Copy("T:\\A", "T:\\B", "*.*"), 0);
+    }
+    SetTrashUsed(false);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message,
+              "couldn't move to the trash, so not replaced: T:\\B\\" + UpperAscii(c.old_entry));
+    EXPECT_EQ(reports()[0].code, EXDEV);
+    EXPECT_EQ(Snapshot("b"), std::string("/") + c.old_entry + "=old\n");
+  }
+}
+
+TEST_F(CopyEntriesTest, AReadOnlyEntryInADestinationIsNeverReplaced) {
+  ScopedEnv data_home("XDG_DATA_HOME", tree_.Path("data"));
+  tree_.Dir("data");
+  tree_.File("a/p/locked", "new");
+  tree_.File("b/p/locked", "locked", 0444);
+  tree_.File("b/p/mine", "mine");
+  SetTrashUsed(true);
+  EXPECT_NE(Copy("T:\\A", "T:\\B", "*.*"), 0);
+  SetTrashUsed(false);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].message, "CopyFileI: couldn't open for writing: T:\\B\\P\\LOCKED");
+  EXPECT_EQ(reports()[0].code, EACCES);
+  EXPECT_EQ(Snapshot("b"), "/p/\n/p/locked=locked\n/p/mine=mine\n");
+  EXPECT_FALSE(tree_.Exists("data/Trash/files/locked"));
 }
 
 // A copy into the source itself, into its own child, or into an alias of either (another
@@ -198,17 +346,31 @@ TEST_F(CopyEntriesTest, CopiesIntoThemselvesAreRefusedBeforeAnythingIsDeleted) {
   EXPECT_TRUE(reports().empty());
 }
 
+// Links stay links at every depth, whatever they lead to: a link to a private key file
+// never becomes a readable copy of its bytes.
 TEST_F(CopyEntriesTest, LinksAreCopiedAsLinksAndOnlyRegularFilesAreRead) {
   tree_.File("outside/secret.txt", "outside");
   tree_.File("a/file.txt", "file");
   tree_.Symlink("a/to_dir", "../outside");
   tree_.Symlink("a/dangling", "nowhere");
   tree_.Symlink("a/to_file", "file.txt");
+  tree_.File("a/sub/.ssh/id_key", "key", 0600);
+  tree_.Symlink("a/sub/key", ".ssh/id_key");
+  tree_.Symlink("a/sub/deep/secret", "../../../outside/secret.txt");
   tree_.Dir("b");
   EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
   EXPECT_EQ(Snapshot("b"),
-            "/dangling->nowhere\n/file.txt=file\n/to_dir->../outside\n/to_file=file\n");
+            "/dangling->nowhere\n/file.txt=file\n/sub/\n/sub/.ssh/\n/sub/.ssh/id_key=key\n"
+            "/sub/deep/\n/sub/deep/secret->../../../outside/secret.txt\n/sub/key->.ssh/id_key\n"
+            "/to_dir->../outside\n/to_file->file.txt\n");
   EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(Snapshot("outside"), "/secret.txt=outside\n");
+  // A link replaces a file of its name, and a file a link, never writing through it.
+  tree_.File("c/to_file", "old");
+  tree_.Symlink("c/file.txt", "../outside/secret.txt");
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "TO_FILE"), 0);
+  EXPECT_EQ(Copy("T:\\A", "T:\\C", "FILE.TXT"), 0);
+  EXPECT_EQ(Snapshot("c"), "/file.txt=file\n/to_file->file.txt\n");
   EXPECT_EQ(Snapshot("outside"), "/secret.txt=outside\n");
 }
 
@@ -224,8 +386,9 @@ TEST_F(CopyEntriesTest, ASpecialFileEndsTheCopyAsAFailure) {
   } cases[] = {
       {"T:\\A", "*.*", "a/m_pipe", "T:\\A\\M_PIPE", "/a_first.txt=1\n"},
       {"T:\\A", "M_PIPE", "a/m_pipe", "T:\\A\\M_PIPE", ""},
+      // The directory made for the fifo, left empty, goes again.
       {"T:\\", "A", "a/sub/m_pipe", "T:\\A\\SUB\\M_PIPE",
-       "/a/\n/a/a_first.txt=1\n/a/sub/\n/a/z_last.txt=2\n"},
+       "/a/\n/a/a_first.txt=1\n/a/z_last.txt=2\n"},
   };
   for (const Case& c : cases) {
     tree_.File("a/a_first.txt", "1");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,17 +100,30 @@ class DestDirTest : public PathServicesTest {
   void TearDown() override { SetDestDirMessage(nullptr); }
 };
 
-TEST_F(DestDirTest, MissingDirectoriesAreCreatedAfterAskingForEach) {
-  EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\B\\C\\D").get()), 0);
-  ASSERT_EQ(dest_messages.size(), 2u);
-  EXPECT_EQ(dest_messages[0], "T:\\A\\B\\C\ndoes not exist.  It must be created.");
-  EXPECT_EQ(dest_messages[1], "T:\\A\\B\\C\\D\ndoes not exist.  It must be created.");
+// The whole missing chain is created after one question naming the destination.
+TEST_F(DestDirTest, MissingDirectoriesAreCreatedAfterOneQuestion) {
+  std::vector<Ref<PathName>> created;
+  EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\B\\C\\D").get(), {}, nullptr, &created), 0);
+  EXPECT_EQ(dest_messages,
+            std::vector<std::string>{"T:\\A\\B\\C\\D\ndoes not exist.  It must be created."});
   // New directories take the names as given (in the upper case of path names).
   EXPECT_TRUE(tree_.Exists("a/b/C/D"));
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[0]->DosText(), "T:\\A\\B\\C");
+  EXPECT_EQ(created[1]->DosText(), "T:\\A\\B\\C\\D");
   // Existing directories and roots ask nothing.
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\B\\C\\D").get()), 0);
   EXPECT_EQ(MMakeDestDirI(Path("T:\\").get()), 0);
-  EXPECT_EQ(dest_messages.size(), 2u);
+  EXPECT_EQ(dest_messages.size(), 1u);
+  // Taken back, the deepest first, as far as they are empty.
+  tree_.File("a/b/C/kept.txt", "k");
+  MRemoveCreatedDirsV(created);
+  EXPECT_FALSE(tree_.Exists("a/b/C/D"));
+  EXPECT_TRUE(tree_.Exists("a/b/C/kept.txt"));
+  std::filesystem::remove(tree_.Path("a/b/C/kept.txt"));
+  MRemoveCreatedDirsV(created);
+  EXPECT_FALSE(tree_.Exists("a/b/C"));
+  EXPECT_TRUE(tree_.Exists("a/b"));
 }
 
 // A created directory is spelt as typed; typed in upper case only (as a template
@@ -139,7 +153,7 @@ TEST_F(DestDirTest, CreatedDirectoriesTakeTheTypedOrTheSourceSpelling) {
     dest_messages.clear();
     Ref<PathName> source = c.source != nullptr ? Path(c.source) : Ref<PathName>();
     EXPECT_EQ(MMakeDestDirI(Path(c.typed).get(), c.typed, source.get()), 0);
-    EXPECT_EQ(dest_messages.size(), c.made.size());
+    EXPECT_EQ(dest_messages.size(), 1u);
     for (const std::string& made : c.made) {
       EXPECT_TRUE(tree_.Exists(made)) << made;
       const std::string upper = UpperAscii(made.substr(made.rfind('/')));
@@ -188,13 +202,13 @@ TEST_F(DestDirTest, AMissingDriveIsNamed) {
 TEST_F(DestDirTest, ACreationFailureIsReported) {
   ScopedFault full(PlatformCall::kMkdir, ENOSPC, 2);
   EXPECT_EQ(MMakeDestDirI(Path("T:\\A\\NEW\\SUB").get()), 1);
-  EXPECT_EQ(dest_messages.size(), 2u);
+  EXPECT_EQ(dest_messages.size(), 1u);
   ASSERT_EQ(ReportRecorder::reports().size(), 1u);
   EXPECT_EQ(ReportRecorder::reports()[0].message,
             "Unable to create destination directory\n T:\\A\\NEW\\SUB");
   EXPECT_EQ(ReportRecorder::reports()[0].code, ENOSPC);
-  EXPECT_TRUE(tree_.Exists("a/NEW"));
-  EXPECT_FALSE(tree_.Exists("a/NEW/SUB"));
+  // What was made before the failure goes again.
+  EXPECT_FALSE(tree_.Exists("a/NEW"));
 }
 
 }  // namespace path_services_test
