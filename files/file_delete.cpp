@@ -98,13 +98,16 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
     if (error == 0) error = child.Identity(identity);
     if (error == 0) {
       DeleteOutcome inner;
-      DeleteInV(child, path.get(), "*.*", notices, inner);
+      DeleteInV(child, path.get(), "*.*", notices, inner, ExcludedNames::kKeep);
       outcome.deleted += inner.deleted;
+      outcome.kept += inner.kept;
       if (inner.failed) {
         outcome.failed = true;
         outcome.reported = outcome.reported || inner.reported;
         return;
       }
+      // What the exclusions leave out stays, and the directory with it.
+      if (inner.kept > 0) return;
       child.Close();
       MoveCurrentDirectoriesOut(identity);
       error = dir.RemoveDirectory(entry.data.host_name);
@@ -123,14 +126,16 @@ void DeleteEntryV(DosDirectory& dir, PathName* directory, const DosTreeEntry& en
 }
 
 void DeleteInV(DosDirectory& dir, PathName* directory, std::string_view mask, Notices notices,
-               DeleteOutcome& outcome, bool leave_excluded) {
+               DeleteOutcome& outcome, ExcludedNames excluded) {
   std::vector<DosTreeEntry> entries;
   if (dir.List(mask, entries) != 0) {
     outcome.failed = true;
     return;
   }
-  if (leave_excluded) {
-    std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
+  if (excluded != ExcludedNames::kDelete) {
+    const size_t left =
+        std::erase_if(entries, [](const DosTreeEntry& e) { return IsExcludedName(e.data.name); });
+    if (excluded == ExcludedNames::kKeep) outcome.kept += static_cast<int>(left);
   }
   for (const DosTreeEntry& entry : entries) {
     if (WorkStopRequestedI()) {
@@ -179,7 +184,8 @@ int MDeleteEntriesI(PathName* directory, const char* mask, Notices notices, File
     }
     // A mask deletes what the listing shows and the count counted; a path named
     // itself goes whatever its name.
-    DeleteInV(dir, where.get(), selection, notices, outcome, mask != nullptr);
+    DeleteInV(dir, where.get(), selection, notices, outcome,
+              mask != nullptr ? ExcludedNames::kLeave : ExcludedNames::kDelete);
   }
   if (outcome.failed && notices == Notices::kShow && WorkStoppedI()) {
     std::string text =
@@ -187,7 +193,14 @@ int MDeleteEntriesI(PathName* directory, const char* mask, Notices notices, File
     ShowFileOpsMessageI(text.c_str());
     return 1;
   }
-  if (!outcome.failed && outcome.deleted == 0 && selection != "*.*") outcome.failed = true;
+  if (!outcome.failed && outcome.kept > 0 && notices == Notices::kShow) {
+    std::string text = "Left in place: " + GroupedNumberText(outcome.kept) +
+                       " entries the exclusions hide, with the directories that hold them.";
+    ShowFileOpsMessageI(text.c_str());
+  }
+  if (!outcome.failed && outcome.deleted == 0 && outcome.kept == 0 && selection != "*.*") {
+    outcome.failed = true;
+  }
   // A failure already reported explains itself; "No files match" would mislead.
   if (outcome.failed && notices == Notices::kShow && !outcome.reported) {
     std::string text = "No files match: " + shown;

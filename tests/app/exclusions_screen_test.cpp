@@ -146,4 +146,25 @@ TEST_F(ExclusionsScreenTest, BrowsingIntoADirectoryKeepsNamesOut) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Deleting a directory never deletes what the exclusions hide in it: those names stay,
+// with the directory, and the user is told.
+TEST_F(ExclusionsScreenTest, DeletingADirectoryKeepsWhatTheExclusionsHide) {
+  tree_.File("a/sub/deep.o", "d");
+  tree_.File("a/sub/deep.c", "c");
+  InstallExclusionsI({"*.O"});
+  Open({"T:\\A"});
+  KeySteps steps(console_);
+  steps.Then(key::kEnd);
+  steps.Then(key::AltKey('d'));
+  steps.Then(key::kEnter);
+  steps.Then('y', [&] { EXPECT_TRUE(Shows("will be destroyed!")); });
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Left in place: 1 entries")); });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+  EXPECT_TRUE(tree_.Exists("a/sub/deep.o"));
+  EXPECT_FALSE(tree_.Exists("a/sub/deep.c"));
+}
+
 }  // namespace exclusions_screen_test

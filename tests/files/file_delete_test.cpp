@@ -149,20 +149,29 @@ TEST_F(DeleteTest, MasksThatMatchNothingAndTheRoot) {
 }
 
 // A name given as the path selects that one entry, whatever pattern characters it holds.
-// A mask deletes what the listing shows: names left out of it stay, except inside a
-// directory that goes as a whole; a path named itself goes whatever its name.
-TEST_F(DeleteTest, ExcludedNamesStayUnlessInsideADeletedDirectory) {
+// A mask deletes what the listing shows: names left out of it stay, also inside a deleted
+// directory, which then stays with them; a path named itself goes whatever its name.
+TEST_F(DeleteTest, ExcludedNamesStayEvenInsideADeletedDirectory) {
   tree_.File("a/keep.o", "o");
   tree_.File("a/gone.c", "c");
   tree_.File("a/sub/inner.o", "i");
+  tree_.File("a/sub/deep/more.o", "m");
+  tree_.File("a/sub/deep/gone.c", "g");
+  tree_.File("a/whole/gone.c", "g");
   tree_.File("a/old.o/x", "x");
   ScopedExclusions scoped({"*.O"});
   EXPECT_EQ(Delete("T:\\A", "*.*"), 0);
-  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n/old.o/\n/old.o/x=x\n");
+  EXPECT_EQ(Snapshot("a"),
+            "/keep.o=o\n/old.o/\n/old.o/x=x\n/sub/\n/sub/deep/\n/sub/deep/more.o=m\n"
+            "/sub/inner.o=i\n");
   EXPECT_EQ(Delete("T:\\A", "KEEP.O"), 1);
   EXPECT_TRUE(tree_.Exists("a/keep.o"));
   EXPECT_EQ(Delete("T:\\A\\OLD.O", nullptr), 0);
-  EXPECT_EQ(Snapshot("a"), "/keep.o=o\n");
+  EXPECT_FALSE(tree_.Exists("a/old.o"));
+  // Nothing the exclusions leave out below it: a directory goes whole.
+  tree_.File("a/whole/gone.c", "g");
+  EXPECT_EQ(Delete("T:\\A", "WHOLE"), 0);
+  EXPECT_FALSE(tree_.Exists("a/whole"));
 }
 
 TEST_F(DeleteTest, ANameIsNoPattern) {
