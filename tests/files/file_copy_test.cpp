@@ -191,27 +191,40 @@ TEST_F(CopyEntriesTest, ACopiedTreeMergesIntoTheOldOne) {
             "/sub/\n/sub/deep/\n/sub/deep/h.txt=h\n/sub/g.txt=new g\n/top.txt=top\n");
 }
 
-// The tree a merge leaves is the one cp -r leaves, compared by diff -r.
-TEST_F(CopyEntriesTest, AMergeLeavesWhatCpLeaves) {
-  for (const char* side : {"b", "cp"}) {
+// The tree a merge leaves is the one cp -r and rsync -a (every file sent) leave, by diff -r;
+// with .git excluded, the one rsync -a --exclude=.git leaves.
+TEST_F(CopyEntriesTest, AMergeLeavesWhatCpAndRsyncLeave) {
+  for (const char* side : {"b", "cp", "rsync"}) {
     const std::string s = side;
     tree_.File(s + "/p/src.c", "old");
     tree_.File(s + "/p/only_here/x", "x");
     tree_.File(s + "/p/deep/keep", "keep");
     tree_.File(s + "/p/deep/both", "old both");
+    tree_.File(s + "/p/.git/HEAD", "dest head");
     tree_.File(s + "/lonely", "l");
   }
   tree_.File("a/p/src.c", "new");
   tree_.File("a/p/deep/both", "new both");
   tree_.File("a/p/deep/deeper/new", "n");
   tree_.File("a/p/added", "a");
+  tree_.File("a/p/.git/HEAD", "source head");
+  tree_.File("a/p/.git/config", "c");
   tree_.Symlink("a/p/deep/link", "both");
+  ScopedExclusions scoped({".GIT"});
   EXPECT_EQ(Copy("T:\\A", "T:\\B", "*.*"), 0);
-  const std::string cp = "cp -r -P '" + tree_.Path("a") + "/.' '" + tree_.Path("cp") + "'";
-  ASSERT_EQ(std::system(cp.c_str()), 0);
-  const std::string diff =
-      "diff -r --no-dereference '" + tree_.Path("b") + "' '" + tree_.Path("cp") + "'";
-  EXPECT_EQ(std::system(diff.c_str()), 0);
+  const std::string from = "'" + tree_.Path("a") + "/.' ";
+  ASSERT_EQ(std::system(("cp -r -P " + from + "'" + tree_.Path("cp") + "'").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("rsync -a --ignore-times --exclude=.git " + from + "'" + tree_.Path("rsync") + "'")
+                    .c_str()),
+            0);
+  const std::string diff = "diff -r --no-dereference '" + tree_.Path("b") + "' '";
+  EXPECT_EQ(std::system((diff + tree_.Path("rsync") + "'").c_str()), 0);
+  EXPECT_EQ(Snapshot("b"), Snapshot("rsync"));
+  // cp knows no exclusions: past .git, the trees are the same.
+  std::filesystem::remove_all(tree_.Path("b/p/.git"));
+  std::filesystem::remove_all(tree_.Path("cp/p/.git"));
+  EXPECT_EQ(std::system((diff + tree_.Path("cp") + "'").c_str()), 0);
   EXPECT_EQ(Snapshot("b"), Snapshot("cp"));
 }
 
