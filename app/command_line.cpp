@@ -13,6 +13,7 @@ constexpr char kDifferences[] = "--differences";
 constexpr char kNoMouse[] = "--no-mouse";
 constexpr char kCompare[] = "--compare";
 constexpr char kContent[] = "--content";
+constexpr char kNoCache[] = "--no-cache";
 constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
 constexpr char kTimeTolerance[] = "--time-tolerance=";
 
@@ -71,7 +72,7 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
         (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
          std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0 ||
          std::strcmp(argv[i], kContent) == 0 || std::strcmp(argv[i], kIgnoreHourShift) == 0 ||
-         IsToleranceOption(argv[i]))) {
+         std::strcmp(argv[i], kNoCache) == 0 || IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -101,6 +102,10 @@ bool DifferencesOnlyOption(int argc, char** argv) {
 
 bool CompareModeOption(int argc, char** argv) {
   return HasFlag(argc, argv, kCompare);
+}
+
+bool NoCacheOption(int argc, char** argv) {
+  return HasFlag(argc, argv, kNoCache);
 }
 
 bool ReadSeconds(const char* text, std::int64_t& seconds) {

@@ -213,6 +213,9 @@ class ListsViewer : public BlankPane {
   // True when content checks found that every path holds the entry's file with the
   // same bytes (its versions differing only in their times).
   bool MSameBytesI(FileEntry* e) const;
+  // True when content checks found copies of one version (equal sizes and times) that
+  // hold other bytes.
+  bool MOtherBytesI(FileEntry* e) const;
 
   Mode mode_;
   Ref<FileDir> file_dir_;
@@ -226,10 +229,10 @@ class ListsViewer : public BlankPane {
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
   std::int16_t differences_only_ = 0;
-  std::unique_ptr<TreeMarks> tree_marks_;  // null outside compare mode
-  Ref<FileLineTool> marking_tool_;         // draws the marks of tree_marks_
-  Ref<FileDir> marked_dir_;                // the listing the marks are for
-  Ref<HashItem> asked_around_;             // the entry the last requests were made around
+  std::unique_ptr<TreeMarks> tree_marks_;          // null outside compare mode
+  Ref<FileLineTool> marking_tool_;                 // draws the marks of tree_marks_
+  Ref<FileDir> marked_dir_;                        // the listing the marks are for
+  Ref<HashItem> asked_around_;                     // the entry the last requests were made around
   std::unique_ptr<ContentChecks> content_checks_;  // null while content checks are off
   Ref<FileDir> content_dir_;                       // the listing the verdicts are for
   Ref<HashItem> content_around_;                   // the entry the last checks were asked around
