@@ -109,6 +109,10 @@ ContentGroups GroupByContent(const std::vector<std::string>& hosts, ContentCache
     if (result.error[i] == 0) readable.push_back(i);
   }
   if (readable.size() < 2) return result;
+  if (stop && stop()) {
+    for (std::size_t i : readable) result.error[i] = ECANCELED;
+    return result;
+  }
 
   if (readable.size() == 2) {
     const std::size_t a = readable[0], b = readable[1];
