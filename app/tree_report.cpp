@@ -169,8 +169,11 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
   ContentCache* use_cache = nullptr;
   if (rules.content) {
     cache.SetFileUse(options.cache);
-    cache.LoadFile();
-    use_cache = &cache;
+    // A run reads each file once: without the file, remembering would cost a look-up each.
+    if (options.cache) {
+      cache.LoadFile();
+      use_cache = &cache;
+    }
     // A first pass finds every set of copies whose bytes decide; they are compared
     // several at a time before the report is made.
     std::vector<std::vector<TreeComparison::Copy>> questions;

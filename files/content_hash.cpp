@@ -12,10 +12,11 @@
 namespace {
 constexpr std::size_t kStreamChunk = 512 * 1024;
 
-// The 128-bit hash of a file's bytes, through the cache when one is given.
-int HashCopyI(const std::string& host, const HostFileIdentity& known, ContentCache* cache,
+// The 128-bit hash of a file's bytes, through the cache when one is given (`known` is
+// then the identity the file was looked up by).
+int HashCopyI(const std::string& host, const HostFileIdentity* known, ContentCache* cache,
               ContentCache::Hash& hash, const std::function<bool()>& stop) {
-  if (cache != nullptr && cache->FindHash(known, hash)) return 0;
+  if (cache != nullptr && cache->FindHash(*known, hash)) return 0;
   std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
                                                                  &XXH3_freeState);
   if (!state) return ENOMEM;
@@ -30,7 +31,7 @@ int HashCopyI(const std::string& host, const HostFileIdentity& known, ContentCac
       &identity);
   if (error != 0) return error;
   // Opened as another file than the one looked up: not the copy the caller meant.
-  if (!(identity == known)) return kHostFileChanged;
+  if (known != nullptr && !(identity == *known)) return kHostFileChanged;
   const XXH128_hash_t digest = XXH3_128bits_digest(state.get());
   hash = {digest.low64, digest.high64};
   if (cache != nullptr) cache->PutHash(identity, hash);
@@ -38,17 +39,29 @@ int HashCopyI(const std::string& host, const HostFileIdentity& known, ContentCac
 }
 
 // Reads two files side by side up to their first difference: 0 with `same` set, or the
-// error of each (kHostFileChanged for one that changed meanwhile).
-void StreamPair(const std::string (&hosts)[2], const HostFileIdentity (&known)[2], bool& same,
-                int (&errors)[2], const std::function<bool()>& stop) {
+// error of each (kHostFileChanged for one that changed meanwhile). `known`, when given,
+// holds the identities they were looked up by; the identities read go to `read`.
+void StreamPair(const std::string& host_a, const std::string& host_b, const HostFileIdentity* known,
+                HostFileIdentity (&read)[2], bool& same, int (&errors)[2],
+                const std::function<bool()>& stop) {
   same = false;
   HostFileStream streams[2];
+  const std::string* hosts[2] = {&host_a, &host_b};
   for (int i = 0; i < 2; ++i) {
-    errors[i] = streams[i].OpenI(hosts[i]);
-    if (errors[i] == 0 && !(streams[i].identity() == known[i])) errors[i] = kHostFileChanged;
+    errors[i] = streams[i].OpenI(*hosts[i]);
+    read[i] = streams[i].identity();
+    if (errors[i] == 0 && known != nullptr && !(read[i] == known[i])) {
+      errors[i] = kHostFileChanged;
+    }
   }
   if (errors[0] != 0 || errors[1] != 0) return;
-  std::unique_ptr<unsigned char[]> buffers(new unsigned char[2 * kStreamChunk]);
+  // Files of other sizes differ: nothing to read.
+  if (read[0].size != read[1].size) {
+    for (int i = 0; i < 2; ++i) errors[i] = streams[i].CheckIdentityI();
+    return;
+  }
+  // One pair of buffers per thread, kept for the next pair.
+  thread_local std::unique_ptr<unsigned char[]> buffers(new unsigned char[2 * kStreamChunk]);
   unsigned char* bytes[2] = {buffers.get(), buffers.get() + kStreamChunk};
   bool differ = false;
   for (;;) {
@@ -101,16 +114,23 @@ ContentGroups GroupByContent(const std::vector<std::string>& hosts, ContentCache
   ContentGroups result;
   result.group.resize(count);
   result.error.assign(count, 0);
+  for (std::size_t i = 0; i < count; ++i) result.group[i] = static_cast<int>(i);
+  if (stop && stop()) {
+    result.error.assign(count, ECANCELED);
+    return result;
+  }
+  // Looked up by their identities when a cache may know them; else the reading opens them.
   std::vector<HostFileIdentity> identities(count);
   std::vector<std::size_t> readable;
   for (std::size_t i = 0; i < count; ++i) {
-    result.group[i] = static_cast<int>(i);
-    result.error[i] = StatHostFileI(hosts[i], identities[i]);
+    if (cache != nullptr) result.error[i] = StatHostFileI(hosts[i], identities[i]);
     if (result.error[i] == 0) readable.push_back(i);
   }
-  if (readable.size() < 2) return result;
-  if (stop && stop()) {
-    for (std::size_t i : readable) result.error[i] = ECANCELED;
+  if (readable.size() < 2) {
+    // A copy alone is not read, unless it was never looked at.
+    for (std::size_t i : readable) {
+      if (cache == nullptr) result.error[i] = StatHostFileI(hosts[i], identities[i]);
+    }
     return result;
   }
 
@@ -123,11 +143,13 @@ ContentGroups GroupByContent(const std::vector<std::string>& hosts, ContentCache
       same = hash_a == hash_b;
     } else if (cache == nullptr || !cache->FindPair(identities[a], identities[b], same)) {
       int errors[2] = {0, 0};
-      StreamPair({hosts[a], hosts[b]}, {identities[a], identities[b]}, same, errors, stop);
+      HostFileIdentity known[2] = {identities[a], identities[b]};
+      HostFileIdentity read[2];
+      StreamPair(hosts[a], hosts[b], cache != nullptr ? known : nullptr, read, same, errors, stop);
       result.error[a] = errors[0];
       result.error[b] = errors[1];
       if (errors[0] != 0 || errors[1] != 0) return result;
-      if (cache != nullptr) cache->PutPair(identities[a], identities[b], same);
+      if (cache != nullptr) cache->PutPair(read[0], read[1], same);
     }
     if (same) result.group[b] = static_cast<int>(a);
     return result;
@@ -135,7 +157,8 @@ ContentGroups GroupByContent(const std::vector<std::string>& hosts, ContentCache
 
   std::vector<ContentCache::Hash> hashes(count);
   for (std::size_t i : readable) {
-    result.error[i] = HashCopyI(hosts[i], identities[i], cache, hashes[i], stop);
+    result.error[i] =
+        HashCopyI(hosts[i], cache != nullptr ? &identities[i] : nullptr, cache, hashes[i], stop);
     if (result.error[i] == ECANCELED) return result;
   }
   for (std::size_t i : readable) {

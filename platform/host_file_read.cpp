@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 namespace {
 constexpr std::size_t kChunk = 1024 * 1024;
@@ -54,12 +54,16 @@ int HostFileStream::OpenI(const std::string& host) {
   if (fstat(fd_, &data) != 0) return errno;
   if (!S_ISREG(data.st_mode)) return EINVAL;
   identity_ = IdentityOf(data);
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A file of one read needs no read-ahead advice.
+  if (identity_.size > kChunk) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return 0;
 }
 
 int HostFileStream::ReadI(unsigned char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
+  // All the bytes it had when opened are read: a file grown since has another size, which
+  // the check afterwards finds, so no call is spent on the end.
+  if (read_ >= identity_.size) return 0;
   for (;;) {
     const ssize_t n = read(fd_, buffer, size);
     if (n >= 0) {
@@ -94,12 +98,14 @@ int ReadHostFileI(const std::string& host,
                   HostFileIdentity* identity) {
   HostFileStream stream;
   if (int error = stream.OpenI(host); error != 0) return error;
-  std::vector<unsigned char> buffer(kChunk);
+  // One buffer per thread, kept: most files are small, and a new one per file costs more
+  // than reading them.
+  thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
   for (;;) {
     std::size_t got = 0;
-    if (int error = stream.ReadI(buffer.data(), buffer.size(), got); error != 0) return error;
+    if (int error = stream.ReadI(buffer.get(), kChunk, got); error != 0) return error;
     if (got == 0) break;
-    if (!take(buffer.data(), got)) return ECANCELED;
+    if (!take(buffer.get(), got)) return ECANCELED;
   }
   if (identity != nullptr) *identity = stream.identity();
   return stream.CheckUnchangedI();
