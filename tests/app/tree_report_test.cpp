@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -351,7 +352,7 @@ TEST(TreeReport, TableOfTrees) {
 }
 
 // Counts the files read to their end while it lives, and can rewrite one of them right
-// after it was read, before its identity is checked again.
+// after it was read, before its identity is checked again (on the thread that read it).
 class ReadWatch {
  public:
   explicit ReadWatch(std::function<void(const std::string&)> after = nullptr) {
@@ -366,7 +367,7 @@ class ReadWatch {
   int reads() const { return reads_; }
 
  private:
-  int reads_ = 0;
+  std::atomic<int> reads_ = 0;  // files are read on several threads
 };
 
 TEST(TreeReport, AFileRewrittenWhileItIsReadIsNotTheSame) {
