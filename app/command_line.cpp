@@ -14,6 +14,7 @@ constexpr char kNoMouse[] = "--no-mouse";
 constexpr char kNoTrash[] = "--no-trash";
 constexpr char kCompare[] = "--compare";
 constexpr char kContent[] = "--content";
+constexpr char kNoCache[] = "--no-cache";
 constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
 constexpr char kTimeTolerance[] = "--time-tolerance=";
 
@@ -72,7 +73,8 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
         (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
          std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kNoTrash) == 0 ||
          std::strcmp(argv[i], kCompare) == 0 || std::strcmp(argv[i], kContent) == 0 ||
-         std::strcmp(argv[i], kIgnoreHourShift) == 0 || IsToleranceOption(argv[i]))) {
+         std::strcmp(argv[i], kIgnoreHourShift) == 0 || std::strcmp(argv[i], kNoCache) == 0 ||
+         IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -106,6 +108,10 @@ bool DifferencesOnlyOption(int argc, char** argv) {
 
 bool CompareModeOption(int argc, char** argv) {
   return HasFlag(argc, argv, kCompare);
+}
+
+bool NoCacheOption(int argc, char** argv) {
+  return HasFlag(argc, argv, kNoCache);
 }
 
 bool ReadSeconds(const char* text, std::int64_t& seconds) {
@@ -189,11 +195,15 @@ void PrintUsage(std::ostream& out) {
          "             = same, # different (or a PATH lacks it), ? not known yet,\n"
          "             ! could not be read. The marks are worked out in the\n"
          "             background; Alt-T switches the mode\n"
-         "  --content  start with content checks: versions of a file with equal sizes\n"
-         "             and other times are compared by their bytes in the background,\n"
-         "             and those of equal bytes share one line, ending in =; compare\n"
-         "             mode's marks, Alt-H, F6 and F5 follow the same rule. Alt-B\n"
-         "             switches the checks\n"
+         "  --content  start with content checks: the bytes decide. Copies of a file\n"
+         "             with equal sizes are compared byte for byte in the background,\n"
+         "             equal times or not: copies of equal bytes share one line (= when\n"
+         "             their times differ), copies of one version with other bytes get\n"
+         "             lines of their own marked #, ! a copy unreadable or changed\n"
+         "             while read; compare mode's marks, Alt-H, F6 and F5 follow the\n"
+         "             same rule. Answers are cached in $XDG_CACHE_HOME/qim/ (else\n"
+         "             ~/.cache/qim/) by each file's identity. Alt-B switches the checks\n"
+         "  --no-cache neither read nor write that cache file\n"
          "  --time-tolerance=SECONDS\n"
          "             times at most SECONDS apart count as the same version\n"
          "  --ignore-hour-shift\n"
@@ -212,7 +222,8 @@ void PrintUsage(std::ostream& out) {
          "newest; trees with one N hold the same version). Exit status 0 same,\n"
          "1 different, 2 error.\n"
          "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
-         "  --content             equal sizes with other times: compare the bytes\n"
+         "  --content             equal sizes: the bytes decide, equal times or not\n"
+         "  --no-cache            with --content: no cache file read or written\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"
          "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
          "  --exclude=PATTERN     leave matching names out, and all below them\n"

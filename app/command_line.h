@@ -43,6 +43,9 @@ bool DifferencesOnlyOption(int argc, char** argv);
 // True when `--compare` comes before the first `--`: the main window starts in compare
 // mode. It is no path argument.
 bool CompareModeOption(int argc, char** argv);
+// True when `--no-cache` comes before the first `--`: content verdicts are neither read
+// from nor written to the cache file. It is no path argument.
+bool NoCacheOption(int argc, char** argv);
 // The rules of `--content`, `--time-tolerance=SECONDS` and `--ignore-hour-shift` before
 // the first `--`, set in `rules`: 0, or 2 with the reason when the tolerance is no count
 // of seconds. They are no path arguments.

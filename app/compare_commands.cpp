@@ -69,10 +69,16 @@ void ListsViewer::MAttachDifferencesV() {
       return found != tree_marks_->marks().end() && found->second == TreeMarks::kSame;
     };
   }
-  std::function<bool(FileEntry*)> same_bytes;
-  if (content_checks_ != nullptr) same_bytes = [this](FileEntry* e) { return MSameBytesI(e); };
-  Ref<List> shown = DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden,
-                                     same_below, same_bytes);
+  std::function<int(FileEntry*)> content;
+  if (content_checks_ != nullptr) {
+    // A file of several copies is hidden once its bytes are known to be the same.
+    content = [this](FileEntry* e) {
+      if (e->IsDirectory() || ContentCopyCount(e) < 2) return -1;
+      return MSameBytesI(e) ? 1 : 0;
+    };
+  }
+  Ref<List> shown =
+      DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, same_below, content);
   Tool* lines = MFileLinesToolP();
   file_browser_->MSetListCursorV(
       std::make_unique<ListCursor>(std::move(shown), ShareRef(lines), 1));
@@ -92,7 +98,7 @@ void ListsViewer::MGoToDifferenceV(int direction) {
     HashItem* item = walker.MCurrentPHashItem();
     if (item == nullptr) return;
     auto* e = static_cast<FileEntry*>(item);
-    if (IsDifferenceI(e, paths) && !MSameBytesI(e)) {
+    if ((IsDifferenceI(e, paths) && !MSameBytesI(e)) || MOtherBytesI(e)) {
       file_browser_->MGoToItemV(item, 1);
       layout_stale_ = 1;
       MShowV();

@@ -13,21 +13,24 @@
 #include "listing/version_rules.h"
 #include "platform/work_thread.h"
 
-// The content checks of the main window: the versions of a file name whose sizes and
-// attributes are equal and whose times differ are compared by a hash of their bytes. A
-// background thread reads and hashes; its verdicts are taken in on the main thread, at
-// idle time, and the file lines draw them (versions of equal bytes share one line).
+// The content checks of the main window: the copies of a file name whose sizes and
+// attributes are equal are compared by their bytes, whatever their times. A background
+// thread reads; its verdicts are taken in on the main thread, at idle time, and the file
+// lines draw them (copies of equal bytes share one line, copies of one version with other
+// bytes get lines of their own).
 class ContentChecks {
  public:
   // One entry to check: its name, and per version (in version order) its facts and the
-  // host path of a copy, empty when it has none to read (only copies inside archives).
+  // host paths of its copies (in path order), each empty when it cannot be read (a copy
+  // inside an archive).
   struct Request {
     std::string name;
     std::vector<VersionFacts> facts;
-    std::vector<std::string> hosts;
+    std::vector<std::vector<std::string>> hosts;
   };
 
-  ContentChecks() = default;
+  // Takes in what the cache file remembers.
+  ContentChecks();
   // Stops the file being read: nobody waits for its verdict.
   ~ContentChecks() { ++generation_; }
   ContentChecks(const ContentChecks&) = delete;
@@ -48,12 +51,12 @@ class ContentChecks {
 
   const ContentTable& table() const { return table_; }
 
-  // Which versions are to be compared: "?" on each that has another one to compare its
-  // bytes with, ' ' on the others; every version on its own line.
+  // Which copies are to be compared: "?" on the line of each version that has a copy to
+  // compare with another one, ' ' on the others; the copies of each version on its line.
   static ContentVerdict Plan(const Request& request, const VersionRules& rules);
-  // Reads and compares: each version joins the first earlier line whose bytes are equal
-  // to its own. Runs on any thread; once `stop` says so the reading ends, and the
-  // verdict is not to be used.
+  // Reads and compares (through the session's cache): each copy joins the first earlier
+  // one whose bytes are equal to its own. Runs on any thread; once `stop` says so the
+  // reading ends, and the verdict is not to be used.
   static ContentVerdict Check(const Request& request, const VersionRules& rules,
                               const std::function<bool()>& stop = nullptr);
 

@@ -1,5 +1,6 @@
-// Content checks of the main window: versions of a file that differ only in their times
-// are compared by their bytes in the background, and those of equal bytes share a line.
+// Content checks of the main window: the copies of a file of equal sizes are compared by
+// their bytes in the background; those of equal bytes share a line, those of other bytes
+// get lines of their own.
 #include <string>
 #include <vector>
 
@@ -70,15 +71,27 @@ bool ListsViewer::MSameBytesI(FileEntry* e) const {
   auto found = content_checks_->table().find(e->name());
   if (found == content_checks_->table().end()) return false;
   const ContentVerdict& verdict = found->second;
-  const std::int32_t count = e->version_count();
-  if (static_cast<std::int32_t>(verdict.line.size()) != count) return false;
-  // All on the first line, and every path holds one of them (a path holds one version).
-  std::int32_t holders = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (verdict.line[static_cast<size_t>(i)] != 0) return false;
-    holders += e->VersionAtP(i)->paths()->count();
+  const std::int32_t copies = ContentCopyCount(e);
+  if (static_cast<std::int32_t>(verdict.line.size()) != copies) return false;
+  // All on the first line, checked, and every path holds one of them (a path holds one
+  // version).
+  for (std::size_t c = 0; c < verdict.line.size(); ++c) {
+    if (verdict.line[c] != 0) return false;
   }
-  return holders == spec()->paths()->count();
+  if (verdict.marks.empty() || verdict.marks[0] == '?' || verdict.marks[0] == '!') return false;
+  return copies == spec()->paths()->count();
+}
+
+bool ListsViewer::MOtherBytesI(FileEntry* e) const {
+  if (content_checks_ == nullptr || e == nullptr || e->kind() != EntryKind::kFound ||
+      e->IsDirectory()) {
+    return false;
+  }
+  auto found = content_checks_->table().find(e->name());
+  if (found == content_checks_->table().end()) return false;
+  const ContentVerdict& verdict = found->second;
+  return static_cast<std::int32_t>(verdict.line.size()) == ContentCopyCount(e) &&
+         verdict.marks.find('#') != std::string::npos;
 }
 
 void ListsViewer::MRestartContentV() {
@@ -105,6 +118,9 @@ void ListsViewer::MFollowContentV() {
   }
   if (redraw) {
     MRedrawMarksV();
+    // The list may hold other entries now (files that wait for their check are shown
+    // while the same ones are hidden): those near the cursor are asked for too.
+    if (MAskForContentI()) MRedrawMarksV();
     MShowV();
   }
 }
@@ -126,7 +142,7 @@ bool ListsViewer::MAskForContentI() {
   }
   std::vector<ContentChecks::Request> requests;
   for (FileEntry* e : near) {
-    if (e->kind() != EntryKind::kFound || e->IsDirectory() || e->version_count() < 2) continue;
+    if (e->kind() != EntryKind::kFound || e->IsDirectory() || ContentCopyCount(e) < 2) continue;
     const std::string name = e->name();
     if (content_checks_->Known(name)) continue;
     ContentChecks::Request request;
@@ -135,16 +151,18 @@ bool ListsViewer::MAskForContentI() {
     while (FileVersion* version = versions.NextP()) {
       request.facts.push_back({version->date(), version->time(), version->mtime(), version->size(),
                                version->attribute()});
-      // A copy on disk; copies inside archives are not read.
-      std::string host;
+      // Every copy on disk; copies inside archives are not read.
+      std::vector<std::string> hosts;
       ListWalk paths(version->paths());
       while (HashItem* path = paths.NextP()) {
         auto* holder = static_cast<PathName*>(path);
-        if (holder->InArchive()) continue;
-        if (ResolveTreeRoot(holder->DosTextJoined(name), host) == 0) break;
-        host.clear();
+        std::string host;
+        if (holder->InArchive() || ResolveTreeRoot(holder->DosTextJoined(name), host) != 0) {
+          host.clear();
+        }
+        hosts.push_back(std::move(host));
       }
-      request.hosts.push_back(std::move(host));
+      request.hosts.push_back(std::move(hosts));
     }
     requests.push_back(std::move(request));
   }

@@ -216,6 +216,9 @@ class ListsViewer : public BlankPane {
   // True when content checks found that every path holds the entry's file with the
   // same bytes (its versions differing only in their times).
   bool MSameBytesI(FileEntry* e) const;
+  // True when content checks found copies of one version (equal sizes and times) that
+  // hold other bytes.
+  bool MOtherBytesI(FileEntry* e) const;
 
   Mode mode_;
   Ref<FileDir> file_dir_;

@@ -12,6 +12,7 @@
 #include "browse/help.h"
 #include "core/heap.h"
 #include "core/lru_heap.h"
+#include "files/content_cache.h"
 #include "files/program_paths.h"
 #include "listing/exclusions.h"
 #include "platform/chdir_file.h"
@@ -75,6 +76,7 @@ int MainEntryI(int argc, char** argv) {
   }
   const bool content = rules.content;
   rules.content = false;
+  if (NoCacheOption(argc, argv)) ContentCache::Session().SetFileUse(false);
   SetListingRules(rules);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
@@ -100,6 +102,8 @@ int MainEntryI(int argc, char** argv) {
     if (added != 0) viewer.MLoopI(1);
     exit_directory = viewer.exit_directory();
   }
+  // What content checks found this run is kept for the next.
+  ContentCache::Session().SaveFile();
   SetHelpViewer(nullptr);
   // Ended through "Exit to directory": the shell that started the program may
   // follow into the directory.

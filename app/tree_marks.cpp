@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "files/compared_trees.h"
+#include "files/content_cache.h"
 #include "files/content_hash.h"
 #include "files/tree_compare.h"
 #include "platform/tree_snapshot.h"
@@ -127,8 +128,7 @@ char TreeMarks::CompareReadTreesI(const std::vector<std::string>& texts, const s
   // whose times differ count as different.
   VersionRules plain = rules;
   plain.content = false;
-  return Verdict(trees.snapshots(), mask, plain,
-                 [](std::size_t, std::uint32_t, std::uint64_t&) { return 5; });
+  return Verdict(trees.snapshots(), mask, plain, nullptr);
 }
 
 char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::string& mask,
@@ -152,18 +152,21 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
   }
   const std::function<bool()> stop = [cancel] { return cancel != nullptr && cancel->load(); };
   const char mark = Verdict(
-      trees, mask, rules,
-      [&hosts, &trees, &stop](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
-        return HashHostFileI(hosts[tree] + '/' + TreeComparison::RelativePath(*trees[tree], entry),
-                             hash, stop);
+      trees, mask, rules, [&hosts, &trees, &stop](const std::vector<TreeComparison::Copy>& copies) {
+        std::vector<std::string> paths;
+        for (const TreeComparison::Copy& copy : copies) {
+          paths.push_back(hosts[copy.tree] + '/' +
+                          TreeComparison::RelativePath(*trees[copy.tree], copy.entry));
+        }
+        return GroupByContent(paths, &ContentCache::Session(), stop);
       });
   return stop() ? kUnknown : mark;
 }
 
 char TreeMarks::Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
-                        const VersionRules& rules, TreeComparison::ContentHashFn hash_content) {
-  // With content checks, the bytes of files that differ only in their times are read.
-  TreeComparison comparison(trees, rules, mask, std::move(hash_content));
+                        const VersionRules& rules, TreeComparison::ContentFn content) {
+  // With content checks, the bytes of files of equal sizes are compared.
+  TreeComparison comparison(trees, rules, mask, std::move(content));
   try {
     comparison.Run([&comparison](const TreeComparison::Difference&) {
       // After a file that could not be read, a difference may be that file's.

@@ -76,11 +76,11 @@ class TreeMarks {
                                 const VersionRules& rules);
 
  private:
-  // The mark for read trees; with content checks in the rules, `hash_content` gives the
-  // hashes of file contents (as for TreeComparison). A file whose bytes could not be read
+  // The mark for read trees; with content checks in the rules, `content` compares the
+  // bytes of files (as for TreeComparison). A file whose bytes could not be read
   // leaves the mark unknown for sure (kUnreadable).
   static char Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
-                      const VersionRules& rules, TreeComparison::ContentHashFn hash_content);
+                      const VersionRules& rules, TreeComparison::ContentFn content);
   // Runs one request as a task of the worker.
   void RunRequest(std::uint64_t generation, const Request& request, const std::string& mask,
                   const VersionRules& rules);

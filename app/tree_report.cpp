@@ -9,12 +9,14 @@
 #include "core/errors.h"
 #include "core/lru_heap.h"
 #include "files/compared_trees.h"
+#include "files/content_cache.h"
 #include "files/program_paths.h"
 #include "files/tree_compare.h"
 #include "listing/exclusions.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/host_file_read.h"
 #include "platform/mask.h"
 #include "platform/process_basics.h"
 
@@ -45,6 +47,8 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
       continue;
     } else if (std::strcmp(arg, "--content") == 0) {
       options.rules.content = true;
+    } else if (std::strcmp(arg, "--no-cache") == 0) {
+      options.cache = false;
     } else if (std::strcmp(arg, "--ignore-hour-shift") == 0) {
       options.rules.ignore_hour_shift = true;
     } else if (StartsWith(arg, "--mask=", value)) {
@@ -161,10 +165,48 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
   for (std::size_t t = 0; t < trees.count() && trees.count() > 1; ++t) {
     rules.loose = rules.loose || trees.InArchive(t);
   }
-  TreeComparison comparison(trees.snapshots(), rules, options.mask,
-                            [&trees](std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
-                              return trees.HashContentI(tree, entry, hash);
+  ContentCache& cache = ContentCache::Session();
+  ContentCache* use_cache = nullptr;
+  if (rules.content) {
+    cache.SetFileUse(options.cache);
+    // A run reads each file once: without the file, remembering would cost a look-up each.
+    if (options.cache) {
+      cache.LoadFile();
+      use_cache = &cache;
+    }
+    // A first pass finds every set of copies whose bytes decide; they are compared
+    // several at a time before the report is made.
+    std::vector<std::vector<TreeComparison::Copy>> questions;
+    TreeComparison planning(trees.snapshots(), rules, options.mask,
+                            [&questions](const std::vector<TreeComparison::Copy>& copies) {
+                              questions.push_back(copies);
+                              ContentGroups groups;
+                              for (std::size_t c = 0; c < copies.size(); ++c) {
+                                groups.group.push_back(static_cast<int>(c));
+                                groups.error.push_back(0);
+                              }
+                              return groups;
                             });
+    planning.Run([](const TreeComparison::Difference&) {});
+    trees.CompareAhead(questions, use_cache);
+  }
+  TreeComparison comparison(
+      trees.snapshots(), rules, options.mask,
+      [&trees, &err, &options, use_cache](const std::vector<TreeComparison::Copy>& copies) {
+        ContentGroups groups = trees.CompareContentI(copies, use_cache);
+        for (std::size_t c = 0; c < copies.size(); ++c) {
+          const int error = groups.error[c];
+          if (error == 0) continue;
+          const std::string path =
+              options.paths[copies[c].tree] + '/' +
+              TreeComparison::RelativePath(trees.tree(copies[c].tree), copies[c].entry);
+          const char* reason = error == kHostFileChanged ? "changed while it was compared"
+                                                         : PlatformErrorText(error);
+          err << "qim: " << EscapeReportText(path) << ": "
+              << (reason != nullptr ? reason : "unreadable") << "\n";
+        }
+        return groups;
+      });
   std::string line;
   const long differences = comparison.Run([&](const TreeComparison::Difference& d) {
     // The spelling of a tree on disk, where one holds the name: archives keep only DOS names.
@@ -181,6 +223,7 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     out << line;
   });
   out.flush();
+  if (use_cache != nullptr) cache.SaveFile();
   if (read != 0 || comparison.content_errors() != 0) return kTrouble;
   return differences != 0 ? kDiffer : kSame;
 }

@@ -23,6 +23,7 @@ struct ReportOptions {
   std::vector<std::string> paths;  // as given
   std::string mask = "*.*";
   VersionRules rules;
+  bool cache = true;  // content verdicts kept between runs (--no-cache: not)
   // Names left out of the comparison: QIM_EXCLUDE's, then --exclude's, in DOS form.
   std::vector<std::string> exclusions;
 };

@@ -3,28 +3,26 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "core/item.h"
 #include "core/list.h"
 #include "files/archive_listing.h"
 #include "files/archive_type.h"
-#include "files/file_reader.h"
 #include "files/open_file.h"
 #include "listing/file_entry.h"
-#include "platform/diagnostic.h"
+#include "platform/block_reading.h"
 #include "platform/dos_names.h"
 #include "platform/dos_time.h"
 
 namespace {
-constexpr std::size_t kHashChunk = 64 * 1024;
+constexpr std::size_t kHashChunk = 256 * 1024;
+// Files compared at the same time: reading overlaps the waits of the disk and the work of
+// the other threads.
+constexpr unsigned kReadingThreads = 4;
 }  // namespace
-
-ComparedTrees::ComparedTrees() : hash_state_(XXH3_createState()) {}
-
-ComparedTrees::~ComparedTrees() {
-  XXH3_freeState(static_cast<XXH3_state_t*>(hash_state_));
-}
 
 std::vector<const TreeSnapshot*> ComparedTrees::snapshots() const {
   std::vector<const TreeSnapshot*> all;
@@ -43,7 +41,9 @@ int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Prob
     trees_.push_back(std::move(tree));
   }
   for (auto& tree : trees_) {
-    if (!tree->in_archive) jobs.push_back({tree->root->DosText(), &tree->snapshot, 0});
+    if (tree->in_archive) continue;
+    jobs.push_back({tree->root->DosText(), &tree->snapshot, 0});
+    if (ResolveTreeRoot(tree->root->DosText(), tree->host_root) != 0) tree->host_root.clear();
   }
   WalkTreesInParallel(jobs);
   for (auto& tree : trees_) {
@@ -111,27 +111,99 @@ Ref<PathName> ComparedTrees::EntryPathU(std::size_t tree, std::uint32_t entry) c
   return path;
 }
 
+std::string ComparedTrees::HostPath(std::size_t tree, std::uint32_t entry) const {
+  const Tree& t = *trees_[tree];
+  if (t.in_archive || t.host_root.empty()) return {};
+  return t.host_root + '/' + TreeComparison::RelativePath(t.snapshot, entry);
+}
+
 int ComparedTrees::HashContentI(std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
   Ref<PathName> path = EntryPathU(tree, entry);
   Ref<OpenFile> file = MOpenUOpenFile(path.get(), 0);
   if (!file) return EIO;
-  auto* state = static_cast<XXH3_state_t*>(hash_state_);
-  XXH3_64bits_reset(state);
-  FileReader reader(file.get());
-  unsigned char chunk[kHashChunk];
-  for (;;) {
-    std::size_t filled = 0;
-    int c = 0;
-    while (filled < kHashChunk && (c = reader.MNextI()) >= 0) {
-      chunk[filled++] = static_cast<unsigned char>(c);
+  std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
+                                                                 &XXH3_freeState);
+  if (!state) return ENOMEM;
+  XXH3_64bits_reset(state.get());
+  std::vector<unsigned char> chunk(kHashChunk);
+  for (std::int64_t offset = 0;;) {
+    std::size_t done = 0;
+    if (int error = DosReadAt(file->handle(), offset, chunk.data(), chunk.size(), done);
+        error != 0) {
+      return error;
     }
-    XXH3_64bits_update(state, chunk, filled);
-    if (c < 0) break;
+    XXH3_64bits_update(state.get(), chunk.data(), done);
+    offset += static_cast<std::int64_t>(done);
+    if (done < chunk.size()) break;
   }
-  if (reader.failed()) {
-    WriteDiagnostic(path->DisplayText() + ": read failed\n");
-    return EIO;
-  }
-  hash = XXH3_64bits_digest(state);
+  hash = XXH3_64bits_digest(state.get());
   return 0;
+}
+
+ContentGroups ComparedTrees::CompareContentI(const std::vector<TreeComparison::Copy>& copies,
+                                             ContentCache* cache) {
+  if (auto found = ahead_.find(Key(copies.front())); found != ahead_.end()) {
+    ContentGroups groups = std::move(found->second);
+    ahead_.erase(found);
+    if (groups.group.size() == copies.size()) return groups;
+  }
+  std::vector<std::string> hosts;
+  for (const TreeComparison::Copy& copy : copies) {
+    hosts.push_back(HostPath(copy.tree, copy.entry));
+    if (hosts.back().empty()) break;
+  }
+  if (hosts.size() == copies.size() && !hosts.back().empty()) {
+    return GroupByContent(hosts, cache);
+  }
+  // A copy inside an archive: every copy is hashed.
+  ContentGroups groups;
+  std::vector<std::uint64_t> hashes(copies.size());
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    groups.group.push_back(static_cast<int>(c));
+    groups.error.push_back(hosts.size() > c && !hosts[c].empty()
+                               ? HashHostFileI(hosts[c], hashes[c])
+                               : HashContentI(copies[c].tree, copies[c].entry, hashes[c]));
+    if (groups.error[c] != 0) continue;
+    for (std::size_t d = 0; d < c; ++d) {
+      if (groups.error[d] == 0 && groups.group[d] == static_cast<int>(d) &&
+          hashes[d] == hashes[c]) {
+        groups.group[c] = static_cast<int>(d);
+        break;
+      }
+    }
+  }
+  return groups;
+}
+
+void ComparedTrees::CompareAhead(const std::vector<std::vector<TreeComparison::Copy>>& questions,
+                                 ContentCache* cache) {
+  struct Job {
+    std::uint64_t key;
+    std::vector<std::string> hosts;
+    ContentGroups groups;
+  };
+  std::vector<Job> jobs;
+  for (const auto& copies : questions) {
+    Job job{Key(copies.front()), {}, {}};
+    for (const TreeComparison::Copy& copy : copies) {
+      job.hosts.push_back(HostPath(copy.tree, copy.entry));
+      if (job.hosts.back().empty()) break;
+    }
+    // Copies inside archives are read on this thread, when asked for.
+    if (job.hosts.size() == copies.size() && !job.hosts.back().empty()) {
+      jobs.push_back(std::move(job));
+    }
+  }
+  std::atomic<std::size_t> next = 0;
+  auto work = [&jobs, &next, cache] {
+    for (std::size_t j = next++; j < jobs.size(); j = next++) {
+      jobs[j].groups = GroupByContent(jobs[j].hosts, cache);
+    }
+  };
+  std::vector<std::thread> threads;
+  const unsigned count = std::min<std::size_t>(kReadingThreads, jobs.size());
+  for (unsigned t = 1; t < count; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  for (Job& job : jobs) ahead_[job.key] = std::move(job.groups);
 }

@@ -5,22 +5,20 @@
 
 #include "listing/exclusions.h"
 #include "listing/file_entry.h"
+#include "platform/host_file_read.h"
 
 namespace {
 constexpr std::uint8_t kDirectory = 0x10;
 
-std::uint64_t Key(std::size_t tree, std::uint32_t entry) {
-  return (static_cast<std::uint64_t>(tree) << 32) | entry;
-}
 }  // namespace
 
 TreeComparison::TreeComparison(std::vector<const TreeSnapshot*> trees, const VersionRules& rules,
-                               std::string_view mask, ContentHashFn hash_content)
+                               std::string_view mask, ContentFn content)
     : trees_(std::move(trees)),
       rules_(rules),
       mask_(mask),
       selects_all_(mask == "*.*" || mask == "*"),
-      hash_content_(std::move(hash_content)) {}
+      content_(std::move(content)) {}
 
 long TreeComparison::Run(const Visitor& visit) {
   differences_ = 0;
@@ -58,32 +56,47 @@ VersionFacts TreeComparison::Facts(std::size_t tree, std::uint32_t entry) const 
   return facts;
 }
 
-bool TreeComparison::HashOf(std::size_t tree, std::uint32_t entry, std::uint64_t& hash) {
-  const std::uint64_t key = Key(tree, entry);
-  if (auto found = hashes_.find(key); found != hashes_.end()) {
-    hash = found->second;
-    return true;
-  }
-  if (failed_.count(key) != 0 || !hash_content_) return false;
-  if (hash_content_(tree, entry, hash) != 0) {
-    failed_.insert(key);
-    ++content_errors_;
-    return false;
-  }
-  hashes_.emplace(key, hash);
-  return true;
-}
-
-bool TreeComparison::ContentEqual(std::size_t tree_a, std::uint32_t a, std::size_t tree_b,
-                                  std::uint32_t b) {
+void TreeComparison::SortIntoVersions(const std::vector<std::uint32_t>& entries,
+                                      std::vector<std::size_t>& leader) {
+  const std::size_t count = trees_.size();
+  const std::size_t kNone = count;
+  leader.assign(count, kNone);
   // Only regular files have contents to compare.
   constexpr std::uint8_t kNotRegular = 0x04 | kDirectory;
-  if ((trees_[tree_a]->entry(a).attributes & kNotRegular) != 0 ||
-      (trees_[tree_b]->entry(b).attributes & kNotRegular) != 0) {
-    return false;
+  std::vector<Copy> copies;
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::uint32_t entry = entries[t];
+    if (entry == kAbsent || trees_[t]->IsDirectory(entry) || leader[t] != kNone) continue;
+    leader[t] = t;
+    const VersionFacts facts = Facts(t, entry);
+    const bool regular = (trees_[t]->entry(entry).attributes & kNotRegular) == 0;
+    copies.assign(1, Copy{t, entry});
+    for (std::size_t u = t + 1; u < count; ++u) {
+      const std::uint32_t other = entries[u];
+      if (other == kAbsent || trees_[u]->IsDirectory(other) || leader[u] != kNone) continue;
+      const VersionRules::Verdict verdict = rules_.Compare(Facts(u, other), facts);
+      if (verdict == VersionRules::Verdict::kSame) {
+        leader[u] = t;
+      } else if (verdict == VersionRules::Verdict::kSameIfContentsEqual && regular && content_ &&
+                 (trees_[u]->entry(other).attributes & kNotRegular) == 0) {
+        copies.push_back(Copy{u, other});
+      }
+    }
+    if (copies.size() < 2) continue;
+    // The bytes decide among the copies of this size: each joins the first of its kind;
+    // one that could not be read, or changed while it was read, is a version of its own.
+    const ContentGroups groups = content_(copies);
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+      const int error = groups.error[c];
+      if (error == kHostFileChanged) {
+        ++content_changes_;
+      } else if (error != 0) {
+        ++content_errors_;
+      }
+      const std::size_t first = static_cast<std::size_t>(groups.group[c]);
+      leader[copies[c].tree] = error == 0 && first < c ? copies[first].tree : copies[c].tree;
+    }
   }
-  std::uint64_t hash_a = 0, hash_b = 0;
-  return HashOf(tree_a, a, hash_a) && HashOf(tree_b, b, hash_b) && hash_a == hash_b;
 }
 
 void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& directories,
@@ -107,6 +120,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
   difference.versions.assign(count, 0);
   std::vector<std::uint32_t> below(count, kAbsent);
   std::vector<std::size_t> groups;  // the first tree of each version
+  std::vector<std::size_t> leader;
 
   for (;;) {
     // The smallest name still to come.
@@ -140,27 +154,16 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
     }
 
     // Sort the files into versions: each joins the first version it is the same as.
+    SortIntoVersions(difference.entries, leader);
     groups.clear();
     for (std::size_t t = 0; t < count; ++t) {
-      const std::uint32_t entry = difference.entries[t];
-      if (entry == kAbsent || trees_[t]->IsDirectory(entry)) continue;
-      const VersionFacts facts = Facts(t, entry);
-      int version = 0;
-      for (std::size_t g = 0; g < groups.size() && version == 0; ++g) {
-        const std::size_t other = groups[g];
-        const std::uint32_t other_entry = difference.entries[other];
-        const VersionRules::Verdict verdict = rules_.Compare(facts, Facts(other, other_entry));
-        if (verdict == VersionRules::Verdict::kSame ||
-            (verdict == VersionRules::Verdict::kSameIfContentsEqual &&
-             ContentEqual(t, entry, other, other_entry))) {
-          version = static_cast<int>(g) + 1;
-        }
-      }
-      if (version == 0) {
+      if (leader[t] == count) continue;
+      if (leader[t] == t) {
         groups.push_back(t);
-        version = static_cast<int>(groups.size());
+        difference.versions[t] = static_cast<int>(groups.size());
+      } else {
+        difference.versions[t] = difference.versions[leader[t]];
       }
-      difference.versions[t] = version;
     }
     // Numbered newest first.
     if (groups.size() > 1) {

@@ -4,10 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "files/content_hash.h"
 #include "listing/version_rules.h"
 #include "platform/mask.h"
 #include "platform/tree_snapshot.h"
@@ -34,17 +33,24 @@ class TreeComparison {
   };
   using Visitor = std::function<void(const Difference&)>;
 
-  // The 64-bit hash of a file's bytes: 0, or an errno after the reader reported it.
-  using ContentHashFn =
-      std::function<int(std::size_t tree, std::uint32_t entry, std::uint64_t& hash)>;
+  // One tree's copy of a name.
+  struct Copy {
+    std::size_t tree = 0;
+    std::uint32_t entry = 0;
+  };
+  // With content checks: how the copies of one name, of equal sizes and attributes (in
+  // tree order), compare by their bytes, as GroupByContent says for files on disk.
+  using ContentFn = std::function<ContentGroups(const std::vector<Copy>& copies)>;
 
   TreeComparison(std::vector<const TreeSnapshot*> trees, const VersionRules& rules,
-                 std::string_view mask, ContentHashFn hash_content);
+                 std::string_view mask, ContentFn content);
 
   // Visits every difference, depth first in name order: the number of differences.
   long Run(const Visitor& visit);
-  // How many files could not be read for their contents.
+  // How many files could not be read for their contents, and how many changed while
+  // they were read (each then counts as a version of its own).
   long content_errors() const { return content_errors_; }
+  long content_changes() const { return content_changes_; }
 
   // The path of an entry below its tree's root: host names joined with '/'.
   static std::string RelativePath(const TreeSnapshot& tree, std::uint32_t entry);
@@ -53,16 +59,16 @@ class TreeComparison {
   void CompareDirectories(const std::vector<std::uint32_t>& directories, const Visitor& visit);
   bool Selected(std::size_t tree, std::uint32_t entry) const;
   VersionFacts Facts(std::size_t tree, std::uint32_t entry) const;
-  bool ContentEqual(std::size_t tree_a, std::uint32_t a, std::size_t tree_b, std::uint32_t b);
-  bool HashOf(std::size_t tree, std::uint32_t entry, std::uint64_t& hash);
+  // Per tree holding a file of the name: the first tree whose version it is.
+  void SortIntoVersions(const std::vector<std::uint32_t>& entries,
+                        std::vector<std::size_t>& leader);
 
   std::vector<const TreeSnapshot*> trees_;
   VersionRules rules_;
   MaskMatcher mask_;
   bool selects_all_;  // "*.*" selects every name: no need to match
-  ContentHashFn hash_content_;
-  std::unordered_map<std::uint64_t, std::uint64_t> hashes_;  // (tree, entry) -> hash
-  std::unordered_set<std::uint64_t> failed_;                 // (tree, entry) that failed
+  ContentFn content_;
   long differences_ = 0;
   long content_errors_ = 0;
+  long content_changes_ = 0;
 };

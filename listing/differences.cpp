@@ -11,7 +11,7 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths) {
 
 NonnullRef<List> DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
                                   const std::function<bool(FileEntry*)>& same_below,
-                                  const std::function<bool(FileEntry*)>& same_bytes) {
+                                  const std::function<int(FileEntry*)>& content) {
   hidden = HiddenTotals{};
   Ref<List> shown = List::EmptyU();
   ListWalk walk(entries);
@@ -19,8 +19,9 @@ NonnullRef<List> DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotal
     auto* e = static_cast<FileEntry*>(item);
     const bool same_directory =
         same_below && e->kind() == EntryKind::kFound && e->IsDirectory() && same_below(e);
+    const int bytes = content && e->kind() == EntryKind::kFound ? content(e) : -1;
     const bool same_file = e->kind() == EntryKind::kFound && !e->IsDirectory() &&
-                           (!IsDifferenceI(e, paths) || (same_bytes && same_bytes(e)));
+                           (bytes < 0 ? !IsDifferenceI(e, paths) : bytes == 1);
     if (same_directory || same_file) {
       FileVersion* version = e->VersionAtP(0);
       ++hidden.files;

@@ -25,9 +25,10 @@ bool IsDifferenceI(FileEntry* e, std::int32_t paths);
 // The entries (looked at) without those that are the same in every path, in the same
 // order; the pseudo entries stay. A directory stays too: its date says nothing of what
 // it holds, unless `same_below` says all below it is the same everywhere (compare mode),
-// when it is hidden too. A file whose versions `same_bytes` says hold the same bytes in
-// every path (content checks) is hidden as well. The hidden entries are counted into
-// `hidden`. A new reference.
+// when it is hidden too. With content checks, `content` decides for a file: 1 its copies
+// hold the same bytes in every path (hidden), 0 they do not or that is not known yet
+// (shown), -1 the checks have nothing to say (the rule above). The hidden entries are
+// counted into `hidden`. A new reference.
 NonnullRef<List> DifferencesOnlyU(List* entries, std::int32_t paths, HiddenTotals& hidden,
                                   const std::function<bool(FileEntry*)>& same_below = nullptr,
-                                  const std::function<bool(FileEntry*)>& same_bytes = nullptr);
+                                  const std::function<int(FileEntry*)>& content = nullptr);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/hash_package.h"
 #include "core/number.h"
@@ -40,6 +42,15 @@ int ArchiveMode(List* key_list) {
   }
   return 0;
 }
+// A verdict for this entry's copies: one line per copy, each on a line that leads.
+bool FitsEntry(const ContentVerdict& verdict, FileEntry* entry) {
+  if (static_cast<std::int32_t>(verdict.line.size()) != ContentCopyCount(entry)) return false;
+  for (std::uint16_t line : verdict.line) {
+    if (line >= verdict.line.size() || verdict.line[line] != line) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ColumnTool::ColumnTool(Ref<List> key_list, int directory_flag, FileDir* file_dir)
@@ -256,8 +267,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   const ContentVerdict* verdict = nullptr;
   if (contents_ != nullptr && !entry->IsDirectory()) {
     auto found = contents_->find(name);
-    if (found != contents_->end() &&
-        static_cast<std::int32_t>(found->second.line.size()) == entry->version_count()) {
+    if (found != contents_->end() && FitsEntry(found->second, entry)) {
       verdict = &found->second;
     }
   }
@@ -281,29 +291,37 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   }
 }
 
+std::int32_t ContentCopyCount(FileEntry* entry) {
+  std::int32_t copies = 0;
+  VersionWalk versions(entry);
+  while (FileVersion* version = versions.NextP()) copies += version->paths()->count();
+  return copies;
+}
+
 void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
                                         const ContentVerdict& verdict, int row) const {
-  const std::int32_t count = entry->version_count();
-  char fill = '-';
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (verdict.line[static_cast<size_t>(i)] != i) continue;
-    FileVersion* version = entry->VersionAtP(i);
-    // The paths of every version of the same bytes, on the line of the newest.
-    Ref<FileVersion> shown = ShareRef(version);
-    for (std::int32_t k = i + 1; k < count; ++k) {
-      if (verdict.line[static_cast<size_t>(k)] != i) continue;
-      Ref<List> paths = ShareRef(shown->paths());
-      ListWalk more(entry->VersionAtP(k)->paths());
-      while (HashItem* path = more.NextP()) {
-        paths = InsertPathU(std::move(paths), static_cast<PathName*>(path));
-      }
-      shown = shown->WithPathsU(std::move(paths));
+  // Per copy: its version and its path.
+  std::vector<std::pair<FileVersion*, PathName*>> copies;
+  VersionWalk versions(entry);
+  while (FileVersion* version = versions.NextP()) {
+    ListWalk paths(version->paths());
+    while (HashItem* path = paths.NextP()) {
+      copies.emplace_back(version, static_cast<PathName*>(path));
     }
+  }
+  char fill = '-';
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    if (verdict.line[c] != static_cast<std::uint16_t>(c)) continue;
+    // The paths of every copy of the same bytes, on the line of the newest.
+    Ref<List> paths = List::OneU(ShareRef(copies[c].second));
+    for (std::size_t k = c + 1; k < copies.size(); ++k) {
+      if (verdict.line[k] == static_cast<std::uint16_t>(c))
+        paths = InsertPathU(std::move(paths), copies[k].second);
+    }
+    Ref<FileVersion> shown = copies[c].first->WithPathsU(std::move(paths));
     out.MMoveToV(kColumnsStart, row);
     regular_->DrawVersionV(out, shown.get(), fill);
-    const char mark = i < static_cast<std::int32_t>(verdict.marks.size())
-                          ? verdict.marks[static_cast<size_t>(i)]
-                          : ' ';
+    const char mark = c < verdict.marks.size() ? verdict.marks[c] : ' ';
     if (mark != ' ') {
       // Past the last column, so every column keeps its place.
       out.put(' ');

@@ -55,14 +55,19 @@ class ColumnTool : public Tool {
   std::int16_t archive_mode_;
 };
 
-// What content checks found for the versions of one file entry, in version order: the
-// version each is drawn with (itself, or an earlier one holding the same bytes) and the
-// mark after its columns: ' ' none, '?' its check is still to come, '=' the line stands for
-// versions whose times differ and whose bytes are equal, '!' its file could not be read.
+// What content checks found for the copies of one file entry: every path holding one of
+// its versions, versions in order and each version's paths in path order. Per copy: the
+// copy whose line it is drawn on (itself, or an earlier one holding the same bytes), and
+// the mark ending the line it leads: ' ' none, '?' its check is still to come, '=' the line
+// stands for versions whose times differ and whose bytes are equal, '#' copies of one
+// version (equal in size, date and time) hold other bytes and are on lines of their own,
+// '!' its file could not be read, or changed while it was read.
 struct ContentVerdict {
   std::vector<std::uint16_t> line;
   std::string marks;
 };
+// The number of copies an entry's verdict speaks of.
+std::int32_t ContentCopyCount(FileEntry* entry);
 using ContentTable = std::unordered_map<std::string, ContentVerdict>;
 
 // The tool of a listing's entries: FileEntry order, searching by name prefix, and the
@@ -101,9 +106,10 @@ class FileLineTool : public Tool {
   // the copy's use. Each copy is a new tool, so lines laid out before are not reused.
   NonnullRef<FileLineTool> WithDirectoryMarksU(
       const std::unordered_map<std::string, char>* marks) const;
-  // A copy that draws the file entries the table has a verdict for by it: versions of
-  // equal bytes share one line, with the presence map of all of them, and each line ends
-  // with a blank and its mark. The table is borrowed as above.
+  // A copy that draws the file entries the table has a verdict for by it: copies of equal
+  // bytes share one line, with the presence map of all of them and the columns of the
+  // newest, copies of other bytes have lines of their own, and each line ends with a blank
+  // and its mark. The table is borrowed as above.
   NonnullRef<FileLineTool> WithContentVerdictsU(const ContentTable* contents) const;
 
   ColumnTool* regular_tool() const { return regular_.get(); }

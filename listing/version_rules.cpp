@@ -41,8 +41,10 @@ VersionRules::Verdict VersionRules::Compare(const VersionFacts& a, const Version
   if (a.size != b.size) return Verdict::kDifferent;
   const std::uint8_t ignored = loose ? kArchiveBit : 0;
   if ((a.attributes & ~ignored) != (b.attributes & ~ignored)) return Verdict::kDifferent;
-  if (TimesMatch(a, b)) return Verdict::kSame;
-  return content ? Verdict::kSameIfContentsEqual : Verdict::kDifferent;
+  // With content checks the bytes decide, whatever the times say: equal times do not
+  // make equal bytes.
+  if (content) return Verdict::kSameIfContentsEqual;
+  return TimesMatch(a, b) ? Verdict::kSame : Verdict::kDifferent;
 }
 
 int VersionRules::NewestFirst(const VersionFacts& a, const VersionFacts& b) {

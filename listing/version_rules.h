@@ -10,7 +10,8 @@
 // - `tolerance_seconds`: times at most that many seconds apart;
 // - `ignore_hour_shift`: times a whole number of hours apart (1 to 24, within the
 //   tolerance), as time zones and daylight saving shift them;
-// - `content`: equal sizes, different times and equal bytes.
+// - `content`: the bytes decide instead of the times: equal sizes and attributes, and
+//   equal bytes, whether the times are equal or not.
 struct VersionFacts {
   std::uint16_t date = 0;  // packed DOS date and time
   std::uint16_t time = 0;
@@ -27,8 +28,8 @@ class VersionRules {
   std::int64_t tolerance_seconds = 0;
 
   enum class Verdict { kSame, kDifferent, kSameIfContentsEqual };
-  // Whether two versions are the same; with `content` set, versions that differ in time
-  // alone are the same when their bytes are, which the caller reads only then.
+  // Whether two versions are the same; with `content` set, versions of equal sizes and
+  // attributes are the same when their bytes are, which the caller reads only then.
   Verdict Compare(const VersionFacts& a, const VersionFacts& b) const;
   // Whether two times count as the same under the tolerance and the hour shift.
   bool TimesMatch(const VersionFacts& a, const VersionFacts& b) const;

@@ -187,6 +187,26 @@ TEST(CommandLine, CompareOptionIsNoPath) {
   }
 }
 
+// "--no-cache" is no path either, up to "--".
+TEST(CommandLine, NoCacheOptionIsNoPath) {
+  struct Case {
+    std::vector<const char*> args;
+    bool no_cache;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "a"}, false, {"a"}},
+      {{"qim", "--content", "--no-cache", "a"}, true, {"a"}},
+      {{"qim", "--", "--no-cache"}, false, {"--no-cache"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<char*> argv = Argv(c.args);
+    EXPECT_EQ(NoCacheOption(static_cast<int>(c.args.size()), argv.data()), c.no_cache);
+    EXPECT_EQ(Paths(c.args), c.paths);
+  }
+}
+
 // The rule options of the screen: no paths, a tolerance that is a count of seconds.
 TEST(CommandLine, VersionRuleOptionsAreNoPaths) {
   struct Case {

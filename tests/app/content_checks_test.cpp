@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/tree_marks.h"
+#include "files/content_cache.h"
 #include "listing/version_rules.h"
+#include "platform/host_file_read.h"
 #include "support/temp_tree.h"
 #include "viewer_screen.h"
 
@@ -47,62 +49,101 @@ TEST(ContentChecks, EqualBytesShareALineOthersKeepTheirOwn) {
   struct Case {
     const char* what;
     std::vector<VersionFacts> facts;
-    std::vector<std::string> hosts;
-    const char* plan;   // marks before the check
-    const char* lines;  // the line each version is drawn on
-    const char* marks;  // marks after it
+    std::vector<std::vector<std::string>> hosts;  // per version, its copies
+    const char* plan;                             // marks before the check, per copy
+    const char* lines;                            // the copy whose line each copy is drawn on
+    const char* marks;                            // marks after it
   };
   const std::string missing = tree.Path("missing");
   const std::vector<Case> cases = {
       {"equal bytes, other times",
        {Facts(200, 5), Facts(100, 5)},
-       {tree.Path("one"), tree.Path("same")},
+       {{tree.Path("one")}, {tree.Path("same")}},
        "??",
        "00",
        "= "},
       {"other bytes of one size",
        {Facts(200, 5), Facts(100, 5)},
-       {tree.Path("one"), tree.Path("other")},
+       {{tree.Path("one")}, {tree.Path("other")}},
        "??",
        "01",
        "  "},
       // Other sizes are never read: a missing file would show "!".
       {"other sizes",
        {Facts(200, 6), Facts(100, 5)},
-       {missing, tree.Path("one")},
+       {{missing}, {tree.Path("one")}},
        "  ",
        "01",
        "  "},
       {"other attributes",
        {Facts(200, 5, 0x21), Facts(100, 5)},
-       {missing, tree.Path("one")},
+       {{missing}, {tree.Path("one")}},
        "  ",
        "01",
        "  "},
       {"a copy only inside an archive",
        {Facts(200, 5), Facts(100, 5)},
-       {"", tree.Path("one")},
+       {{""}, {tree.Path("one")}},
        "  ",
        "01",
        "  "},
       {"a FIFO in a copy's place",
        {Facts(200, 5), Facts(100, 5)},
-       {tree.Path("pipe"), tree.Path("one")},
+       {{tree.Path("pipe")}, {tree.Path("one")}},
        "??",
        "01",
        "! "},
       {"a copy that cannot be read",
        {Facts(200, 5), Facts(100, 5)},
-       {missing, tree.Path("one")},
+       {{missing}, {tree.Path("one")}},
        "??",
        "01",
        "! "},
       {"three versions, the oldest like the newest",
        {Facts(300, 5), Facts(200, 5), Facts(100, 5)},
-       {tree.Path("one"), tree.Path("other"), tree.Path("same")},
+       {{tree.Path("one")}, {tree.Path("other")}, {tree.Path("same")}},
        "???",
        "010",
        "=  "},
+      // Equal size, date and time do not make equal bytes: content decides.
+      {"one version, copies of other bytes",
+       {Facts(100, 5)},
+       {{tree.Path("one"), tree.Path("other")}},
+       "? ",
+       "01",
+       "##"},
+      {"one version, copies of equal bytes",
+       {Facts(100, 5)},
+       {{tree.Path("one"), tree.Path("same")}},
+       "? ",
+       "00",
+       "  "},
+      {"a copy of the newer version holds the older one's bytes",
+       {Facts(200, 5), Facts(100, 5)},
+       {{tree.Path("one"), tree.Path("other")}, {tree.Path("same")}},
+       "? ?",
+       "010",
+       "## "},
+      {"one version, one of three copies unreadable",
+       {Facts(100, 5)},
+       {{tree.Path("one"), missing, tree.Path("same")}},
+       "?  ",
+       "010",
+       " ! "},
+      // A copy inside an archive is not read: it stays with its version's copies while
+      // they agree, and gets a line of its own when they do not.
+      {"one version split, a copy inside an archive",
+       {Facts(100, 5)},
+       {{tree.Path("one"), "", tree.Path("other")}},
+       "?  ",
+       "012",
+       "# #"},
+      {"one version whole, a copy inside an archive",
+       {Facts(100, 5)},
+       {{tree.Path("one"), "", tree.Path("same")}},
+       "?  ",
+       "000",
+       "   "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,8 +155,43 @@ TEST(ContentChecks, EqualBytesShareALineOthersKeepTheirOwn) {
   }
   // Told to stop, the check reads nothing to the end and joins no versions.
   ContentChecks::Request equal{
-      "F", {Facts(200, 5), Facts(100, 5)}, {tree.Path("one"), tree.Path("same")}};
+      "F", {Facts(200, 5), Facts(100, 5)}, {{tree.Path("one")}, {tree.Path("same")}}};
   EXPECT_EQ(Lines(ContentChecks::Check(equal, rules, [] { return true; })), "01");
+}
+
+// A copy rewritten while it is read is never taken for the same: it keeps a line of its
+// own, marked as one that could not be read, and so does a tree mark's file.
+TEST(ContentChecks, ACopyRewrittenWhileItIsReadIsNotTheSame) {
+  ContentCache::Session().Clear();
+  TempTree tree;
+  const time_t noon = LocalTime(2001, 2, 3, 12, 0, 0);
+  for (const char* name : {"a/f", "b/f"}) {
+    tree.File(name, "bytes");
+    tree.SetMtime(name, noon);
+  }
+  bool rewritten = false;
+  SetHostFileReadHookForTest([&](const std::string& host) {
+    if (rewritten || host != tree.Path("b/f")) return;
+    rewritten = true;
+    tree.File("b/f", "BYTES");
+    tree.SetMtime("b/f", noon);
+  });
+  VersionRules rules;
+  rules.content = true;
+  ContentChecks::Request request{"F", {Facts(100, 5)}, {{tree.Path("a/f"), tree.Path("b/f")}}};
+  const ContentVerdict verdict = ContentChecks::Check(request, rules);
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(Lines(verdict), "01");
+  EXPECT_EQ(verdict.marks, " !");
+  // Put back as it was, and rewritten again while compare mode reads it.
+  tree.File("b/f", "bytes");
+  tree.SetMtime("b/f", noon);
+  ContentCache::Session().Clear();
+  rewritten = false;
+  EXPECT_EQ(TreeMarks::CompareTrees({tree.Path("a"), tree.Path("b")}, "*.*", rules),
+            TreeMarks::kDiffers);
+  EXPECT_TRUE(rewritten);
+  SetHostFileReadHookForTest(nullptr);
 }
 
 // Compare mode's marks take the same rule: equal bytes with other times are the same.
@@ -164,8 +240,8 @@ class ContentScreenTest : public ViewerScreenTest {
     FileAt("b/sizes.txt", "1234", noon + 60);
   }
   // Each check that ends wakes the key wait, so the verdicts are drawn without a key.
-  void WaitForChecks() {
-    for (int i = 0; i < 3; ++i) console_.PushChangeWait(1500);
+  void WaitForChecks(int checks = 3) {
+    for (int i = 0; i < checks; ++i) console_.PushChangeWait(1500);
   }
   void Quit(KeySteps& steps, std::function<void()> check = nullptr) {
     steps.Then(key::kEsc, std::move(check));
@@ -237,6 +313,34 @@ TEST_F(ContentScreenTest, EqualBytesAreNoDifferences) {
     const std::vector<int> rows = HighlightedRows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(Inside(rows[0]).substr(0, 9), "OTHER.TXT");
+  });
+  EXPECT_EQ(RunEntry({"--content", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// Release trees stamp every file with one date: a file of equal size, date and time with
+// other bytes is found, drawn as two lines marked "#", and is a difference for Alt-H and F6.
+TEST_F(ContentScreenTest, EqualTimesWithOtherBytesAreTwoLines) {
+  const time_t stamp = LocalTime(1985, 10, 26, 8, 30, 0);
+  FileAt("a/core.js", "var a=1;", stamp);
+  FileAt("b/core.js", "var a=2;", stamp);
+  FileAt("a/same.js", "var b=1;", stamp);
+  FileAt("b/same.js", "var b=1;", stamp);
+  WaitForChecks(5);
+  KeySteps steps(console_);
+  // A step's check sees the screen before its key.
+  steps.Then(kAltH, [&] { EXPECT_TRUE(Shows("SAME.JS ----- 12 -------- 8")); });
+  steps.Then(kAltH, [&] {
+    EXPECT_TRUE(Shows("CORE.JS ----- 1- -------- 8 1985-10-26 08:30:00 A--- #"));
+    EXPECT_TRUE(Shows("              -2          8 1985-10-26 08:30:00 A--- #"));
+    EXPECT_FALSE(Shows("SAME.JS"));
+  });
+  steps.Then(key::kHome);
+  steps.Then(kF6);
+  Quit(steps, [&] {
+    const std::vector<int> rows = HighlightedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Inside(rows[0]).substr(0, 7), "CORE.JS");
   });
   EXPECT_EQ(RunEntry({"--content", "T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());

@@ -5,14 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/lru_heap.h"
+#include "files/content_cache.h"
 #include "listing/exclusions.h"
+#include "platform/host_file_read.h"
 #include "project_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -196,6 +203,74 @@ TEST(TreeReport, TableOfTrees) {
        {"--content", "a", "b"},
        1,
        "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:01:04") + "\n"},
+      // Release trees give every file one date: the bytes decide with --content.
+      {"equal size and time, other bytes: the same without --content",
+       [](TempTree& t) {
+         Put(t, "a/core.js", "abc", kT0);
+         Put(t, "b/core.js", "abd", kT0);
+       },
+       {"a", "b"},
+       0,
+       ""},
+      {"equal size and time, other bytes: different with --content",
+       [](TempTree& t) {
+         Put(t, "a/core.js", "abc", kT0);
+         Put(t, "b/core.js", "abd", kT0);
+       },
+       {"--content", "a", "b"},
+       1,
+       "core.js\t" + File(1, 3) + "\t" + File(2, 3) + "\n"},
+      {"equal size and time, equal bytes: the same with --content",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abc", kT0);
+       },
+       {"--content", "a", "b"},
+       0,
+       ""},
+      {"empty files are the same with --content",
+       [](TempTree& t) {
+         Put(t, "a/x", "", kT0);
+         Put(t, "b/x", "", kT0 + 60);
+       },
+       {"--content", "a", "b"},
+       0,
+       ""},
+      {"three trees, two alike: the bytes number the versions",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abd", kT0);
+         Put(t, "c/x", "abc", kT0);
+       },
+       {"--content", "a", "b", "c"},
+       1,
+       "x\t" + File(1, 3) + "\t" + File(2, 3) + "\t" + File(1, 3) + "\n"},
+      {"a difference in the last byte of a large file",
+       [](TempTree& t) {
+         std::string big(3 * 1024 * 1024 + 17, 'q');
+         Put(t, "a/x", big, kT0);
+         big.back() = 'r';
+         Put(t, "b/x", big, kT0);
+       },
+       {"--content", "a", "b"},
+       1,
+       "x\t" + File(1, 3 * 1024 * 1024 + 17) + "\t" + File(2, 3 * 1024 * 1024 + 17) + "\n"},
+      {"tolerance with --content: close times, other bytes differ",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abd", kT0 + 10);
+       },
+       {"--content", "--time-tolerance=10", "a", "b"},
+       1,
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:14") + "\n"},
+      {"hour shift with --content: shifted times, other bytes differ",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abd", kT0 - 3600);
+       },
+       {"--content", "--ignore-hour-shift", "a", "b"},
+       1,
+       "x\t" + File(1, 3) + "\t" + File(2, 3, "2024-05-01 11:00:04") + "\n"},
       {"tolerance: exactly N seconds apart is the same",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -273,6 +348,203 @@ TEST(TreeReport, TableOfTrees) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// Counts the files read to their end while it lives, and can rewrite one of them right
+// after it was read, before its identity is checked again (on the thread that read it).
+class ReadWatch {
+ public:
+  explicit ReadWatch(std::function<void(const std::string&)> after = nullptr) {
+    SetHostFileReadHookForTest([this, after](const std::string& host) {
+      ++reads_;
+      if (after) after(host);
+    });
+  }
+  ~ReadWatch() { SetHostFileReadHookForTest(nullptr); }
+  ReadWatch(const ReadWatch&) = delete;
+  ReadWatch& operator=(const ReadWatch&) = delete;
+  int reads() const { return reads_; }
+
+ private:
+  std::atomic<int> reads_ = 0;  // files are read on several threads
+};
+
+TEST(TreeReport, AFileRewrittenWhileItIsReadIsNotTheSame) {
+  ContentCache::Session().Clear();
+  TempTree tree;
+  Put(tree, "a/x", "abc", kT0);
+  Put(tree, "b/x", "abc", kT0);
+  bool rewritten = false;
+  ReadWatch watch([&](const std::string& host) {
+    if (rewritten || host != tree.Path("b/x")) return;
+    rewritten = true;
+    tree.File("b/x", "xyz");
+    tree.SetMtime("b/x", kT0);
+  });
+  Outcome run = Report(tree, {"--content", "--no-cache", "a", "b"});
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "x\t" + File(1, 3) + "\t" + File(2, 3) + "\n");
+  EXPECT_EQ(run.err, "qim: " + tree.Path("b") + "/x: changed while it was compared\n");
+}
+
+// Verdicts are remembered by the identities of the copies: a second run reads nothing, a
+// file changed since (even to equal size and time) is read again, a damaged cache file
+// is ignored, and --no-cache neither reads nor writes the file.
+TEST(TreeReport, ContentVerdictsAreRememberedBetweenRuns) {
+  TempTree tree;
+  tree.Dir("cache");
+  ScopedEnv cache_home("XDG_CACHE_HOME", tree.Path("cache"));
+  const std::string file = tree.Path("cache/qim/content-v1");
+  Put(tree, "a/x", "abc", kT0);
+  Put(tree, "b/x", "abc", kT0);
+  Put(tree, "a/y", "def", kT0);
+  Put(tree, "b/y", "deg", kT0);
+  Put(tree, "a/z", "ghi", kT0);
+  Put(tree, "b/z", "ghi", kT0);
+  Put(tree, "c/z", "ghi", kT0);
+  const std::string differs = "y\t" + File(1, 3) + "\t" + File(2, 3) + "\n";
+  // Each run as a new process would start it: with nothing in memory.
+  auto run = [&](std::vector<std::string> args, int& reads) {
+    ContentCache::Session().Clear();
+    ReadWatch watch;
+    Outcome outcome = Report(tree, std::move(args));
+    reads = watch.reads();
+    return outcome;
+  };
+  int reads = 0;
+  EXPECT_EQ(run({"--content", "a", "b"}, reads).out, differs);
+  EXPECT_EQ(reads, 6);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(run({"--content", "a", "b"}, reads).out, differs);
+  EXPECT_EQ(reads, 0);
+  // Three copies are hashed; a hash serves any later pairing.
+  EXPECT_EQ(run({"--content", "a", "b", "c"}, reads).status, 1);
+  EXPECT_EQ(reads, 3);
+
+  // Rewritten to other bytes, and its size and time put back: read again.
+  Put(tree, "b/x", "abd", kT0);
+  EXPECT_EQ(run({"--content", "a", "b"}, reads).out,
+            "x\t" + File(1, 3) + "\t" + File(2, 3) + "\n" + differs);
+  EXPECT_EQ(reads, 2);
+
+  // A damaged file is no cache: everything is read again, and the verdicts hold.
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 40u);
+  bytes[bytes.size() / 2] ^= 0x55;
+  std::ofstream(file, std::ios::binary) << bytes;
+  EXPECT_EQ(run({"--content", "a", "b"}, reads).status, 1);
+  EXPECT_EQ(reads, 6);
+  // A file of another version is none either.
+  std::ofstream(file, std::ios::binary) << "QIM content cache 0 0.0.0\n";
+  EXPECT_EQ(run({"--content", "a", "b"}, reads).status, 1);
+  EXPECT_EQ(reads, 6);
+
+  std::filesystem::remove(file);
+  EXPECT_EQ(run({"--content", "--no-cache", "a", "b"}, reads).status, 1);
+  EXPECT_EQ(reads, 6);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ContentCache::Session().SetFileUse(true);
+  ContentCache::Session().Clear();
+}
+
+// The cache file's records as the session wrote them, read back by another session.
+TEST(TreeReport, CacheRecordsSurviveEncoding) {
+  ContentCache one;
+  HostFileIdentity a{1, 2, 3, 4, 5, 6, 7}, b{1, 9, 3, 4, 5, 6, 8}, c{2, 2, 3, 4, 5, 6, 7};
+  one.PutHash(a, {11, 12});
+  one.PutPair(a, b, false);
+  one.PutPair(c, b, true);
+  ContentCache two;
+  ASSERT_TRUE(two.Decode(one.Encode(ContentCache::kFileLimit)));
+  ContentCache::Hash hash;
+  bool same = true;
+  EXPECT_TRUE(two.FindHash(a, hash));
+  EXPECT_EQ(hash, (ContentCache::Hash{11, 12}));
+  EXPECT_FALSE(two.FindHash(b, hash));
+  EXPECT_TRUE(two.FindPair(b, a, same));
+  EXPECT_FALSE(same);
+  EXPECT_TRUE(two.FindPair(b, c, same));
+  EXPECT_TRUE(same);
+  EXPECT_FALSE(two.FindPair(a, c, same));
+  // Bounded: at most the limit's records are kept.
+  ContentCache three;
+  ASSERT_TRUE(three.Decode(one.Encode(2)));
+  EXPECT_EQ(three.size(), 2u);
+  // Cut short: nothing is taken.
+  const std::string bytes = one.Encode(ContentCache::kFileLimit);
+  ContentCache four;
+  EXPECT_FALSE(four.Decode(bytes.substr(0, bytes.size() - 9)));
+  EXPECT_EQ(four.size(), 0u);
+}
+
+// Against trusted tools on generated trees: --content finds the files diff -rq finds, and
+// each pair it calls the same cmp calls the same.
+TEST(TreeReport, ContentAgreesWithDiffAndCmp) {
+  if (std::system("command -v diff >/dev/null && command -v cmp >/dev/null") != 0) {
+    GTEST_SKIP() << "diff or cmp is missing";
+  }
+  ContentCache::Session().Clear();
+  TempTree tree;
+  std::mt19937 random(26);
+  std::set<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "d" + std::to_string(i % 5) + "/f" + std::to_string(i);
+    names.insert(name);
+    std::string bytes(random() % 3 == 0 ? 600000 + random() % 5 : random() % 40, 'x');
+    for (char& c : bytes) c = static_cast<char>('a' + random() % 3);
+    Put(tree, "a/" + name, bytes, kT0);
+    switch (random() % 6) {
+      case 0:  // one byte changed anywhere, size and time kept
+        if (!bytes.empty()) bytes[random() % bytes.size()] ^= 1;
+        break;
+      case 1:  // one byte more
+        bytes += 'z';
+        break;
+      case 2:  // missing
+        continue;
+      default:
+        break;
+    }
+    Put(tree, "b/" + name, bytes, random() % 2 == 0 ? kT0 : kT0 + 86400);
+  }
+  Outcome run = Report(tree, {"--content", "--no-cache", "a", "b"});
+  std::set<std::string> reported;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string path = line.substr(0, line.find('\t'));
+    if (names.count(path) != 0) reported.insert(path);
+  }
+  std::set<std::string> by_diff;
+  const std::string a = tree.Path("a"), b = tree.Path("b");
+  FILE* pipe = ::popen(("diff -rq '" + a + "' '" + b + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    const std::string files = "Files " + a + "/";
+    if (line.rfind(files, 0) == 0) {
+      by_diff.insert(line.substr(files.size(), line.find(' ', files.size()) - files.size()));
+    } else if (line.rfind("Only in " + a + "/", 0) == 0) {
+      // "Only in A/d1: f7"
+      const std::size_t colon = line.find(": ");
+      by_diff.insert(line.substr(a.size() + 9, colon - a.size() - 9) + "/" +
+                     line.substr(colon + 2, line.size() - colon - 3));
+    }
+  }
+  ::pclose(pipe);
+  EXPECT_EQ(reported, by_diff);
+  EXPECT_EQ(run.status, by_diff.empty() ? 0 : 1);
+  for (const std::string& name : names) {
+    if (reported.count(name) != 0 || !std::filesystem::exists(tree.Path("b/" + name))) continue;
+    const std::string cmp =
+        "cmp -s '" + tree.Path("a/" + name) + "' '" + tree.Path("b/" + name) + "'";
+    EXPECT_EQ(std::system(cmp.c_str()), 0) << name;
   }
 }
 

@@ -230,6 +230,43 @@ TEST(FileLineTool, DrawsContentVerdicts) {
   }
 }
 
+// A verdict speaks of copies: the copies of one version with other bytes are split onto
+// lines of their own, each drawn with its version's columns.
+TEST(FileLineTool, DrawsCopiesOfOneVersionSplitByContent) {
+  Ref<FileEntry> entry =
+      AdoptRef(EntryU(0x20, "F.TXT",
+                      {VersionU(Date(1994, 1, 1), kTime, 5, 0x20, {"T:\\A", "T:\\B"}),
+                       VersionU(Date(1993, 1, 1), kTime, 5, 0x20, {"T:\\C"})}));
+  Ref<FileLineTool> plain =
+      AdoptRef(new FileLineTool(KeyListU({"T:\\A", "T:\\B", "T:\\C"}), nullptr));
+  struct Case {
+    const char* name;
+    ContentVerdict verdict;
+    const char* lines;
+  };
+  const std::vector<Case> cases = {
+      {"the older version's copy holds the bytes of one newer copy",
+       {{0, 1, 0}, "## "},
+       "F.TXT ------- 1-3 -------- 5 1994-01-01 12:34:56 A--- #\n"
+       "              -2-          5 1994-01-01 12:34:56 A--- #"},
+      {"a version's copies split, the other version alone",
+       {{0, 1, 2}, "## "},
+       "F.TXT ------- 1-- -------- 5 1994-01-01 12:34:56 A--- #\n"
+       "              -2-          5 1994-01-01 12:34:56 A--- #\n"
+       "              --3          5 1993-01-01 12:34:56 A---"},
+      // A copy on a line no copy leads would be lost: such a verdict is not drawn.
+      {"a line that leads nowhere",
+       {{0, 2, 1}, "   "},
+       "F.TXT ------- 12- -------- 5 1994-01-01 12:34:56 A---\n"
+       "              --3          5 1993-01-01 12:34:56 A---"},
+  };
+  for (const Case& c : cases) {
+    ContentTable table = {{"F.TXT", c.verdict}};
+    Ref<FileLineTool> tool = plain->WithContentVerdictsU(&table);
+    EXPECT_EQ(Lines(tool.get(), entry.get()), c.lines) << c.name;
+  }
+}
+
 TEST(FileLineTool, DatesAndTimesAtTheEndsOfTheirRanges) {
   Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU({"T:\\A"}), nullptr));
   Ref<FileEntry> early =

@@ -84,7 +84,7 @@ TEST(VersionRules, TimesSizesAndAttributes) {
   }
 }
 
-TEST(VersionRules, ContentsDecideOnlyForTimesApart) {
+TEST(VersionRules, ContentsDecideWhateverTheTimes) {
   VersionRules rules;
   const std::uint16_t other = (13 << 11) | (7 << 5) | 9;
   VersionFacts bigger = At(60, other);
@@ -93,13 +93,16 @@ TEST(VersionRules, ContentsDecideOnlyForTimesApart) {
   read_only.attributes = 0x21;
   EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kDifferent);
   rules.content = true;
-  // Same times need no bytes; other sizes or attributes cannot be made the same by them.
-  EXPECT_EQ(rules.Compare(At(0), At(0)), Verdict::kSame);
+  // Equal times do not make equal bytes; other sizes or attributes cannot be made the
+  // same by them.
+  EXPECT_EQ(rules.Compare(At(0), At(0)), Verdict::kSameIfContentsEqual);
   EXPECT_EQ(rules.Compare(At(0), bigger), Verdict::kDifferent);
   EXPECT_EQ(rules.Compare(At(0), read_only), Verdict::kDifferent);
   EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kSameIfContentsEqual);
-  // Within the tolerance the bytes are not read.
+  // Times matched by the tolerance are checked too.
   rules.tolerance_seconds = 60;
+  EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kSameIfContentsEqual);
+  rules.content = false;
   EXPECT_EQ(rules.Compare(At(0), At(60, other)), Verdict::kSame);
 }
 
