@@ -137,6 +137,11 @@ class RecipesTest : public ViewerScreenTest {
   // after the last of them, then QIM is told to end (as by SIGTERM).
   int Screen(const Command& run, const std::function<void()>& check) {
     KeySteps steps(console_);
+    // With content checks a person waits a moment for their answers, as the screen
+    // shows them while it waits for keys.
+    if (std::find(run.args.begin(), run.args.end(), "--content") != run.args.end()) {
+      for (int i = 0; i < 3; ++i) console_.PushChangeWait(1500);
+    }
     for (const std::string& name : run.keys) steps.Then(KeyNamed(name));
     // A key of 0 reads the script again, which then holds the request to end.
     if (check) {
