@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/dos_time.h"
 #include "platform/mask.h"
 #include "platform/process_basics.h"
 
@@ -113,10 +114,10 @@ std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int versi
   if (entry == TreeComparison::kAbsent) return "-";
   if (tree.IsDirectory(entry)) return tree.entry(entry).is_link ? "LINK" : "DIR";
   const TreeSnapshot::Entry& e = tree.entry(entry);
+  // The full modification time, to the second and unclamped, as versions are compared.
   char text[96];
-  std::snprintf(text, sizeof text, "v%d %llu %04d-%02d-%02d %02d:%02d:%02d %c%c%c%c", version,
-                static_cast<unsigned long long>(e.size), 1980 + (e.date >> 9), (e.date >> 5) & 15,
-                e.date & 31, e.time >> 11, (e.time >> 5) & 63, 2 * (e.time & 31),
+  std::snprintf(text, sizeof text, "v%d %llu %s %c%c%c%c", version,
+                static_cast<unsigned long long>(e.size), LocalTimeText(e.mtime).c_str(),
                 (e.attributes & 0x20) ? 'A' : '-', (e.attributes & 0x04) ? 'S' : '-',
                 (e.attributes & 0x02) ? 'H' : '-', (e.attributes & 0x01) ? 'R' : '-');
   return text;

@@ -141,7 +141,8 @@ int FileVersion::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileVersion*>(a);
   auto* y = static_cast<FileVersion*>(b);
   return x->size_ != y->size_ || x->date_ != y->date_ || x->time_ != y->time_ ||
-         x->paths_.get() != y->paths_.get() || x->attribute_ != y->attribute_;
+         x->paths_.get() != y->paths_.get() || x->attribute_ != y->attribute_ ||
+         x->ReadTime() != y->ReadTime();
 }
 
 namespace {
@@ -159,18 +160,26 @@ VersionFacts FactsOf(const FileVersion* v) {
 int CompareVersions(const FileVersion* a, const FileVersion* b, unsigned time_shift,
                     std::uint8_t attribute_mask) {
   if (a->IsPlaceholder() || b->IsPlaceholder()) return 0;
+  const bool loose = time_shift != 0;
+  // Exact: the full time in seconds. Loose: the packed time to the minute.
+  const bool times_differ = loose ? a->date() != b->date() || a->time() != b->time()
+                                  : a->mtime() != b->mtime();
   const VersionRules& rules = ListingRules();
-  if (rules.Loosened() && (a->date() != b->date() || a->time() != b->time())) {
+  if (rules.Loosened() && times_differ) {
     VersionRules listing;
-    listing.loose = time_shift != 0;
+    listing.loose = loose;
     listing.tolerance_seconds = rules.tolerance_seconds;
     listing.ignore_hour_shift = rules.ignore_hour_shift;
     if (listing.Compare(FactsOf(a), FactsOf(b)) == VersionRules::Verdict::kSame) return 0;
   }
-  if (a->date() != b->date()) return Placed(a->date(), b->date());
-  unsigned ta = a->time() >> time_shift;
-  unsigned tb = b->time() >> time_shift;
-  if (ta != tb) return Placed(ta, tb);
+  if (loose) {
+    if (a->date() != b->date()) return Placed(a->date(), b->date());
+    unsigned ta = a->time() >> time_shift;
+    unsigned tb = b->time() >> time_shift;
+    if (ta != tb) return Placed(ta, tb);
+  } else if (times_differ) {
+    return a->mtime() > b->mtime() ? -1 : 1;
+  }
   if (a->size() != b->size()) return a->size() > b->size() ? -1 : 1;
   if ((a->attribute() & attribute_mask) != (b->attribute() & attribute_mask)) return 1;
   return 0;

@@ -70,10 +70,10 @@ class FileVersion final : public HashItem {
 
   static int UnequalI(Item* a, Item* b);
   // Version order, newest first, for a version being placed (a) against another (b):
-  // negative when a goes first, 0 when they are the same version. By date, time, size
-  // (larger first); equal in those but with other attributes, a goes after. A placeholder
-  // is the same as any version. The loose order compares the time to the minute and
-  // ignores the archive bit. Under the listing rules' tolerance or hour shift, versions
+  // negative when a goes first, 0 when they are the same version. By the full modification
+  // time in seconds, size (larger first); equal in those but with other attributes, a goes
+  // after. A placeholder is the same as any version. The loose order compares the packed
+  // date and time to the minute instead and ignores the archive bit. Under the listing rules' tolerance or hour shift, versions
   // equal in size and attributes whose times match are the same as well.
   static int ExactOrderI(Item* a, Item* b);
   static int LooseOrderI(Item* a, Item* b);

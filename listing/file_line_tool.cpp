@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/hash_package.h"
 #include "core/number.h"
@@ -9,6 +10,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
+#include "platform/dos_time.h"
 
 namespace {
 
@@ -28,6 +30,28 @@ void WriteDateTime(std::ostream& out, std::uint16_t date, std::uint16_t time, bo
     length += std::snprintf(text + length, sizeof text - length, ":%02u", 2u * (time & 0x1Fu));
   }
   out.write(text, length);
+}
+
+// Whether two versions of an entry draw the same columns.
+bool LookAlike(const FileVersion* a, const FileVersion* b, bool archive_mode) {
+  const std::uint8_t shown = archive_mode ? 0x07 : 0x27;
+  const unsigned seconds = archive_mode ? 5 : 0;
+  return a->date() == b->date() && (a->time() >> seconds) == (b->time() >> seconds) &&
+         a->size() == b->size() && (a->attribute() & shown) == (b->attribute() & shown);
+}
+
+// What tells a version apart from the others of its entry whose columns look alike (they
+// differ in what the columns do not show): empty when none looks like it.
+std::string TellApart(FileEntry* entry, std::int32_t index, bool archive_mode) {
+  FileVersion* version = entry->VersionAtP(index);
+  bool other_time = false;
+  for (std::int32_t i = 0; i < entry->version_count(); ++i) {
+    FileVersion* other = entry->VersionAtP(i);
+    if (i == index || !LookAlike(version, other, archive_mode)) continue;
+    other_time = other_time || other->mtime() != version->mtime();
+  }
+  if (!other_time) return {};
+  return LocalTimeText(version->mtime());
 }
 
 // More than one path, and at least one of them inside an archive.
@@ -266,15 +290,20 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
     return;
   }
   char fill = '-';
-  VersionWalk versions(entry);
-  while (HashItem* version = versions.NextP()) {
+  const std::int32_t count = entry->version_count();
+  for (std::int32_t i = 0; i < count; ++i) {
     out.MMoveToV(kColumnsStart, row);
-    columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
+    columns->DrawVersionV(out, entry->VersionAtP(i), fill);
     if (marks_ != nullptr && entry->IsDirectory() && fill == '-') {
       // Past the last column, so every column keeps its place.
       auto found = marks_->find(name);
       out.put(' ');
       out.put(found != marks_->end() ? found->second : '?');
+    }
+    // Lines that would look alike say what tells them apart, past the columns too.
+    if (count > 1) {
+      const std::string apart = TellApart(entry, i, columns->archive_mode() != 0);
+      if (!apart.empty()) out << ' ' << apart;
     }
     fill = ' ';
     row = out.MRowI() + 1;

@@ -164,14 +164,40 @@ TEST(TreeReport, TableOfTrees) {
        {"--mask=*.C", "a", "b"},
        0,
        ""},
-      {"times in one two-second step are one version",
+      {"times one second apart are two versions",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abd", kT0 + 1);
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:05") + "\n"},
+      {"two-second steps with --time-tolerance=2",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
          Put(t, "b/x", "abc", kT0 + 1);
        },
-       {"a", "b"},
+       {"--time-tolerance=2", "a", "b"},
        0,
        ""},
+      {"times before 1980 are not clamped",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", LocalTime(1960, 1, 1, 0, 0, 0));
+         Put(t, "b/x", "abc", LocalTime(1970, 1, 2, 0, 0, 0));
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3, "1960-01-01 00:00:00") + "\t" + File(1, 3, "1970-01-02 00:00:00") +
+           "\n"},
+      {"times after 2107 are not clamped",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", LocalTime(2108, 1, 1, 0, 0, 0));
+         Put(t, "b/x", "abc", LocalTime(2200, 1, 1, 0, 0, 0));
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3, "2108-01-01 00:00:00") + "\t" + File(1, 3, "2200-01-01 00:00:00") +
+           "\n"},
       {"equal contents, other times: different without --content",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -211,7 +237,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"--time-tolerance=10", "a", "b"},
        1,
-       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:14") + "\n"},
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:15") + "\n"},
       {"an hour apart differs without the option",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -235,7 +261,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"--ignore-hour-shift", "a", "b"},
        1,
-       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 13:00:06") + "\n"},
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 13:00:07") + "\n"},
       {"hour shift within the tolerance",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -274,6 +300,26 @@ TEST(TreeReport, TableOfTrees) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
   }
+}
+
+// The repeated hour of a change from summer time: one local time, two moments.
+TEST(TreeReport, TheRepeatedHourOfAZoneChangeIsTwoTimes) {
+  TempTree tree;
+  const time_t first = 1698539400;  // 2023-10-29 00:30 UTC, 02:30 summer time
+  Put(tree, "a/x", "abc", first);
+  Put(tree, "b/x", "abc", first + 3600);  // 02:30 again, winter time
+  Outcome run, shifted;
+  {
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    tzset();
+    run = Report(tree, {"a", "b"});
+    shifted = Report(tree, {"--ignore-hour-shift", "a", "b"});
+  }
+  tzset();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "x\t" + File(2, 3, "2023-10-29 02:30:00") + "\t" +
+                         File(1, 3, "2023-10-29 02:30:00") + "\n");
+  EXPECT_EQ(shifted.status, 0);
 }
 
 TEST(TreeReport, HostSpellingAndDosNameOrder) {

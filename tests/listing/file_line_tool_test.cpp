@@ -386,6 +386,40 @@ TEST_F(FileLinesOnDiskTest, ThreeTreesShowTheirPresenceMaps) {
   EXPECT_EQ(AllLines(fd.get()), expected);
 }
 
+// Versions are told apart by the full time: lines whose columns would look alike (one
+// two-second step, or dates clamped to 1980) end with that time; others do not.
+TEST_F(FileLinesOnDiskTest, LinesThatLookAlikeEndWithTheirFullTimes) {
+  const time_t noon = LocalTime(2024, 5, 1, 12, 0, 0);
+  struct Stamp {
+    const char* path;
+    time_t when;
+  };
+  const Stamp stamps[] = {
+      {"a/step.txt", noon},
+      {"b/step.txt", noon + 1},
+      {"c/step.txt", noon + 60},
+      {"a/old.txt", LocalTime(1960, 1, 1, 0, 0, 0)},
+      {"b/old.txt", LocalTime(1970, 1, 2, 0, 0, 0)},
+      {"c/old.txt", LocalTime(1970, 1, 2, 0, 0, 0)},
+  };
+  for (const Stamp& s : stamps) {
+    tree_.File(s.path, "12345");
+    tree_.SetMtime(s.path, s.when);
+  }
+  Ref<FileDir> fd = Listing({"T:\A", "T:\B", "T:\C"});
+  ASSERT_TRUE(fd);
+  std::vector<std::string> expected = {
+      "FILE-NAME---- *** ------SIZE DATE------ TIME---- ATTR",
+      "{ Parent }",
+      "OLD.TXT ----- -23 -------- 5 1980-01-01 00:00:00 A--- 1970-01-02 00:00:00\n"
+      "              1--          5 1980-01-01 00:00:00 A--- 1960-01-01 00:00:00",
+      "STEP.TXT ---- --3 -------- 5 2024-05-01 12:01:00 A---\n"
+      "              -2-          5 2024-05-01 12:00:00 A--- 2024-05-01 12:00:01\n"
+      "              1--          5 2024-05-01 12:00:00 A--- 2024-05-01 12:00:00",
+  };
+  EXPECT_EQ(AllLines(fd.get()), expected);
+}
+
 TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
   tree_.File("a/one.txt", "12345");
   tree_.Dir("b");
