@@ -112,6 +112,7 @@ std::string EscapeReportText(std::string_view text) {
 
 std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int version) {
   if (entry == TreeComparison::kAbsent) return "-";
+  if (entry == TreeComparison::kUnknown) return "?";
   if (tree.IsDirectory(entry)) return tree.entry(entry).is_link ? "LINK" : "DIR";
   const TreeSnapshot::Entry& e = tree.entry(entry);
   // The full modification time, to the second and unclamped, as versions are compared.
@@ -171,7 +172,10 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     // The spelling of a tree on disk, where one holds the name: archives keep only DOS names.
     std::size_t holder = d.holder;
     for (std::size_t t = trees.count(); t-- > 0;) {
-      if (d.entries[t] != TreeComparison::kAbsent && !trees.InArchive(t)) holder = t;
+      const std::uint32_t e = d.entries[t];
+      if (e != TreeComparison::kAbsent && e != TreeComparison::kUnknown && !trees.InArchive(t)) {
+        holder = t;
+      }
     }
     line = EscapeReportText(TreeComparison::RelativePath(trees.tree(holder), d.entries[holder]));
     for (std::size_t t = 0; t < trees.count(); ++t) {

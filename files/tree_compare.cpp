@@ -93,9 +93,19 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
   // take part has an empty range.
   std::vector<std::uint32_t> next(count, 0), end(count, 0);
   std::size_t taking_part = 0;
+  // A tree whose directory could not be read (wholly) cannot say what is below it: it
+  // takes no part, and its field is unknown rather than absent.
+  std::vector<bool> unknown(count, false);
   for (std::size_t t = 0; t < count; ++t) {
-    if (directories[t] == kAbsent) continue;
+    if (directories[t] == kAbsent || directories[t] == kUnknown) {
+      unknown[t] = directories[t] == kUnknown;
+      continue;
+    }
     const TreeSnapshot::Entry& dir = trees_[t]->entry(directories[t]);
+    if (dir.error != 0) {
+      unknown[t] = true;
+      continue;
+    }
     next[t] = dir.first_child;
     end[t] = dir.first_child + dir.child_count;
     ++taking_part;
@@ -121,9 +131,9 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
 
     std::size_t holders = 0, directories_held = 0, links_held = 0;
     for (std::size_t t = 0; t < count; ++t) {
-      difference.entries[t] = kAbsent;
+      difference.entries[t] = unknown[t] ? kUnknown : kAbsent;
       difference.versions[t] = 0;
-      below[t] = kAbsent;
+      below[t] = unknown[t] ? kUnknown : kAbsent;
       if (next[t] >= end[t] || FileEntry::CompareNamesI(trees_[t]->name(next[t]), name) != 0)
         continue;
       const std::uint32_t entry = next[t]++;
@@ -143,7 +153,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
     groups.clear();
     for (std::size_t t = 0; t < count; ++t) {
       const std::uint32_t entry = difference.entries[t];
-      if (entry == kAbsent || trees_[t]->IsDirectory(entry)) continue;
+      if (entry == kAbsent || entry == kUnknown || trees_[t]->IsDirectory(entry)) continue;
       const VersionFacts facts = Facts(t, entry);
       int version = 0;
       for (std::size_t g = 0; g < groups.size() && version == 0; ++g) {
@@ -188,7 +198,9 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       visit(difference);
     }
     std::size_t walked = 0;
-    for (std::size_t t = 0; t < count; ++t) walked += below[t] != kAbsent ? 1 : 0;
+    for (std::size_t t = 0; t < count; ++t) {
+      walked += below[t] != kAbsent && below[t] != kUnknown ? 1 : 0;
+    }
     if (walked >= 2) CompareDirectories(below, visit);
   }
 }

@@ -23,10 +23,12 @@
 class TreeComparison {
  public:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFE;
 
   // One name that differs. Per tree: the entry holding the name (kAbsent when the tree
-  // lacks it, or does not take part below a directory it lacks) and the number of its
-  // version (1 the newest; 0 for a directory or a lacking tree).
+  // lacks it, or does not take part below a directory it lacks; kUnknown below one of its
+  // directories that could not be read) and the number of its version (1 the newest; 0
+  // for a directory or a tree without the name).
   struct Difference {
     std::size_t holder = 0;  // a tree that holds the name, for its path
     std::vector<std::uint32_t> entries;

@@ -371,8 +371,11 @@ TEST(TreeReport, ErrorsAreStatusTwo) {
   if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(4343) != 0 || setuid(4343) != 0)) {
     _exit(2);
   }
-  Outcome run = Report(tree, {"a", "b"});
-  const bool as_expected = run.status == 2 && run.out == "x\tv1 3 " + kStamp + " A--R\t-\n" &&
+  Outcome run = Report(tree, {"a", "b", "c"});
+  // What lies below the locked directory is unknown for its tree, never absent.
+  const std::string expected = "locked/f\t?\tv2 2 " + kStamp + " A--R\tv1 3 " + kStamp +
+                               " A--R\nx\tv1 3 " + kStamp + " A--R\t-\t-\n";
+  const bool as_expected = run.status == 2 && run.out == expected &&
                            run.err == "qim: " + tree.Path("a") + "/locked: Permission denied\n";
   if (!as_expected) std::fprintf(stderr, "%d\n%s%s", run.status, run.out.c_str(), run.err.c_str());
   _exit(as_expected ? 0 : 3);
@@ -383,7 +386,10 @@ TEST(TreeReport, ADirectoryThatCannotBeReadIsStatusTwo) {
   Put(tree, "a/x", "abc", kT0);
   tree.File("a/locked/secret");
   tree.Chmod("a/locked", 0311);
-  tree.Dir("b/locked");
+  Put(tree, "b/locked/f", "12", kT0);
+  Put(tree, "c/locked/f", "123", kT0);
+  Put(tree, "b/locked/only_b", "1", kT0);
+  Put(tree, "c/locked/only_b", "1", kT0);
   EXPECT_EXIT(ReportWithALockedDirectory(tree), testing::ExitedWithCode(0), "");
 }
 
