@@ -113,8 +113,12 @@ std::string EscapeReportText(std::string_view text) {
 std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int version) {
   if (entry == TreeComparison::kAbsent) return "-";
   if (entry == TreeComparison::kUnknown) return "?";
-  if (tree.IsDirectory(entry)) return tree.entry(entry).is_link ? "LINK" : "DIR";
   const TreeSnapshot::Entry& e = tree.entry(entry);
+  // A link's version is its target text.
+  if (e.is_link) {
+    return "v" + std::to_string(version) + " LINK " + EscapeReportText(tree.link_target(entry));
+  }
+  if (tree.IsDirectory(entry)) return "DIR";
   // The full modification time, to the second and unclamped, as versions are compared.
   char text[96];
   std::snprintf(text, sizeof text, "v%d %llu %s %c%c%c%c", version,

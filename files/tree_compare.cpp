@@ -1,6 +1,7 @@
 #include "files/tree_compare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "listing/exclusions.h"
@@ -25,6 +26,23 @@ TreeComparison::TreeComparison(std::vector<const TreeSnapshot*> trees, const Ver
 long TreeComparison::Run(const Visitor& visit) {
   differences_ = 0;
   std::vector<std::uint32_t> roots(trees_.size(), 0);
+  // Roots taken as links (a link compared in its parent) are compared as links.
+  bool any_link = false, all_links = true;
+  for (const TreeSnapshot* tree : trees_) {
+    any_link = any_link || tree->entry(0).is_link;
+    all_links = all_links && tree->entry(0).is_link;
+  }
+  if (any_link) {
+    bool same = all_links;
+    for (std::size_t t = 1; t < trees_.size() && same; ++t) same = SameVersion(t, 0, 0, 0);
+    if (same) return 0;
+    Difference difference;
+    difference.entries = roots;
+    difference.versions.assign(trees_.size(), 0);
+    ++differences_;
+    visit(difference);
+    return differences_;
+  }
   CompareDirectories(roots, visit);
   return differences_;
 }
@@ -86,6 +104,21 @@ bool TreeComparison::ContentEqual(std::size_t tree_a, std::uint32_t a, std::size
   return HashOf(tree_a, a, hash_a) && HashOf(tree_b, b, hash_b) && hash_a == hash_b;
 }
 
+bool TreeComparison::SameVersion(std::size_t tree_a, std::uint32_t a, std::size_t tree_b,
+                                 std::uint32_t b) {
+  const bool link_a = trees_[tree_a]->entry(a).is_link;
+  const bool link_b = trees_[tree_b]->entry(b).is_link;
+  // Links are the same when they hold the same target text, as `rsync -l` compares them.
+  if (link_a || link_b) {
+    return link_a && link_b &&
+           std::strcmp(trees_[tree_a]->link_target(a), trees_[tree_b]->link_target(b)) == 0;
+  }
+  const VersionRules::Verdict verdict = rules_.Compare(Facts(tree_a, a), Facts(tree_b, b));
+  return verdict == VersionRules::Verdict::kSame ||
+         (verdict == VersionRules::Verdict::kSameIfContentsEqual &&
+          ContentEqual(tree_a, a, tree_b, b));
+}
+
 void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& directories,
                                         const Visitor& visit) {
   const std::size_t count = trees_.size();
@@ -129,7 +162,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
     }
     if (name == nullptr) return;
 
-    std::size_t holders = 0, directories_held = 0, links_held = 0;
+    std::size_t holders = 0, directories_held = 0;
     for (std::size_t t = 0; t < count; ++t) {
       difference.entries[t] = unknown[t] ? kUnknown : kAbsent;
       difference.versions[t] = 0;
@@ -139,30 +172,21 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       const std::uint32_t entry = next[t]++;
       difference.entries[t] = entry;
       if (holders++ == 0) difference.holder = t;
-      if (trees_[t]->IsDirectory(entry)) {
+      // A link is never walked into: it is a version of its own, as a file is.
+      if (trees_[t]->IsRealDirectory(entry)) {
         ++directories_held;
-        if (trees_[t]->entry(entry).is_link) {
-          ++links_held;
-        } else {
-          below[t] = entry;
-        }
+        below[t] = entry;
       }
     }
 
-    // Sort the files into versions: each joins the first version it is the same as.
+    // Sort the files and links into versions: each joins the first version it is the same as.
     groups.clear();
     for (std::size_t t = 0; t < count; ++t) {
       const std::uint32_t entry = difference.entries[t];
-      if (entry == kAbsent || entry == kUnknown || trees_[t]->IsDirectory(entry)) continue;
-      const VersionFacts facts = Facts(t, entry);
+      if (entry == kAbsent || entry == kUnknown || trees_[t]->IsRealDirectory(entry)) continue;
       int version = 0;
       for (std::size_t g = 0; g < groups.size() && version == 0; ++g) {
-        const std::size_t other = groups[g];
-        const std::uint32_t other_entry = difference.entries[other];
-        const VersionRules::Verdict verdict = rules_.Compare(facts, Facts(other, other_entry));
-        if (verdict == VersionRules::Verdict::kSame ||
-            (verdict == VersionRules::Verdict::kSameIfContentsEqual &&
-             ContentEqual(t, entry, other, other_entry))) {
+        if (SameVersion(t, entry, groups[g], difference.entries[groups[g]])) {
           version = static_cast<int>(g) + 1;
         }
       }
@@ -177,8 +201,15 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       std::vector<int> order(groups.size());
       for (std::size_t g = 0; g < groups.size(); ++g) order[g] = static_cast<int>(g);
       std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return VersionRules::NewestFirst(Facts(groups[a], difference.entries[groups[a]]),
-                                         Facts(groups[b], difference.entries[groups[b]])) < 0;
+        const std::size_t ta = groups[a], tb = groups[b];
+        const std::uint32_t ea = difference.entries[ta], eb = difference.entries[tb];
+        const bool link_a = trees_[ta]->entry(ea).is_link, link_b = trees_[tb]->entry(eb).is_link;
+        // Links after files, by their target text.
+        if (link_a || link_b) {
+          if (link_a != link_b) return link_b;
+          return std::strcmp(trees_[ta]->link_target(ea), trees_[tb]->link_target(eb)) < 0;
+        }
+        return VersionRules::NewestFirst(Facts(ta, ea), Facts(tb, eb)) < 0;
       });
       std::vector<int> number(groups.size());
       for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -190,9 +221,8 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       }
     }
 
-    // A file against a directory, or a directory against a link to one.
-    const bool mixed = (directories_held != 0 && directories_held != holders) ||
-                       (links_held != 0 && links_held != directories_held);
+    // A file or a link against a directory.
+    const bool mixed = directories_held != 0 && directories_held != holders;
     if (holders != taking_part || mixed || groups.size() > 1) {
       ++differences_;
       visit(difference);

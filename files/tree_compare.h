@@ -17,9 +17,9 @@
 // file's copies are sorted into versions by the version rules, and every name that is not
 // the same in all trees is handed to a visitor. A directory held by several trees is
 // compared below among those that hold it; its own times do not count, since what it holds
-// is compared. A symbolic link to a directory is never walked into: it differs from a
-// directory, and two such links are the same. The mask selects files; directories are
-// always walked.
+// is compared. A symbolic link is never walked into: it is a version of its own, the same
+// as another link only when both hold the same target text, and it differs from a file or
+// a directory. The mask selects files (and links); directories are always walked.
 class TreeComparison {
  public:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
@@ -55,6 +55,8 @@ class TreeComparison {
   void CompareDirectories(const std::vector<std::uint32_t>& directories, const Visitor& visit);
   bool Selected(std::size_t tree, std::uint32_t entry) const;
   VersionFacts Facts(std::size_t tree, std::uint32_t entry) const;
+  // Whether two files or links hold the same version.
+  bool SameVersion(std::size_t tree_a, std::uint32_t a, std::size_t tree_b, std::uint32_t b);
   bool ContentEqual(std::size_t tree_a, std::uint32_t a, std::size_t tree_b, std::uint32_t b);
   bool HashOf(std::size_t tree, std::uint32_t entry, std::uint64_t& hash);
 

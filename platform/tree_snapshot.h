@@ -23,6 +23,7 @@ class TreeSnapshot {
     std::uint16_t time = 0;
     std::uint8_t attributes = 0;
     bool is_link = false;  // a symbolic link, shown as what it leads to but never walked into
+    std::uint32_t link_target = 0;  // for a link: offset of its target text in the arena
     int error = 0;         // for a directory: the errno why it could not be read
   };
 
@@ -36,6 +37,14 @@ class TreeSnapshot {
     return arena_.data() + entries_[index].host_name;
   }
   bool IsDirectory(std::uint32_t index) const { return (entries_[index].attributes & 0x10) != 0; }
+  // A directory that is not a link: one that is walked.
+  bool IsRealDirectory(std::uint32_t index) const {
+    return IsDirectory(index) && !entries_[index].is_link;
+  }
+  // The target text of a link ("" for anything else).
+  const char* link_target(std::uint32_t index) const {
+    return arena_.data() + entries_[index].link_target;
+  }
 
   // The parent of every entry (the root's is itself), for the paths of entries.
   std::uint32_t parent(std::uint32_t index) const { return parents_[index]; }
@@ -47,6 +56,8 @@ class TreeSnapshot {
   Entry& AddChild(std::string_view dos_name, std::string_view host_name);
   void EndChildren();
   void SetError(std::uint32_t directory, int error) { entries_[directory].error = error; }
+  // Makes an entry a link with the target text.
+  void SetLinkTarget(std::uint32_t index, std::string_view target);
 
  private:
   std::string arena_;
@@ -68,6 +79,9 @@ struct TreeWalkJob {
   TreeSnapshot* snapshot = nullptr;
   int error = 0;
   const std::atomic<bool>* cancel = nullptr;
+  // A root that is a symbolic link is taken as that link, not walked (a root given by the
+  // user is followed).
+  bool root_link_as_entry = false;
 };
 
 // Resolves each job's path, then walks the trees at the same time, one thread each.

@@ -151,6 +151,31 @@ TEST_F(CompareMarksTest, UnreadableTreesAreMarkedSo) {
 
 // Alt-T switches the mode; with it on, Alt-H hides the directories marked the same
 // as well, counted in the path list's line, and with it off they come back.
+// A link is compared as a link, never walked: against a directory of the same contents
+// it differs, two links are the same only when they hold the same target text.
+TEST_F(CompareMarksTest, LinksAreComparedByTheirTargets) {
+  const time_t noon = LocalTime(1999, 5, 5, 12, 0, 0);
+  for (const std::string root : {"a", "b"}) {
+    FileAt(root + "/one/f.txt", "f", noon);
+    FileAt(root + "/two/f.txt", "f", noon);
+    tree_.Symlink(root + "/lsame", "one");
+  }
+  FileAt("a/ldir/f.txt", "f", noon);
+  tree_.Symlink("b/ldir", "one");
+  tree_.Symlink("a/lother", "one");
+  tree_.Symlink("b/lother", "two");
+  KeySteps steps(console_);
+  WaitForMarks(steps);
+  Quit(steps, [&] {
+    EXPECT_EQ(MarkOf("LSAME"), '=');
+    EXPECT_EQ(MarkOf("LDIR"), '#');
+    EXPECT_EQ(MarkOf("LOTHER"), '#');
+    EXPECT_EQ(MarkOf("ONE"), '=');
+  });
+  EXPECT_EQ(RunEntry({"--compare", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 TEST_F(CompareMarksTest, HidingTakesTheSameDirectoriesInCompareMode) {
   KeySteps steps(console_);
   steps.Then(kAltH, [&] {
@@ -288,6 +313,12 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
   const std::vector<std::string> both = {tree.Path("a"), tree.Path("b")};
   VersionRules tolerant;
   tolerant.tolerance_seconds = 60;
+  VersionRules fat;
+  fat.tolerance_seconds = 2;
+  tree.File("c/k.c", "1");
+  tree.File("c/n.txt", "one");
+  tree.SetMtime("c/k.c", noon + 1);
+  tree.SetMtime("c/n.txt", noon);
   struct Case {
     const char* what;
     std::vector<std::string> hosts;
@@ -299,6 +330,13 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
       {"a changed text file", both, "*.*", VersionRules{}, TreeMarks::kDiffers},
       {"the mask leaves it out", both, "*.C", VersionRules{}, TreeMarks::kSame},
       {"within the time tolerance", both, "*.*", tolerant, TreeMarks::kSame},
+      {"a second apart", {tree.Path("a"), tree.Path("c")}, "*.*", VersionRules{},
+       TreeMarks::kDiffers},
+      {"a second apart, with FAT's two-second steps",
+       {tree.Path("a"), tree.Path("c")},
+       "*.*",
+       fat,
+       TreeMarks::kSame},
       {"one tree alone", {tree.Path("a")}, "*.*", VersionRules{}, TreeMarks::kSame},
       {"a root gone",
        {tree.Path("a"), tree.Path("nope")},

@@ -270,18 +270,55 @@ TEST(TreeReport, TableOfTrees) {
        {"--ignore-hour-shift", "--time-tolerance=3", "a", "b"},
        0,
        ""},
-      {"a link to a directory is not a directory",
+      {"a link to a directory is not a directory, and is not walked",
        [](TempTree& t) {
          Put(t, "a/real/f", "1", kT0);
          Put(t, "a/d/f", "1", kT0);
          Put(t, "b/real/f", "1", kT0);
          t.Symlink("b/d", "real");
          t.Symlink("a/loop", ".");
-         t.Symlink("b/loop", "..");
+         t.Symlink("b/loop", ".");
        },
        {"a", "b"},
        1,
-       "d\tDIR\tLINK\n"},
+       "d\tDIR\tv1 LINK real\n"},
+      {"links to other targets differ, dangling ones too",
+       [](TempTree& t) {
+         t.Dir("a/one");
+         t.Dir("a/two");
+         t.Dir("b/one");
+         t.Dir("b/two");
+         t.Symlink("a/d", "one");
+         t.Symlink("b/d", "two");
+         t.Symlink("a/gone", "nowhere");
+         t.Symlink("b/gone", "elsewhere");
+       },
+       {"a", "b"},
+       1,
+       "d\tv1 LINK one\tv2 LINK two\ngone\tv2 LINK nowhere\tv1 LINK elsewhere\n"},
+      {"links with the same target text are the same",
+       [](TempTree& t) {
+         Put(t, "a/f", "abc", kT0);
+         Put(t, "b/f", "abcd", kT0 + 60);
+         t.Symlink("a/l", "f");
+         t.Symlink("b/l", "f");
+         t.Symlink("a/tab", "x\ty");
+         t.Symlink("b/tab", "x\tz");
+       },
+       {"a", "b"},
+       1,
+       "f\t" + File(2, 3) + "\t" + File(1, 4, "2024-05-01 12:01:04") +
+           "\ntab\tv1 LINK x\\ty\tv2 LINK x\\tz\n"},
+      {"a link to a file against the file",
+       [](TempTree& t) {
+         Put(t, "a/f", "abc", kT0);
+         Put(t, "b/real", "abc", kT0);
+         Put(t, "a/real", "abc", kT0);
+         t.Symlink("b/f", "real");
+       },
+       {"a", "b"},
+       1,
+       "f\t" + File(1, 3) + "\tv2 LINK real\n"},
       {"a newline in a name stays on its line",
        [](TempTree& t) {
          Put(t, "a/new\nline\\x", "abc", kT0);
