@@ -182,9 +182,18 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
       }
     }
     line = EscapeReportText(TreeComparison::RelativePath(trees.tree(holder), d.entries[holder]));
+    const char* spelling = trees.tree(holder).host_name(d.entries[holder]);
     for (std::size_t t = 0; t < trees.count(); ++t) {
       line += '\t';
       line += ReportField(trees.tree(t), d.entries[t], d.versions[t]);
+      // A tree that spells the name otherwise says how.
+      const std::uint32_t e = d.entries[t];
+      if (e == TreeComparison::kAbsent || e == TreeComparison::kUnknown || trees.InArchive(t) ||
+          std::strcmp(trees.tree(t).host_name(e), spelling) == 0) {
+        continue;
+      }
+      line += " as ";
+      line += EscapeReportText(trees.tree(t).host_name(e));
     }
     line += '\n';
     out << line;

@@ -17,7 +17,10 @@
 // file's copies are sorted into versions by the version rules, and every name that is not
 // the same in all trees is handed to a visitor. A directory held by several trees is
 // compared below among those that hold it; its own times do not count, since what it holds
-// is compared. A symbolic link is never walked into: it is a version of its own, the same
+// is compared. A version carries the host spelling of its name: trees that spell one DOS
+// name differently hold different versions of it (directories so spelled differ, and are
+// compared below). Where a tree holds several spellings of one name (aliases), each is
+// paired with the same spelling in the other trees. A symbolic link is never walked into: it is a version of its own, the same
 // as another link only when both hold the same target text, and it differs from a file or
 // a directory. The mask selects files (and links); directories are always walked.
 class TreeComparison {
@@ -53,6 +56,12 @@ class TreeComparison {
 
  private:
   void CompareDirectories(const std::vector<std::uint32_t>& directories, const Visitor& visit);
+  // Compares the entries (per tree, or kAbsent, kUnknown) of one name, and below them.
+  void CompareName(const std::vector<std::uint32_t>& entries, std::size_t taking_part,
+                   const Visitor& visit);
+  // Whether two entries spell their name differently on their hosts.
+  bool SpelledApart(std::size_t tree_a, std::uint32_t a, std::size_t tree_b,
+                    std::uint32_t b) const;
   bool Selected(std::size_t tree, std::uint32_t entry) const;
   VersionFacts Facts(std::size_t tree, std::uint32_t entry) const;
   // Whether two files or links hold the same version.

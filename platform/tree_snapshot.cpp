@@ -171,6 +171,7 @@ void WalkOne(TreeWalkJob& job, const std::string& host_path) {
 void TreeSnapshot::Reset() {
   arena_.assign(1, '\0');
   entries_.assign(1, Entry{});
+  spelled_ = true;
   entries_[0].attributes = kDosDirectory;
   parents_.assign(1, 0);
 }
@@ -191,6 +192,7 @@ void TreeSnapshot::BeginChildren(std::uint32_t directory) {
 TreeSnapshot::Entry& TreeSnapshot::AddChild(std::string_view dos_name, std::string_view host_name) {
   Entry entry;
   entry.name = static_cast<std::uint32_t>(arena_.size());
+  entry.base_name = entry.name;
   arena_.append(dos_name);
   arena_.push_back('\0');
   if (host_name == dos_name) {
@@ -226,6 +228,7 @@ void TreeSnapshot::EndChildren() {
     for (auto it = first; it != entries_.end(); ++it) {
       std::optional<std::string_view> dos = names.FindDos(arena_.data() + it->host_name);
       if (!dos || *dos == arena_.data() + it->name) continue;
+      entries_[open_directory_].has_aliases = true;
       it->name = static_cast<std::uint32_t>(arena_.size());
       arena_.append(*dos);
       arena_.push_back('\0');

@@ -14,6 +14,7 @@ class TreeSnapshot {
  public:
   struct Entry {
     std::uint32_t name = 0;       // offset of the DOS name in the arena
+    std::uint32_t base_name = 0;  // the DOS name the host name maps to, before any alias
     std::uint32_t host_name = 0;  // offset of the host name in the arena
     std::uint32_t first_child = 0;
     std::uint32_t child_count = 0;
@@ -25,16 +26,25 @@ class TreeSnapshot {
     bool is_link = false;  // a symbolic link, shown as what it leads to but never walked into
     std::uint32_t link_target = 0;  // for a link: offset of its target text in the arena
     int error = 0;         // for a directory: the errno why it could not be read
+    bool has_aliases = false;  // for a directory: some children have aliases as names
   };
 
   // Starts an empty snapshot holding only the root.
   void Reset();
+
+  // False when the host names are only made from the DOS names (a place inside an
+  // archive): they are no spelling of their own.
+  bool spelled() const { return spelled_; }
+  void set_spelled(bool spelled) { spelled_ = spelled; }
 
   const Entry& entry(std::uint32_t index) const { return entries_[index]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
   const char* name(std::uint32_t index) const { return arena_.data() + entries_[index].name; }
   const char* host_name(std::uint32_t index) const {
     return arena_.data() + entries_[index].host_name;
+  }
+  const char* base_name(std::uint32_t index) const {
+    return arena_.data() + entries_[index].base_name;
   }
   bool IsDirectory(std::uint32_t index) const { return (entries_[index].attributes & 0x10) != 0; }
   // A directory that is not a link: one that is walked.
@@ -65,6 +75,7 @@ class TreeSnapshot {
   std::vector<std::uint32_t> parents_;
   std::uint32_t open_directory_ = 0;
   std::uint32_t open_first_ = 0;
+  bool spelled_ = true;
 };
 
 // Walks the tree at a DOS path below it into a snapshot, through directory handles: every

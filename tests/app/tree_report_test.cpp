@@ -319,6 +319,51 @@ TEST(TreeReport, TableOfTrees) {
        {"a", "b"},
        1,
        "f\t" + File(1, 3) + "\tv2 LINK real\n"},
+      {"one name spelled in other cases: two versions",
+       [](TempTree& t) {
+         Put(t, "a/README", "abc", kT0);
+         Put(t, "b/readme", "abc", kT0);
+         Put(t, "a/docs/f", "1", kT0);
+         Put(t, "b/Docs/f", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "docs\tDIR\tDIR as Docs\nREADME\t" + File(1, 3) + "\t" + File(2, 3) + " as readme\n"},
+      {"a backslash against an underscore",
+       [](TempTree& t) {
+         Put(t, "a/a\\b.txt", "abc", kT0);
+         Put(t, "b/a_b.txt", "abc", kT0);
+       },
+       {"a", "b"},
+       1,
+       "a\\\\b.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as a_b.txt\n"},
+      {"a name in another encoding",
+       [](TempTree& t) {
+         Put(t, "a/caf\x82.txt", "abc", kT0);
+         Put(t, "b/caf\xC3\xA9.txt", "abc", kT0);
+       },
+       {"a", "b"},
+       1,
+       "caf\\x82.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as caf\xC3\xA9.txt\n"},
+      {"each spelling is paired with its own where a tree holds several",
+       [](TempTree& t) {
+         Put(t, "a/README", "abc", kT0);
+         Put(t, "a/readme", "1", kT0);
+         Put(t, "b/readme", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "README\t" + File(1, 3) + "\t-\n"},
+      {"a real x~1 against the alias of x",
+       [](TempTree& t) {
+         Put(t, "a/X", "abc", kT0);
+         Put(t, "a/x", "1", kT0);
+         Put(t, "b/X", "abc", kT0);
+         Put(t, "b/x~1", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(1, 1) + "\t-\nx~1\t-\t" + File(1, 1) + "\n"},
       {"a newline in a name stays on its line",
        [](TempTree& t) {
          Put(t, "a/new\nline\\x", "abc", kT0);
@@ -366,11 +411,11 @@ TEST(TreeReport, HostSpellingAndDosNameOrder) {
   Put(tree, "b/ZETA.TXT", "12", kT0);
   tree.Dir("b/Beta");
   // Names match as the DOS view shows them; lines come in its name order, spelled as the
-  // first tree holding them spells them.
+  // first tree holding them spells them, and a tree that spells one otherwise says how.
   Outcome run = Report(tree, {"a", "b"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "alpha.txt\t" + File(1, 1) + "\t-\n" + "Beta\t-\tDIR\n" + "Zeta.txt\t" +
-                         File(2, 1) + "\t" + File(1, 2) + "\n");
+                         File(2, 1) + "\t" + File(1, 2) + " as ZETA.TXT\n");
 }
 
 TEST(TreeReport, ErrorsAreStatusTwo) {
