@@ -40,18 +40,38 @@ bool LookAlike(const FileVersion* a, const FileVersion* b, bool archive_mode) {
          a->size() == b->size() && (a->attribute() & shown) == (b->attribute() & shown);
 }
 
-// What tells a version apart from the others of its entry whose columns look alike (they
-// differ in what the columns do not show): empty when none looks like it.
-std::string TellApart(FileEntry* entry, std::int32_t index, bool archive_mode) {
+// Writes what tells a version apart from the others of its entry whose columns look alike
+// (they differ in what the columns do not show), each part after a blank: its full time,
+// " as " and its host spelling, " -> " and a link's target. Nothing when none looks like it.
+void DrawApart(std::ostream& out, FileEntry* entry, std::int32_t index, bool archive_mode) {
   FileVersion* version = entry->VersionAtP(index);
-  bool other_time = false;
+  bool other_time = false, other_spelling = false, other_link = false;
   for (std::int32_t i = 0; i < entry->version_count(); ++i) {
     FileVersion* other = entry->VersionAtP(i);
     if (i == index || !LookAlike(version, other, archive_mode)) continue;
     other_time = other_time || other->mtime() != version->mtime();
+    if (!FileVersion::SameHostFacts(version, other)) {
+      const std::string name = version->HostName(entry->name());
+      other_spelling = other_spelling || name != other->HostName(entry->name());
+      other_link = other_link || other->IsLink() != version->IsLink() ||
+                   (version->IsLink() &&
+                    std::strcmp(version->LinkTargetP(), other->LinkTargetP()) != 0);
+    }
   }
-  if (!other_time) return {};
-  return LocalTimeText(version->mtime());
+  if (other_time) out << ' ' << LocalTimeText(version->mtime());
+  if (other_spelling) {
+    const std::string name = version->HostName(entry->name());
+    out << " as ";
+    WriteNameBytes(out, name.data(), name.size());
+  }
+  if (other_link) {
+    if (const char* target = version->LinkTargetP()) {
+      out << " -> ";
+      WriteNameBytes(out, target, std::strlen(target));
+    } else {
+      out << " (not a link)";
+    }
+  }
 }
 
 // More than one path, and at least one of them inside an archive.
@@ -301,10 +321,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
       out.put(found != marks_->end() ? found->second : '?');
     }
     // Lines that would look alike say what tells them apart, past the columns too.
-    if (count > 1) {
-      const std::string apart = TellApart(entry, i, columns->archive_mode() != 0);
-      if (!apart.empty()) out << ' ' << apart;
-    }
+    if (count > 1) DrawApart(out, entry, i, columns->archive_mode() != 0);
     fill = ' ';
     row = out.MRowI() + 1;
   }

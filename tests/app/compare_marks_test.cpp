@@ -164,12 +164,14 @@ TEST_F(CompareMarksTest, LinksAreComparedByTheirTargets) {
   tree_.Symlink("b/ldir", "one");
   tree_.Symlink("a/lother", "one");
   tree_.Symlink("b/lother", "two");
+  for (const char* dir : {"a/one", "a/two", "b/one", "b/two", "a/ldir"}) tree_.SetMtime(dir, noon);
   KeySteps steps(console_);
   WaitForMarks(steps);
   Quit(steps, [&] {
     EXPECT_EQ(MarkOf("LSAME"), '=');
-    EXPECT_EQ(MarkOf("LDIR"), '#');
-    EXPECT_EQ(MarkOf("LOTHER"), '#');
+    // The mark stays right after the attributes; what tells the lines apart follows it.
+    EXPECT_EQ(LineOf("LDIR"), "LDIR -------- 1- <+++DIR++> 1999-05-05 12:00:00 ---- # (not a link)");
+    EXPECT_EQ(LineOf("LOTHER"), "LOTHER ------ 1- <+++DIR++> 1999-05-05 12:00:00 ---- # -> one");
     EXPECT_EQ(MarkOf("ONE"), '=');
   });
   EXPECT_EQ(RunEntry({"--compare", "T:\\A", "T:\\B"}), 0);

@@ -19,6 +19,7 @@
 #include "paths/path_name.h"
 #include "paths/path_row.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/temp_tree.h"
 #include "ui/layout.h"
 #include "ui/text_block.h"
@@ -418,6 +419,40 @@ TEST_F(FileLinesOnDiskTest, LinesThatLookAlikeEndWithTheirFullTimes) {
       "              1--          5 2024-05-01 12:00:00 A--- 2024-05-01 12:00:00",
   };
   EXPECT_EQ(AllLines(fd.get()), expected);
+}
+
+// A version carries the host spelling of its name and a link's target: trees that spell
+// a name otherwise, or links with other targets, hold other versions, and their lines say
+// how they differ.
+TEST_F(FileLinesOnDiskTest, SpellingsAndLinkTargetsAreVersionsOfTheirOwn) {
+  const time_t noon = LocalTime(2024, 5, 1, 12, 0, 0);
+  for (const char* path : {"a/readme", "b/README", "a/one", "a/two", "b/one", "b/two"}) {
+    tree_.File(path, "12345");
+    tree_.SetMtime(path, noon);
+  }
+  tree_.Symlink("a/link", "one");
+  tree_.Symlink("b/link", "two");
+  tree_.Symlink("a/same", "one");
+  tree_.Symlink("b/same", "one");
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B"});
+  ASSERT_TRUE(fd);
+  std::vector<std::string> expected = {
+      "FILE-NAME---- ** ------SIZE DATE------ TIME---- ATTR",
+      "{ Parent }",
+      "LINK -------- 1- -------- 5 2024-05-01 12:00:00 A--- -> one\n"
+      "              -2          5 2024-05-01 12:00:00 A--- -> two",
+      "ONE --------- 12 -------- 5 2024-05-01 12:00:00 A---",
+      "README ------ 1- -------- 5 2024-05-01 12:00:00 A--- as readme\n"
+      "              -2          5 2024-05-01 12:00:00 A--- as README",
+      "SAME -------- 12 -------- 5 2024-05-01 12:00:00 A---",
+      "TWO --------- 12 -------- 5 2024-05-01 12:00:00 A---",
+  };
+  EXPECT_EQ(AllLines(fd.get()), expected);
+  FileEntry* link = EntryNamed(fd->entries(), "LINK");
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(link->version_count(), 2);
+  EXPECT_STREQ(link->VersionAtP(1)->LinkTargetP(), "two");
+  EXPECT_EQ(link->VersionAtP(1)->HostName("LINK"), "link");
 }
 
 TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {
