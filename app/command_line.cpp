@@ -14,6 +14,7 @@ constexpr char kNoMouse[] = "--no-mouse";
 constexpr char kCompare[] = "--compare";
 constexpr char kContent[] = "--content";
 constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
+constexpr char kModes[] = "--modes";
 constexpr char kTimeTolerance[] = "--time-tolerance=";
 
 // True when the option comes before the first `--`.
@@ -71,7 +72,7 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
         (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
          std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kCompare) == 0 ||
          std::strcmp(argv[i], kContent) == 0 || std::strcmp(argv[i], kIgnoreHourShift) == 0 ||
-         IsToleranceOption(argv[i]))) {
+         std::strcmp(argv[i], kModes) == 0 || IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -119,6 +120,8 @@ int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string
       rules.content = true;
     } else if (std::strcmp(argv[i], kIgnoreHourShift) == 0) {
       rules.ignore_hour_shift = true;
+    } else if (std::strcmp(argv[i], kModes) == 0) {
+      rules.modes = true;
     } else if (IsToleranceOption(argv[i])) {
       const char* value = argv[i] + sizeof kTimeTolerance - 1;
       if (!ReadSeconds(value, rules.tolerance_seconds)) {
@@ -194,6 +197,8 @@ void PrintUsage(std::ostream& out) {
          "             times a whole number of hours apart (1 to 24, within the\n"
          "             tolerance) count as the same version, as time zones and\n"
          "             daylight saving shift them\n"
+         "  --modes    compare permission bits beyond read-only too (an executable\n"
+         "             bit lost in a backup): in compare mode's marks and --report\n"
          "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
@@ -205,11 +210,14 @@ void PrintUsage(std::ostream& out) {
          "TARGET\" for a symbolic link (never followed; the same only with the same\n"
          "target text), else \"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (the full\n"
          "modification time; N numbers the versions from the newest, trees with one\n"
-         "N hold the same version). Exit status 0 same, 1 different, 2 error.\n"
+         "N hold the same version); a tree that spells the name otherwise holds\n"
+         "another version, its field ending in \" as SPELLING\". Exit status 0 same,\n"
+         "1 different, 2 error.\n"
          "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
          "  --content             equal sizes with other times: compare the bytes\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"
          "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --modes               permission bits differ too (fields end in 0755)\n"
          "  --exclude=PATTERN     leave matching names out, and all below them\n"
          "  --                    every argument after it is a PATH\n"
          "\n"

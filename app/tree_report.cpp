@@ -48,6 +48,8 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
       options.rules.content = true;
     } else if (std::strcmp(arg, "--ignore-hour-shift") == 0) {
       options.rules.ignore_hour_shift = true;
+    } else if (std::strcmp(arg, "--modes") == 0) {
+      options.rules.modes = true;
     } else if (StartsWith(arg, "--mask=", value)) {
       // Names are compared in upper case, in the code page of the DOS view.
       options.mask = UpperAscii(DosTextFromUtf8(value));
@@ -186,6 +188,13 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     for (std::size_t t = 0; t < trees.count(); ++t) {
       line += '\t';
       line += ReportField(trees.tree(t), d.entries[t], d.versions[t]);
+      // The permission bits, when they are compared.
+      if (options.rules.modes && d.versions[t] != 0 && !trees.InArchive(t) &&
+          !trees.tree(t).entry(d.entries[t]).is_link) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, " %04o", trees.tree(t).entry(d.entries[t]).mode);
+        line += mode;
+      }
       // A tree that spells the name otherwise says how.
       const std::uint32_t e = d.entries[t];
       if (e == TreeComparison::kAbsent || e == TreeComparison::kUnknown || trees.InArchive(t) ||

@@ -115,6 +115,11 @@ bool TreeComparison::SameVersion(std::size_t tree_a, std::uint32_t a, std::size_
     return link_a && link_b &&
            std::strcmp(trees_[tree_a]->link_target(a), trees_[tree_b]->link_target(b)) == 0;
   }
+  // Permission bits, where asked for and both trees are on disk.
+  if (rules_.modes && trees_[tree_a]->spelled() && trees_[tree_b]->spelled() &&
+      trees_[tree_a]->entry(a).mode != trees_[tree_b]->entry(b).mode) {
+    return false;
+  }
   const VersionRules::Verdict verdict = rules_.Compare(Facts(tree_a, a), Facts(tree_b, b));
   return verdict == VersionRules::Verdict::kSame ||
          (verdict == VersionRules::Verdict::kSameIfContentsEqual &&

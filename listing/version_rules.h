@@ -26,6 +26,9 @@ class VersionRules {
   bool content = false;
   bool ignore_hour_shift = false;
   std::int64_t tolerance_seconds = 0;
+  // Permission bits beyond the read-only attribute count too, where trees on disk hold
+  // them (compared by the tree comparison, not by Compare).
+  bool modes = false;
 
   enum class Verdict { kSame, kDifferent, kSameIfContentsEqual };
   // Whether two versions are the same; with `content` set, versions that differ in time

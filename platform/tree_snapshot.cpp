@@ -112,6 +112,7 @@ class TreeWalker {
       entry.time = data_.time;
       entry.size = data_.size;
       entry.mtime = data_.mtime.tv_sec;
+      entry.mode = static_cast<std::uint16_t>(data_.mode & 07777);
       if (is_link) {
         // Links are compared by their target text.
         if (ReadLinkAt(dir_fd, host, target_) != 0) target_.clear();

@@ -317,6 +317,13 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
   tolerant.tolerance_seconds = 60;
   VersionRules fat;
   fat.tolerance_seconds = 2;
+  VersionRules modes;
+  modes.modes = true;
+  tree.File("m1/run", "1", 0755);
+  tree.File("m2/run", "1", 0644);
+  tree.SetMtime("m1/run", noon);
+  tree.SetMtime("m2/run", noon);
+  const std::vector<std::string> runs = {tree.Path("m1"), tree.Path("m2")};
   tree.File("c/k.c", "1");
   tree.File("c/n.txt", "one");
   tree.SetMtime("c/k.c", noon + 1);
@@ -340,6 +347,8 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
        fat,
        TreeMarks::kSame},
       {"one tree alone", {tree.Path("a")}, "*.*", VersionRules{}, TreeMarks::kSame},
+      {"permission bits, not compared", runs, "*.*", VersionRules{}, TreeMarks::kSame},
+      {"permission bits with --modes", runs, "*.*", modes, TreeMarks::kDiffers},
       {"a root gone",
        {tree.Path("a"), tree.Path("nope")},
        "*.*",

@@ -364,6 +364,30 @@ TEST(TreeReport, TableOfTrees) {
        {"a", "b"},
        1,
        "x\t" + File(1, 1) + "\t-\nx~1\t-\t" + File(1, 1) + "\n"},
+      {"permission bits count only with --modes",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abc", kT0);
+         t.Chmod("a/x", 0755);
+         t.Chmod("b/x", 0644);
+       },
+       {"a", "b"},
+       0,
+       ""},
+      {"--modes: a lost executable bit",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abc", kT0);
+         Put(t, "a/same", "abc", kT0);
+         Put(t, "b/same", "abc", kT0);
+         t.Chmod("a/x", 0755);
+         t.Chmod("b/x", 0644);
+         t.Chmod("a/same", 0640);
+         t.Chmod("b/same", 0640);
+       },
+       {"--modes", "a", "b"},
+       1,
+       "x\t" + File(1, 3) + " 0755\t" + File(2, 3) + " 0644\n"},
       {"a newline in a name stays on its line",
        [](TempTree& t) {
          Put(t, "a/new\nline\\x", "abc", kT0);
