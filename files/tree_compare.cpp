@@ -214,9 +214,10 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
     }
     std::sort(spellings.begin(), spellings.end(),
               [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    spellings.erase(std::unique(spellings.begin(), spellings.end(),
-                                [](const char* a, const char* b) { return std::strcmp(a, b) == 0; }),
-                    spellings.end());
+    spellings.erase(
+        std::unique(spellings.begin(), spellings.end(),
+                    [](const char* a, const char* b) { return std::strcmp(a, b) == 0; }),
+        spellings.end());
     for (const char* spelling : spellings) {
       for (std::size_t t = 0; t < count; ++t) {
         entries[t] = unknown[t] ? kUnknown : lacking;
@@ -229,8 +230,8 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
   }
 }
 
-void TreeComparison::CompareName(const std::vector<std::uint32_t>& entries,
-                                 std::size_t taking_part, const Visitor& visit) {
+void TreeComparison::CompareName(const std::vector<std::uint32_t>& entries, std::size_t taking_part,
+                                 const Visitor& visit) {
   const std::size_t count = trees_.size();
   Difference difference;
   difference.entries = entries;
@@ -292,8 +293,7 @@ void TreeComparison::CompareName(const std::vector<std::uint32_t>& entries,
       number[order[rank]] = static_cast<int>(rank) + 1;
     }
     for (std::size_t t = 0; t < count; ++t) {
-      if (difference.versions[t] != 0)
-        difference.versions[t] = number[difference.versions[t] - 1];
+      if (difference.versions[t] != 0) difference.versions[t] = number[difference.versions[t] - 1];
     }
   }
 

@@ -20,9 +20,10 @@
 // is compared. A version carries the host spelling of its name: trees that spell one DOS
 // name differently hold different versions of it (directories so spelled differ, and are
 // compared below). Where a tree holds several spellings of one name (aliases), each is
-// paired with the same spelling in the other trees. A symbolic link is never walked into: it is a version of its own, the same
-// as another link only when both hold the same target text, and it differs from a file or
-// a directory. The mask selects files (and links); directories are always walked.
+// paired with the same spelling in the other trees. A symbolic link is never walked into: it is a
+// version of its own, the same as another link only when both hold the same target text, and it
+// differs from a file or a directory. The mask selects files (and links); directories are always
+// walked.
 class TreeComparison {
  public:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
@@ -60,8 +61,7 @@ class TreeComparison {
   void CompareName(const std::vector<std::uint32_t>& entries, std::size_t taking_part,
                    const Visitor& visit);
   // Whether two entries spell their name differently on their hosts.
-  bool SpelledApart(std::size_t tree_a, std::uint32_t a, std::size_t tree_b,
-                    std::uint32_t b) const;
+  bool SpelledApart(std::size_t tree_a, std::uint32_t a, std::size_t tree_b, std::uint32_t b) const;
   bool Selected(std::size_t tree, std::uint32_t entry) const;
   VersionFacts Facts(std::size_t tree, std::uint32_t entry) const;
   // Whether two files or links hold the same version.

@@ -120,8 +120,8 @@ NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time
   // same block.
   const size_t count = identities != nullptr ? static_cast<size_t>(paths->count()) : 0;
   const size_t time_bytes = wide ? sizeof(std::int64_t) : 0;
-  void* block = HeapAllocExact(sizeof(FileVersion) + time_bytes + text_bytes +
-                               count * sizeof(EntryIdentity));
+  void* block =
+      HeapAllocExact(sizeof(FileVersion) + time_bytes + text_bytes + count * sizeof(EntryIdentity));
   char* after = static_cast<char*>(block) + sizeof(FileVersion);
   if (wide) std::memcpy(after, &mtime, sizeof mtime);
   char* text = after + time_bytes;
@@ -135,9 +135,8 @@ NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time
     std::memcpy(after + time_bytes + text_bytes, identities, count * sizeof(EntryIdentity));
   }
   auto* version = new (block) FileVersion(date, time, size, attribute, std::move(paths));
-  version->flags_ = static_cast<std::uint8_t>((count != 0 ? kIdentified : 0) |
-                                              (timed ? kTimed : 0) | (wide ? kWideTime : 0) |
-                                              tail.flags);
+  version->flags_ = static_cast<std::uint8_t>(
+      (count != 0 ? kIdentified : 0) | (timed ? kTimed : 0) | (wide ? kWideTime : 0) | tail.flags);
   if (timed && !wide) version->mtime_ = mtime;
   return AdoptNonnullRef(version);
 }
@@ -250,8 +249,8 @@ int CompareVersions(const FileVersion* a, const FileVersion* b, unsigned time_sh
   if (a->IsPlaceholder() || b->IsPlaceholder()) return 0;
   const bool loose = time_shift != 0;
   // Exact: the full time in seconds. Loose: the packed time to the minute.
-  const bool times_differ = loose ? a->date() != b->date() || a->time() != b->time()
-                                  : a->mtime() != b->mtime();
+  const bool times_differ =
+      loose ? a->date() != b->date() || a->time() != b->time() : a->mtime() != b->mtime();
   const VersionRules& rules = ListingRules();
   // Exact: another spelling of the name, or a link to another target, is another version.
   // (Inside archives names are only DOS names.)

@@ -95,8 +95,9 @@ class FileVersion final : public HashItem {
   // negative when a goes first, 0 when they are the same version. By the full modification
   // time in seconds, size (larger first); equal in those but with other attributes, a goes
   // after. A placeholder is the same as any version. The loose order compares the packed
-  // date and time to the minute instead and ignores the archive bit. Under the listing rules' tolerance or hour shift, versions
-  // equal in size and attributes whose times match are the same as well.
+  // date and time to the minute instead and ignores the archive bit. Under the listing rules'
+  // tolerance or hour shift, versions equal in size and attributes whose times match are the same
+  // as well.
   static int ExactOrderI(Item* a, Item* b);
   static int LooseOrderI(Item* a, Item* b);
 
@@ -116,12 +117,12 @@ class FileVersion final : public HashItem {
                                       std::uint8_t attribute, Ref<List> paths,
                                       const EntryIdentity* identities, std::int64_t mtime,
                                       const Tail& tail);
-  static constexpr std::uint8_t kIdentified = 1;      // identities follow
-  static constexpr std::uint8_t kTimed = 2;           // the time was read
-  static constexpr std::uint8_t kWideTime = 4;        // it follows, in 64 bits
-  static constexpr std::uint8_t kLowerSpelling = 8;   // the host name: the DOS name in lower case
-  static constexpr std::uint8_t kOwnSpelling = 16;    // the host name follows, as text
-  static constexpr std::uint8_t kLink = 32;           // a link: its target text follows
+  static constexpr std::uint8_t kIdentified = 1;     // identities follow
+  static constexpr std::uint8_t kTimed = 2;          // the time was read
+  static constexpr std::uint8_t kWideTime = 4;       // it follows, in 64 bits
+  static constexpr std::uint8_t kLowerSpelling = 8;  // the host name: the DOS name in lower case
+  static constexpr std::uint8_t kOwnSpelling = 16;   // the host name follows, as text
+  static constexpr std::uint8_t kLink = 32;          // a link: its target text follows
   static constexpr std::uint8_t kTailFlags = kLowerSpelling | kOwnSpelling | kLink;
   static constexpr int kTimeBits = 48;
 

@@ -53,9 +53,9 @@ void DrawApart(std::ostream& out, FileEntry* entry, std::int32_t index, bool arc
     if (!FileVersion::SameHostFacts(version, other)) {
       const std::string name = version->HostName(entry->name());
       other_spelling = other_spelling || name != other->HostName(entry->name());
-      other_link = other_link || other->IsLink() != version->IsLink() ||
-                   (version->IsLink() &&
-                    std::strcmp(version->LinkTargetP(), other->LinkTargetP()) != 0);
+      other_link =
+          other_link || other->IsLink() != version->IsLink() ||
+          (version->IsLink() && std::strcmp(version->LinkTargetP(), other->LinkTargetP()) != 0);
     }
   }
   if (other_time) out << ' ' << LocalTimeText(version->mtime());

@@ -25,9 +25,9 @@ class TreeSnapshot {
     std::uint8_t attributes = 0;
     bool is_link = false;  // a symbolic link, shown as what it leads to but never walked into
     std::uint32_t link_target = 0;  // for a link: offset of its target text in the arena
-    int error = 0;         // for a directory: the errno why it could not be read
-    bool has_aliases = false;  // for a directory: some children have aliases as names
-    std::uint16_t mode = 0;    // the host's permission bits (07777)
+    int error = 0;                  // for a directory: the errno why it could not be read
+    bool has_aliases = false;       // for a directory: some children have aliases as names
+    std::uint16_t mode = 0;         // the host's permission bits (07777)
   };
 
   // Starts an empty snapshot holding only the root.

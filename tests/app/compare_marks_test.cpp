@@ -170,7 +170,8 @@ TEST_F(CompareMarksTest, LinksAreComparedByTheirTargets) {
   Quit(steps, [&] {
     EXPECT_EQ(MarkOf("LSAME"), '=');
     // The mark stays right after the attributes; what tells the lines apart follows it.
-    EXPECT_EQ(LineOf("LDIR"), "LDIR -------- 1- <+++DIR++> 1999-05-05 12:00:00 ---- # (not a link)");
+    EXPECT_EQ(LineOf("LDIR"),
+              "LDIR -------- 1- <+++DIR++> 1999-05-05 12:00:00 ---- # (not a link)");
     EXPECT_EQ(LineOf("LOTHER"), "LOTHER ------ 1- <+++DIR++> 1999-05-05 12:00:00 ---- # -> one");
     EXPECT_EQ(MarkOf("ONE"), '=');
   });
@@ -339,7 +340,10 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
       {"a changed text file", both, "*.*", VersionRules{}, TreeMarks::kDiffers},
       {"the mask leaves it out", both, "*.C", VersionRules{}, TreeMarks::kSame},
       {"within the time tolerance", both, "*.*", tolerant, TreeMarks::kSame},
-      {"a second apart", {tree.Path("a"), tree.Path("c")}, "*.*", VersionRules{},
+      {"a second apart",
+       {tree.Path("a"), tree.Path("c")},
+       "*.*",
+       VersionRules{},
        TreeMarks::kDiffers},
       {"a second apart, with FAT's two-second steps",
        {tree.Path("a"), tree.Path("c")},

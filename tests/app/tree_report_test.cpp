@@ -187,8 +187,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"a", "b"},
        1,
-       "x\t" + File(2, 3, "1960-01-01 00:00:00") + "\t" + File(1, 3, "1970-01-02 00:00:00") +
-           "\n"},
+       "x\t" + File(2, 3, "1960-01-01 00:00:00") + "\t" + File(1, 3, "1970-01-02 00:00:00") + "\n"},
       {"times after 2107 are not clamped",
        [](TempTree& t) {
          Put(t, "a/x", "abc", LocalTime(2108, 1, 1, 0, 0, 0));
@@ -196,8 +195,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"a", "b"},
        1,
-       "x\t" + File(2, 3, "2108-01-01 00:00:00") + "\t" + File(1, 3, "2200-01-01 00:00:00") +
-           "\n"},
+       "x\t" + File(2, 3, "2108-01-01 00:00:00") + "\t" + File(1, 3, "2200-01-01 00:00:00") + "\n"},
       {"equal contents, other times: different without --content",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);

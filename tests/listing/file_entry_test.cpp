@@ -108,9 +108,9 @@ TEST(FileVersionTest, SpellingsAndLinkTargetsAreKeptWithTheRest) {
   };
   const Case cases[] = {
       {{}, "READ.ME", nullptr},
-      {{"READ.ME", "READ.ME"}, "READ.ME", nullptr},
-      {{"READ.ME", "read.me"}, "read.me", nullptr},
-      {{"READ.ME", "Read.me"}, "Read.me", nullptr},
+      {{"READ.ME", "READ.ME", false, {}}, "READ.ME", nullptr},
+      {{"READ.ME", "read.me", false, {}}, "read.me", nullptr},
+      {{"READ.ME", "Read.me", false, {}}, "Read.me", nullptr},
       {{"READ.ME", "read.me", true, "../x"}, "read.me", "../x"},
       {{"READ.ME", "ReAd.Me", true, "a-rather-long-target/of/a/link"},
        "ReAd.Me",
@@ -127,14 +127,16 @@ TEST(FileVersionTest, SpellingsAndLinkTargetsAreKeptWithTheRest) {
         EXPECT_EQ(version->mtime(), t);
         EXPECT_EQ(version->HostName("READ.ME"), c.host);
         EXPECT_EQ(version->IsLink(), c.target != nullptr);
-        if (c.target != nullptr) EXPECT_STREQ(version->LinkTargetP(), c.target);
+        if (c.target != nullptr) {
+          EXPECT_STREQ(version->LinkTargetP(), c.target);
+        }
         ASSERT_NE(version->IdentityP(a.get()), nullptr);
         EXPECT_EQ(*version->IdentityP(a.get()), identity);
         EXPECT_TRUE(FileVersion::SameHostFacts(version, v.get()));
       }
       // Another spelling or target is another version; the same is the same.
       Ref<FileVersion> other = FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(b),
-                                                  identity, t, {"READ.ME", "READ.ME"});
+                                                  identity, t, {"READ.ME", "READ.ME", false, {}});
       const bool plain = std::string(c.host) == "READ.ME" && c.target == nullptr;
       EXPECT_EQ(FileVersion::ExactOrderI(v.get(), other.get()) == 0, plain);
       EXPECT_EQ(FileVersion::LooseOrderI(v.get(), other.get()), 0);

@@ -407,7 +407,7 @@ TEST_F(FileLinesOnDiskTest, LinesThatLookAlikeEndWithTheirFullTimes) {
     tree_.File(s.path, "12345");
     tree_.SetMtime(s.path, s.when);
   }
-  Ref<FileDir> fd = Listing({"T:\A", "T:\B", "T:\C"});
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B", "T:\\C"});
   ASSERT_TRUE(fd);
   std::vector<std::string> expected = {
       "FILE-NAME---- *** ------SIZE DATE------ TIME---- ATTR",
