@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -538,6 +540,87 @@ Outcome RunProgram(const std::string& arguments) {
   int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The paths `rsync -rltni --delete` would change to make b like a: files and links by
+// size, time and target text, directories left out (their times do not count here).
+std::set<std::string> RsyncDifferences(const TempTree& tree) {
+  std::set<std::string> paths;
+  const std::string command =
+      "rsync -rltni --delete '" + tree.Path("a") + "/' '" + tree.Path("b") + "/' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return paths;
+  char buffer[4096];
+  std::string out;
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::string path = line.rfind("*deleting", 0) == 0 ? line.substr(line.find_first_not_of(' ', 9))
+                                                       : line.substr(12);
+    if (const size_t arrow = path.find(" -> "); arrow != std::string::npos) path.resize(arrow);
+    if (!path.empty() && path.back() != '/') paths.insert(path);
+  }
+  return paths;
+}
+
+// Generated trees of every kind of file difference the quick check sees: the report finds
+// the same paths as rsync.
+TEST(TreeReport, FindsWhatRsyncFinds) {
+  if (std::system("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync is missing";
+  TempTree tree;
+  std::mt19937 random(26);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i);
+    const std::string a = "a/" + name, b = "b/" + name;
+    tree.Dir("a/d" + std::to_string(i % 4));
+    tree.Dir("b/d" + std::to_string(i % 4));
+    const time_t when = kT0 + static_cast<time_t>(random() % 100000);
+    switch (random() % 9) {
+      case 0:  // the same
+        Put(tree, a, "same", when);
+        Put(tree, b, "same", when);
+        break;
+      case 1:  // other bytes, same size and time: the quick check sees no difference
+        Put(tree, a, "abcd", when);
+        Put(tree, b, "abce", when);
+        break;
+      case 2:  // a second apart
+        Put(tree, a, "abcd", when);
+        Put(tree, b, "abce", when + 1);
+        break;
+      case 3:  // other sizes
+        Put(tree, a, "abc", when);
+        Put(tree, b, "abcd", when);
+        break;
+      case 4:
+        Put(tree, a, "only a", when);
+        break;
+      case 5:
+        Put(tree, b, "only b", when);
+        break;
+      case 6:  // links to one target text
+        tree.Symlink(a, "../t" + std::to_string(i));
+        tree.Symlink(b, "../t" + std::to_string(i));
+        break;
+      case 7:  // links to other targets
+        tree.Symlink(a, "one");
+        tree.Symlink(b, "two");
+        break;
+      default:  // a link against a file
+        tree.Symlink(a, "same");
+        Put(tree, b, "same", when);
+        break;
+    }
+  }
+  const std::set<std::string> expected = RsyncDifferences(tree);
+  ASSERT_FALSE(expected.empty());
+  Outcome run = Report(tree, {"a", "b"});
+  EXPECT_EQ(run.status, 1);
+  std::set<std::string> found;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) found.insert(line.substr(0, line.find('\t')));
+  EXPECT_EQ(found, expected);
 }
 
 TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
