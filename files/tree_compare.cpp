@@ -198,10 +198,9 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
       }
       several = several || run[t].size() > 1;
     }
-    const std::uint32_t lacking = kAbsent;
     if (!several) {
       for (std::size_t t = 0; t < count; ++t) {
-        entries[t] = !run[t].empty() ? run[t][0] : unknown[t] ? kUnknown : lacking;
+        entries[t] = !run[t].empty() ? run[t][0] : unknown[t] ? kUnknown : kAbsent;
       }
       CompareName(entries, taking_part, visit);
       continue;
@@ -220,7 +219,7 @@ void TreeComparison::CompareDirectories(const std::vector<std::uint32_t>& direct
         spellings.end());
     for (const char* spelling : spellings) {
       for (std::size_t t = 0; t < count; ++t) {
-        entries[t] = unknown[t] ? kUnknown : lacking;
+        entries[t] = unknown[t] ? kUnknown : kAbsent;
         for (std::uint32_t e : run[t]) {
           if (std::strcmp(trees_[t]->host_name(e), spelling) == 0) entries[t] = e;
         }
