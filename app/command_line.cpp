@@ -16,6 +16,7 @@ constexpr char kCompare[] = "--compare";
 constexpr char kContent[] = "--content";
 constexpr char kNoCache[] = "--no-cache";
 constexpr char kIgnoreHourShift[] = "--ignore-hour-shift";
+constexpr char kModes[] = "--modes";
 constexpr char kTimeTolerance[] = "--time-tolerance=";
 
 // True when the option comes before the first `--`.
@@ -74,7 +75,7 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
          std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kNoTrash) == 0 ||
          std::strcmp(argv[i], kCompare) == 0 || std::strcmp(argv[i], kContent) == 0 ||
          std::strcmp(argv[i], kIgnoreHourShift) == 0 || std::strcmp(argv[i], kNoCache) == 0 ||
-         IsToleranceOption(argv[i]))) {
+         std::strcmp(argv[i], kModes) == 0 || IsToleranceOption(argv[i]))) {
       continue;
     }
     paths.push_back(PathArgumentText(argv[i]));
@@ -130,6 +131,8 @@ int VersionRuleArguments(int argc, char** argv, VersionRules& rules, std::string
       rules.content = true;
     } else if (std::strcmp(argv[i], kIgnoreHourShift) == 0) {
       rules.ignore_hour_shift = true;
+    } else if (std::strcmp(argv[i], kModes) == 0) {
+      rules.modes = true;
     } else if (IsToleranceOption(argv[i])) {
       const char* value = argv[i] + sizeof kTimeTolerance - 1;
       if (!ReadSeconds(value, rules.tolerance_seconds)) {
@@ -206,26 +209,35 @@ void PrintUsage(std::ostream& out) {
          "  --no-cache neither read nor write that cache file\n"
          "  --time-tolerance=SECONDS\n"
          "             times at most SECONDS apart count as the same version\n"
+         "             (default 0: versions are the same only with equal sizes,\n"
+         "             attributes and modification times to the second; 2 gives\n"
+         "             FAT's two-second steps)\n"
          "  --ignore-hour-shift\n"
          "             times a whole number of hours apart (1 to 24, within the\n"
          "             tolerance) count as the same version, as time zones and\n"
          "             daylight saving shift them\n"
+         "  --modes    compare permission bits beyond read-only too (an executable\n"
+         "             bit lost in a backup): in compare mode's marks and --report\n"
          "  --         end of options: every argument after it is a PATH\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"
          "(\"/\" between names; backslash, tab, line end, control characters and\n"
          "bytes that are not UTF-8 written as \\\\, \\t, \\n, \\r, \\xHH), then a\n"
-         "tab and a field per PATH: \"-\" when that tree lacks the name, \"DIR\" for\n"
-         "a directory, \"LINK\" for a link to one (never walked into), else\n"
-         "\"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (N numbers the versions from the\n"
-         "newest; trees with one N hold the same version). Exit status 0 same,\n"
+         "tab and a field per PATH: \"-\" when that tree lacks the name, \"?\" below\n"
+         "a directory of it that cannot be read, \"DIR\" for a directory, \"vN LINK\n"
+         "TARGET\" for a symbolic link (never followed; the same only with the same\n"
+         "target text), else \"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (the full\n"
+         "modification time; N numbers the versions from the newest, trees with one\n"
+         "N hold the same version); a tree that spells the name otherwise holds\n"
+         "another version, its field ending in \" as SPELLING\". Exit status 0 same,\n"
          "1 different, 2 error.\n"
          "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
          "  --content             equal sizes: the bytes decide, equal times or not\n"
          "  --no-cache            with --content: no cache file read or written\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"
          "  --ignore-hour-shift   times whole hours apart (1 to 24) are the same\n"
+         "  --modes               permission bits differ too (fields end in 0755)\n"
          "  --exclude=PATTERN     leave matching names out, and all below them\n"
          "  --                    every argument after it is a PATH\n"
          "\n"

@@ -42,9 +42,9 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     }
     if (MOfferI(kF6, "Next difference") != 0) MGoToDifferenceV(1);
     if (MOfferI(kF5, "Previous difference") != 0) MGoToDifferenceV(-1);
-    if (e != nullptr && e->kind() == EntryKind::kFound && !e->IsDirectory() &&
-        e->version_count() >= 2 && MOfferI(kAltW, "What changed between two copies") != 0) {
-      MViewCopyDifferencesI(e, spec()->paths());
+    if (HasCopiesToCompare(e, spec()->paths(), file_dir_->entries()) &&
+        MOfferI(kAltW, "What changed between two copies") != 0) {
+      MViewCopyDifferencesI(e, spec()->paths(), file_dir_->entries());
     }
   }
 }

@@ -21,6 +21,11 @@ namespace {
 // How many entries on each side of the cursor are asked for: more than a screen holds.
 constexpr int kAskAround = 80;
 
+// The last name of a host path.
+std::string BaseName(const std::string& host) {
+  return host.substr(host.rfind('/') + 1);
+}
+
 }  // namespace
 
 void ListsViewer::MSetCompareModeV(int on) {
@@ -141,6 +146,10 @@ void ListsViewer::MAskForMarksV() {
       if (ResolveTreeRoot(holder->DosTextJoined(name), host) != 0) {
         known = TreeMarks::kUnreadable;
         break;
+      }
+      // Copies that spell the directory's name differently are different entries.
+      if (!request.hosts.empty() && BaseName(host) != BaseName(request.hosts.front())) {
+        known = TreeMarks::kDiffers;
       }
       request.hosts.push_back(std::move(host));
     }

@@ -17,7 +17,9 @@
 #include "files/temp_files.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/ordered_list.h"
 #include "paths/path_name.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
@@ -33,6 +35,65 @@ bool HoldsI(FileEntry* e, PathName* p) {
     if (FindPathI(static_cast<FileVersion*>(v)->paths(), p) >= 0) return true;
   }
   return false;
+}
+
+// The host spelling of the entry in the tree of the path, or "" when it does not hold it.
+std::string SpellingIn(FileEntry* e, PathName* p) {
+  VersionWalk versions(e);
+  while (FileVersion* v = versions.NextP()) {
+    if (FindPathI(v->paths(), p) >= 0) return v->HostName(e->name());
+  }
+  return {};
+}
+
+// The file entry that the path's tree spells as `spelling`, or null. Its DOS name is the
+// spelling's own, or an alias of it ("NOTES~2.TXT" for "NOTES.TXT"): only those are
+// looked at.
+FileEntry* SpelledEntryP(List* entries, PathName* p, const std::string& spelling) {
+  if (entries == nullptr || spelling.empty()) return nullptr;
+  const std::string base = DosNameFromHost(spelling);
+  size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) dot = base.size();
+  const std::string alias_start = base.substr(0, dot) + '~';
+  auto spelled = [&](FileEntry* f) {
+    return f->kind() == EntryKind::kFound && !f->IsDirectory() && SpellingIn(f, p) == spelling;
+  };
+  Ref<FileEntry> key = FileEntry::SearchKeyU(base);
+  std::int32_t i = LowerBoundI(entries, key.get(), FileEntry::EntryOrderI);
+  if (i < entries->count()) {
+    auto* f = static_cast<FileEntry*>(entries->ElementAtP(i));
+    if (f->name() != nullptr && base == f->name() && spelled(f)) return f;
+  }
+  key = FileEntry::SearchKeyU(alias_start);
+  for (i = LowerBoundI(entries, key.get(), FileEntry::EntryOrderI); i < entries->count(); ++i) {
+    auto* f = static_cast<FileEntry*>(entries->ElementAtP(i));
+    if (f->name() == nullptr || std::string_view(f->name()).rfind(alias_start, 0) != 0) break;
+    if (spelled(f)) return f;
+  }
+  return nullptr;
+}
+
+// The entries standing for the entry's copies, per path (null: none), paired by the
+// spelling of its first copy.
+std::vector<FileEntry*> CopiesOf(FileEntry* e, List* paths, List* entries) {
+  std::string spelling;
+  ListWalk first(paths);
+  while (HashItem* item = first.NextP()) {
+    spelling = SpellingIn(e, static_cast<PathName*>(item));
+    if (!spelling.empty()) break;
+  }
+  std::vector<FileEntry*> copies;
+  ListWalk walk(paths);
+  while (HashItem* item = walk.NextP()) {
+    auto* p = static_cast<PathName*>(item);
+    FileEntry* at = HoldsI(e, p) ? e : nullptr;
+    if (p->IsMissingI() != 0) at = nullptr;
+    if (p->IsMissingI() == 0 && (at == nullptr || SpellingIn(e, p) != spelling)) {
+      if (FileEntry* spelled = SpelledEntryP(entries, p, spelling)) at = spelled;
+    }
+    copies.push_back(at);
+  }
+  return copies;
 }
 
 // The user's pick from the copies: its index, or -1 when the list was left.
@@ -109,15 +170,25 @@ int CompareI(PathName* a, PathName* b) {
 
 }  // namespace
 
-int MViewCopyDifferencesI(FileEntry* e, List* paths) {
+bool HasCopiesToCompare(FileEntry* e, List* paths, List* entries) {
+  if (e == nullptr || e->kind() != EntryKind::kFound || e->IsDirectory()) return false;
+  if (e->version_count() >= 2) return true;
+  int count = 0;
+  for (FileEntry* at : CopiesOf(e, paths, entries)) count += at != nullptr ? 1 : 0;
+  return count >= 2;
+}
+
+int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries) {
   if (e == nullptr || e->kind() != EntryKind::kFound) return 1;
-  // The copies, in path order: every path that holds the name and is there.
+  // The copies, in path order: every path that holds the name (or its spelling) and is
+  // there.
   Ref<List> copies = List::EmptyU();
-  ListWalk walk(paths);
-  while (HashItem* item = walk.NextP()) {
-    auto* p = static_cast<PathName*>(item);
-    if (p->IsMissingI() != 0 || !HoldsI(e, p)) continue;
-    copies = List::AppendU(std::move(copies), p->ChildOrParentU(e->name(), std::nullopt));
+  const std::vector<FileEntry*> at = CopiesOf(e, paths, entries);
+  for (std::int32_t i = 0; i < paths->count(); ++i) {
+    FileEntry* copy = at[static_cast<size_t>(i)];
+    if (copy == nullptr) continue;
+    auto* p = static_cast<PathName*>(paths->ElementAtP(i));
+    copies = List::AppendU(std::move(copies), p->ChildOrParentU(copy->name(), std::nullopt));
   }
   if (copies->count() < 2) {
     ConfirmContinueI(kTitle, "Fewer than two copies to compare.");

@@ -140,6 +140,8 @@ char TreeMarks::CompareTrees(const std::vector<std::string>& hosts, const std::s
     TreeWalkJob job;
     job.snapshot = snapshots.back().get();
     job.cancel = cancel;
+    // The directory is an entry of its listing: a link there is compared as a link.
+    job.root_link_as_entry = true;
     WalkHostTree(job, host);
     if (cancel != nullptr && cancel->load()) return kUnknown;
     if (job.error != 0) return kUnreadable;

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/dos_time.h"
 #include "platform/host_file_read.h"
 #include "platform/mask.h"
 #include "platform/process_basics.h"
@@ -51,6 +52,8 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
       options.cache = false;
     } else if (std::strcmp(arg, "--ignore-hour-shift") == 0) {
       options.rules.ignore_hour_shift = true;
+    } else if (std::strcmp(arg, "--modes") == 0) {
+      options.rules.modes = true;
     } else if (StartsWith(arg, "--mask=", value)) {
       // Names are compared in upper case, in the code page of the DOS view.
       options.mask = UpperAscii(DosTextFromUtf8(value));
@@ -115,12 +118,17 @@ std::string EscapeReportText(std::string_view text) {
 
 std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int version) {
   if (entry == TreeComparison::kAbsent) return "-";
-  if (tree.IsDirectory(entry)) return tree.entry(entry).is_link ? "LINK" : "DIR";
+  if (entry == TreeComparison::kUnknown) return "?";
   const TreeSnapshot::Entry& e = tree.entry(entry);
+  // A link's version is its target text.
+  if (e.is_link) {
+    return "v" + std::to_string(version) + " LINK " + EscapeReportText(tree.link_target(entry));
+  }
+  if (tree.IsDirectory(entry)) return "DIR";
+  // The full modification time, to the second and unclamped, as versions are compared.
   char text[96];
-  std::snprintf(text, sizeof text, "v%d %llu %04d-%02d-%02d %02d:%02d:%02d %c%c%c%c", version,
-                static_cast<unsigned long long>(e.size), 1980 + (e.date >> 9), (e.date >> 5) & 15,
-                e.date & 31, e.time >> 11, (e.time >> 5) & 63, 2 * (e.time & 31),
+  std::snprintf(text, sizeof text, "v%d %llu %s %c%c%c%c", version,
+                static_cast<unsigned long long>(e.size), LocalTimeText(e.mtime).c_str(),
                 (e.attributes & 0x20) ? 'A' : '-', (e.attributes & 0x04) ? 'S' : '-',
                 (e.attributes & 0x02) ? 'H' : '-', (e.attributes & 0x01) ? 'R' : '-');
   return text;
@@ -212,12 +220,31 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     // The spelling of a tree on disk, where one holds the name: archives keep only DOS names.
     std::size_t holder = d.holder;
     for (std::size_t t = trees.count(); t-- > 0;) {
-      if (d.entries[t] != TreeComparison::kAbsent && !trees.InArchive(t)) holder = t;
+      const std::uint32_t e = d.entries[t];
+      if (e != TreeComparison::kAbsent && e != TreeComparison::kUnknown && !trees.InArchive(t)) {
+        holder = t;
+      }
     }
     line = EscapeReportText(TreeComparison::RelativePath(trees.tree(holder), d.entries[holder]));
+    const char* spelling = trees.tree(holder).host_name(d.entries[holder]);
     for (std::size_t t = 0; t < trees.count(); ++t) {
       line += '\t';
       line += ReportField(trees.tree(t), d.entries[t], d.versions[t]);
+      // The permission bits, when they are compared.
+      if (options.rules.modes && d.versions[t] != 0 && !trees.InArchive(t) &&
+          !trees.tree(t).entry(d.entries[t]).is_link) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, " %04o", trees.tree(t).entry(d.entries[t]).mode);
+        line += mode;
+      }
+      // A tree that spells the name otherwise says how.
+      const std::uint32_t e = d.entries[t];
+      if (e == TreeComparison::kAbsent || e == TreeComparison::kUnknown || trees.InArchive(t) ||
+          std::strcmp(trees.tree(t).host_name(e), spelling) == 0) {
+        continue;
+      }
+      line += " as ";
+      line += EscapeReportText(trees.tree(t).host_name(e));
     }
     line += '\n';
     out << line;

@@ -13,10 +13,13 @@
 // trees, one line each, for scripts; the screen never starts. A line is the path below
 // the roots (host spelling, '/' between names, escaped), then one field per tree in
 // command-line order, all separated by tabs. A field is "-" when the tree lacks the name,
-// "DIR" for a directory, "LINK" for a symbolic link to one, else "v" + the version's number (1 the
-// newest; trees with the same number hold the same version) and that tree's size, date, time and
-// attribute letters:
+// "?" when it lies below a directory of the tree that could not be read (reported as an
+// error: status 2), "DIR" for a directory; else "v" + the version's number (1 the newest;
+// trees with the same number hold the same version) and, for a symbolic link (never
+// followed), "LINK" and its target text, for a file that tree's size, modification time
+// (local, to the second) and attribute letters:
 //   SRC/MAIN.C<TAB>v1 1042 2024-05-01 12:00:04 A---<TAB>-
+//   LATEST<TAB>v1 LINK v2.1<TAB>v2 LINK v2.0
 // Exit status 0 when the trees are the same, 1 when they differ, 2 on an error.
 
 struct ReportOptions {
@@ -43,5 +46,6 @@ int RunTreeReport(int argc, char** argv, std::ostream& out, std::ostream& err);
 // reaches a terminal as a control sequence.
 std::string EscapeReportText(std::string_view text);
 
-// One tree's field of a line: "-", "DIR", "LINK", or the version number and the file's facts.
+// One tree's field of a line: "-", "?", "DIR", or the version number and the link's target
+// or the file's facts.
 std::string ReportField(const TreeSnapshot& tree, std::uint32_t entry, int version);

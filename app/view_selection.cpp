@@ -103,19 +103,54 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
   return 0;
 }
 
+// The host spelling of the entry's name in the tree of a path that holds it.
+std::string SpellingAt(FileEntry* e, PathName* path) {
+  VersionWalk versions(e);
+  while (FileVersion* v = versions.NextP()) {
+    if (path->parent() != nullptr && FindPathI(v->paths(), path->parent()) >= 0) {
+      return v->HostName(e->name());
+    }
+  }
+  return e->name();
+}
+
+// The rows of "Alternative Files": the paths themselves, or, where the trees spell the
+// name differently, each path with " as " and its spelling, so the copies can be told
+// apart.
+Ref<List> AlternativeRowsU(FileEntry* e, List* paths) {
+  std::vector<std::string> spellings;
+  bool differ = false;
+  ListWalk walk(paths);
+  while (HashItem* p = walk.NextP()) {
+    spellings.push_back(SpellingAt(e, static_cast<PathName*>(p)));
+    differ = differ || spellings.back() != spellings.front();
+  }
+  if (!differ) return ShareRef(paths);
+  Ref<List> rows = List::EmptyU();
+  for (std::int32_t i = 0; i < paths->count(); ++i) {
+    const std::string text = static_cast<PathName*>(paths->ElementAtP(i))->DisplayText() + " as " +
+                             spellings[static_cast<size_t>(i)];
+    rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(text.c_str()));
+  }
+  return rows;
+}
+
 // "Alternative Files": the paths that hold the file, each viewed as often as
 // the user picks it, until the list is left or a copy is found changed.
-int ChooseAlternativeFileI(FileDir* listing, List* paths) {
-  auto* browser =
-      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(paths), nullptr, 1),
-                        "Alternative Files", BoxPane::Style::kWindow);
+int ChooseAlternativeFileI(FileDir* listing, FileEntry* e, List* paths) {
+  Ref<List> rows = AlternativeRowsU(e, paths);
+  auto* browser = new SelectBrowser(nullptr, std::make_unique<ListCursor>(rows, nullptr, 1),
+                                    "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;
   while (result == 0 && browser->MLoopI(1) == 1) {
     if (browser->selected() == 0) continue;
-    if (auto* path = static_cast<PathName*>(browser->MGetCurrentPHashItem())) {
-      result = ViewListedFileI(listing, path);
+    HashItem* row = browser->MGetCurrentPHashItem();
+    for (std::int32_t i = 0; row != nullptr && i < rows->count(); ++i) {
+      if (rows->ElementAtP(i) != row) continue;
+      result = ViewListedFileI(listing, static_cast<PathName*>(paths->ElementAtP(i)));
+      break;
     }
   }
   browser->MHideV();
@@ -125,7 +160,7 @@ int ChooseAlternativeFileI(FileDir* listing, List* paths) {
 
 // Views the file at the paths that are not missing: at once for one, through
 // "Alternative Files" for more. 0, or kEntryChanged.
-int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
+int ViewTextI(FileDir* listing, FileEntry* e, const std::vector<Ref<PathName>>& paths) {
   Ref<List> present = List::EmptyU();
   for (const Ref<PathName>& p : paths) {
     if (p->IsMissingI() == 0) present = List::AppendU(std::move(present), p);
@@ -137,7 +172,7 @@ int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
   if (present->count() == 1) {
     return ViewListedFileI(listing, static_cast<PathName*>(present->ElementAtP(0)));
   }
-  return ChooseAlternativeFileI(listing, present.get());
+  return ChooseAlternativeFileI(listing, e, present.get());
 }
 
 }  // namespace
@@ -181,7 +216,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   if (target.text) {
     // A copy that is not the entry listed any more is not shown: the listing is
     // read again instead.
-    if (ViewTextI(file_dir_.get(), moved) == kEntryChanged && MInstallFileDirI(nullptr) == 0) {
+    if (ViewTextI(file_dir_.get(), e, moved) == kEntryChanged && MInstallFileDirI(nullptr) == 0) {
       MShowV();
     }
     return 0;

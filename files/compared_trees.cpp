@@ -49,6 +49,7 @@ int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Prob
   for (auto& tree : trees_) {
     if (!tree->in_archive) continue;
     tree->snapshot.Reset();
+    tree->snapshot.set_spelled(false);
     ReadArchiveDirectoryI(*tree, tree->root.get(), 0);
   }
 

@@ -124,7 +124,8 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     }
     NonnullRef<FileVersion> version = FileVersion::MakeU(
         data.date, data.time, static_cast<std::int64_t>(data.size), data.attributes, one_path,
-        EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec));
+        EntryIdentityOf(data), static_cast<std::int64_t>(data.mtime.tv_sec),
+        HostSpelling{data.name, data.host_name, data.is_symlink, data.link_target});
     Ref<FileEntry> entry = FileEntry::MakeU(data.attributes, data.name, std::move(version));
     const std::uint64_t key = NameKey(entry->name());
     found.push_back({key, std::move(entry)});

@@ -51,30 +51,92 @@ FileVersion::~FileVersion() {
   ForgetInternedV(this);
 }
 
+size_t FileVersion::TextBytes(const Tail& tail) {
+  size_t bytes = 0;
+  if (tail.flags & kOwnSpelling) bytes += tail.spelling.size() + 1;
+  if (tail.flags & kLink) bytes += tail.link_target.size() + 1;
+  return (bytes + 7) & ~size_t{7};
+}
+
+FileVersion::Tail FileVersion::TailOf(const HostSpelling& spelling) {
+  Tail tail;
+  if (!spelling.host_name.empty() && spelling.host_name != spelling.dos_name) {
+    bool lower = spelling.host_name.size() == spelling.dos_name.size();
+    for (size_t i = 0; lower && i < spelling.dos_name.size(); ++i) {
+      const char c = spelling.dos_name[i];
+      const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      lower = spelling.host_name[i] == l;
+    }
+    if (lower) {
+      tail.flags |= kLowerSpelling;
+    } else {
+      tail.flags |= kOwnSpelling;
+      tail.spelling = spelling.host_name;
+    }
+  }
+  if (spelling.is_link) {
+    tail.flags |= kLink;
+    tail.link_target = spelling.link_target;
+  }
+  return tail;
+}
+
+FileVersion::Tail FileVersion::TailOf() const {
+  Tail tail;
+  tail.flags = flags_ & kTailFlags;
+  const char* text = TextsP();
+  if (flags_ & kOwnSpelling) {
+    tail.spelling = text;
+    text += tail.spelling.size() + 1;
+  }
+  if (flags_ & kLink) tail.link_target = text;
+  return tail;
+}
+
+const EntryIdentity* FileVersion::identities() const {
+  if ((flags_ & kIdentified) == 0) return nullptr;
+  const size_t texts = (flags_ & (kOwnSpelling | kLink)) ? TextBytes(TailOf()) : 0;
+  return reinterpret_cast<const EntryIdentity*>(TextsP() + texts);
+}
+
 NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                           std::uint8_t attribute, Ref<List> paths,
-                                          const EntryIdentity* identities, std::int64_t mtime) {
+                                          const EntryIdentity* identities, std::int64_t mtime,
+                                          const Tail& tail) {
   constexpr std::int64_t kTimeLimit = std::int64_t{1} << (kTimeBits - 1);
   const bool timed = mtime != kUnknownTime;
   const bool wide = timed && (mtime < -kTimeLimit || mtime >= kTimeLimit);
-  if (identities == nullptr && !wide) {
+  const size_t text_bytes = TextBytes(tail);
+  if (identities == nullptr && !wide && text_bytes == 0) {
     auto* version = new FileVersion(date, time, size, attribute, std::move(paths));
+    version->flags_ = tail.flags;
     if (timed) {
-      version->flags_ = kTimed;
+      version->flags_ |= kTimed;
       version->mtime_ = mtime;
     }
     return AdoptNonnullRef(version);
   }
-  // A wide time, then the identities (one per path) follow the object in the same block.
+  // A wide time, the texts, then the identities (one per path) follow the object in the
+  // same block.
   const size_t count = identities != nullptr ? static_cast<size_t>(paths->count()) : 0;
   const size_t time_bytes = wide ? sizeof(std::int64_t) : 0;
-  void* block = HeapAllocExact(sizeof(FileVersion) + time_bytes + count * sizeof(EntryIdentity));
-  char* tail = static_cast<char*>(block) + sizeof(FileVersion);
-  if (wide) std::memcpy(tail, &mtime, sizeof mtime);
-  if (count != 0) std::memcpy(tail + time_bytes, identities, count * sizeof(EntryIdentity));
+  void* block =
+      HeapAllocExact(sizeof(FileVersion) + time_bytes + text_bytes + count * sizeof(EntryIdentity));
+  char* after = static_cast<char*>(block) + sizeof(FileVersion);
+  if (wide) std::memcpy(after, &mtime, sizeof mtime);
+  char* text = after + time_bytes;
+  std::memset(text, 0, text_bytes);
+  if (tail.flags & kOwnSpelling) {
+    std::memcpy(text, tail.spelling.data(), tail.spelling.size());
+    text += tail.spelling.size() + 1;
+  }
+  if (tail.flags & kLink) std::memcpy(text, tail.link_target.data(), tail.link_target.size());
+  if (count != 0) {
+    std::memcpy(after + time_bytes + text_bytes, identities, count * sizeof(EntryIdentity));
+  }
   auto* version = new (block) FileVersion(date, time, size, attribute, std::move(paths));
-  version->flags_ = static_cast<std::uint8_t>((count != 0 ? kIdentified : 0) |
-                                              (timed ? kTimed : 0) | (wide ? kWideTime : 0));
+  version->flags_ = static_cast<std::uint8_t>(
+      (count != 0 ? kIdentified : 0) | (timed ? kTimed : 0) | (wide ? kWideTime : 0) | tail.flags);
   if (timed && !wide) version->mtime_ = mtime;
   return AdoptNonnullRef(version);
 }
@@ -82,20 +144,20 @@ NonnullRef<FileVersion> FileVersion::NewU(std::uint16_t date, std::uint16_t time
 NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t time,
                                            std::int64_t size, std::uint8_t attribute,
                                            Ref<List> paths) {
-  return NewU(date, time, size, attribute, std::move(paths), nullptr, kUnknownTime);
+  return NewU(date, time, size, attribute, std::move(paths), nullptr, kUnknownTime, Tail());
 }
 
 NonnullRef<FileVersion> FileVersion::MakeU(std::uint16_t date, std::uint16_t time,
                                            std::int64_t size, std::uint8_t attribute,
                                            Ref<List> paths, const EntryIdentity& identity,
-                                           std::int64_t mtime) {
+                                           std::int64_t mtime, const HostSpelling& spelling) {
   if (paths->count() != 1) FatalError("FileVersion::MakeU(), one identity for several paths");
-  return NewU(date, time, size, attribute, std::move(paths), &identity, mtime);
+  return NewU(date, time, size, attribute, std::move(paths), &identity, mtime, TailOf(spelling));
 }
 
 NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersion* other) const {
   if (identities() == nullptr && (other == nullptr || other->identities() == nullptr)) {
-    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, ReadTime());
+    return NewU(date_, time_, size_, attribute_, std::move(paths), nullptr, ReadTime(), TailOf());
   }
   std::vector<EntryIdentity> kept(static_cast<size_t>(paths->count()));
   bool any = false;
@@ -108,7 +170,7 @@ NonnullRef<FileVersion> FileVersion::WithPathsU(Ref<List> paths, const FileVersi
     any = true;
   }
   return NewU(date_, time_, size_, attribute_, std::move(paths), any ? kept.data() : nullptr,
-              ReadTime());
+              ReadTime(), TailOf());
 }
 
 std::int64_t FileVersion::ReadTime() const {
@@ -130,6 +192,31 @@ const EntryIdentity* FileVersion::IdentityP(PathName* path) const {
   return &all[i];
 }
 
+std::string FileVersion::HostName(const char* dos_name) const {
+  if (const char* own = OwnSpellingP()) return own;
+  std::string name = dos_name;
+  if (flags_ & kLowerSpelling) {
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return name;
+}
+
+const char* FileVersion::LinkTargetP() const {
+  if ((flags_ & kLink) == 0) return nullptr;
+  const char* own = OwnSpellingP();
+  return own != nullptr ? own + std::strlen(own) + 1 : TextsP();
+}
+
+bool FileVersion::SameHostFacts(const FileVersion* a, const FileVersion* b) {
+  if ((a->flags_ & kTailFlags) != (b->flags_ & kTailFlags)) return false;
+  const char* own_a = a->OwnSpellingP();
+  if (own_a != nullptr && std::strcmp(own_a, b->OwnSpellingP()) != 0) return false;
+  const char* target_a = a->LinkTargetP();
+  return target_a == nullptr || std::strcmp(target_a, b->LinkTargetP()) == 0;
+}
+
 UnequalFn FileVersion::MGetUnequalPFI() {
   return UnequalI;
 }
@@ -141,7 +228,8 @@ int FileVersion::UnequalI(Item* a, Item* b) {
   auto* x = static_cast<FileVersion*>(a);
   auto* y = static_cast<FileVersion*>(b);
   return x->size_ != y->size_ || x->date_ != y->date_ || x->time_ != y->time_ ||
-         x->paths_.get() != y->paths_.get() || x->attribute_ != y->attribute_;
+         x->paths_.get() != y->paths_.get() || x->attribute_ != y->attribute_ ||
+         x->ReadTime() != y->ReadTime() || !SameHostFacts(x, y);
 }
 
 namespace {
@@ -159,21 +247,32 @@ VersionFacts FactsOf(const FileVersion* v) {
 int CompareVersions(const FileVersion* a, const FileVersion* b, unsigned time_shift,
                     std::uint8_t attribute_mask) {
   if (a->IsPlaceholder() || b->IsPlaceholder()) return 0;
+  const bool loose = time_shift != 0;
+  // Exact: the full time in seconds. Loose: the packed time to the minute.
+  const bool times_differ =
+      loose ? a->date() != b->date() || a->time() != b->time() : a->mtime() != b->mtime();
   const VersionRules& rules = ListingRules();
-  if (rules.Loosened() && (a->date() != b->date() || a->time() != b->time())) {
+  // Exact: another spelling of the name, or a link to another target, is another version.
+  // (Inside archives names are only DOS names.)
+  const bool host_facts_differ = !loose && !FileVersion::SameHostFacts(a, b);
+  if (rules.Loosened() && times_differ && !host_facts_differ) {
     VersionRules listing;
-    listing.loose = time_shift != 0;
+    listing.loose = loose;
     listing.tolerance_seconds = rules.tolerance_seconds;
     listing.ignore_hour_shift = rules.ignore_hour_shift;
     if (listing.Compare(FactsOf(a), FactsOf(b)) == VersionRules::Verdict::kSame) return 0;
   }
-  if (a->date() != b->date()) return Placed(a->date(), b->date());
-  unsigned ta = a->time() >> time_shift;
-  unsigned tb = b->time() >> time_shift;
-  if (ta != tb) return Placed(ta, tb);
+  if (loose) {
+    if (a->date() != b->date()) return Placed(a->date(), b->date());
+    unsigned ta = a->time() >> time_shift;
+    unsigned tb = b->time() >> time_shift;
+    if (ta != tb) return Placed(ta, tb);
+  } else if (times_differ) {
+    return a->mtime() > b->mtime() ? -1 : 1;
+  }
   if (a->size() != b->size()) return a->size() > b->size() ? -1 : 1;
   if ((a->attribute() & attribute_mask) != (b->attribute() & attribute_mask)) return 1;
-  return 0;
+  return host_facts_differ ? 1 : 0;
 }
 }  // namespace
 

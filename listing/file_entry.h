@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/arena_ref.h"
@@ -27,12 +28,24 @@ struct EntryIdentity {
   bool operator==(const EntryIdentity&) const = default;
 };
 
+// How a host entry spells the DOS name of its listing entry, and the target text when it
+// is a symbolic link. Empty views: not known (the DOS name stands for the spelling).
+struct HostSpelling {
+  std::string_view dos_name;
+  std::string_view host_name;
+  bool is_link = false;
+  std::string_view link_target;
+};
+
 // One distinct version of a name: DOS date, time, size and attribute byte, with the set
 // of paths (in path order) that hold exactly this version. Not interned; compared by value.
 // A version read from host directories also carries, per path, the identity of the entry
-// read there; the identities sit right behind the object, in path order. Kept by the
-// million, so the path set is held by its arena offset and the time in 48 bits (a time
-// beyond them goes behind the object, ahead of the identities).
+// read there; the identities sit right behind the object, in path order. A version also
+// carries the host spelling of its name and, for a symbolic link, its target text: trees
+// that spell a name differently, or links with other targets, hold different versions.
+// Kept by the million, so the path set is held by its arena offset and the time in 48 bits;
+// a time beyond them, a spelling other than the DOS name in upper or ASCII lower case and a
+// link's target go behind the object, ahead of the identities.
 class FileVersion final : public HashItem {
  public:
   // The size of the placeholder versions that stand for a deleted file.
@@ -48,7 +61,8 @@ class FileVersion final : public HashItem {
   static NonnullRef<FileVersion> MakeU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                        std::uint8_t attribute, Ref<List> paths,
                                        const EntryIdentity& identity,
-                                       std::int64_t mtime = kUnknownTime);
+                                       std::int64_t mtime = kUnknownTime,
+                                       const HostSpelling& spelling = {});
   // The same version with another path set (taken over). Each path keeps the identity
   // this version has for it, else the one `other` has.
   NonnullRef<FileVersion> WithPathsU(Ref<List> paths, const FileVersion* other = nullptr) const;
@@ -67,34 +81,61 @@ class FileVersion final : public HashItem {
   bool IsPlaceholder() const { return size_ == kPlaceholderSize; }
   // The identity of the entry read at the path, or null when it is not known.
   const EntryIdentity* IdentityP(PathName* path) const;
+  // The host spelling of the entry's DOS name (`dos_name`): the name itself when none was
+  // read.
+  std::string HostName(const char* dos_name) const;
+  bool IsLink() const { return (flags_ & kLink) != 0; }
+  // A link's target text, or null.
+  const char* LinkTargetP() const;
+  // Whether two versions are spelled alike and are links to the same text (or no links).
+  static bool SameHostFacts(const FileVersion* a, const FileVersion* b);
 
   static int UnequalI(Item* a, Item* b);
   // Version order, newest first, for a version being placed (a) against another (b):
-  // negative when a goes first, 0 when they are the same version. By date, time, size
-  // (larger first); equal in those but with other attributes, a goes after. A placeholder
-  // is the same as any version. The loose order compares the time to the minute and
-  // ignores the archive bit. Under the listing rules' tolerance or hour shift, versions
-  // equal in size and attributes whose times match are the same as well.
+  // negative when a goes first, 0 when they are the same version. By the full modification
+  // time in seconds, size (larger first); equal in those but with other attributes, a goes
+  // after. A placeholder is the same as any version. The loose order compares the packed
+  // date and time to the minute instead and ignores the archive bit. Under the listing rules'
+  // tolerance or hour shift, versions equal in size and attributes whose times match are the same
+  // as well.
   static int ExactOrderI(Item* a, Item* b);
   static int LooseOrderI(Item* a, Item* b);
 
  private:
   FileVersion(std::uint16_t date, std::uint16_t time, std::int64_t size, std::uint8_t attribute,
               Ref<List> paths);
+  // The spelling and link facts of a version, as they are kept.
+  struct Tail {
+    std::uint8_t flags = 0;  // kLowerSpelling, kOwnSpelling, kLink
+    std::string_view spelling;
+    std::string_view link_target;
+  };
+  static Tail TailOf(const HostSpelling& spelling);
+  Tail TailOf() const;
   // A version with one identity per path (or none when `identities` is null).
   static NonnullRef<FileVersion> NewU(std::uint16_t date, std::uint16_t time, std::int64_t size,
                                       std::uint8_t attribute, Ref<List> paths,
-                                      const EntryIdentity* identities, std::int64_t mtime);
-  static constexpr std::uint8_t kIdentified = 1;  // identities follow
-  static constexpr std::uint8_t kTimed = 2;       // the time was read
-  static constexpr std::uint8_t kWideTime = 4;    // it follows, in 64 bits
+                                      const EntryIdentity* identities, std::int64_t mtime,
+                                      const Tail& tail);
+  static constexpr std::uint8_t kIdentified = 1;     // identities follow
+  static constexpr std::uint8_t kTimed = 2;          // the time was read
+  static constexpr std::uint8_t kWideTime = 4;       // it follows, in 64 bits
+  static constexpr std::uint8_t kLowerSpelling = 8;  // the host name: the DOS name in lower case
+  static constexpr std::uint8_t kOwnSpelling = 16;   // the host name follows, as text
+  static constexpr std::uint8_t kLink = 32;          // a link: its target text follows
+  static constexpr std::uint8_t kTailFlags = kLowerSpelling | kOwnSpelling | kLink;
   static constexpr int kTimeBits = 48;
 
   const std::int64_t* WideTimeP() const { return reinterpret_cast<const std::int64_t*>(this + 1); }
-  const EntryIdentity* identities() const {
-    if ((flags_ & kIdentified) == 0) return nullptr;
-    return reinterpret_cast<const EntryIdentity*>(WideTimeP() + ((flags_ & kWideTime) ? 1 : 0));
+  // The texts behind the wide time: the own spelling, then the link's target, each ended
+  // by a zero.
+  const char* TextsP() const {
+    return reinterpret_cast<const char*>(WideTimeP() + ((flags_ & kWideTime) ? 1 : 0));
   }
+  const char* OwnSpellingP() const { return (flags_ & kOwnSpelling) ? TextsP() : nullptr; }
+  // The bytes of the texts, padded so that the identities are aligned.
+  static size_t TextBytes(const Tail& tail);
+  const EntryIdentity* identities() const;
   // The time as given when made: read, or kUnknownTime.
   std::int64_t ReadTime() const;
 

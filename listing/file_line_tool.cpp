@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
+#include "platform/dos_time.h"
 
 namespace {
 
@@ -30,6 +32,48 @@ void WriteDateTime(std::ostream& out, std::uint16_t date, std::uint16_t time, bo
     length += std::snprintf(text + length, sizeof text - length, ":%02u", 2u * (time & 0x1Fu));
   }
   out.write(text, length);
+}
+
+// Whether two versions of an entry draw the same columns.
+bool LookAlike(const FileVersion* a, const FileVersion* b, bool archive_mode) {
+  const std::uint8_t shown = archive_mode ? 0x07 : 0x27;
+  const unsigned seconds = archive_mode ? 5 : 0;
+  return a->date() == b->date() && (a->time() >> seconds) == (b->time() >> seconds) &&
+         a->size() == b->size() && (a->attribute() & shown) == (b->attribute() & shown);
+}
+
+// Writes what tells a version apart from the others of its entry whose columns look alike
+// (they differ in what the columns do not show), each part after a blank: its full time,
+// " as " and its host spelling, " -> " and a link's target. Nothing when none looks like it.
+void DrawApart(std::ostream& out, FileEntry* entry, std::int32_t index, bool archive_mode) {
+  FileVersion* version = entry->VersionAtP(index);
+  bool other_time = false, other_spelling = false, other_link = false;
+  for (std::int32_t i = 0; i < entry->version_count(); ++i) {
+    FileVersion* other = entry->VersionAtP(i);
+    if (i == index || !LookAlike(version, other, archive_mode)) continue;
+    other_time = other_time || other->mtime() != version->mtime();
+    if (!FileVersion::SameHostFacts(version, other)) {
+      const std::string name = version->HostName(entry->name());
+      other_spelling = other_spelling || name != other->HostName(entry->name());
+      other_link =
+          other_link || other->IsLink() != version->IsLink() ||
+          (version->IsLink() && std::strcmp(version->LinkTargetP(), other->LinkTargetP()) != 0);
+    }
+  }
+  if (other_time) out << ' ' << LocalTimeText(version->mtime());
+  if (other_spelling) {
+    const std::string name = version->HostName(entry->name());
+    out << " as ";
+    WriteNameBytes(out, name.data(), name.size());
+  }
+  if (other_link) {
+    if (const char* target = version->LinkTargetP()) {
+      out << " -> ";
+      WriteNameBytes(out, target, std::strlen(target));
+    } else {
+      out << " (not a link)";
+    }
+  }
 }
 
 // More than one path, and at least one of them inside an archive.
@@ -276,16 +320,18 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
     return;
   }
   char fill = '-';
-  VersionWalk versions(entry);
-  while (HashItem* version = versions.NextP()) {
+  const std::int32_t count = entry->version_count();
+  for (std::int32_t i = 0; i < count; ++i) {
     out.MMoveToV(kColumnsStart, row);
-    columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
+    columns->DrawVersionV(out, entry->VersionAtP(i), fill);
     if (marks_ != nullptr && entry->IsDirectory() && fill == '-') {
       // Past the last column, so every column keeps its place.
       auto found = marks_->find(name);
       out.put(' ');
       out.put(found != marks_->end() ? found->second : '?');
     }
+    // Lines that would look alike say what tells them apart, past the columns too.
+    if (count > 1) DrawApart(out, entry, i, columns->archive_mode() != 0);
     fill = ' ';
     row = out.MRowI() + 1;
   }

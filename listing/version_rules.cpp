@@ -24,10 +24,12 @@ void SetListingRules(const VersionRules& rules) {
 }
 
 bool VersionRules::TimesMatch(const VersionFacts& a, const VersionFacts& b) const {
-  if (a.date == b.date) {
-    if (a.time == b.time) return true;
-    // Hours and minutes only: the seconds are the low five bits.
-    if (loose && (a.time >> 5) == (b.time >> 5)) return true;
+  if (loose) {
+    // Hours and minutes of the packed time only: the seconds are its low five bits.
+    if (a.date == b.date && (a.time >> 5) == (b.time >> 5)) return true;
+  } else if (a.mtime == b.mtime) {
+    // The full time: the packed one has two-second steps and is clamped to 1980...2107.
+    return true;
   }
   const std::int64_t apart = Distance(a.mtime, b.mtime);
   if (apart <= tolerance_seconds) return true;
@@ -48,8 +50,7 @@ VersionRules::Verdict VersionRules::Compare(const VersionFacts& a, const Version
 }
 
 int VersionRules::NewestFirst(const VersionFacts& a, const VersionFacts& b) {
-  if (a.date != b.date) return a.date > b.date ? -1 : 1;
-  if (a.time != b.time) return a.time > b.time ? -1 : 1;
+  if (a.mtime != b.mtime) return a.mtime > b.mtime ? -1 : 1;
   if (a.size != b.size) return a.size > b.size ? -1 : 1;
   if (a.attributes != b.attributes) return a.attributes < b.attributes ? -1 : 1;
   return 0;

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 // When two files of one name, found in two trees, are the same version. As in a listing,
-// versions are told apart by packed date and time, size and attributes; the settings below
-// (all off by default) make more of them the same:
-// - `loose`, a listing's archive mode: times by hours and minutes only, and the archive
-//   attribute left out, since archives keep neither seconds nor that bit reliably;
+// versions are told apart by the full modification time (seconds since the epoch, not
+// the packed DOS time, which is clamped and has two-second steps), size and attributes;
+// the settings below (all off by default) make more of them the same:
+// - `loose`, a listing's archive mode: the packed times by hours and minutes only, and the
+//   archive attribute left out, since archives keep neither seconds nor that bit reliably;
 // - `tolerance_seconds`: times at most that many seconds apart;
 // - `ignore_hour_shift`: times a whole number of hours apart (1 to 24, within the
 //   tolerance), as time zones and daylight saving shift them;
@@ -15,7 +16,7 @@
 struct VersionFacts {
   std::uint16_t date = 0;  // packed DOS date and time
   std::uint16_t time = 0;
-  std::int64_t mtime = 0;  // modification time, seconds
+  std::int64_t mtime = 0;  // modification time, seconds since the epoch
   std::int64_t size = 0;
   std::uint8_t attributes = 0;
 };
@@ -26,6 +27,9 @@ class VersionRules {
   bool content = false;
   bool ignore_hour_shift = false;
   std::int64_t tolerance_seconds = 0;
+  // Permission bits beyond the read-only attribute count too, where trees on disk hold
+  // them (compared by the tree comparison, not by Compare).
+  bool modes = false;
 
   enum class Verdict { kSame, kDifferent, kSameIfContentsEqual };
   // Whether two versions are the same; with `content` set, versions of equal sizes and

@@ -36,6 +36,24 @@ bool UserMayWrite(const struct stat& st) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
+// The target text of the link `name` in the directory `fd`; empty when it cannot be read.
+void ReadLinkText(int fd, const char* name, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(fd, name, buffer.data(), buffer.size());
+    if (n < 0) {
+      target.clear();
+      return;
+    }
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      target = std::move(buffer);
+      return;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace
 
 void RefreshDosUser() {
@@ -69,6 +87,7 @@ void MakeDosFindData(std::string dos_name, std::string host_name, const struct s
   data.host_name = std::move(host_name);
   data.attributes = attributes;
   data.is_symlink = S_ISLNK(entry.st_mode);
+  data.link_target.clear();
   data.mtime = shown.st_mtim;
   data.ctime = shown.st_ctim;
   DosDateTime packed = PackDosDateTime(shown.st_mtim.tv_sec);
@@ -191,6 +210,8 @@ bool DosFind::Next(DosFindData& data) {
     MakeDosFindData(dos, host, resolved_link ? link : shown, resolved_link ? &shown : nullptr,
                     data);
     if ((data.attributes & kSelective & ~attributes_) != 0) continue;
+    // A link's version carries its target text.
+    if (found.is_symlink) ReadLinkText(fd_, host, data.link_target);
     return true;
   }
   Close();

@@ -30,6 +30,7 @@ struct DosFindData {
   timespec mtime{};   // the full modification time
   timespec ctime{};   // the status change time
   bool is_symlink = false;
+  std::string link_target;  // a link's target text, from find next (else empty)
   uint64_t device = 0;
   uint64_t inode = 0;
   uint32_t mode = 0;  // host file type and permission bits

@@ -1,5 +1,7 @@
 #include "platform/dos_time.h"
 
+#include <cstdio>
+
 DosDateTime PackDosDateTime(time_t moment) {
   struct tm local;
   if (localtime_r(&moment, &local) == nullptr) {
@@ -26,4 +28,18 @@ time_t UnpackDosDateTime(uint16_t date, uint16_t time) {
   local.tm_sec = (time & 31) * 2;
   local.tm_isdst = -1;
   return mktime(&local);
+}
+
+std::string LocalTimeText(int64_t moment) {
+  const time_t when = static_cast<time_t>(moment);
+  struct tm local;
+  char text[64];
+  if (localtime_r(&when, &local) == nullptr) {
+    std::snprintf(text, sizeof text, "@%lld", static_cast<long long>(moment));
+  } else {
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
+                  static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+  }
+  return text;
 }

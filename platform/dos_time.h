@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <string>
 
 // Packed DOS dates and times: date = (year - 1980) << 9 | month << 5 | day,
 // time = hours << 11 | minutes << 5 | seconds / 2, in local time.
@@ -17,3 +18,7 @@ DosDateTime PackDosDateTime(time_t moment);
 
 // The moment a packed local date and time stands for.
 time_t UnpackDosDateTime(uint16_t date, uint16_t time);
+
+// A moment as "YYYY-MM-DD HH:MM:SS" in local time, to the second and not clamped: what
+// tells apart times that pack alike.
+std::string LocalTimeText(int64_t moment);

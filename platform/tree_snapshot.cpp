@@ -42,6 +42,21 @@ void DosNameInto(const char* host, std::string& out) {
   }
 }
 
+// The target text of the link `name` in the directory `fd`: 0, or the errno.
+int ReadLinkAt(int fd, const char* name, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(fd, name, buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      target = std::move(buffer);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 class TreeWalker {
  public:
   TreeWalker(TreeSnapshot& snapshot, const std::atomic<bool>* cancel)
@@ -97,7 +112,12 @@ class TreeWalker {
       entry.time = data_.time;
       entry.size = data_.size;
       entry.mtime = data_.mtime.tv_sec;
-      entry.is_link = is_link;
+      entry.mode = static_cast<std::uint16_t>(data_.mode & 07777);
+      if (is_link) {
+        // Links are compared by their target text.
+        if (ReadLinkAt(dir_fd, host, target_) != 0) target_.clear();
+        snapshot_.SetLinkTarget(snapshot_.size() - 1, target_);
+      }
     }
     snapshot_.EndChildren();
     if (error != 0) snapshot_.SetError(index, error);
@@ -126,9 +146,17 @@ class TreeWalker {
   const std::atomic<bool>* cancel_;
   DosFindData data_;
   std::string dos_name_;
+  std::string target_;
 };
 
 void WalkOne(TreeWalkJob& job, const std::string& host_path) {
+  struct stat own;
+  if (job.root_link_as_entry && ::lstat(host_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    std::string target;
+    if (ReadLinkAt(AT_FDCWD, host_path.c_str(), target) != 0) target.clear();
+    job.snapshot->SetLinkTarget(0, target);
+    return;
+  }
   int fd = ::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     job.error = errno;
@@ -144,8 +172,17 @@ void WalkOne(TreeWalkJob& job, const std::string& host_path) {
 void TreeSnapshot::Reset() {
   arena_.assign(1, '\0');
   entries_.assign(1, Entry{});
+  spelled_ = true;
   entries_[0].attributes = kDosDirectory;
   parents_.assign(1, 0);
+}
+
+void TreeSnapshot::SetLinkTarget(std::uint32_t index, std::string_view target) {
+  Entry& entry = entries_[index];
+  entry.is_link = true;
+  entry.link_target = static_cast<std::uint32_t>(arena_.size());
+  arena_.append(target);
+  arena_.push_back('\0');
 }
 
 void TreeSnapshot::BeginChildren(std::uint32_t directory) {
@@ -156,6 +193,7 @@ void TreeSnapshot::BeginChildren(std::uint32_t directory) {
 TreeSnapshot::Entry& TreeSnapshot::AddChild(std::string_view dos_name, std::string_view host_name) {
   Entry entry;
   entry.name = static_cast<std::uint32_t>(arena_.size());
+  entry.base_name = entry.name;
   arena_.append(dos_name);
   arena_.push_back('\0');
   if (host_name == dos_name) {
@@ -191,6 +229,7 @@ void TreeSnapshot::EndChildren() {
     for (auto it = first; it != entries_.end(); ++it) {
       std::optional<std::string_view> dos = names.FindDos(arena_.data() + it->host_name);
       if (!dos || *dos == arena_.data() + it->name) continue;
+      entries_[open_directory_].has_aliases = true;
       it->name = static_cast<std::uint32_t>(arena_.size());
       arena_.append(*dos);
       arena_.push_back('\0');

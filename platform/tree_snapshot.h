@@ -14,6 +14,7 @@ class TreeSnapshot {
  public:
   struct Entry {
     std::uint32_t name = 0;       // offset of the DOS name in the arena
+    std::uint32_t base_name = 0;  // the DOS name the host name maps to, before any alias
     std::uint32_t host_name = 0;  // offset of the host name in the arena
     std::uint32_t first_child = 0;
     std::uint32_t child_count = 0;
@@ -23,11 +24,19 @@ class TreeSnapshot {
     std::uint16_t time = 0;
     std::uint8_t attributes = 0;
     bool is_link = false;  // a symbolic link, shown as what it leads to but never walked into
-    int error = 0;         // for a directory: the errno why it could not be read
+    std::uint32_t link_target = 0;  // for a link: offset of its target text in the arena
+    int error = 0;                  // for a directory: the errno why it could not be read
+    bool has_aliases = false;       // for a directory: some children have aliases as names
+    std::uint16_t mode = 0;         // the host's permission bits (07777)
   };
 
   // Starts an empty snapshot holding only the root.
   void Reset();
+
+  // False when the host names are only made from the DOS names (a place inside an
+  // archive): they are no spelling of their own.
+  bool spelled() const { return spelled_; }
+  void set_spelled(bool spelled) { spelled_ = spelled; }
 
   const Entry& entry(std::uint32_t index) const { return entries_[index]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
@@ -35,7 +44,18 @@ class TreeSnapshot {
   const char* host_name(std::uint32_t index) const {
     return arena_.data() + entries_[index].host_name;
   }
+  const char* base_name(std::uint32_t index) const {
+    return arena_.data() + entries_[index].base_name;
+  }
   bool IsDirectory(std::uint32_t index) const { return (entries_[index].attributes & 0x10) != 0; }
+  // A directory that is not a link: one that is walked.
+  bool IsRealDirectory(std::uint32_t index) const {
+    return IsDirectory(index) && !entries_[index].is_link;
+  }
+  // The target text of a link ("" for anything else).
+  const char* link_target(std::uint32_t index) const {
+    return arena_.data() + entries_[index].link_target;
+  }
 
   // The parent of every entry (the root's is itself), for the paths of entries.
   std::uint32_t parent(std::uint32_t index) const { return parents_[index]; }
@@ -47,6 +67,8 @@ class TreeSnapshot {
   Entry& AddChild(std::string_view dos_name, std::string_view host_name);
   void EndChildren();
   void SetError(std::uint32_t directory, int error) { entries_[directory].error = error; }
+  // Makes an entry a link with the target text.
+  void SetLinkTarget(std::uint32_t index, std::string_view target);
 
  private:
   std::string arena_;
@@ -54,6 +76,7 @@ class TreeSnapshot {
   std::vector<std::uint32_t> parents_;
   std::uint32_t open_directory_ = 0;
   std::uint32_t open_first_ = 0;
+  bool spelled_ = true;
 };
 
 // Walks the tree at a DOS path below it into a snapshot, through directory handles: every
@@ -68,6 +91,9 @@ struct TreeWalkJob {
   TreeSnapshot* snapshot = nullptr;
   int error = 0;
   const std::atomic<bool>* cancel = nullptr;
+  // A root that is a symbolic link is taken as that link, not walked (a root given by the
+  // user is followed).
+  bool root_link_as_entry = false;
 };
 
 // Resolves each job's path, then walks the trees at the same time, one thread each.

@@ -151,6 +151,34 @@ TEST_F(CompareMarksTest, UnreadableTreesAreMarkedSo) {
 
 // Alt-T switches the mode; with it on, Alt-H hides the directories marked the same
 // as well, counted in the path list's line, and with it off they come back.
+// A link is compared as a link, never walked: against a directory of the same contents
+// it differs, two links are the same only when they hold the same target text.
+TEST_F(CompareMarksTest, LinksAreComparedByTheirTargets) {
+  const time_t noon = LocalTime(1999, 5, 5, 12, 0, 0);
+  for (const std::string root : {"a", "b"}) {
+    FileAt(root + "/one/f.txt", "f", noon);
+    FileAt(root + "/two/f.txt", "f", noon);
+    tree_.Symlink(root + "/lsame", "one");
+  }
+  FileAt("a/ldir/f.txt", "f", noon);
+  tree_.Symlink("b/ldir", "one");
+  tree_.Symlink("a/lother", "one");
+  tree_.Symlink("b/lother", "two");
+  for (const char* dir : {"a/one", "a/two", "b/one", "b/two", "a/ldir"}) tree_.SetMtime(dir, noon);
+  KeySteps steps(console_);
+  WaitForMarks(steps);
+  Quit(steps, [&] {
+    EXPECT_EQ(MarkOf("LSAME"), '=');
+    // The mark stays right after the attributes; what tells the lines apart follows it.
+    EXPECT_EQ(LineOf("LDIR"),
+              "LDIR -------- 1- <+++DIR++> 1999-05-05 12:00:00 ---- # (not a link)");
+    EXPECT_EQ(LineOf("LOTHER"), "LOTHER ------ 1- <+++DIR++> 1999-05-05 12:00:00 ---- # -> one");
+    EXPECT_EQ(MarkOf("ONE"), '=');
+  });
+  EXPECT_EQ(RunEntry({"--compare", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 TEST_F(CompareMarksTest, HidingTakesTheSameDirectoriesInCompareMode) {
   KeySteps steps(console_);
   steps.Then(kAltH, [&] {
@@ -288,6 +316,19 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
   const std::vector<std::string> both = {tree.Path("a"), tree.Path("b")};
   VersionRules tolerant;
   tolerant.tolerance_seconds = 60;
+  VersionRules fat;
+  fat.tolerance_seconds = 2;
+  VersionRules modes;
+  modes.modes = true;
+  tree.File("m1/run", "1", 0755);
+  tree.File("m2/run", "1", 0644);
+  tree.SetMtime("m1/run", noon);
+  tree.SetMtime("m2/run", noon);
+  const std::vector<std::string> runs = {tree.Path("m1"), tree.Path("m2")};
+  tree.File("c/k.c", "1");
+  tree.File("c/n.txt", "one");
+  tree.SetMtime("c/k.c", noon + 1);
+  tree.SetMtime("c/n.txt", noon);
   struct Case {
     const char* what;
     std::vector<std::string> hosts;
@@ -299,7 +340,19 @@ TEST(TreeMarksCompare, VerdictsFollowMaskAndRules) {
       {"a changed text file", both, "*.*", VersionRules{}, TreeMarks::kDiffers},
       {"the mask leaves it out", both, "*.C", VersionRules{}, TreeMarks::kSame},
       {"within the time tolerance", both, "*.*", tolerant, TreeMarks::kSame},
+      {"a second apart",
+       {tree.Path("a"), tree.Path("c")},
+       "*.*",
+       VersionRules{},
+       TreeMarks::kDiffers},
+      {"a second apart, with FAT's two-second steps",
+       {tree.Path("a"), tree.Path("c")},
+       "*.*",
+       fat,
+       TreeMarks::kSame},
       {"one tree alone", {tree.Path("a")}, "*.*", VersionRules{}, TreeMarks::kSame},
+      {"permission bits, not compared", runs, "*.*", VersionRules{}, TreeMarks::kSame},
+      {"permission bits with --modes", runs, "*.*", modes, TreeMarks::kDiffers},
       {"a root gone",
        {tree.Path("a"), tree.Path("nope")},
        "*.*",

@@ -232,6 +232,28 @@ TEST_F(DifferencesTest, TwoTextCopiesShowAUnifiedDiff) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Copies are paired by their spelling: with README and readme in one tree and readme in
+// the other, readme (the alias README~1 here) is compared with the other tree's readme.
+TEST_F(DifferencesTest, CopiesArePairedByTheirSpelling) {
+  FileAt("a/README", "upper\n", LocalTime(2020, 1, 1));
+  FileAt("a/readme", "lower a\n", LocalTime(2020, 1, 1));
+  FileAt("b/readme", "lower b\n", LocalTime(2021, 1, 1));
+  KeySteps steps(console_);
+  GoTo(steps, "README~1");
+  steps.Then(kAltW);
+  steps.Then(key::kEsc, [&] {
+    const std::vector<std::string> rows = ViewerRows();
+    ASSERT_GE(rows.size(), 9u);
+    EXPECT_EQ(
+        std::vector<std::string>(rows.begin() + 2, rows.begin() + 8),
+        (std::vector<std::string>{"T:\\A\\README~1  against  T:\\B\\README", "--- T:\\A\\README~1",
+                                  "+++ T:\\B\\README", "@@ -1 +1 @@", "-lower a", "+lower b"}));
+  });
+  Quit(steps);
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // Three copies: the first pick leaves the other two to choose from, and is the old side.
 TEST_F(DifferencesTest, TwoOfThreeCopiesAreChosen) {
   FileAt("a/notes.txt", "alpha\n", LocalTime(2020, 1, 1));

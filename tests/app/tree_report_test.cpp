@@ -171,14 +171,38 @@ TEST(TreeReport, TableOfTrees) {
        {"--mask=*.C", "a", "b"},
        0,
        ""},
-      {"times in one two-second step are one version",
+      {"times one second apart are two versions",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abd", kT0 + 1);
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:05") + "\n"},
+      {"two-second steps with --time-tolerance=2",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
          Put(t, "b/x", "abc", kT0 + 1);
        },
-       {"a", "b"},
+       {"--time-tolerance=2", "a", "b"},
        0,
        ""},
+      {"times before 1980 are not clamped",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", LocalTime(1960, 1, 1, 0, 0, 0));
+         Put(t, "b/x", "abc", LocalTime(1970, 1, 2, 0, 0, 0));
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3, "1960-01-01 00:00:00") + "\t" + File(1, 3, "1970-01-02 00:00:00") + "\n"},
+      {"times after 2107 are not clamped",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", LocalTime(2108, 1, 1, 0, 0, 0));
+         Put(t, "b/x", "abc", LocalTime(2200, 1, 1, 0, 0, 0));
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(2, 3, "2108-01-01 00:00:00") + "\t" + File(1, 3, "2200-01-01 00:00:00") + "\n"},
       {"equal contents, other times: different without --content",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -286,7 +310,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"--time-tolerance=10", "a", "b"},
        1,
-       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:14") + "\n"},
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 12:00:15") + "\n"},
       {"an hour apart differs without the option",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -310,7 +334,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"--ignore-hour-shift", "a", "b"},
        1,
-       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 13:00:06") + "\n"},
+       "x\t" + File(2, 3) + "\t" + File(1, 3, "2024-05-01 13:00:07") + "\n"},
       {"hour shift within the tolerance",
        [](TempTree& t) {
          Put(t, "a/x", "abc", kT0);
@@ -319,18 +343,124 @@ TEST(TreeReport, TableOfTrees) {
        {"--ignore-hour-shift", "--time-tolerance=3", "a", "b"},
        0,
        ""},
-      {"a link to a directory is not a directory",
+      {"a link to a directory is not a directory, and is not walked",
        [](TempTree& t) {
          Put(t, "a/real/f", "1", kT0);
          Put(t, "a/d/f", "1", kT0);
          Put(t, "b/real/f", "1", kT0);
          t.Symlink("b/d", "real");
          t.Symlink("a/loop", ".");
-         t.Symlink("b/loop", "..");
+         t.Symlink("b/loop", ".");
        },
        {"a", "b"},
        1,
-       "d\tDIR\tLINK\n"},
+       "d\tDIR\tv1 LINK real\n"},
+      {"links to other targets differ, dangling ones too",
+       [](TempTree& t) {
+         t.Dir("a/one");
+         t.Dir("a/two");
+         t.Dir("b/one");
+         t.Dir("b/two");
+         t.Symlink("a/d", "one");
+         t.Symlink("b/d", "two");
+         t.Symlink("a/gone", "nowhere");
+         t.Symlink("b/gone", "elsewhere");
+       },
+       {"a", "b"},
+       1,
+       "d\tv1 LINK one\tv2 LINK two\ngone\tv2 LINK nowhere\tv1 LINK elsewhere\n"},
+      {"links with the same target text are the same",
+       [](TempTree& t) {
+         Put(t, "a/f", "abc", kT0);
+         Put(t, "b/f", "abcd", kT0 + 60);
+         t.Symlink("a/l", "f");
+         t.Symlink("b/l", "f");
+         t.Symlink("a/tab", "x\ty");
+         t.Symlink("b/tab", "x\tz");
+       },
+       {"a", "b"},
+       1,
+       "f\t" + File(2, 3) + "\t" + File(1, 4, "2024-05-01 12:01:04") +
+           "\ntab\tv1 LINK x\\ty\tv2 LINK x\\tz\n"},
+      {"a link to a file against the file",
+       [](TempTree& t) {
+         Put(t, "a/f", "abc", kT0);
+         Put(t, "b/real", "abc", kT0);
+         Put(t, "a/real", "abc", kT0);
+         t.Symlink("b/f", "real");
+       },
+       {"a", "b"},
+       1,
+       "f\t" + File(1, 3) + "\tv2 LINK real\n"},
+      {"one name spelled in other cases: two versions",
+       [](TempTree& t) {
+         Put(t, "a/README", "abc", kT0);
+         Put(t, "b/readme", "abc", kT0);
+         Put(t, "a/docs/f", "1", kT0);
+         Put(t, "b/Docs/f", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "docs\tDIR\tDIR as Docs\nREADME\t" + File(1, 3) + "\t" + File(2, 3) + " as readme\n"},
+      {"a backslash against an underscore",
+       [](TempTree& t) {
+         Put(t, "a/a\\b.txt", "abc", kT0);
+         Put(t, "b/a_b.txt", "abc", kT0);
+       },
+       {"a", "b"},
+       1,
+       "a\\\\b.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as a_b.txt\n"},
+      {"a name in another encoding",
+       [](TempTree& t) {
+         Put(t, "a/caf\x82.txt", "abc", kT0);
+         Put(t, "b/caf\xC3\xA9.txt", "abc", kT0);
+       },
+       {"a", "b"},
+       1,
+       "caf\\x82.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as caf\xC3\xA9.txt\n"},
+      {"each spelling is paired with its own where a tree holds several",
+       [](TempTree& t) {
+         Put(t, "a/README", "abc", kT0);
+         Put(t, "a/readme", "1", kT0);
+         Put(t, "b/readme", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "README\t" + File(1, 3) + "\t-\n"},
+      {"a real x~1 against the alias of x",
+       [](TempTree& t) {
+         Put(t, "a/X", "abc", kT0);
+         Put(t, "a/x", "1", kT0);
+         Put(t, "b/X", "abc", kT0);
+         Put(t, "b/x~1", "1", kT0);
+       },
+       {"a", "b"},
+       1,
+       "x\t" + File(1, 1) + "\t-\nx~1\t-\t" + File(1, 1) + "\n"},
+      {"permission bits count only with --modes",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abc", kT0);
+         t.Chmod("a/x", 0755);
+         t.Chmod("b/x", 0644);
+       },
+       {"a", "b"},
+       0,
+       ""},
+      {"--modes: a lost executable bit",
+       [](TempTree& t) {
+         Put(t, "a/x", "abc", kT0);
+         Put(t, "b/x", "abc", kT0);
+         Put(t, "a/same", "abc", kT0);
+         Put(t, "b/same", "abc", kT0);
+         t.Chmod("a/x", 0755);
+         t.Chmod("b/x", 0644);
+         t.Chmod("a/same", 0640);
+         t.Chmod("b/same", 0640);
+       },
+       {"--modes", "a", "b"},
+       1,
+       "x\t" + File(1, 3) + " 0755\t" + File(2, 3) + " 0644\n"},
       {"a newline in a name stays on its line",
        [](TempTree& t) {
          Put(t, "a/new\nline\\x", "abc", kT0);
@@ -548,6 +678,26 @@ TEST(TreeReport, ContentAgreesWithDiffAndCmp) {
   }
 }
 
+// The repeated hour of a change from summer time: one local time, two moments.
+TEST(TreeReport, TheRepeatedHourOfAZoneChangeIsTwoTimes) {
+  TempTree tree;
+  const time_t first = 1698539400;  // 2023-10-29 00:30 UTC, 02:30 summer time
+  Put(tree, "a/x", "abc", first);
+  Put(tree, "b/x", "abc", first + 3600);  // 02:30 again, winter time
+  Outcome run, shifted;
+  {
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    tzset();
+    run = Report(tree, {"a", "b"});
+    shifted = Report(tree, {"--ignore-hour-shift", "a", "b"});
+  }
+  tzset();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "x\t" + File(2, 3, "2023-10-29 02:30:00") + "\t" +
+                         File(1, 3, "2023-10-29 02:30:00") + "\n");
+  EXPECT_EQ(shifted.status, 0);
+}
+
 TEST(TreeReport, HostSpellingAndDosNameOrder) {
   TempTree tree;
   Put(tree, "a/Zeta.txt", "1", kT0);
@@ -555,11 +705,11 @@ TEST(TreeReport, HostSpellingAndDosNameOrder) {
   Put(tree, "b/ZETA.TXT", "12", kT0);
   tree.Dir("b/Beta");
   // Names match as the DOS view shows them; lines come in its name order, spelled as the
-  // first tree holding them spells them.
+  // first tree holding them spells them, and a tree that spells one otherwise says how.
   Outcome run = Report(tree, {"a", "b"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "alpha.txt\t" + File(1, 1) + "\t-\n" + "Beta\t-\tDIR\n" + "Zeta.txt\t" +
-                         File(2, 1) + "\t" + File(1, 2) + "\n");
+                         File(2, 1) + "\t" + File(1, 2) + " as ZETA.TXT\n");
 }
 
 TEST(TreeReport, ErrorsAreStatusTwo) {
@@ -597,8 +747,11 @@ TEST(TreeReport, ErrorsAreStatusTwo) {
   if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(4343) != 0 || setuid(4343) != 0)) {
     _exit(2);
   }
-  Outcome run = Report(tree, {"a", "b"});
-  const bool as_expected = run.status == 2 && run.out == "x\tv1 3 " + kStamp + " A--R\t-\n" &&
+  Outcome run = Report(tree, {"a", "b", "c"});
+  // What lies below the locked directory is unknown for its tree, never absent.
+  const std::string expected = "locked/f\t?\tv2 2 " + kStamp + " A--R\tv1 3 " + kStamp +
+                               " A--R\nx\tv1 3 " + kStamp + " A--R\t-\t-\n";
+  const bool as_expected = run.status == 2 && run.out == expected &&
                            run.err == "qim: " + tree.Path("a") + "/locked: Permission denied\n";
   if (!as_expected) std::fprintf(stderr, "%d\n%s%s", run.status, run.out.c_str(), run.err.c_str());
   _exit(as_expected ? 0 : 3);
@@ -609,7 +762,10 @@ TEST(TreeReport, ADirectoryThatCannotBeReadIsStatusTwo) {
   Put(tree, "a/x", "abc", kT0);
   tree.File("a/locked/secret");
   tree.Chmod("a/locked", 0311);
-  tree.Dir("b/locked");
+  Put(tree, "b/locked/f", "12", kT0);
+  Put(tree, "c/locked/f", "123", kT0);
+  Put(tree, "b/locked/only_b", "1", kT0);
+  Put(tree, "c/locked/only_b", "1", kT0);
   EXPECT_EXIT(ReportWithALockedDirectory(tree), testing::ExitedWithCode(0), "");
 }
 
@@ -654,6 +810,87 @@ Outcome RunProgram(const std::string& arguments) {
   int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The paths `rsync -rltni --delete` would change to make b like a: files and links by
+// size, time and target text, directories left out (their times do not count here).
+std::set<std::string> RsyncDifferences(const TempTree& tree) {
+  std::set<std::string> paths;
+  const std::string command =
+      "rsync -rltni --delete '" + tree.Path("a") + "/' '" + tree.Path("b") + "/' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return paths;
+  char buffer[4096];
+  std::string out;
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::string path = line.rfind("*deleting", 0) == 0 ? line.substr(line.find_first_not_of(' ', 9))
+                                                       : line.substr(12);
+    if (const size_t arrow = path.find(" -> "); arrow != std::string::npos) path.resize(arrow);
+    if (!path.empty() && path.back() != '/') paths.insert(path);
+  }
+  return paths;
+}
+
+// Generated trees of every kind of file difference the quick check sees: the report finds
+// the same paths as rsync.
+TEST(TreeReport, FindsWhatRsyncFinds) {
+  if (std::system("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync is missing";
+  TempTree tree;
+  std::mt19937 random(26);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i);
+    const std::string a = "a/" + name, b = "b/" + name;
+    tree.Dir("a/d" + std::to_string(i % 4));
+    tree.Dir("b/d" + std::to_string(i % 4));
+    const time_t when = kT0 + static_cast<time_t>(random() % 100000);
+    switch (random() % 9) {
+      case 0:  // the same
+        Put(tree, a, "same", when);
+        Put(tree, b, "same", when);
+        break;
+      case 1:  // other bytes, same size and time: the quick check sees no difference
+        Put(tree, a, "abcd", when);
+        Put(tree, b, "abce", when);
+        break;
+      case 2:  // a second apart
+        Put(tree, a, "abcd", when);
+        Put(tree, b, "abce", when + 1);
+        break;
+      case 3:  // other sizes
+        Put(tree, a, "abc", when);
+        Put(tree, b, "abcd", when);
+        break;
+      case 4:
+        Put(tree, a, "only a", when);
+        break;
+      case 5:
+        Put(tree, b, "only b", when);
+        break;
+      case 6:  // links to one target text
+        tree.Symlink(a, "../t" + std::to_string(i));
+        tree.Symlink(b, "../t" + std::to_string(i));
+        break;
+      case 7:  // links to other targets
+        tree.Symlink(a, "one");
+        tree.Symlink(b, "two");
+        break;
+      default:  // a link against a file
+        tree.Symlink(a, "same");
+        Put(tree, b, "same", when);
+        break;
+    }
+  }
+  const std::set<std::string> expected = RsyncDifferences(tree);
+  ASSERT_FALSE(expected.empty());
+  Outcome run = Report(tree, {"a", "b"});
+  EXPECT_EQ(run.status, 1);
+  std::set<std::string> found;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) found.insert(line.substr(0, line.find('\t')));
+  EXPECT_EQ(found, expected);
 }
 
 TEST(TreeReport, ProgramComparesAnArchiveWithATree) {

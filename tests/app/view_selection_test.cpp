@@ -195,6 +195,30 @@ TEST_F(ViewSelectionTest, PathsWithOtherEndsWarnBeforeGoingUp) {
   }
 }
 
+// Trees that spell the name differently: each copy says how its tree spells it.
+TEST_F(ViewSelectionTest, AlternativeFilesShowHowEachTreeSpellsTheName) {
+  tree_.File("a/README", "alpha copy\n");
+  tree_.File("b/readme", "bravo copy\n");
+  KeySteps steps(console_);
+  GoTo(steps, "README");
+  steps.Then(key::kEnter);
+  steps.Then(key::kDown, [&] {
+    EXPECT_TRUE(Shows("Alternative Files"));
+    EXPECT_NE(RowWith("T:\\A\\README[TEXT] as README"), -1);
+    EXPECT_NE(RowWith("T:\\B\\README[TEXT] as readme"), -1);
+  });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_TRUE(Shows("File Viewer"));
+    EXPECT_TRUE(Shows("bravo copy"));
+  });
+  steps.Then(key::kEsc);
+  steps.Then(key::kEsc);
+  steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(kQuitting)); });
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // A file in two of three trees: the user picks whose copy to view, as often as
 // wanted; a file in one tree is viewed at once.
 TEST_F(ViewSelectionTest, AFileInSeveralTreesOffersAlternativeFiles) {

@@ -94,6 +94,56 @@ TEST(FileVersionTest, TimesOfEveryWidthAreKeptWithTheIdentity) {
   EXPECT_EQ(unread->mtime(), static_cast<std::int64_t>(UnpackDosDateTime(Date(2001, 1, 1), 0)));
 }
 
+// The host spelling and a link's target are kept with every width of time and through a
+// change of the path set; the identities behind them stay where they are found.
+TEST(FileVersionTest, SpellingsAndLinkTargetsAreKeptWithTheRest) {
+  constexpr std::int64_t k47 = std::int64_t{1} << 47;
+  Ref<PathName> a = PathName::FromTextU("C:\\A");
+  Ref<PathName> b = PathName::FromTextU("C:\\B");
+  const EntryIdentity identity = EntryIdentity::Of(3, 77, "x", 1, 2, false);
+  struct Case {
+    HostSpelling spelling;
+    const char* host;    // HostName("READ.ME")
+    const char* target;  // null: no link
+  };
+  const Case cases[] = {
+      {{}, "READ.ME", nullptr},
+      {{"READ.ME", "READ.ME", false, {}}, "READ.ME", nullptr},
+      {{"READ.ME", "read.me", false, {}}, "read.me", nullptr},
+      {{"READ.ME", "Read.me", false, {}}, "Read.me", nullptr},
+      {{"READ.ME", "read.me", true, "../x"}, "read.me", "../x"},
+      {{"READ.ME", "ReAd.Me", true, "a-rather-long-target/of/a/link"},
+       "ReAd.Me",
+       "a-rather-long-target/of/a/link"},
+      {{"READ.ME", "Re", true, ""}, "Re", ""},
+  };
+  for (std::int64_t t : {std::int64_t{1700000000}, k47, -k47 - 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.host) + " " + std::to_string(t));
+      Ref<FileVersion> v =
+          FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(a), identity, t, c.spelling);
+      Ref<FileVersion> both = v->WithPathsU(List::AppendU(List::OneU(a), b));
+      for (FileVersion* version : {v.get(), both.get()}) {
+        EXPECT_EQ(version->mtime(), t);
+        EXPECT_EQ(version->HostName("READ.ME"), c.host);
+        EXPECT_EQ(version->IsLink(), c.target != nullptr);
+        if (c.target != nullptr) {
+          EXPECT_STREQ(version->LinkTargetP(), c.target);
+        }
+        ASSERT_NE(version->IdentityP(a.get()), nullptr);
+        EXPECT_EQ(*version->IdentityP(a.get()), identity);
+        EXPECT_TRUE(FileVersion::SameHostFacts(version, v.get()));
+      }
+      // Another spelling or target is another version; the same is the same.
+      Ref<FileVersion> other = FileVersion::MakeU(Date(2001, 1, 1), 0, 5, 0x20, List::OneU(b),
+                                                  identity, t, {"READ.ME", "READ.ME", false, {}});
+      const bool plain = std::string(c.host) == "READ.ME" && c.target == nullptr;
+      EXPECT_EQ(FileVersion::ExactOrderI(v.get(), other.get()) == 0, plain);
+      EXPECT_EQ(FileVersion::LooseOrderI(v.get(), other.get()), 0);
+    }
+  }
+}
+
 // The fingerprint tells host names and, for anything but a directory, modification
 // times apart; a directory's time follows its contents and does not count.
 TEST(EntryIdentityTest, FingerprintCoversNameAndTimeOfFiles) {

@@ -19,6 +19,7 @@
 #include "paths/path_name.h"
 #include "paths/path_row.h"
 #include "support/dos_test_drive.h"
+#include "support/entry_names.h"
 #include "support/temp_tree.h"
 #include "ui/layout.h"
 #include "ui/text_block.h"
@@ -421,6 +422,74 @@ TEST_F(FileLinesOnDiskTest, ThreeTreesShowTheirPresenceMaps) {
       "              12-          5 1993-12-31 12:00:00 A---",
   };
   EXPECT_EQ(AllLines(fd.get()), expected);
+}
+
+// Versions are told apart by the full time: lines whose columns would look alike (one
+// two-second step, or dates clamped to 1980) end with that time; others do not.
+TEST_F(FileLinesOnDiskTest, LinesThatLookAlikeEndWithTheirFullTimes) {
+  const time_t noon = LocalTime(2024, 5, 1, 12, 0, 0);
+  struct Stamp {
+    const char* path;
+    time_t when;
+  };
+  const Stamp stamps[] = {
+      {"a/step.txt", noon},
+      {"b/step.txt", noon + 1},
+      {"c/step.txt", noon + 60},
+      {"a/old.txt", LocalTime(1960, 1, 1, 0, 0, 0)},
+      {"b/old.txt", LocalTime(1970, 1, 2, 0, 0, 0)},
+      {"c/old.txt", LocalTime(1970, 1, 2, 0, 0, 0)},
+  };
+  for (const Stamp& s : stamps) {
+    tree_.File(s.path, "12345");
+    tree_.SetMtime(s.path, s.when);
+  }
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B", "T:\\C"});
+  ASSERT_TRUE(fd);
+  std::vector<std::string> expected = {
+      "FILE-NAME---- *** ------SIZE DATE------ TIME---- ATTR",
+      "{ Parent }",
+      "OLD.TXT ----- -23 -------- 5 1980-01-01 00:00:00 A--- 1970-01-02 00:00:00\n"
+      "              1--          5 1980-01-01 00:00:00 A--- 1960-01-01 00:00:00",
+      "STEP.TXT ---- --3 -------- 5 2024-05-01 12:01:00 A---\n"
+      "              -2-          5 2024-05-01 12:00:00 A--- 2024-05-01 12:00:01\n"
+      "              1--          5 2024-05-01 12:00:00 A--- 2024-05-01 12:00:00",
+  };
+  EXPECT_EQ(AllLines(fd.get()), expected);
+}
+
+// A version carries the host spelling of its name and a link's target: trees that spell
+// a name otherwise, or links with other targets, hold other versions, and their lines say
+// how they differ.
+TEST_F(FileLinesOnDiskTest, SpellingsAndLinkTargetsAreVersionsOfTheirOwn) {
+  const time_t noon = LocalTime(2024, 5, 1, 12, 0, 0);
+  for (const char* path : {"a/readme", "b/README", "a/one", "a/two", "b/one", "b/two"}) {
+    tree_.File(path, "12345");
+    tree_.SetMtime(path, noon);
+  }
+  tree_.Symlink("a/link", "one");
+  tree_.Symlink("b/link", "two");
+  tree_.Symlink("a/same", "one");
+  tree_.Symlink("b/same", "one");
+  Ref<FileDir> fd = Listing({"T:\\A", "T:\\B"});
+  ASSERT_TRUE(fd);
+  std::vector<std::string> expected = {
+      "FILE-NAME---- ** ------SIZE DATE------ TIME---- ATTR",
+      "{ Parent }",
+      "LINK -------- 1- -------- 5 2024-05-01 12:00:00 A--- -> one\n"
+      "              -2          5 2024-05-01 12:00:00 A--- -> two",
+      "ONE --------- 12 -------- 5 2024-05-01 12:00:00 A---",
+      "README ------ 1- -------- 5 2024-05-01 12:00:00 A--- as readme\n"
+      "              -2          5 2024-05-01 12:00:00 A--- as README",
+      "SAME -------- 12 -------- 5 2024-05-01 12:00:00 A---",
+      "TWO --------- 12 -------- 5 2024-05-01 12:00:00 A---",
+  };
+  EXPECT_EQ(AllLines(fd.get()), expected);
+  FileEntry* link = EntryNamed(fd->entries(), "LINK");
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(link->version_count(), 2);
+  EXPECT_STREQ(link->VersionAtP(1)->LinkTargetP(), "two");
+  EXPECT_EQ(link->VersionAtP(1)->HostName("LINK"), "link");
 }
 
 TEST_F(FileLinesOnDiskTest, PathListLinesLayOutThroughTheirTools) {

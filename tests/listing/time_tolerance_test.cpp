@@ -83,9 +83,14 @@ struct ToleranceCase {
 
 TEST_F(TimeToleranceTest, TimesThatCloseAreOneVersionOfBothPaths) {
   const ToleranceCase cases[] = {
-      // Off: only equal times merge, as ever.
+      // Off: only equal times merge, to the second.
       {0, false, 0, "12@12:00:00"},
+      {0, false, 1, "2@12:00:00 1@12:00:00"},
       {0, false, 2, "2@12:00:02 1@12:00:00"},
+      // FAT-style two-second steps.
+      {2, false, 1, "12@12:00:00"},
+      {2, false, -2, "12@12:00:00"},
+      {2, false, 3, "2@12:00:02 1@12:00:00"},
       {0, false, 3600, "2@13:00:00 1@12:00:00"},
       // The tolerance holds up to its last second.
       {10, false, 10, "12@12:00:00"},

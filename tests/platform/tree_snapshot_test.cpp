@@ -71,7 +71,45 @@ TEST(TreeSnapshot, SeveralTreesAtOnceAndLinksNotWalked) {
   const std::uint32_t link = a.entry(0).first_child + 1;
   EXPECT_TRUE(a.IsDirectory(link));
   EXPECT_TRUE(a.entry(link).is_link);
+  EXPECT_STREQ(a.link_target(link), "d");
+  EXPECT_STREQ(a.link_target(link + 1), ".");
+  EXPECT_STREQ(a.link_target(a.entry(0).first_child), "");
   EXPECT_EQ(Shape(b, 0), "G");
+}
+
+// Host names that share a DOS name: the later ones get aliases, and each remembers the
+// DOS name its host name maps to, so that trees can pair them by spelling.
+TEST(TreeSnapshot, AliasesKeepTheNameTheyStandFor) {
+  TempTree tree;
+  tree.File("a/README", "1");
+  tree.File("a/readme", "2");
+  tree.File("a/other", "3");
+  ScopedDosDrive drive('T', tree.root());
+  TreeSnapshot a;
+  ASSERT_EQ(Walk("T:\\A", a), 0);
+  EXPECT_TRUE(a.entry(0).has_aliases);
+  std::string names;
+  for (std::uint32_t c = 1; c < a.size(); ++c) {
+    names += std::string(a.host_name(c)) + ":" + a.name(c) + ":" + a.base_name(c) + " ";
+  }
+  EXPECT_EQ(names, "other:OTHER:OTHER README:README:README readme:README~1:README ");
+}
+
+// A root taken as an entry is a link when it is one, and is not walked.
+TEST(TreeSnapshot, ARootLinkCanBeTakenAsTheLink) {
+  TempTree tree;
+  tree.File("d/f", "1");
+  tree.Symlink("l", "d");
+  TreeSnapshot followed, taken;
+  TreeWalkJob follow{"", &followed, 0};
+  WalkHostTree(follow, tree.Path("l"));
+  EXPECT_EQ(Shape(followed, 0), "F");
+  TreeWalkJob take{"", &taken, 0};
+  take.root_link_as_entry = true;
+  WalkHostTree(take, tree.Path("l"));
+  EXPECT_TRUE(taken.entry(0).is_link);
+  EXPECT_STREQ(taken.link_target(0), "d");
+  EXPECT_EQ(taken.size(), 1u);
 }
 
 TEST(TreeSnapshot, RootThatIsNotADirectory) {
