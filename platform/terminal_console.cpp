@@ -26,10 +26,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/background_news.h"
 #include "platform/cp437.h"
 #include "platform/diagnostic.h"
 #include "platform/end_signals.h"
-#include "platform/work_thread.h"
 
 namespace {
 
@@ -584,6 +584,8 @@ uint16_t TerminalConsole::WaitKey() {
     // Timed out: the loop's checks see whether an escape or a report is due.
     if (n == 0) continue;
     if (fds[1].revents & POLLIN) DrainWakePipe();
+    // Drained whenever readable: the counter the loop checks moved before the write.
+    if (fds[3].revents & POLLIN) DrainBackgroundWake();
     if (fds[0].revents) ReadInput();
   }
 }
