@@ -36,6 +36,12 @@ void ForgetEndSignal();
 // wakes; -1 for none.
 void SetEndSignalWakeFd(int fd);
 
+// The process group of the child running now (0: none). The last step of a crash, and
+// EndRunningChildGroup, end it with SIGKILL, so that the child does not live on.
+void SetRunningChildGroup(int pgid);
+// Async-signal-safe.
+void EndRunningChildGroup();
+
 // Files being written under a temporary name (a copy in progress), by the handle of
 // their directory and their name there, so that the last step can remove them. The
 // handle must stay open while the file is noted. Returns a note to forget it by, or -1
