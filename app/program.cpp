@@ -31,6 +31,12 @@ int RunProgram(int argc, char** argv) {
       return 0;
     case CommandLineAction::kReport:
       return RunTreeReport(argc, argv, std::cout, std::cerr);
+    case CommandLineAction::kError: {
+      std::string error;
+      CommandLineError(argc, argv, error);
+      std::cerr << "qim: " << error << " (qim --help lists the options)\n";
+      return 2;
+    }
     case CommandLineAction::kRun:
       break;
   }
@@ -76,6 +82,7 @@ int MainEntryI(int argc, char** argv) {
   SetListingRules(rules);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
+  std::string refused;  // the path argument that could not be shown
   {
     ListsViewer viewer(nullptr, ListsViewer::Mode::kViewer);
     viewer.MFillParentV();
@@ -87,9 +94,11 @@ int MainEntryI(int argc, char** argv) {
     int added = 1;
     if (paths.empty()) {
       added = viewer.MAddPathI(".");
+      if (added == 0) refused.push_back('.');
     } else {
       for (size_t i = 0; i < paths.size() && added != 0; ++i) {
         added = viewer.MAddPathI(paths[i].c_str());
+        if (added == 0) refused = paths[i];
       }
     }
     viewer.MShowV();
@@ -112,5 +121,14 @@ int MainEntryI(int argc, char** argv) {
   LRUHeap::Program().MDiscardAllV();
   InstallExclusionsI({});
   SetListingRules({});
+  // A path that could not be shown is an error for whoever started the program: its
+  // message was on the screen, and one line names it once the screen is down.
+  if (!refused.empty()) {
+    std::string line = "qim: path ";
+    line += refused;
+    line += " is unreadable\n";
+    WriteDiagnostic(line);
+    return 2;
+  }
   return 0;
 }

@@ -121,4 +121,25 @@ TEST_F(TerminalTmux, AStopFromOutsideRestoresTheTerminalAndFgSetsItUpAgain) {
   EXPECT_EQ(modes(), "0 0");
 }
 
+// The log goes into the qim directory of an existing state directory; a missing home
+// or state directory means no log, and no directory is made for it.
+TEST_F(TerminalTmux, TheLogMakesNoDirectoriesOutsideExistingOnes) {
+  const std::filesystem::path missing = tmux_.dir() / "missing-home";
+  const std::filesystem::path state = tmux_.dir() / "state";
+  std::filesystem::create_directories(state);
+  const std::string here = ShellQuote((tmux_.dir() / "here").string());
+  for (const std::string& env : {"env -u XDG_STATE_HOME HOME=" + ShellQuote(missing.string()),
+                                 "XDG_STATE_HOME=" + ShellQuote(state.string())}) {
+    SCOPED_TRACE(env);
+    ASSERT_TRUE(tmux_.Type("clear; " + env + " " + qim_ + " " + here));
+    ASSERT_TRUE(tmux_.WaitFor("File Lists Viewer"));
+    ASSERT_TRUE(tmux_.Keys("Escape"));
+    ASSERT_TRUE(tmux_.WaitFor("Quitting program."));
+    ASSERT_TRUE(tmux_.Keys("Enter"));
+    ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_directory(state / "qim"));
+}
+
 }  // namespace terminal_tmux_test
