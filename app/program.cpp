@@ -17,12 +17,31 @@
 #include "platform/chdir_file.h"
 #include "platform/console.h"
 #include "platform/diagnostic.h"
+#include "platform/dos_drives.h"
 #include "platform/end_signals.h"
 #include "platform/process_basics.h"
 #include "ui/box_pane.h"
 
+namespace {
+
+// Drive mappings that cannot work are named before anything is read through them, so
+// that "No such file" for a path has its cause beside it.
+void SayDriveProblems() {
+  const char* drives = PlatformEnvironmentValue("QIM_DRIVES");
+  if (drives == nullptr) return;
+  for (const std::string& problem : DosDriveMappingProblems(drives)) {
+    std::cerr << "qim: QIM_DRIVES: " << problem << "\n";
+  }
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
-  switch (ReadCommandLine(argc, argv)) {
+  const CommandLineAction action = ReadCommandLine(argc, argv);
+  if (action == CommandLineAction::kRun || action == CommandLineAction::kReport) {
+    SayDriveProblems();
+  }
+  switch (action) {
     case CommandLineAction::kHelp:
       PrintUsage(std::cout);
       return 0;
