@@ -227,7 +227,7 @@ void PrintUsage(std::ostream& out) {
          "             daylight saving shift them\n"
          "  --         end of options: every argument after it is a PATH\n"
          "Any other argument starting with -- before it is an error (status 2), and\n"
-         "so is a PATH that cannot be read at start.\n"
+         "so is a PATH that cannot be shown at start.\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"

@@ -101,7 +101,8 @@ int MainEntryI(int argc, char** argv) {
   SetListingRules(rules);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
-  std::string refused;  // the path argument that could not be shown
+  std::string refused;  // the path argument that could not be shown (unreadable, or a
+                        // duplicate whose message was abandoned)
   {
     ListsViewer viewer(nullptr, ListsViewer::Mode::kViewer);
     viewer.MFillParentV();
@@ -143,9 +144,9 @@ int MainEntryI(int argc, char** argv) {
   // A path that could not be shown is an error for whoever started the program: its
   // message was on the screen, and one line names it once the screen is down.
   if (!refused.empty()) {
-    std::string line = "qim: path ";
+    std::string line = "qim: could not show ";
     line += refused;
-    line += " is unreadable\n";
+    line += '\n';
     WriteDiagnostic(line);
     return 2;
   }
