@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/spawn.h"
+#include "ui/screen.h"
 #include "ui/work_progress.h"
 
 namespace {
@@ -84,7 +85,8 @@ int RunI(const std::vector<std::string>& command, LocalFile* output, const char*
   for (const auto& [name, value] : ExportDosView()) options.extra_env.push_back(name + "=" + value);
 
   std::optional<InterruptibleWork> interruptible;
-  if (!interactive) {
+  // Esc stops it while the screen is up; without the screen (a report) Ctrl-C does.
+  if (!interactive && ScreenPaneP() != nullptr) {
     interruptible.emplace();
     options.stop = [] { return InterruptRequestedI(); };
   }

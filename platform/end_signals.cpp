@@ -107,6 +107,10 @@ void ReleaseEndSignals() {
   if (--holders == 0) Uninstall();
 }
 
+bool EndSignalsHeld() {
+  return holders > 0;
+}
+
 bool EndSignalled() {
   return end_signalled != 0;
 }

@@ -17,6 +17,8 @@
 
 void HoldEndSignals();
 void ReleaseEndSignals();
+// True while anybody holds them.
+bool EndSignalsHeld();
 
 // Holds the handlers for the life of a scope.
 class ScopedEndSignals {

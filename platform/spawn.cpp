@@ -242,8 +242,8 @@ int WaitForChild(pid_t pid, bool checked, const std::function<bool()>& stop, Cap
 // (-1: the parent's); 0 with its pid, or the errno of whatever kept it from starting
 // (a file action or the exec itself, which glibc reports to the parent).
 int StartChild(const std::string& program, char* const* argv, char* const* envp,
-               const SpawnOptions& options, int output_fd, int error_fd, const sigset_t& child_mask,
-               pid_t* pid) {
+               const SpawnOptions& options, bool own_group, int output_fd, int error_fd,
+               const sigset_t& child_mask, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   int error = ::posix_spawn_file_actions_init(&actions);
@@ -268,7 +268,7 @@ int StartChild(const std::string& program, char* const* argv, char* const* envp,
   }
   short flags = POSIX_SPAWN_SETSIGMASK;
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attr, &child_mask);
-  if (error == 0 && !options.interactive) {
+  if (error == 0 && own_group) {
     // A group of its own: ending it ends what the child started too.
     flags |= POSIX_SPAWN_SETPGROUP;
     error = ::posix_spawnattr_setpgroup(&attr, 0);
@@ -399,11 +399,13 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
     error_fd = error_pipe.write_end();
   }
 
+  // Stopped by us, in a group of its own.
+  const bool checked = !options.interactive && (EndSignalsHeld() || options.stop);
   WaitSignals signals(options.interactive);
   pid_t pid = 0;
   int error;
-  while ((error = StartChild(program, args.data(), envp.data(), options, output_fd, error_fd,
-                             signals.old_mask(), &pid)) != 0) {
+  while ((error = StartChild(program, args.data(), envp.data(), options, checked, output_fd,
+                             error_fd, signals.old_mask(), &pid)) != 0) {
     if (!RecycledAfter(error)) return NotStarted(error);
   }
   // Only the child writes into the pipes now, so they end when it (and whatever it
@@ -412,7 +414,6 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
   error_pipe.CloseWriteEnd();
   SpawnResult result;
   // The fatal path ends the group too, so that a crash takes the child with it.
-  const bool checked = !options.interactive;
   if (checked) SetRunningChildGroup(pid);
   int status = 0;
   const int reason = WaitForChild(pid, checked, options.stop, output_pipe, result.output,

@@ -30,10 +30,12 @@ struct SpawnOptions {
   // as system(3) does. Otherwise the child's standard input is /dev/null, so it can
   // never stop the run with a question.
   bool interactive = false;
-  // A child that is not interactive runs in a process group of its own, so that ending
-  // it ends whatever it started too. While it runs, an ending signal that came
-  // (EndSignalled) or `stop` saying so ends that group at once: SIGTERM, then SIGKILL
-  // after a short grace. Both are looked at a few times a second.
+  // While the ending signals are held (platform/end_signals.h) or with a `stop`, a child
+  // that is not interactive runs in a process group of its own, so that ending it ends
+  // whatever it started too; an ending signal that came (EndSignalled) or `stop` saying
+  // so ends that group at once: SIGTERM, then SIGKILL after a short grace. Both are
+  // looked at a few times a second. Otherwise the child stays in the parent's group,
+  // where a Ctrl-C at the terminal reaches both.
   std::function<bool()> stop;
 };
 

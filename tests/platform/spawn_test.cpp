@@ -507,6 +507,18 @@ std::vector<std::string> ShellWithGrandchild(const std::string& pid_file) {
   return {"sh", "-c", "sleep 60 & echo $! > '" + pid_file + "'; wait"};
 }
 
+// A child that can be stopped gets a process group of its own; any other stays in the
+// parent's, where a Ctrl-C at the terminal reaches both (a report run).
+TEST(Spawn, OnlyAStoppableChildGetsAGroupOfItsOwn) {
+  const std::vector<std::string> group = {"sh", "-c", "cut -d' ' -f5 /proc/$$/stat"};
+  EXPECT_EQ(Captured(group), std::to_string(::getpgrp()) + "\n");
+  SpawnOptions stoppable;
+  stoppable.stop = [] { return false; };
+  EXPECT_NE(Captured(group, stoppable), std::to_string(::getpgrp()) + "\n");
+  ScopedEndSignals held;
+  EXPECT_NE(Captured(group), std::to_string(::getpgrp()) + "\n");
+}
+
 TEST(Spawn, AStopRequestEndsTheChildsWholeGroupAtOnce) {
   TempTree tree;
   const std::string pid_file = tree.Path("pid");
