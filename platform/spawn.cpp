@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,15 @@ int WaitForChild(pid_t pid, bool checked, const std::function<bool()>& stop, Cap
   std::string* texts[2] = {&output_text, &error_text};
   char buffer[65536];
   const int timeout = checked ? kStopCheckMs : -1;
+  // Readable once the child has ended, so that a checked wait notices its end at once;
+  // without it (an old kernel) the end is seen at the next check.
+  const int pid_fd = checked ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+  struct PidFd {
+    int fd;
+    ~PidFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_pid_fd{pid_fd};
   for (;;) {
     int open = 0;
     for (const pollfd& p : fds) open += p.fd >= 0 ? 1 : 0;
@@ -209,7 +219,10 @@ int WaitForChild(pid_t pid, bool checked, const std::function<bool()>& stop, Cap
       pid_t waited = ::waitpid(pid, &status, checked ? WNOHANG : 0);
       if (waited == pid) return -1;
       if (waited < 0 && errno != EINTR) return -2;
-      if (checked) ::poll(nullptr, 0, timeout);
+      if (checked) {
+        pollfd ended{pid_fd, POLLIN, 0};
+        ::poll(&ended, 1, timeout);
+      }
     } else if (::poll(fds, 2, timeout) < 0) {
       if (errno != EINTR) {
         for (int i = 0; i < 2; ++i) {
