@@ -35,6 +35,26 @@ bool IsToleranceOption(const char* argument) {
   return std::strncmp(argument, kTimeTolerance, sizeof kTimeTolerance - 1) == 0;
 }
 
+// The options of a screen run. A name ending in '=' takes its value in the same
+// argument; any other is the whole argument. A new option is one more row here.
+constexpr const char* kScreenOptions[] = {
+    "--help", "--version", "--report", kNoMouse,         kNoTrash,       kDifferences,   kCompare,
+    kContent, kNoCache,    kModes,     kIgnoreHourShift, kExcludeOption, kTimeTolerance,
+};
+
+// The option of the table this argument is, or null.
+const char* ScreenOption(const char* argument) {
+  for (const char* name : kScreenOptions) {
+    const std::size_t length = std::strlen(name);
+    const bool takes_value = name[length - 1] == '=';
+    if (takes_value ? std::strncmp(argument, name, length) == 0
+                    : std::strcmp(argument, name) == 0) {
+      return name;
+    }
+  }
+  return nullptr;
+}
+
 // A pattern as the DOS view spells names.
 std::string DosPattern(std::string_view pattern) {
   return UpperAscii(DosTextFromUtf8(pattern));
@@ -50,7 +70,26 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
   }
-  return CommandLineAction::kRun;
+  std::string error;
+  return CommandLineError(argc, argv, error) ? CommandLineAction::kError : CommandLineAction::kRun;
+}
+
+bool CommandLineError(int argc, char** argv, std::string& error) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    const char* argument = argv[i];
+    if (std::strncmp(argument, "--", 2) != 0 || ScreenOption(argument) != nullptr) continue;
+    // "--exclude .git": the value belongs in the same argument.
+    const std::string with_value = std::string(argument) + "=";
+    for (const char* name : kScreenOptions) {
+      if (with_value == name) {
+        error = std::string("option ") + argument + " takes its value after '=': " + name + "...";
+        return true;
+      }
+    }
+    error = std::string("unknown option: ") + argument;
+    return true;
+  }
+  return false;
 }
 
 bool MouseWanted(int argc, char** argv, const char* qim_mouse) {
@@ -70,14 +109,7 @@ std::vector<std::string> PathArguments(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (!options_ended &&
-        (IsExcludeOption(argv[i]) || std::strcmp(argv[i], kDifferences) == 0 ||
-         std::strcmp(argv[i], kNoMouse) == 0 || std::strcmp(argv[i], kNoTrash) == 0 ||
-         std::strcmp(argv[i], kCompare) == 0 || std::strcmp(argv[i], kContent) == 0 ||
-         std::strcmp(argv[i], kIgnoreHourShift) == 0 || std::strcmp(argv[i], kNoCache) == 0 ||
-         std::strcmp(argv[i], kModes) == 0 || IsToleranceOption(argv[i]))) {
-      continue;
-    }
+    if (!options_ended && ScreenOption(argv[i]) != nullptr) continue;
     paths.push_back(PathArgumentText(argv[i]));
   }
   return paths;
@@ -170,7 +202,8 @@ void PrintUsage(std::ostream& out) {
          "rename and view act only on the entry a line was read from; one changed\n"
          "on disk since is left alone.\n"
          "The list follows what other programs change in the shown trees.\n"
-         "Long work shows its progress; Esc stops a copy, a delete or a viewer search.\n"
+         "Long work shows its progress; Esc stops a copy, a delete, a viewer search\n"
+         "or a running archiver (with all it started).\n"
          "Press F1 inside QIM for the manual.\n"
          "\n"
          "  --help     show this text and exit\n"
@@ -219,6 +252,8 @@ void PrintUsage(std::ostream& out) {
          "  --modes    compare permission bits beyond read-only too (an executable\n"
          "             bit lost in a backup): in compare mode's marks and --report\n"
          "  --         end of options: every argument after it is a PATH\n"
+         "Any other argument starting with -- before it is an error (status 2), and\n"
+         "so is a PATH that cannot be shown at start.\n"
          "\n"
          "--report prints, without the screen, every name below the PATHs that is\n"
          "not the same in all the trees, one line each: its path below the PATHs\n"

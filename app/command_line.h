@@ -9,19 +9,24 @@
 #include "listing/version_rules.h"
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN` and `--report` with its
-// options (a directory of such a name stays reachable as ./--help); `--` ends the options,
-// and every argument after it is a path.
-enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
+// except the options (`--help`, `--version`, `--no-mouse`, `--exclude=PATTERN`, ... and
+// `--report` with its own; a directory of such a name stays reachable as ./--help); `--`
+// ends the options, and every argument after it is a path. Any other argument that
+// starts with "--" before `--` is an error (kError), as is an option that takes a value
+// given without its '='.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport, kError };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
+// True, with the reason in `error`, when an argument before `--` starts with "--" and is
+// no option of a screen run.
+bool CommandLineError(int argc, char** argv, std::string& error);
 
 // False when `--no-mouse` comes before `--` or the QIM_MOUSE value is "0": the
 // terminal's mouse reporting then stays off.
 bool MouseWanted(int argc, char** argv, const char* qim_mouse);
 
-// The path arguments in order (the first `--` and `--no-mouse` before it left
-// out), each as its DOS text.
+// The path arguments in order (the first `--` and the options before it left out),
+// each as its DOS text.
 std::vector<std::string> PathArguments(int argc, char** argv);
 
 // The environment variable of exclusion patterns, separated by ";".

@@ -1,7 +1,5 @@
 #include "app/content_checks.h"
 
-#include <deque>
-
 #include "files/content_cache.h"
 #include "files/content_hash.h"
 
@@ -63,14 +61,12 @@ ContentChecks::ContentChecks() {
 }
 
 void ContentChecks::Restart(const VersionRules& rules) {
-  ++generation_;
   table_.clear();
   checked_.clear();
   rules_ = rules;
   rules_.content = true;
-  worker_.Replace({});
-  std::lock_guard<std::mutex> lock(arrived_lock_);
-  arrived_.clear();
+  // The file being read stops; its verdict is dropped.
+  worker_.Restart();
 }
 
 ContentVerdict ContentChecks::Plan(const Request& request, const VersionRules& rules) {
@@ -160,55 +156,36 @@ ContentVerdict ContentChecks::Check(const Request& request, const VersionRules& 
 }
 
 bool ContentChecks::Ask(std::vector<Request> requests) {
-  std::deque<WorkThread::Task> tasks;
+  std::vector<WorkQueue<ContentVerdict>::Request> work;
   bool set = false;
-  std::string running;
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    running = running_;
-  }
   for (Request& request : requests) {
-    // The one being read goes on; its verdict comes.
-    if (Known(request.name) || (request.name == running && table_.count(running) != 0)) continue;
+    if (Known(request.name)) continue;
     ContentVerdict plan = Plan(request, rules_);
     if (plan.marks.find('?') == std::string::npos) continue;
     ContentVerdict& known = table_[request.name];
     set = set || known.line != plan.line || known.marks != plan.marks;
     known = std::move(plan);
-    tasks.push_back(
-        [this, generation = generation_.load(), request = std::move(request), rules = rules_] {
-          {
-            std::lock_guard<std::mutex> lock(arrived_lock_);
-            running_ = request.name;
-          }
-          ContentVerdict verdict =
-              Check(request, rules, [this, generation] { return generation != generation_; });
-          std::lock_guard<std::mutex> lock(arrived_lock_);
-          running_.clear();
-          // A verdict cut short, or for a listing left since, is dropped.
-          if (generation == generation_) {
-            arrived_.push_back({generation, {request.name, std::move(verdict)}});
-          }
-        });
+    // The one being read goes on when asked for again; its verdict comes.
+    std::string name = request.name;
+    work.push_back(
+        {std::move(name),
+         [request = std::move(request), rules = rules_](const std::atomic<bool>& cancel) {
+           ContentVerdict verdict = Check(request, rules, [&cancel] { return cancel.load(); });
+           // Cut short: the verdict is not to be used.
+           return cancel.load() ? std::nullopt : std::optional<ContentVerdict>(std::move(verdict));
+         }});
   }
-  worker_.Replace(std::move(tasks));
+  worker_.Ask(std::move(work));
   return set;
 }
 
 bool ContentChecks::Collect() {
-  std::vector<std::pair<std::uint64_t, std::pair<std::string, ContentVerdict>>> arrived;
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    arrived.swap(arrived_);
-  }
   bool changed = false;
-  for (auto& [generation, verdict] : arrived) {
-    // A verdict for a listing left since is dropped.
-    if (generation != generation_) continue;
-    checked_.insert(verdict.first);
-    ContentVerdict& known = table_[verdict.first];
-    changed = changed || known.line != verdict.second.line || known.marks != verdict.second.marks;
-    known = std::move(verdict.second);
+  for (auto& [name, verdict] : worker_.Collect()) {
+    checked_.insert(name);
+    ContentVerdict& known = table_[name];
+    changed = changed || known.line != verdict.line || known.marks != verdict.marks;
+    known = std::move(verdict);
   }
   return changed;
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -11,7 +8,7 @@
 
 #include "listing/file_line_tool.h"
 #include "listing/version_rules.h"
-#include "platform/work_thread.h"
+#include "platform/work_queue.h"
 
 // The content checks of the main window: the copies of a file name whose sizes and
 // attributes are equal are compared by their bytes, whatever their times. A background
@@ -31,8 +28,6 @@ class ContentChecks {
 
   // Takes in what the cache file remembers.
   ContentChecks();
-  // Stops the file being read: nobody waits for its verdict.
-  ~ContentChecks() { ++generation_; }
   ContentChecks(const ContentChecks&) = delete;
   ContentChecks& operator=(const ContentChecks&) = delete;
 
@@ -64,10 +59,5 @@ class ContentChecks {
   ContentTable table_;                       // main thread only
   std::unordered_set<std::string> checked_;  // the names whose verdicts arrived
   VersionRules rules_;
-  // Moves on with every restart; a task of an older one stops reading.
-  std::atomic<std::uint64_t> generation_ = 0;
-  std::mutex arrived_lock_;
-  std::string running_;  // the entry being checked, under arrived_lock_
-  std::vector<std::pair<std::uint64_t, std::pair<std::string, ContentVerdict>>> arrived_;
-  WorkThread worker_;  // last: joined before the rest goes
+  WorkQueue<ContentVerdict> worker_;  // last: stopped and joined before the rest goes
 };

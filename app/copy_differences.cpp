@@ -146,6 +146,7 @@ int CompareI(PathName* a, PathName* b) {
   int code = 0;
   const int status = MRunProgramI(command, output.get(), nullptr, 0, code);
   ShowRunningNoticeV(nullptr);
+  if (status == kRunStopped) return 1;  // said already
   if (status != kRunStarted) {
     MReportErrorI(running.c_str(), code);
     return 1;

@@ -18,13 +18,32 @@
 #include "platform/chdir_file.h"
 #include "platform/console.h"
 #include "platform/diagnostic.h"
+#include "platform/dos_drives.h"
 #include "platform/end_signals.h"
 #include "platform/process_basics.h"
 #include "platform/trash.h"
 #include "ui/box_pane.h"
 
+namespace {
+
+// Drive mappings that cannot work are named before anything is read through them, so
+// that "No such file" for a path has its cause beside it.
+void SayDriveProblems() {
+  const char* drives = PlatformEnvironmentValue("QIM_DRIVES");
+  if (drives == nullptr) return;
+  for (const std::string& problem : DosDriveMappingProblems(drives)) {
+    std::cerr << "qim: QIM_DRIVES: " << problem << "\n";
+  }
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
-  switch (ReadCommandLine(argc, argv)) {
+  const CommandLineAction action = ReadCommandLine(argc, argv);
+  if (action == CommandLineAction::kRun || action == CommandLineAction::kReport) {
+    SayDriveProblems();
+  }
+  switch (action) {
     case CommandLineAction::kHelp:
       PrintUsage(std::cout);
       return 0;
@@ -33,6 +52,12 @@ int RunProgram(int argc, char** argv) {
       return 0;
     case CommandLineAction::kReport:
       return RunTreeReport(argc, argv, std::cout, std::cerr);
+    case CommandLineAction::kError: {
+      std::string error;
+      CommandLineError(argc, argv, error);
+      std::cerr << "qim: " << error << " (qim --help lists the options)\n";
+      return 2;
+    }
     case CommandLineAction::kRun:
       break;
   }
@@ -80,6 +105,8 @@ int MainEntryI(int argc, char** argv) {
   SetListingRules(rules);
   SetHelpViewer(MViewHelpV);
   std::string exit_directory;
+  std::string refused;  // the path argument that could not be shown (unreadable, or a
+                        // duplicate whose message was abandoned)
   {
     ListsViewer viewer(nullptr, ListsViewer::Mode::kViewer);
     viewer.MFillParentV();
@@ -91,9 +118,11 @@ int MainEntryI(int argc, char** argv) {
     int added = 1;
     if (paths.empty()) {
       added = viewer.MAddPathI(".");
+      if (added == 0) refused.push_back('.');
     } else {
       for (size_t i = 0; i < paths.size() && added != 0; ++i) {
         added = viewer.MAddPathI(paths[i].c_str());
+        if (added == 0) refused = paths[i];
       }
     }
     viewer.MShowV();
@@ -118,5 +147,14 @@ int MainEntryI(int argc, char** argv) {
   LRUHeap::Program().MDiscardAllV();
   InstallExclusionsI({});
   SetListingRules({});
+  // A path that could not be shown is an error for whoever started the program: its
+  // message was on the screen, and one line names it once the screen is down.
+  if (!refused.empty()) {
+    std::string line = "qim: could not show ";
+    line += refused;
+    line += '\n';
+    WriteDiagnostic(line);
+    return 2;
+  }
   return 0;
 }

@@ -24,85 +24,41 @@ TreeMarks::TreeMarks()
         return CompareTrees(hosts, mask, rules, &cancel);
       }) {}
 
-TreeMarks::~TreeMarks() {
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    CancelRunningUnless(nullptr);
-  }
-  worker_.Replace({});
-}
-
 void TreeMarks::Restart(std::string mask, const VersionRules& rules) {
-  ++generation_;
   marks_.clear();
   mask_ = std::move(mask);
   rules_ = rules;
-  worker_.Replace({});
   archived_.clear();
-  std::lock_guard<std::mutex> lock(arrived_lock_);
-  CancelRunningUnless(nullptr);
-  arrived_.clear();
-}
-
-void TreeMarks::CancelRunningUnless(const std::string* wanted) {
-  if (!running_cancel_ || (wanted != nullptr && *wanted == running_name_)) return;
-  running_cancel_->store(true);
+  // The running comparison is cut short and its verdict dropped, even when the next
+  // request asks for the same directory: it is walked again.
+  worker_.Restart();
 }
 
 void TreeMarks::Ask(std::vector<Request> requests) {
-  std::deque<WorkThread::Task> tasks;
+  std::vector<WorkQueue<char>::Request> work;
   archived_.clear();
   for (Request& request : requests) {
-    if (!request.texts.empty()) archived_.push_back(std::move(request));
-  }
-  std::erase_if(requests, [](const Request& request) { return !request.texts.empty(); });
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    const Request* still = nullptr;
-    for (const Request& request : requests) {
-      if (running_cancel_ && request.name == running_name_) still = &request;
+    if (!request.texts.empty()) {
+      archived_.push_back(std::move(request));
+      continue;
     }
-    CancelRunningUnless(still != nullptr ? &still->name : nullptr);
-    for (Request& request : requests) {
-      // The one running goes on: no second walk of it.
-      if (&request == still) continue;
-      tasks.push_back([this, generation = generation_, request = std::move(request), mask = mask_,
-                       rules = rules_] { RunRequest(generation, request, mask, rules); });
-    }
+    work.push_back({request.name, [this, hosts = std::move(request.hosts), mask = mask_,
+                                   rules = rules_](const std::atomic<bool>& cancel) {
+                      const char mark = compare_(hosts, mask, rules, cancel);
+                      // Cut short: no answer; the directory is asked for again when it
+                      // comes near.
+                      return mark == kUnknown ? std::nullopt : std::optional<char>(mark);
+                    }});
   }
-  worker_.Replace(std::move(tasks));
-}
-
-void TreeMarks::RunRequest(std::uint64_t generation, const Request& request,
-                           const std::string& mask, const VersionRules& rules) {
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    running_name_ = request.name;
-    running_cancel_ = cancel;
-  }
-  const char mark = compare_(request.hosts, mask, rules, *cancel);
-  std::lock_guard<std::mutex> lock(arrived_lock_);
-  running_cancel_.reset();
-  running_name_.clear();
-  // Cut short: no answer, and the directory is asked for again when it comes near.
-  if (cancel->load() || mark == kUnknown) return;
-  arrived_.push_back({generation, {request.name, mark}});
+  worker_.Ask(std::move(work));
 }
 
 bool TreeMarks::Collect() {
-  std::vector<std::pair<std::uint64_t, std::pair<std::string, char>>> arrived;
-  {
-    std::lock_guard<std::mutex> lock(arrived_lock_);
-    arrived.swap(arrived_);
-  }
   bool changed = false;
-  for (auto& [generation, verdict] : arrived) {
-    // A verdict for a listing left since is dropped.
-    if (generation != generation_) continue;
-    char& mark = marks_[verdict.first];
-    changed = changed || mark != verdict.second;
-    mark = verdict.second;
+  for (auto& [name, verdict] : worker_.Collect()) {
+    char& mark = marks_[name];
+    changed = changed || mark != verdict;
+    mark = verdict;
   }
   return changed;
 }

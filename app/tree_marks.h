@@ -1,11 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,7 +11,7 @@
 #include "files/tree_compare.h"
 #include "listing/version_rules.h"
 #include "platform/tree_snapshot.h"
-#include "platform/work_thread.h"
+#include "platform/work_queue.h"
 
 // The marks of compare mode: for each directory entry of the shown listing, whether
 // everything below it is the same in the paths that hold it. A background thread walks
@@ -42,8 +39,6 @@ class TreeMarks {
 
   TreeMarks();
   explicit TreeMarks(CompareFn compare) : compare_(std::move(compare)) {}
-  // Cuts the running comparison short and waits for it.
-  ~TreeMarks();
   TreeMarks(const TreeMarks&) = delete;
   TreeMarks& operator=(const TreeMarks&) = delete;
 
@@ -81,23 +76,12 @@ class TreeMarks {
   // leaves the mark unknown for sure (kUnreadable).
   static char Verdict(const std::vector<const TreeSnapshot*>& trees, const std::string& mask,
                       const VersionRules& rules, TreeComparison::ContentFn content);
-  // Runs one request as a task of the worker.
-  void RunRequest(std::uint64_t generation, const Request& request, const std::string& mask,
-                  const VersionRules& rules);
-  // Cuts the running comparison short unless its name is `wanted` (null: none is).
-  // Called with arrived_lock_ held.
-  void CancelRunningUnless(const std::string* wanted);
-
   CompareFn compare_;
   std::deque<Request> archived_;                 // requests for the main thread, in order
   std::unordered_map<std::string, char> marks_;  // main thread only
   std::string mask_ = "*.*";
   VersionRules rules_;
-  std::uint64_t generation_ = 0;
-  std::mutex arrived_lock_;
-  std::vector<std::pair<std::uint64_t, std::pair<std::string, char>>> arrived_;
-  // The comparison the worker runs now, under arrived_lock_: its name and its flag.
-  std::string running_name_;
-  std::shared_ptr<std::atomic<bool>> running_cancel_;
-  WorkThread worker_;  // last: joined before the rest goes
+  // Last: its destructor cuts the running comparison short and waits for it before the
+  // rest goes.
+  WorkQueue<char> worker_;
 };

@@ -147,6 +147,30 @@ class ReportExclusions {
 };
 }  // namespace
 
+namespace {
+// Exclusions that leave out every name at the top of the trees leave nothing to compare:
+// "same" alone would hide that, so it is said on the error stream.
+void SayWhenAllExcluded(const ComparedTrees& trees, const std::vector<std::string>& exclusions,
+                        std::ostream& err) {
+  if (exclusions.empty()) return;
+  long names = 0;
+  std::string first;
+  for (std::size_t t = 0; t < trees.count(); ++t) {
+    const TreeSnapshot& tree = trees.tree(t);
+    for (std::uint32_t e = 1; e < tree.size(); ++e) {
+      if (tree.parent(e) != 0) continue;
+      if (!IsExcludedName(tree.name(e))) return;
+      if (first.empty()) first = tree.host_name(e);
+      ++names;
+    }
+  }
+  if (names == 0) return;
+  err << "qim: the exclusions (" << kExcludeVariable << ", --exclude) leave out all " << names
+      << (names == 1 ? " name" : " names") << " at the top of the PATHs (such as "
+      << EscapeReportText(first) << "): nothing was compared\n";
+}
+}  // namespace
+
 int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   ReportExclusions exclusions(options.exclusions);
   std::vector<std::string> texts;
@@ -251,6 +275,7 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
   });
   out.flush();
   if (use_cache != nullptr) cache.SaveFile();
+  SayWhenAllExcluded(trees, options.exclusions, err);
   if (read != 0 || comparison.content_errors() != 0) return kTrouble;
   return differences != 0 ? kDiffer : kSame;
 }

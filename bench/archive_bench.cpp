@@ -93,7 +93,6 @@ int main(int argc, char** argv) {
     MapDosDrive('B', root);
     Ref<PathName> archive = PathName::FromTextU("B:\\BIG.ZIP");
     Ref<PathName> out = PathName::FromTextU("B:\\OUT");
-    archive->MAddRefV();
     Ref<ListSpec> spec = ListSpec::MakeU(List::AppendU(List::EmptyU(), archive), 0, nullptr);
     if (!Run(unzip_list)) return 1;
     for (int r = 0; r < rounds; ++r) {

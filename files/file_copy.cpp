@@ -112,13 +112,26 @@ std::int64_t FileSizeI(int handle) {
   return size;
 }
 
+// "couldn't open for reading: " and the source. A named pipe, device or socket is never
+// opened (EOPNOTSUPP): the system's "Operation not supported" would not say why, so the
+// cause is said in words.
+int ReportCannotReadI(int error, const std::string& src_text) {
+  if (error != EOPNOTSUPP) {
+    return MReportErrorPartsI(error, "couldn't open for reading:", src_text.c_str());
+  }
+  const std::string text = "couldn't open for reading: " + MarkedName(src_text) +
+                           ".\n\nIt is no file but a named pipe (FIFO), a device or a socket:"
+                           "\nonly files, directories and links are copied.";
+  return ShowFileOpsMessageI(text.c_str());
+}
+
 // Copies a regular file, or what a link leads to, of an open directory into another.
 int CopyFileEntryI(DosDirectory& src_dir, const std::string& src_host, const std::string& src_text,
                    DosDirectory& dst_dir, const std::string& dst_host, const DosTreeEntry* existing,
                    const std::string& dst_text) {
   int in = -1;
   if (int error = src_dir.OpenFile(src_host, in)) {
-    MReportErrorPartsI(error, "couldn't open for reading:", src_text.c_str());
+    ReportCannotReadI(error, src_text);
     return -1;
   }
   HandleCloser close_in(in);
@@ -254,7 +267,7 @@ int CopyInI(DosDirectory& src_dir, PathName* source, DosDirectory& dst_dir, Path
     } else {
       // A fifo, device or socket is never opened: the copy fails there, as at any
       // other source it cannot read.
-      MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", src_text.c_str());
+      ReportCannotReadI(EOPNOTSUPP, src_text);
       return 1;
     }
     if (result != 0) return 1;

@@ -16,6 +16,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/spawn.h"
+#include "ui/screen.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -82,8 +84,18 @@ int RunI(const std::vector<std::string>& command, LocalFile* output, const char*
   // the same drives and directories.
   for (const auto& [name, value] : ExportDosView()) options.extra_env.push_back(name + "=" + value);
 
+  std::optional<InterruptibleWork> interruptible;
+  // Esc stops it while the screen is up; without the screen (a report) Ctrl-C does.
+  if (!interactive && ScreenPaneP() != nullptr) {
+    interruptible.emplace();
+    options.stop = [] { return InterruptRequestedI(); };
+  }
   SpawnResult result = SpawnAndWait(argv, options);
   switch (result.outcome) {
+    case SpawnResult::Outcome::kStopped:
+      // The caller says so once its notice is down.
+      code = result.code;
+      return kRunStopped;
     case SpawnResult::Outcome::kExited:
       code = result.code;
       return kRunStarted;
@@ -108,9 +120,21 @@ std::string CommandLineText(const std::vector<std::string>& command) {
   return text;
 }
 
+namespace {
+
+// Says what was stopped; `code` becomes 0.
+void SayStopped(const std::vector<std::string>& command, int& code) {
+  ShowRunStoppedV(CommandLineText(command).c_str(), code == SpawnResult::kStoppedByEndSignal);
+  code = 0;
+}
+
+}  // namespace
+
 int MRunProgramI(const std::vector<std::string>& command, LocalFile* output,
                  const char* working_directory, int /*swap*/, int& code) {
-  return RunI(command, output, working_directory, false, code);
+  const int status = RunI(command, output, working_directory, false, code);
+  if (status == kRunStopped) SayStopped(command, code);
+  return status;
 }
 
 int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
@@ -134,7 +158,10 @@ int MRunShowI(const std::vector<std::string>* command, LocalFile* output,
   int status = RunI(argv, output, working_directory, shell, code);
   // The screen comes back before anything is shown on it.
   if (shell) ShellConsoleV(0, nullptr);
-  if (status == kRunNotStarted) {
+  if (status == kRunStopped) {
+    ShowRunningNoticeV(nullptr);
+    SayStopped(argv, code);
+  } else if (status == kRunNotStarted) {
     // The shell too is named, so the user sees which program could not start.
     MReportErrorI(("Running:\n" + MarkedName(line)).c_str(), code);
   } else if (code != 0 && output != nullptr) {

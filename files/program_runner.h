@@ -11,9 +11,11 @@ class LocalFile;
 // the current directory), or, when it holds a drive, a backslash or a slash, a DOS path.
 
 // Run status: 0 the program ran (its exit code is in `code`); -1 it could not be run
-// (`code` holds the errno).
+// (`code` holds the errno); -2 it was stopped before its end, by Esc or an ending
+// signal (`code` is 0), and the user has been told what was stopped.
 inline constexpr int kRunStarted = 0;
 inline constexpr int kRunNotStarted = -1;
+inline constexpr int kRunStopped = -2;
 
 // Runs a command and waits for it. Its standard input is /dev/null; with an output file,
 // its standard output and error both go into that file, created or emptied. With a working
@@ -21,7 +23,8 @@ inline constexpr int kRunNotStarted = -1;
 // are put back afterwards; the program starts in the host directory of the default
 // directory either way. The program gets the DOS view in its environment. The swap flag
 // is accepted for the archive table's sake: every run is a plain spawn that waits. A
-// program ended by a signal counts as exit code 128 + the signal.
+// program ended by a signal counts as exit code 128 + the signal. Esc (while the screen is
+// up) and an ending signal stop the program and whatever it started at once.
 int MRunProgramI(const std::vector<std::string>& command, LocalFile* output,
                  const char* working_directory, int swap, int& code);
 

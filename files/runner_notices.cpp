@@ -26,6 +26,14 @@ void ShowRunningNotice(const char* text) {
   if (text != nullptr && ScreenPaneP() != nullptr) running_pane = new NoticePane(nullptr, text);
 }
 
+void ShowRunStopped(const char* command_line, bool ending) {
+  if (ending || ScreenPaneP() == nullptr) {
+    WriteLastingDiagnostic(std::string("qim: stopped ") + command_line + "\n");
+    return;
+  }
+  ConfirmContinueI(nullptr, "Stopped:\n", MarkedName(command_line).c_str());
+}
+
 void OutputToDiagnostics(PathName* output, const char* title, const char* heading) {
   std::string text = std::string(title) + "\n" + heading;
   Ref<OpenFile> file = MOpenUOpenFile(output, 0);
@@ -70,6 +78,7 @@ void ConsoleAroundShell(int suspend, const char* banner) {
 }
 
 RunningNoticeFn running_notice = ShowRunningNotice;
+RunStoppedFn run_stopped = ShowRunStopped;
 ProgramOutputViewFn output_view = ViewOutput;
 DestDirMessageFn dest_dir_message = ShowDestDirMessage;
 ShellConsoleFn shell_console = ConsoleAroundShell;
@@ -82,6 +91,14 @@ void SetRunningNotice(RunningNoticeFn show) {
 
 void ShowRunningNoticeV(const char* text) {
   running_notice(text);
+}
+
+void SetRunStopped(RunStoppedFn show) {
+  run_stopped = show != nullptr ? show : ShowRunStopped;
+}
+
+void ShowRunStoppedV(const char* command_line, bool ending) {
+  run_stopped(command_line, ending);
 }
 
 void SetProgramOutputView(ProgramOutputViewFn view) {

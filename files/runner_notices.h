@@ -12,6 +12,13 @@ using RunningNoticeFn = void (*)(const char* text);
 void SetRunningNotice(RunningNoticeFn show);
 void ShowRunningNoticeV(const char* text);
 
+// Says that a program was stopped before its end: by Esc, or (ending) by a signal that
+// ends QIM. Default: a Continue message while the screen is up and not ending; an ending
+// one goes to stderr once the screen is down; else the diagnostic stream.
+using RunStoppedFn = void (*)(const char* command_line, bool ending);
+void SetRunStopped(RunStoppedFn show);
+void ShowRunStoppedV(const char* command_line, bool ending);
+
 // Shows the captured output of a program that failed, titled, with the heading above it.
 // Default: the file viewer while the screen is up; else the title, the heading and the
 // captured text go to the diagnostic stream.

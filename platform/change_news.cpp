@@ -1,6 +1,6 @@
 #include "platform/change_news.h"
 
-#include "platform/work_thread.h"
+#include "platform/background_news.h"
 
 void ChangeNews::Skip() {
   seen_watch_ = DirWatchNews();
@@ -11,10 +11,11 @@ int ChangeNews::DueInMs() {
     seen_watch_ = news;
     debounce_.Note();
   }
-  // A finished task's result waits for the idle work, so it is reported at once.
+  // A finished task's result waits for the idle work, so it is reported at once. The
+  // wake descriptor is drained by the key wait's poll, not here: its write may land
+  // after this read of the counter.
   if (std::uint64_t background = BackgroundNews(); background != seen_background_) {
     seen_background_ = background;
-    DrainBackgroundWake();
     return 0;
   }
   const int wait = debounce_.WaitMs();

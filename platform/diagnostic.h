@@ -7,5 +7,12 @@
 // control bytes escaped, so it never lands over the screen.
 void WriteDiagnostic(std::string_view text);
 
-// Where diagnostics go while the screen is up; an empty path means stderr again.
+// Where diagnostics go while the screen is up; an empty path means stderr again. A log
+// that cannot be opened is skipped, as is kNoDiagnosticLog: diagnostics are dropped
+// until the screen is down.
+inline constexpr std::string_view kNoDiagnosticLog = "-";
 void SetDiagnosticLog(std::string_view path);
+
+// A diagnostic the user must see even when it comes while the screen is up (what an
+// ending signal stopped): logged then, and written to stderr once the screen is down.
+void WriteLastingDiagnostic(std::string_view text);

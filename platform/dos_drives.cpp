@@ -1,5 +1,6 @@
 #include "platform/dos_drives.h"
 
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -136,6 +137,29 @@ int MapDosDrives(std::string_view mappings) {
     }
   }
   return result;
+}
+
+std::vector<std::string> DosDriveMappingProblems(std::string_view mappings) {
+  std::vector<std::string> problems;
+  size_t start = 0;
+  while (start <= mappings.size()) {
+    size_t end = mappings.find(';', start);
+    if (end == std::string_view::npos) end = mappings.size();
+    std::string_view entry = mappings.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    if (entry.size() < 2 || entry[1] != '=' || DriveIndex(entry[0]) < 0 ||
+        (entry.size() > 2 && NormalRoot(entry.substr(2)).empty())) {
+      problems.push_back(std::string(entry) + ": not LETTER=/PATH");
+      continue;
+    }
+    if (entry.size() == 2) continue;  // removes the drive
+    struct stat st;
+    const std::string root(entry.substr(2));
+    int error = ::stat(root.c_str(), &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
+    if (error != 0) problems.push_back(std::string(entry) + ": " + ::strerrordesc_np(error));
+  }
+  return problems;
 }
 
 void InitDosDrives() {

@@ -20,6 +20,12 @@ void ResetDosDrives();
 // and an absolute path are skipped, and the result is then EINVAL; the others still apply.
 int MapDosDrives(std::string_view mappings);
 
+// What is wrong with mappings in that form, one text per entry, for the user: an entry
+// that is no letter, '=' and an absolute path ("X: not LETTER=/PATH"), or a root that is
+// no directory that can be reached ("C=/nonexistent: No such file or directory"). The
+// mappings still apply as MapDosDrives takes them.
+std::vector<std::string> DosDriveMappingProblems(std::string_view mappings);
+
 // Maps one drive to a host directory (absolute); an empty root removes the drive.
 int MapDosDrive(char drive, std::string_view host_root);
 

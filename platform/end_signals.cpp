@@ -23,6 +23,7 @@ int holders = 0;
 struct sigaction previous[kSignalCount];
 volatile sig_atomic_t end_signalled = 0;
 std::atomic<int> wake_fd{-1};
+std::atomic<pid_t> child_group{0};
 
 // A stack of its own for the last step, so that it runs after a stack overflow too.
 alignas(16) char last_step_stack[128 * 1024];
@@ -52,6 +53,7 @@ extern "C" void OnCleanEndSignal(int) {
 }
 
 extern "C" void OnCrashSignal(int signal) {
+  EndRunningChildGroup();
   ConsoleEmergencyRestore();
   RemovePartialFiles();
   RemoveRunTempDir();
@@ -105,6 +107,10 @@ void ReleaseEndSignals() {
   if (--holders == 0) Uninstall();
 }
 
+bool EndSignalsHeld() {
+  return holders > 0;
+}
+
 bool EndSignalled() {
   return end_signalled != 0;
 }
@@ -115,6 +121,15 @@ void ForgetEndSignal() {
 
 void SetEndSignalWakeFd(int fd) {
   wake_fd.store(fd);
+}
+
+void SetRunningChildGroup(int pgid) {
+  child_group.store(pgid);
+}
+
+void EndRunningChildGroup() {
+  const pid_t group = child_group.exchange(0);
+  if (group > 0) ::kill(-group, SIGKILL);
 }
 
 int NotePartialFile(int dir_fd, const char* name) {

@@ -17,6 +17,8 @@
 
 void HoldEndSignals();
 void ReleaseEndSignals();
+// True while anybody holds them.
+bool EndSignalsHeld();
 
 // Holds the handlers for the life of a scope.
 class ScopedEndSignals {
@@ -35,6 +37,12 @@ void ForgetEndSignal();
 // A descriptor the clean-end handler writes a byte to, so that a wait on its other end
 // wakes; -1 for none.
 void SetEndSignalWakeFd(int fd);
+
+// The process group of the child running now (0: none). The last step of a crash, and
+// EndRunningChildGroup, end it with SIGKILL, so that the child does not live on.
+void SetRunningChildGroup(int pgid);
+// Async-signal-safe.
+void EndRunningChildGroup();
 
 // Files being written under a temporary name (a copy in progress), by the handle of
 // their directory and their name there, so that the last step can remove them. The

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
+#include "platform/background_news.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/work_thread.h"
 
 HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {}
 
@@ -99,6 +99,8 @@ uint16_t HeadlessConsole::WaitForChange(int milliseconds) {
     int timeout = wait >= 0 ? wait : static_cast<int>(left);
     pollfd fds[2] = {{DirWatchFd(), POLLIN, 0}, {BackgroundWakeFd(), POLLIN, 0}};
     ::poll(fds, 2, timeout);
+    // Drained whenever readable: the counter the loop checks moved before the write.
+    if (fds[1].revents & POLLIN) DrainBackgroundWake();
   }
 }
 

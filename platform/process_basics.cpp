@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/end_signals.h"
+
 void PlatformWriteError(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(2, data, size);
@@ -15,6 +17,8 @@ void PlatformWriteError(const char* data, std::size_t size) {
 }
 
 void PlatformExitNow(int status) {
+  // A fatal error takes the running child with it.
+  EndRunningChildGroup();
   ::_exit(status);
 }
 

@@ -7,11 +7,13 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string_view>
 
+#include "platform/end_signals.h"
 #include "platform/fault_injection.h"
 #include "platform/handle_recycling.h"
 
@@ -160,42 +162,101 @@ class CapturePipe {
   int write_end_ = -1;
 };
 
+// How often a running child's stop is looked at.
+constexpr int kStopCheckMs = 50;
+// How long a stopped child's group has to end on SIGTERM before it gets SIGKILL.
+constexpr int kStopGraceMs = 1000;
+
+// Why the wait ended early: -1 it did not, else SpawnResult's kStoppedBy... code.
+int StopReason(const std::function<bool()>& stop) {
+  if (EndSignalled()) return SpawnResult::kStoppedByEndSignal;
+  if (stop && stop()) return SpawnResult::kStoppedByRequest;
+  return -1;
+}
+
+// Ends the child's process group and reaps the child: SIGTERM, SIGKILL when the child
+// is still there after the grace, and SIGKILL for whatever of its group is left.
+void EndChildGroup(pid_t pid, int& status) {
+  ::kill(-pid, SIGTERM);
+  pid_t waited = 0;
+  for (int ms = 0; ms < kStopGraceMs && waited == 0; ms += 10) {
+    waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == 0) ::poll(nullptr, 0, 10);
+  }
+  if (waited == 0) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::kill(-pid, SIGKILL);
+}
+
 // Reads the open pipes into their texts together until each is at its end, so a
-// child that fills one never blocks on it while the parent waits on the other.
-void DrainPipes(CapturePipe& output, std::string& output_text, CapturePipe& errors,
-                std::string& error_text) {
+// child that fills one never blocks on it while the parent waits on the other; then
+// waits for the child. With `checked`, looks at StopReason meanwhile: -1 when the
+// child ended by itself (its status in `status`), else the reason it was ended.
+int WaitForChild(pid_t pid, bool checked, const std::function<bool()>& stop, CapturePipe& output,
+                 std::string& output_text, CapturePipe& errors, std::string& error_text,
+                 int& status) {
   struct pollfd fds[2] = {{output.read_end(), POLLIN, 0}, {errors.read_end(), POLLIN, 0}};
   CapturePipe* pipes[2] = {&output, &errors};
   std::string* texts[2] = {&output_text, &error_text};
   char buffer[65536];
+  const int timeout = checked ? kStopCheckMs : -1;
+  // Readable once the child has ended, so that a checked wait notices its end at once;
+  // without it (an old kernel) the end is seen at the next check.
+  const int pid_fd = checked ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+  struct PidFd {
+    int fd;
+    ~PidFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_pid_fd{pid_fd};
   for (;;) {
     int open = 0;
     for (const pollfd& p : fds) open += p.fd >= 0 ? 1 : 0;
-    if (open == 0) return;
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        pipes[i]->CloseReadEnd();
-        fds[i].fd = -1;
+    if (open == 0) {
+      pid_t waited = ::waitpid(pid, &status, checked ? WNOHANG : 0);
+      if (waited == pid) return -1;
+      if (waited < 0 && errno != EINTR) return -2;
+      if (checked) {
+        pollfd ended{pid_fd, POLLIN, 0};
+        ::poll(&ended, 1, timeout);
+      }
+    } else if (::poll(fds, 2, timeout) < 0) {
+      if (errno != EINTR) {
+        for (int i = 0; i < 2; ++i) {
+          pipes[i]->CloseReadEnd();
+          fds[i].fd = -1;
+        }
+      }
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          texts[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          pipes[i]->CloseReadEnd();
+          fds[i].fd = -1;
+        }
       }
     }
+    if (!checked) continue;
+    if (int reason = StopReason(stop); reason >= 0) {
+      for (CapturePipe* pipe : pipes) pipe->CloseReadEnd();
+      EndChildGroup(pid, status);
+      return reason;
+    }
   }
-  for (CapturePipe* pipe : pipes) pipe->CloseReadEnd();
 }
 
 // Starts the child with its standard output and standard error on the given handles
 // (-1: the parent's); 0 with its pid, or the errno of whatever kept it from starting
 // (a file action or the exec itself, which glibc reports to the parent).
 int StartChild(const std::string& program, char* const* argv, char* const* envp,
-               const SpawnOptions& options, int output_fd, int error_fd, const sigset_t& child_mask,
-               pid_t* pid) {
+               const SpawnOptions& options, bool own_group, int output_fd, int error_fd,
+               const sigset_t& child_mask, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   int error = ::posix_spawn_file_actions_init(&actions);
@@ -220,6 +281,11 @@ int StartChild(const std::string& program, char* const* argv, char* const* envp,
   }
   short flags = POSIX_SPAWN_SETSIGMASK;
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attr, &child_mask);
+  if (error == 0 && own_group) {
+    // A group of its own: ending it ends what the child started too.
+    flags |= POSIX_SPAWN_SETPGROUP;
+    error = ::posix_spawnattr_setpgroup(&attr, 0);
+  }
   if (error == 0 && options.interactive) {
     // The parent ignores these while it waits; the child must get them back.
     sigset_t defaults;
@@ -346,11 +412,13 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
     error_fd = error_pipe.write_end();
   }
 
+  // Stopped by us, in a group of its own.
+  const bool checked = !options.interactive && (EndSignalsHeld() || options.stop);
   WaitSignals signals(options.interactive);
   pid_t pid = 0;
   int error;
-  while ((error = StartChild(program, args.data(), envp.data(), options, output_fd, error_fd,
-                             signals.old_mask(), &pid)) != 0) {
+  while ((error = StartChild(program, args.data(), envp.data(), options, checked, output_fd,
+                             error_fd, signals.old_mask(), &pid)) != 0) {
     if (!RecycledAfter(error)) return NotStarted(error);
   }
   // Only the child writes into the pipes now, so they end when it (and whatever it
@@ -358,14 +426,20 @@ SpawnResult SpawnAndWait(const std::vector<std::string>& argv, const SpawnOption
   output_pipe.CloseWriteEnd();
   error_pipe.CloseWriteEnd();
   SpawnResult result;
-  DrainPipes(output_pipe, result.output, error_pipe, result.errors);
+  // The fatal path ends the group too, so that a crash takes the child with it.
+  if (checked) SetRunningChildGroup(pid);
   int status = 0;
-  pid_t waited;
-  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  const int reason = WaitForChild(pid, checked, options.stop, output_pipe, result.output,
+                                  error_pipe, result.errors, status);
+  if (checked) SetRunningChildGroup(0);
+  if (reason >= 0) {
+    result.outcome = SpawnResult::Outcome::kStopped;
+    result.code = reason;
+    return result;
   }
   // Without a status (SIGCHLD set to be ignored reaps the child) the run cannot be
   // called a success.
-  if (waited < 0) return NotStarted(errno);
+  if (reason == -2) return NotStarted(errno);
   if (WIFSIGNALED(status)) {
     result.outcome = SpawnResult::Outcome::kSignalled;
     result.code = WTERMSIG(status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct SpawnOptions {
   // as system(3) does. Otherwise the child's standard input is /dev/null, so it can
   // never stop the run with a question.
   bool interactive = false;
+  // While the ending signals are held (platform/end_signals.h) or with a `stop`, a child
+  // that is not interactive runs in a process group of its own, so that ending it ends
+  // whatever it started too; an ending signal that came (EndSignalled) or `stop` saying
+  // so ends that group at once: SIGTERM, then SIGKILL after a short grace. Both are
+  // looked at a few times a second. Otherwise the child stays in the parent's group,
+  // where a Ctrl-C at the terminal reaches both.
+  std::function<bool()> stop;
 };
 
 struct SpawnResult {
@@ -37,7 +45,10 @@ struct SpawnResult {
     kSignalled,   // code is the signal that ended the child
     kNotStarted,  // code is the errno: not found, not executable, bad directory,
                   // no handle, ... (or no status could be waited for)
+    kStopped,     // ended by us: code is kStoppedByRequest or kStoppedByEndSignal
   };
+  static constexpr int kStoppedByRequest = 0;
+  static constexpr int kStoppedByEndSignal = 1;
   Outcome outcome = Outcome::kNotStarted;
   int code = 0;
   // What the child wrote, when SpawnOptions asked for it to be read.

@@ -26,10 +26,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/background_news.h"
 #include "platform/cp437.h"
 #include "platform/diagnostic.h"
 #include "platform/end_signals.h"
-#include "platform/work_thread.h"
 
 namespace {
 
@@ -44,9 +44,11 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 volatile sig_atomic_t resize_signalled = 0;
+volatile sig_atomic_t stop_signalled = 0;
 int wake_pipe[2] = {-1, -1};
 
 struct sigaction old_winch;
+struct sigaction old_tstp;
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -62,12 +64,28 @@ extern "C" void OnResizeSignal(int) {
   errno = saved;
 }
 
+// A stop from outside (kill -TSTP; Ctrl-Z is a key in raw mode): the key wait puts the
+// terminal back as on exit, stops, and sets it up again when continued.
+extern "C" void OnStopSignal(int) {
+  int saved = errno;
+  stop_signalled = 1;
+  Wake();
+  errno = saved;
+}
+
 void InstallSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnResizeSignal;
   sigaction(SIGWINCH, &sa, &old_winch);
+  // Ours before curses starts, so that curses installs no handler of its own, which
+  // would leave mouse reporting on at the shell prompt. An ignored stop stays ignored.
+  sigaction(SIGTSTP, nullptr, &old_tstp);
+  if (old_tstp.sa_handler != SIG_IGN) {
+    sa.sa_handler = OnStopSignal;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
   // The ending signals stay handled until the last holder lets go: the program holds
   // them until its temporary files are gone, after the screen.
   HoldEndSignals();
@@ -76,6 +94,7 @@ void InstallSignals() {
 
 void RestoreSignals() {
   sigaction(SIGWINCH, &old_winch, nullptr);
+  sigaction(SIGTSTP, &old_tstp, nullptr);
   SetEndSignalWakeFd(-1);
   ReleaseEndSignals();
 }
@@ -121,17 +140,9 @@ bool IsUtf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// Makes a directory and its missing parents, private to the user.
-void MakeDirectories(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    ::mkdir(part.c_str(), 0700);
-    if (slash == std::string::npos) return;
-  }
-}
-
 // The log file that takes diagnostics while the screen is up: under
-// $XDG_STATE_HOME/qim, else ~/.local/state/qim; empty when neither is known.
+// $XDG_STATE_HOME/qim, else ~/.local/state/qim; kNoDiagnosticLog when neither is known
+// or the directory cannot be had.
 std::string DiagnosticLogPath() {
   std::string dir;
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -141,9 +152,11 @@ std::string DiagnosticLogPath() {
   } else if (home != nullptr && home[0] == '/') {
     dir = std::string(home) + "/.local/state/qim";
   } else {
-    return {};
+    return std::string(kNoDiagnosticLog);
   }
-  MakeDirectories(dir);
+  // Only the log's own directory is made, inside one that exists: a missing home or
+  // state directory means no log, never new directories elsewhere.
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string(kNoDiagnosticLog);
   return dir + "/qim.log";
 }
 
@@ -290,6 +303,7 @@ bool TerminalConsole::Start() {
   emergency.tty_fd = tty_fd_;
   // Ours before curses starts, so that curses installs none of its own for them.
   resize_signalled = 0;
+  stop_signalled = 0;
   InstallSignals();
 
   curses_ = std::make_unique<Curses>();
@@ -405,6 +419,25 @@ void TerminalConsole::Suspend() {
   suspended_ = true;
 }
 
+void TerminalConsole::StopForJobControl() {
+  Suspend();
+  // Stops by the default action; the next line runs once continued.
+  struct sigaction stop {};
+  struct sigaction ours {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  Resume();
+  // The window may have changed meanwhile: the program lays its screen out again.
+  resized_ = true;
+}
+
 void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
   suspended_ = false;
@@ -508,6 +541,10 @@ bool TerminalConsole::QuitRequested() const {
 uint16_t TerminalConsole::ReadyKey() {
   if (EndSignalled()) quit_ = true;
   if (quit_) return key::kQuit;
+  if (stop_signalled) {
+    stop_signalled = 0;
+    StopForJobControl();
+  }
   if (resize_signalled) {
     resize_signalled = 0;
     if (TakeTerminalSize()) resized_ = true;
@@ -584,6 +621,8 @@ uint16_t TerminalConsole::WaitKey() {
     // Timed out: the loop's checks see whether an escape or a report is due.
     if (n == 0) continue;
     if (fds[1].revents & POLLIN) DrainWakePipe();
+    // Drained whenever readable: the counter the loop checks moved before the write.
+    if (fds[3].revents & POLLIN) DrainBackgroundWake();
     if (fds[0].revents) ReadInput();
   }
 }

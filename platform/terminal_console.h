@@ -59,6 +59,8 @@ class TerminalConsole final : public Console {
   // that does; Stop(), Suspend() and the emergency restore turn it off.
   void SetMouseReporting(bool on);
   void PrepareEmergencyRestore();
+  // After SIGTSTP: the terminal as on exit, the process stopped, and set up again.
+  void StopForJobControl();
   void DrawSpan(const CellGrid::Span& span);
   void DrawAll();
 

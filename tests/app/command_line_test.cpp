@@ -43,6 +43,43 @@ TEST(CommandLine, OptionsAndPaths) {
   EXPECT_EQ(Read({"qim", "--", "--report", "a"}), CommandLineAction::kRun);
 }
 
+// Any other "--" argument before "--" is an error that says what is wrong, never a path;
+// a value option given without its '=' says where the value goes.
+TEST(CommandLine, UnknownOptionsAreErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;  // null: none
+  };
+  const std::vector<Case> cases = {
+      {{"qim", "--bogus"}, "unknown option: --bogus"},
+      {{"qim", "--mask=*.py", "a"}, "unknown option: --mask=*.py"},
+      {{"qim", "--exclude", ".git", "a"},
+       "option --exclude takes its value after '=': --exclude=..."},
+      {{"qim", "--time-tolerance", "2"},
+       "option --time-tolerance takes its value after '=': --time-tolerance=..."},
+      {{"qim", "--exclude=.git", "--compare", "--content", "--differences", "--no-mouse",
+        "--ignore-hour-shift", "--time-tolerance=2", "a"},
+       nullptr},
+      {{"qim", "-x", "./--bogus"}, nullptr},
+      {{"qim", "a", "--", "--bogus"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.at(1));
+    std::vector<char*> argv = Argv(c.args);
+    std::string error;
+    const bool wrong = CommandLineError(static_cast<int>(c.args.size()), argv.data(), error);
+    EXPECT_EQ(wrong, c.error != nullptr);
+    if (c.error != nullptr) {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(Read(c.args),
+              c.error != nullptr ? CommandLineAction::kError : CommandLineAction::kRun);
+  }
+  // Help and the report come first: the report reads its own options.
+  EXPECT_EQ(Read({"qim", "--bogus", "--help"}), CommandLineAction::kHelp);
+  EXPECT_EQ(Read({"qim", "--report", "--mask=*.C", "a"}), CommandLineAction::kReport);
+}
+
 // Only the first "--" ends the options; it is no path itself.
 TEST(CommandLine, EndOfOptionsIsLeftOutOfThePaths) {
   struct Case {
@@ -107,7 +144,8 @@ TEST(CommandLine, ExclusionsComeFromTheEnvironmentAndRepeatedOptions) {
       {{"qim", "--exclude=caf\xC3\xA9"}, nullptr, {"CAF\x82"}, {}},
       // After "--" it is a path.
       {{"qim", "--exclude=*.o", "--", "--exclude=x"}, nullptr, {"*.O"}, {"--exclude=x"}},
-      {{"qim", "--exclude"}, nullptr, {}, {"--exclude"}},
+      // "--exclude" without '=' is an error (UnknownOptionsAreErrors); after "--" a path.
+      {{"qim", "--", "--exclude"}, nullptr, {}, {"--exclude"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

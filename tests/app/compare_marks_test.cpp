@@ -508,4 +508,22 @@ TEST(TreeMarksWork, ARestartCutsTheRunningOneShort) {
   EXPECT_FALSE(marks.Known("OLD"));
 }
 
+// The listing is refreshed while a directory's comparison runs, and the new listing asks
+// for the same directory: it is walked again and its mark arrives, not left unknown.
+TEST(TreeMarksWork, TheSameDirectoryAskedForAfterARestartGetsItsMark) {
+  HeldComparisons held;
+  TreeMarks marks(held.Fn());
+  marks.Restart("*.*", VersionRules{});
+  marks.Ask({RequestFor("BIG")});
+  ASSERT_TRUE(held.WaitStarted("BIG"));
+  marks.Restart("*.*", VersionRules{});
+  marks.Ask({RequestFor("BIG")});
+  ASSERT_TRUE(held.WaitStarted("BIG", 2));
+  held.LetGo();
+  ASSERT_TRUE(WaitIdle(marks));
+  EXPECT_EQ(held.cut_short(), std::vector<std::string>{"BIG"});
+  EXPECT_TRUE(marks.Collect());
+  EXPECT_TRUE(marks.Known("BIG"));
+}
+
 }  // namespace compare_marks_test

@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, QuitRequestEndsWithoutAsking) {
 }
 
 // A refused argument is reported; the arguments after it are never looked at,
-// and the window is drawn once, without the key loop.
+// and the window is drawn once, without the key loop; the status says it (2).
 TEST_F(MainWindowTest, RefusedArgumentEndsTheProgramAfterItsMessage) {
   tree_.File("a/f.txt", "x");
   struct Case {
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, RefusedArgumentEndsTheProgramAfterItsMessage) {
     // One key only: a message for a later argument would ask for a second.
     KeySteps steps(console_);
     steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows(c.message)); });
-    EXPECT_EQ(RunEntry(c.args), 0);
+    EXPECT_EQ(RunEntry(c.args), 2);
     EXPECT_EQ(steps.used(), 1u);
     EXPECT_EQ(Inside(2), kPathHeading);
     EXPECT_EQ(Inside(3), c.first_row);
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, EqualArgumentsRaiseTheDuplicateMessage) {
     SCOPED_TRACE("abandoned");
     KeySteps steps(console_);
     steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows(message)); });
-    EXPECT_EQ(RunEntry({"T:\\A", "T:\\A", "T:\\NOPE"}), 0);
+    EXPECT_EQ(RunEntry({"T:\\A", "T:\\A", "T:\\NOPE"}), 2);
     EXPECT_EQ(steps.used(), 1u);
   }
 }

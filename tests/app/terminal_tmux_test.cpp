@@ -2,8 +2,11 @@
 // cannot drive, and how it hands the terminal to the shell.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "project_files.h"
@@ -85,6 +88,58 @@ TEST_F(TerminalTmux, ShellStartsOnAClearScreenAndAMissingShellIsNamed) {
   ASSERT_TRUE(tmux_.WaitFor("Quitting program."));
   ASSERT_TRUE(tmux_.Keys("Enter"));
   ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
+}
+
+// A stop from outside (kill -TSTP) hands the terminal back as on exit: normal screen,
+// mouse reporting off at the shell prompt; fg sets both up again.
+TEST_F(TerminalTmux, AStopFromOutsideRestoresTheTerminalAndFgSetsItUpAgain) {
+  const std::string here = ShellQuote((tmux_.dir() / "here").string());
+  const std::string pid_file = ShellQuote((tmux_.dir() / "pid").string());
+  ASSERT_TRUE(
+      tmux_.Type("clear; QIM_MOUSE=1 " + qim_ + " " + here + " & echo $! > " + pid_file + "; fg"));
+  ASSERT_TRUE(tmux_.WaitFor("File Lists Viewer"));
+  const auto modes = [this] { return tmux_.Display("#{alternate_on} #{mouse_any_flag}"); };
+  ASSERT_EQ(modes(), "1 1");
+  const std::optional<std::string> pid = ShellOutput("cat " + pid_file);
+  ASSERT_TRUE(pid && !pid->empty());
+  ASSERT_TRUE(ShellOutput("kill -TSTP " + *pid));
+  ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
+  for (int i = 0; i < 200 && modes() != "0 0"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(modes(), "0 0");
+  ASSERT_TRUE(tmux_.Type("fg"));
+  ASSERT_TRUE(tmux_.WaitFor("File Lists Viewer"));
+  for (int i = 0; i < 200 && modes() != "1 1"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(modes(), "1 1");
+  ASSERT_TRUE(tmux_.Keys("Escape"));
+  ASSERT_TRUE(tmux_.WaitFor("Quitting program."));
+  ASSERT_TRUE(tmux_.Keys("Enter"));
+  ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
+  EXPECT_EQ(modes(), "0 0");
+}
+
+// The log goes into the qim directory of an existing state directory; a missing home
+// or state directory means no log, and no directory is made for it.
+TEST_F(TerminalTmux, TheLogMakesNoDirectoriesOutsideExistingOnes) {
+  const std::filesystem::path missing = tmux_.dir() / "missing-home";
+  const std::filesystem::path state = tmux_.dir() / "state";
+  std::filesystem::create_directories(state);
+  const std::string here = ShellQuote((tmux_.dir() / "here").string());
+  for (const std::string& env : {"env -u XDG_STATE_HOME HOME=" + ShellQuote(missing.string()),
+                                 "XDG_STATE_HOME=" + ShellQuote(state.string())}) {
+    SCOPED_TRACE(env);
+    ASSERT_TRUE(tmux_.Type("clear; " + env + " " + qim_ + " " + here));
+    ASSERT_TRUE(tmux_.WaitFor("File Lists Viewer"));
+    ASSERT_TRUE(tmux_.Keys("Escape"));
+    ASSERT_TRUE(tmux_.WaitFor("Quitting program."));
+    ASSERT_TRUE(tmux_.Keys("Enter"));
+    ASSERT_TRUE(tmux_.WaitWhile("File Lists Viewer"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_directory(state / "qim"));
 }
 
 }  // namespace terminal_tmux_test

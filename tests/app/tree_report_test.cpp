@@ -956,9 +956,29 @@ TEST(TreeReport, ExcludedNamesAreNotCompared) {
   EXPECT_EQ(excluded.status, 1);
   Outcome none = Report(tree, {"--exclude=*.o", "--exclude=sub", "a", "b"});
   EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "");
   EXPECT_EQ(none.status, 0);
   // The report's list ends with it.
   EXPECT_FALSE(ExclusionsInForce());
+}
+
+// Exclusions that leave out every name leave nothing to compare: "same" comes with a
+// line on the error stream that says so.
+TEST(TreeReport, ExclusionsThatLeaveOutEverythingAreNamed) {
+  TempTree tree;
+  Put(tree, "a/x.c", "1", kT0);
+  Put(tree, "b/x.c", "22", kT0);
+  ScopedEnv env("QIM_EXCLUDE", "*");
+  Outcome run = Report(tree, {"a", "b"});
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "qim: the exclusions (QIM_EXCLUDE, --exclude) leave out all 2 names at the top of "
+            "the PATHs (such as x.c): nothing was compared\n");
+  // Empty trees: nothing was left out.
+  tree.Dir("c");
+  tree.Dir("d");
+  EXPECT_EQ(Report(tree, {"c", "d"}).err, "");
 }
 
 TEST(TreeReport, AnIncompleteExclusionPatternIsAnError) {

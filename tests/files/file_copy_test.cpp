@@ -411,10 +411,12 @@ TEST_F(CopyEntriesTest, ASpecialFileEndsTheCopyAsAFailure) {
     reports().clear();
     messages().clear();
     EXPECT_NE(Copy(c.source, "T:\\B", c.mask), 0) << c.mask;
-    ASSERT_EQ(reports().size(), 1u) << c.mask;
-    EXPECT_EQ(reports()[0].message, std::string("couldn't open for reading: ") + c.reported);
-    EXPECT_EQ(reports()[0].code, EOPNOTSUPP);
-    EXPECT_TRUE(messages().empty()) << c.mask;
+    // Named, with the cause in words rather than "Operation not supported".
+    EXPECT_TRUE(reports().empty()) << c.mask;
+    ASSERT_EQ(messages().size(), 1u) << c.mask;
+    EXPECT_EQ(messages()[0], std::string("couldn't open for reading: ") + c.reported +
+                                 ".\n\nIt is no file but a named pipe (FIFO), a device or a "
+                                 "socket:\nonly files, directories and links are copied.");
     EXPECT_EQ(Snapshot("b"), c.copied) << c.mask;
     std::filesystem::remove_all(tree_.root() + "/a");
     std::filesystem::remove_all(tree_.root() + "/b");

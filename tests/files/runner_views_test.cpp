@@ -12,6 +12,7 @@
 #include "files/runner_notices.h"
 #include "files/temp_files.h"
 #include "ui/blank_pane.h"
+#include "ui/work_progress.h"
 
 namespace runner_views_test {
 
@@ -81,6 +82,22 @@ TEST_F(RunnerViewsTest, TheRunningNoticeStaysUpUntilTakenDown) {
   screen.clear();
   for (int y = 0; y < console_.Rows(); ++y) screen += console_.RowBytes(y) + "\n";
   EXPECT_EQ(screen.find("Running:"), std::string::npos);
+}
+
+// Esc while a program runs stops it at once (a program that would run for a minute),
+// takes the notice down and says what was stopped.
+TEST_F(RunnerViewsTest, EscStopsTheRunningProgramAndSaysWhatWasStopped) {
+  SetWorkTiming(WorkTiming{0, 0, 0, 0});
+  console_.PushKey(key::kEsc);
+  Script({key::kEnter});
+  std::vector<std::string> command = {"sh", "-c", "sleep 60 & wait"};
+  EXPECT_EQ(MRunShowI(&command, nullptr, nullptr, 0), kRunStopped);
+  SetWorkTiming(WorkTiming{});
+  ASSERT_EQ(shots_.size(), 1u);
+  EXPECT_TRUE(LastShot().Shows("Stopped:"));
+  EXPECT_TRUE(LastShot().Shows("sh -c sleep 60 & wait"));
+  EXPECT_FALSE(LastShot().Shows("Running:"));
+  EXPECT_TRUE(reports_.reports().empty());
 }
 
 TEST_F(RunnerViewsTest, TheDestinationMessageAsksWhileTheScreenIsUp) {

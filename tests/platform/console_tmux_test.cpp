@@ -123,6 +123,8 @@ class TmuxConsole : public testing::Test {
     socket_ = "qim-console-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << terminal << "\n"
                                       << "set -g status off\n";
+    // The log's own directory is made inside an existing state directory, never more.
+    fs::create_directory(dir_ / "state");
     // The server and the shell in it inherit this environment.
     std::string env = "env -u TMUX LC_ALL=C.UTF-8 HOME=" + Quote(dir_) +
                       " XDG_STATE_HOME=" + Quote(dir_ / "state") + " ";

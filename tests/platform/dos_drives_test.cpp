@@ -180,4 +180,29 @@ TEST_F(DosDrivesTest, TemporaryDirectoryHasItsOwnDosPath) {
   EXPECT_EQ(DosPathToHost("T:\\QIMTMP.$$$\\X", host), ENOENT);
 }
 
+// Mappings that cannot work are named with their cause, so that a path read through
+// them later is not just "No such file".
+TEST(DosDrives, MappingProblemsNameTheEntryAndTheCause) {
+  TempTree tree;
+  tree.Dir("dir");
+  tree.File("file", "x");
+  const std::string dir = tree.Path("dir");
+  const std::string file = tree.Path("file");
+  struct Case {
+    std::string mappings;
+    std::vector<std::string> problems;
+  };
+  const std::vector<Case> cases = {
+      {"D=" + dir + ";E=;", {}},
+      {"C=" + tree.Path("missing"), {"C=" + tree.Path("missing") + ": No such file or directory"}},
+      {"F=" + file, {"F=" + file + ": Not a directory"}},
+      {"x;1=/tmp;G=rel;D=" + dir,
+       {"x: not LETTER=/PATH", "1=/tmp: not LETTER=/PATH", "G=rel: not LETTER=/PATH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mappings);
+    EXPECT_EQ(DosDriveMappingProblems(c.mappings), c.problems);
+  }
+}
+
 }  // namespace dos_drives_test

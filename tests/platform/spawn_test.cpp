@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/handle_recycling.h"
 #include "support/child_process.h"
 #include "support/temp_tree.h"
@@ -46,6 +47,8 @@ std::string Describe(const SpawnResult& r) {
       return "signal " + std::to_string(r.code);
     case SpawnResult::Outcome::kNotStarted:
       return "not started " + std::to_string(r.code);
+    case SpawnResult::Outcome::kStopped:
+      return "stopped " + std::to_string(r.code);
   }
   return "?";
 }
@@ -472,6 +475,98 @@ TEST(Spawn, RecyclesHandlesWhenNoneAreFree) {
     return 0;
   });
   EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// The pid a script wrote into a file, once it is there (bounded wait).
+int WrittenPid(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    int pid = 0;
+    std::ifstream(path) >> pid;
+    if (pid > 0) return pid;
+    ::usleep(5000);
+  }
+  return 0;
+}
+
+// Whether the process has ended (bounded wait). A reparented one may stay a zombie
+// until whoever adopted it reaps it: that counts as ended.
+bool Gone(int pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    if (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0) return true;
+    ::usleep(5000);
+  }
+  return false;
+}
+
+// A shell that starts a grandchild in the background and waits: stopping it must end
+// the grandchild too (its process group), not leave it behind.
+std::vector<std::string> ShellWithGrandchild(const std::string& pid_file) {
+  return {"sh", "-c", "sleep 60 & echo $! > '" + pid_file + "'; wait"};
+}
+
+// A child that can be stopped gets a process group of its own; any other stays in the
+// parent's, where a Ctrl-C at the terminal reaches both (a report run).
+TEST(Spawn, OnlyAStoppableChildGetsAGroupOfItsOwn) {
+  const std::vector<std::string> group = {"sh", "-c", "cut -d' ' -f5 /proc/$$/stat"};
+  EXPECT_EQ(Captured(group), std::to_string(::getpgrp()) + "\n");
+  SpawnOptions stoppable;
+  stoppable.stop = [] { return false; };
+  EXPECT_NE(Captured(group, stoppable), std::to_string(::getpgrp()) + "\n");
+  ScopedEndSignals held;
+  EXPECT_NE(Captured(group), std::to_string(::getpgrp()) + "\n");
+}
+
+TEST(Spawn, AStopRequestEndsTheChildsWholeGroupAtOnce) {
+  TempTree tree;
+  const std::string pid_file = tree.Path("pid");
+  SpawnOptions options;
+  options.stop = [&pid_file] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; };
+  SpawnResult result = SpawnAndWait(ShellWithGrandchild(pid_file), options);
+  EXPECT_EQ(Describe(result), "stopped " + std::to_string(SpawnResult::kStoppedByRequest));
+  const int grandchild = WrittenPid(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(Gone(grandchild));
+}
+
+TEST(Spawn, AnEndingSignalStopsTheChild) {
+  ChildResult run = RunInChild([] {
+    TempTree tree;
+    const std::string pid_file = tree.Path("pid");
+    ScopedEndSignals held;
+    // The shell sends QIM the signal, then waits for its grandchild.
+    SpawnResult result = SpawnAndWait(
+        {"sh", "-c", "sleep 60 & echo $! > '" + pid_file + "'; kill -TERM $PPID; wait"}, {});
+    CHILD_CHECK(result.outcome == SpawnResult::Outcome::kStopped);
+    CHILD_CHECK(result.code == SpawnResult::kStoppedByEndSignal);
+    const int grandchild = WrittenPid(pid_file);
+    CHILD_CHECK(grandchild > 0);
+    CHILD_CHECK(Gone(grandchild));
+    return 0;
+  });
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+TEST(Spawn, ACrashTakesTheChildWithIt) {
+  TempTree tree;
+  const std::string pid_file = tree.Path("pid");
+  ChildResult run = RunInChild([&pid_file] {
+    ScopedEndSignals held;
+    SpawnOptions options;
+    // Crashes while the child runs, once it started its grandchild.
+    options.stop = [&pid_file] {
+      if (WrittenPid(pid_file) > 0) ::raise(SIGSEGV);
+      return false;
+    };
+    SpawnAndWait(ShellWithGrandchild(pid_file), options);
+    return 0;
+  });
+  EXPECT_EQ(run.signal, SIGSEGV) << run.err;
+  const int grandchild = WrittenPid(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(Gone(grandchild));
 }
 
 }  // namespace spawn_test
