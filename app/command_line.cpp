@@ -201,7 +201,7 @@ void PrintUsage(std::ostream& out) {
          "a directory, \"LINK\" for a link to one (never walked into), else\n"
          "\"vN SIZE YYYY-MM-DD HH:MM:SS ASHR\" (N numbers the versions from the\n"
          "newest; trees with one N hold the same version). Exit status 0 same,\n"
-         "1 different, 2 error.\n"
+         "1 different, 2 error (a damaged archive listed only in part too).\n"
          "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
          "  --content             equal sizes with other times: compare the bytes\n"
          "  --time-tolerance=N    times at most N seconds apart are the same\n"

@@ -4,6 +4,7 @@
 
 #include "core/hash_package.h"
 #include "core/list.h"
+#include "files/archive_localizer.h"
 #include "files/file_reader.h"
 #include "files/open_file.h"
 #include "listing/file_entry.h"
@@ -288,11 +289,11 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
     (void)MOpenUOpenFile(archive, 1);
     return 1;
   }
-  return 0;
+  return MListingFailedI(archive) != 0 ? 2 : 0;
 }
 
 Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
   std::vector<Ref<HashItem>> entries;
-  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0) return EmptyUHashItem();
+  if (ReadArchiveEntriesI(path, directories_only, mask, entries) == 1) return EmptyUHashItem();
   return BuildListU(std::move(entries));
 }

@@ -66,11 +66,13 @@ std::uint16_t ListingDosDate(long year, long month, long day);
 
 // Reads the directory at a path inside an archive (or the archive itself) from the
 // archiver's listing: the entries the mask selects, only directories with the
-// directories-only flag. 0 with the entries (new references) in FileEntry order, or 1
-// when the listing is unusable or shows nothing under the path; the listing is then
-// forgotten, so that the archiver is asked again next time.
+// directories-only flag. 0 with the entries (new references) in FileEntry order; 2 with
+// them when the archiver failed part way (a damaged or cut-off archive), so they are only
+// what it read before; or 1 when the listing is unusable or shows nothing under the path,
+// which is then forgotten, so that the archiver is asked again next time.
 int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view mask,
                         std::vector<Ref<HashItem>>& entries);
 
-// The same as an ordered list, or the empty item.
+// The same as an ordered list (what could be read of a damaged archive too), or the
+// empty item.
 Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask);

@@ -23,6 +23,7 @@
 #include "listing/file_dir.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/path_row.h"
 #include "platform/dos_find.h"
 #include "support/archive_writer.h"
 #include "support/entry_names.h"
@@ -321,6 +322,55 @@ TEST_F(ArchiveReadingTest, AnUnusableListingOrAMissingMemberReadsAsNone) {
   EXPECT_EQ(Contents("T:\\X.ZIP\\NO-SUCH.TXT"), "<cannot open>");
   ASSERT_FALSE(ReportRecorder::reports().empty());
   EXPECT_EQ(ReportRecorder::reports()[0].message.substr(0, 10), "rename(),\n");
+}
+
+// The path row of a FileDir of one path, as the path list shows it.
+std::string RowText(std::string_view path) {
+  Ref<List> paths = List::OneU(PathName::FromTextU(path));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
+  Ref<FileDir> fd = MTryUFileDir(spec.get());
+  if (!fd || fd->path_rows()->count() != 1) return "<none>";
+  return PathRowText(static_cast<PathRow*>(fd->path_rows()->ElementAtP(0)),
+                     StringItem::MakeCopyU("*.*").get());
+}
+
+// An archive cut short lists what the archiver read before the cut, and its path row
+// says the archive is damaged; one whose cut leaves nothing readable (an .xz of one
+// block) is unreadable. Whole, the same archive is not marked.
+TEST_F(ArchiveReadingTest, ACutOffArchiveListsWhatCouldBeReadMarkedDamaged) {
+  struct Case {
+    const char* name;
+    const char* make;  // run in src/
+    bool partial;
+  } cases[] = {
+      {"X.TAR.GZ", "tar czf ../X.TAR.GZ big*", true},
+      {"X.TAR", "tar cf ../X.TAR big*", true},
+      {"X.TAR.XZ", "tar cJf ../X.TAR.XZ big*", false},
+      {"X.ARJ", "arj a -m0 -y ../X.ARJ big*", true},
+      {"X.ZIP", "zip -q0 ../X.ZIP big*", true},
+  };
+  std::string noise;
+  for (int i = 0; i < 40000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  for (int i = 0; i < 8; ++i) tree_.File("src/big" + std::to_string(i), noise + char('a' + i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.make);
+    const std::string whole = tree_.Path(c.name);
+    const std::string cut = tree_.Path(std::string("CUT-") + c.name);
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 6 / 10);
+    Settle();
+    const std::string row = RowText(std::string("T:\\CUT-") + c.name);
+    const std::string names = FileDirNames(std::string("T:\\CUT-") + c.name);
+    if (c.partial) {
+      EXPECT_NE(row.find(" [DAMAGED ARCHIVE] "), std::string::npos) << row;
+      EXPECT_EQ(names.rfind("BIG0", 0), 0u) << names;
+      EXPECT_NE(names, FileDirNames(std::string("T:\\") + c.name));
+    } else {
+      EXPECT_EQ(row, "<none>");
+    }
+    EXPECT_EQ(RowText(std::string("T:\\") + c.name).find("DAMAGED"), std::string::npos);
+  }
 }
 
 }  // namespace archive_reading_test
