@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/member_names.h"
+
 namespace {
 
 std::optional<LibarchiveFormat> InProcessFormat(ArchiverKind kind) {
@@ -74,6 +76,7 @@ ArchiveContents ListMembers(ArchiverKind kind, const std::string& archive) {
   if (auto format = InProcessFormat(kind)) {
     ArchiveContents contents = LibarchiveList(*format, archive);
     if (contents.not_own_format) contents.error = "not " + ArchiveNoun(kind);
+    SettleMemberNames(kind, contents.members);
     return contents;
   }
   ArchiveContents contents = ReadArchive(archive);
@@ -85,6 +88,7 @@ ArchiveContents ListMembers(ArchiverKind kind, const std::string& archive) {
     contents.error = "not " + ArchiveNoun(kind);
     contents.not_own_format = true;
   }
+  SettleMemberNames(kind, contents.members);
   return contents;
 }
 

@@ -369,6 +369,7 @@ std::string CleanName(ArchiverKind kind, const ArchiveMember& member, bool shown
 }  // namespace
 
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+  if (!member.listed_name.empty()) return member.listed_name;
   return CleanName(kind, member, true);
 }
 

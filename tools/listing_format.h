@@ -26,7 +26,7 @@ std::string_view ProgramName(ArchiverKind kind);
 // blanks) shown as '_', and so is a run of hyphens as long as the program's end
 // rule; blanks trimmed at both ends; '/' after a directory.
 // Empty when nothing nameable is left (such members are neither listed nor
-// extracted).
+// extracted). A member's listed_name, where set, stands instead.
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member);
 
 // The name's last component.

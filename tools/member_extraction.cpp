@@ -161,8 +161,9 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
     std::string listed = ListedName(kind, member);
     if (listed.empty()) continue;
     Chosen candidate{&member, listed};
-    // The first of several members with one name wins, as in the listing. QIM asks for
-    // a member by its DOS name, a user by its host name: both find it.
+    // Names are one member's each (SettleMemberNames). QIM asks for a member by its DOS
+    // name, a user by its host name: both find it, the first in the listing for a host
+    // name that several aliased members share.
     auto& by_key = member.directory ? directories : files;
     by_key.emplace(MemberKey(listed), candidate);
     by_key.emplace(MemberKey(DosMemberName(listed)), candidate);

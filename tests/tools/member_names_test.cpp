@@ -1,0 +1,69 @@
+// Every member of an archive is listed and can be asked for: names that differ only in
+// case, a name stored twice, names starting with '.'.
+
+#include <string>
+#include <vector>
+
+#include "archiver_fixture.h"
+
+namespace member_names_test {
+
+// Names that QIM's DOS view shows alike get aliases as host entries do, in every
+// format that keeps case; the alias extracts that member under its own name.
+TEST_F(ArchiverTest, NamesDifferingInCaseAreAllListedAndReachable) {
+  WriteFile("src/README", "upper\n");
+  WriteFile("src/Readme", "mixed case\n");
+  WriteFile("src/Docs/a.txt", "a\n");
+  WriteFile("src/docs/b.txt", "b\n");
+  WriteFile("src/.profile", "dot\n");
+  struct Case {
+    std::string archive;
+    std::vector<std::string> make;  // run in src
+  } cases[] = {
+      {"t.tar", {"tar", "--sort=name", "-cf", "../t.tar", "."}},
+      {"t.zip", {"zip", "-qr", "../t.zip", "."}},
+      {"t.7z", {"7z", "a", "-bd", "-bso0", "../t.7z", "."}},
+      {"t.iso", {"genisoimage", "-quiet", "-R", "-o", "../t.iso", "."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    ProgramRun made = Run(c.make, "src");
+    ASSERT_TRUE(made.started) << made.start_error;
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    const std::string program = Program(c.archive == "t.zip" ? "PKUNZIP.EXE" : "QAR.EXE");
+    ProgramRun listed = Run({program, "-v", Path(c.archive)});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    // "README" sorts before "Readme": it keeps the name.
+    for (const char* name :
+         {"  README\n", "  README~1\n", "  Docs/a.txt\n", "  DOCS~1/b.txt\n", "-h-w  .profile\n"}) {
+      EXPECT_NE(listed.output.find(name), std::string::npos) << name << listed.output;
+    }
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    ProgramRun run =
+        Run({program, "-e", "-o", Path(c.archive), "README~1", "DOCS~1\\B.TXT"}, "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out/Readme")), "mixed case\n");
+    EXPECT_EQ(ReadFile(Path("out/b.txt")), "b\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out/README")));
+  }
+}
+
+// A tar holding a name twice (an updated file appended) lists and extracts the last
+// copy, as tar -x leaves it.
+TEST_F(ArchiverTest, TheLastCopyOfANameStoredTwiceWins) {
+  WriteFile("src/notes.txt", "old\n");
+  ASSERT_EQ(Run({"tar", "-cf", "../t.tar", "notes.txt"}, "src").exit_code, 0);
+  WriteFile("src/notes.txt", "newer text\n");
+  ASSERT_EQ(Run({"tar", "-rf", "../t.tar", "notes.txt"}, "src").exit_code, 0);
+  ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path("t.tar")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("     11  "), std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.find("      4  "), std::string::npos) << listed.output;
+  std::filesystem::create_directory(Path("out"));
+  ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", Path("t.tar"), "NOTES.TXT"}, "out");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/notes.txt")), "newer text\n");
+}
+
+}  // namespace member_names_test
