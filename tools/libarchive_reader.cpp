@@ -40,6 +40,9 @@ Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::stri
       break;
     case LibarchiveFormat::kLha:
       archive_read_support_format_lha(a.get());
+      // Names are read byte for byte (see NameBytes): an 8-bit name (Shift-JIS,
+      // Latin-1) would otherwise fail a conversion and end the listing there.
+      archive_read_set_format_option(a.get(), "lha", "hdrcharset", "ISO-8859-1");
       break;
     case LibarchiveFormat::kModern:
       archive_read_support_filter_all(a.get());
@@ -118,12 +121,28 @@ std::string ReadingError(struct archive* a) {
   return (encrypted ? "encrypted archive (" : "damaged archive (") + text + ")";
 }
 
+// The bytes of a name read as ISO-8859-1: each character below 256 is the byte it came
+// from, so a name keeps its bytes whatever they encode (UTF-8 ones stay UTF-8).
+std::string NameBytes(const char* utf8) {
+  std::string bytes;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
+    if (*p >= 0xC2 && *p <= 0xC3 && (p[1] & 0xC0) == 0x80) {
+      bytes += static_cast<char>(((*p & 0x03) << 6) | (p[1] & 0x3F));
+      ++p;
+    } else {
+      bytes += static_cast<char>(*p);
+    }
+  }
+  return bytes;
+}
+
 ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long index) {
   ArchiveMember member;
   member.index = index;
   const char* utf8 = archive_entry_pathname_utf8(entry);
   const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
   member.path = raw ? raw : "";
+  if (archive_format(a) == ARCHIVE_FORMAT_LHA && utf8) member.path = NameBytes(utf8);
   member.directory = archive_entry_filetype(entry) == AE_IFDIR;
   member.link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry);
   if (!member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)

@@ -66,4 +66,30 @@ TEST_F(ArchiverTest, TheLastCopyOfANameStoredTwiceWins) {
   EXPECT_EQ(ReadFile(Path("out/notes.txt")), "newer text\n");
 }
 
+// LZH names in 8-bit code pages (Latin-1, Shift-JIS) are listed and extracted with
+// their bytes as they are, as host names that are not UTF-8 are; UTF-8 ones stay UTF-8.
+TEST_F(ArchiverTest, EightBitLzhNamesKeepTheirBytes) {
+  const std::string latin1 = "caf\xE9.txt", sjis = "\x83\x65\x83\x58\x83\x67.txt",
+                    utf8 =
+                        "\xC3\xBC"
+                        "ber.txt";
+  WriteFile("x.lzh", LzhArchiveBytes({{"first.txt", "one\n"},
+                                      {latin1, "latin\n"},
+                                      {sjis, "sjis\n"},
+                                      {utf8, "utf8\n"},
+                                      {"last.txt", "end\n"}}));
+  ProgramRun listed = Run({Program("LHA.EXE"), "v", Path("x.lzh")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  for (const std::string& name : {latin1, sjis, utf8, std::string("last.txt")}) {
+    EXPECT_NE(listed.output.find("\n" + name + "\n"), std::string::npos) << name;
+  }
+  std::filesystem::create_directory(Path("out"));
+  ProgramRun run =
+      Run({Program("LHA.EXE"), "e", "/p", Path("x.lzh"), "CAF\xE9.TXT", utf8, sjis}, "out");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(ReadFile(Path("out/" + latin1)), "latin\n");
+  EXPECT_EQ(ReadFile(Path("out/" + sjis)), "sjis\n");
+  EXPECT_EQ(ReadFile(Path("out/" + utf8)), "utf8\n");
+}
+
 }  // namespace member_names_test
