@@ -28,6 +28,7 @@ struct ArchiveMember {
   std::string host_system;                // the system that made the entry, where recorded
   std::optional<std::uint64_t> data_end;  // file offset just past the member's data
   bool directory = false;
+  bool single_file = false;  // the whole of a single compressed file
   bool link = false;
   bool read_only = false;
   bool hidden = false;

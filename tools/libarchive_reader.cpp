@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -27,8 +28,9 @@ std::string ErrorText(struct archive* a) {
 
 // Only the reader's own format is enabled, so another kind of archive (or any
 // other file) is refused instead of listed.
+// With `single_file` only the reader of a single compressed file is enabled.
 Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::string* error,
-                  bool* not_own_format) {
+                  bool* not_own_format, bool single_file = false) {
   Reader a(archive_read_new());
   if (!a) {
     *error = "out of memory";
@@ -46,6 +48,10 @@ Reader OpenReader(LibarchiveFormat format, const std::string& archive, std::stri
       break;
     case LibarchiveFormat::kModern:
       archive_read_support_filter_all(a.get());
+      if (single_file) {
+        archive_read_support_format_raw(a.get());
+        break;
+      }
       archive_read_support_format_tar(a.get());
       archive_read_support_format_gnutar(a.get());
       archive_read_support_format_7zip(a.get());
@@ -110,6 +116,17 @@ void NameRawMember(const std::string& archive, ArchiveMember& member) {
   member.path = name;
   struct stat st;
   if (stat(archive.c_str(), &st) == 0) member.modified = WallClock(st.st_mtime);
+}
+
+// A name that says tar: x.tar.gz, x.TGZ, x.tbz2, x.txz, x.tzst.
+bool NamedLikeTar(const std::string& archive) {
+  std::string name = archive.substr(archive.find_last_of("/\\") + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = name.substr(dot);
+  return name.substr(0, dot).ends_with(".tar") || extension == ".tgz" || extension == ".tbz" ||
+         extension == ".tbz2" || extension == ".txz" || extension == ".tzst";
 }
 
 // The listing's message for a reading error: encryption said as such.
@@ -197,9 +214,12 @@ std::string CopyData(struct archive* a, const ArchiveMember& member, bool sparse
 
 }  // namespace
 
-ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archive) {
+namespace {
+
+// Lists with the readers of the format, or with only that of a single compressed file.
+ArchiveContents List(LibarchiveFormat format, const std::string& archive, bool single_file) {
   ArchiveContents contents;
-  Reader a = OpenReader(format, archive, &contents.error, &contents.not_own_format);
+  Reader a = OpenReader(format, archive, &contents.error, &contents.not_own_format, single_file);
   if (!a) return contents;
   struct archive_entry* entry = nullptr;
   for (long long index = 0;; ++index) {
@@ -218,6 +238,7 @@ ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archi
       }
       // Its size is known only by reading it through.
       NameRawMember(archive, member);
+      member.single_file = true;
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
@@ -233,17 +254,37 @@ ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archi
     }
     contents.members.push_back(member);
   }
+  // Compressed zeros read as a tar of no members (its end blocks): such a file is
+  // a single compressed file, unless it is one of the tar formats.
+  if (format == LibarchiveFormat::kModern && !single_file && contents.members.empty() &&
+      contents.error.empty() &&
+      (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+      RawIsCompressed(a.get()) && !NamedLikeTar(archive)) {
+    a.reset();
+    return List(format, archive, true);
+  }
   return contents;
+}
+
+}  // namespace
+
+ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archive) {
+  return List(format, archive, false);
 }
 
 std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archive,
                               const std::vector<const ArchiveMember*>& wanted,
                               const MemberOutput& output, const MemberWritten& written) {
   std::unordered_map<long long, const ArchiveMember*> left;
-  for (const ArchiveMember* member : wanted) left.emplace(member->index, member);
+  bool single_file = false;
+  for (const ArchiveMember* member : wanted) {
+    left.emplace(member->index, member);
+    single_file = single_file || member->single_file;
+  }
   std::string error;
   bool not_own_format = false;
-  Reader a = left.empty() ? nullptr : OpenReader(format, archive, &error, &not_own_format);
+  Reader a =
+      left.empty() ? nullptr : OpenReader(format, archive, &error, &not_own_format, single_file);
   struct archive_entry* entry = nullptr;
   for (long long index = 0; a && !left.empty(); ++index) {
     int status = archive_read_next_header(a.get(), &entry);

@@ -467,25 +467,39 @@ TEST_F(ArchiverTest, QarReadsTheModernFormats) {
 }
 
 // A single compressed file lists as the one file it holds, named like the archive
-// without its last extension.
+// without its last extension; one of zeros too, which a tar of no members resembles.
 TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
-  for (const char* tool : {"gzip", "bzip2", "xz"}) {
-    SCOPED_TRACE(tool);
-    std::filesystem::remove_all(Path("src"));
-    WriteFile("src/notes.txt", std::string(1000, 'q'));
-    ProgramRun made = Run({tool, "notes.txt"}, "src");
-    ASSERT_EQ(made.exit_code, 0) << made.errors;
-    std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
-    ProgramRun listed = Run({Program("QAR.EXE"), "-v", archive});
-    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("   1000  "), std::string::npos) << listed.output;
-    EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
-    std::filesystem::remove_all(Path("out"));
-    std::filesystem::create_directory(Path("out"));
-    ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
-    EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_EQ(ReadFile(Path("out/notes.txt")), std::string(1000, 'q'));
+  const std::string zeros(1 << 20, '\0');
+  for (const std::string& content : {std::string(1000, 'q'), zeros}) {
+    for (const char* tool : {"gzip", "bzip2", "xz", "zstd"}) {
+      SCOPED_TRACE(std::string(tool) + " of " + std::to_string(content.size()));
+      std::filesystem::remove_all(Path("src"));
+      WriteFile("src/notes.txt", content);
+      std::vector<std::string> make = {tool, "-q", "notes.txt"};
+      if (std::string(tool) == "zstd") make.push_back("--rm");  // the others remove it anyway
+      ProgramRun made = Run(make, "src");
+      ASSERT_EQ(made.exit_code, 0) << made.errors;
+      std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
+      ProgramRun listed = Run({Program("QAR.EXE"), "-v", archive});
+      EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+      const std::string size = std::to_string(content.size());
+      EXPECT_NE(
+          listed.output.find(std::string(7 - std::min<size_t>(7, size.size()), ' ') + size + "  "),
+          std::string::npos)
+          << listed.output;
+      EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
+      std::filesystem::remove_all(Path("out"));
+      std::filesystem::create_directory(Path("out"));
+      ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
+      EXPECT_EQ(run.exit_code, 0) << run.errors;
+      EXPECT_EQ(ReadFile(Path("out/notes.txt")), content);
+    }
   }
+  // An empty tar, compressed, is a tar all the same: no members.
+  ASSERT_EQ(Run({"tar", "-czf", "../empty.tar.gz", "-T", "/dev/null"}, "src").exit_code, 0);
+  ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path("empty.tar.gz")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_EQ(listed.output.find("empty"), std::string::npos) << listed.output;
 }
 
 TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
