@@ -104,6 +104,7 @@ std::string HostSystemName(const Json& entry) {
 void ReadAttributes(const Json& entry, ArchiveMember& member) {
   if (auto posix = NumberField(entry, "XADPosixPermissions")) {
     member.read_only = !(*posix & 0200);
+    member.mode = static_cast<std::uint32_t>(*posix & 07777);
     return;
   }
   auto dos = NumberField(entry, "XADDOSFileAttributes");
@@ -111,6 +112,7 @@ void ReadAttributes(const Json& entry, ArchiveMember& member) {
   if (!dos) return;
   if (HostSystemName(entry) == "Unix") {  // the field holds a Unix mode there
     member.read_only = !(*dos & 0200);
+    member.mode = static_cast<std::uint32_t>(*dos & 07777);
     return;
   }
   member.read_only = *dos & 0x01;

@@ -22,6 +22,7 @@ struct ArchiveMember {
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;
   std::optional<LocalDateTime> modified;
+  std::optional<std::uint32_t> mode;  // the permission bits, where the format keeps them
   std::optional<std::uint32_t> crc;
   int crc_bits = 0;                       // 16 or 32 with a crc
   std::string method;                     // the compression method's name
@@ -29,6 +30,8 @@ struct ArchiveMember {
   std::optional<std::uint64_t> data_end;  // file offset just past the member's data
   bool directory = false;
   bool single_file = false;  // the whole of a single compressed file
+  // A hard link whose data lies with an earlier member: that member's index; else -1.
+  long long data_index = -1;
   bool link = false;
   bool read_only = false;
   bool hidden = false;

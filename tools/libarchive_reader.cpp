@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -161,13 +162,14 @@ ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long
   member.path = raw ? raw : "";
   if (archive_format(a) == ARCHIVE_FORMAT_LHA && utf8) member.path = NameBytes(utf8);
   member.directory = archive_entry_filetype(entry) == AE_IFDIR;
-  member.link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry);
+  member.link = archive_entry_filetype(entry) == AE_IFLNK;
   if (!member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
     member.size = static_cast<std::uint64_t>(archive_entry_size(entry));
   member.packed_size = member.size;
   if (archive_entry_mtime_is_set(entry)) member.modified = WallClock(archive_entry_mtime(entry));
   member.method = member.directory ? std::string() : MethodName(a);
   member.read_only = (archive_entry_perm(entry) & 0222) == 0;
+  if (archive_entry_perm(entry) != 0) member.mode = archive_entry_perm(entry) & 07777;
   return member;
 }
 
@@ -212,6 +214,28 @@ std::string CopyData(struct archive* a, const ArchiveMember& member, bool sparse
   return {};
 }
 
+// Copies the first `size` bytes of the file at `from` to the file at `to`: empty, or why not.
+std::string CopyFile(int from, int to, std::uint64_t size) {
+  char buffer[kBlockSize];
+  for (std::uint64_t at = 0; at < size;) {
+    ssize_t got = pread(from, buffer, std::min<std::uint64_t>(sizeof buffer, size - at),
+                        static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      return got == 0 ? "damaged data (wrong length)"
+                      : std::string("cannot read back: ") + std::strerror(errno);
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put =
+          pwrite(to, buffer + done, static_cast<size_t>(got - done), static_cast<off_t>(at) + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return std::string("cannot write: ") + std::strerror(errno);
+      done += put;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -222,6 +246,8 @@ ArchiveContents List(LibarchiveFormat format, const std::string& archive, bool s
   Reader a = OpenReader(format, archive, &contents.error, &contents.not_own_format, single_file);
   if (!a) return contents;
   struct archive_entry* entry = nullptr;
+  // The latest member of each path, which a hard link after it shares the data of.
+  std::unordered_map<std::string, std::size_t> by_path;
   for (long long index = 0;; ++index) {
     int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
@@ -230,6 +256,20 @@ ArchiveContents List(LibarchiveFormat format, const std::string& archive, bool s
       break;
     }
     ArchiveMember member = MemberOf(a.get(), entry, index);
+    const char* hard_link = archive_entry_hardlink(entry);
+    if (hard_link && member.size == 0 && !member.directory) {
+      // Listed and extracted as a file of that member's data.
+      auto target = by_path.find(hard_link);
+      if (target == by_path.end()) {
+        member.link = true;  // nothing before it to share: it cannot be extracted
+      } else {
+        const ArchiveMember& data = contents.members[target->second];
+        member.size = member.packed_size = data.size;
+        member.data_index = data.data_index >= 0 ? data.data_index : data.index;
+      }
+    }
+    by_path[archive_entry_pathname(entry) ? archive_entry_pathname(entry) : ""] =
+        contents.members.size();
     if (IsRaw(a.get())) {
       if (!RawIsCompressed(a.get())) {
         contents.not_own_format = true;
@@ -275,10 +315,11 @@ ArchiveContents LibarchiveList(LibarchiveFormat format, const std::string& archi
 std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archive,
                               const std::vector<const ArchiveMember*>& wanted,
                               const MemberOutput& output, const MemberWritten& written) {
-  std::unordered_map<long long, const ArchiveMember*> left;
+  // The wanted members by the entry that holds their data: a hard link's lies with another.
+  std::unordered_map<long long, std::vector<const ArchiveMember*>> left;
   bool single_file = false;
   for (const ArchiveMember* member : wanted) {
-    left.emplace(member->index, member);
+    left[member->data_index >= 0 ? member->data_index : member->index].push_back(member);
     single_file = single_file || member->single_file;
   }
   std::string error;
@@ -299,23 +340,37 @@ std::string LibarchiveExtract(LibarchiveFormat format, const std::string& archiv
     }
     auto it = left.find(index);
     if (it == left.end()) continue;
-    const ArchiveMember& member = *it->second;
+    const std::vector<const ArchiveMember*> members = std::move(it->second);
     left.erase(it);
-    if (archive_entry_is_encrypted(entry)) {
-      written(member, "encrypted; cannot be extracted");
-      continue;
+    // The first member writes the entry's data; the others sharing it copy that file
+    // before the first is told written (which closes its file).
+    const ArchiveMember* first = nullptr;
+    int first_fd = -1;
+    std::string first_error;
+    for (const ArchiveMember* member : members) {
+      if (archive_entry_is_encrypted(entry)) {
+        written(*member, "encrypted; cannot be extracted");
+        continue;
+      }
+      // A symbolic link has no data of its own.
+      if (member->link) {
+        written(*member, "a link; not extracted");
+        continue;
+      }
+      int fd = output(*member);
+      if (fd < 0) continue;
+      if (first == nullptr) {
+        first_error = CopyData(a.get(), *member, archive_entry_sparse_count(entry) > 0, fd);
+        first = member;
+        first_fd = fd;
+      } else {
+        written(*member, first_error.empty() ? CopyFile(first_fd, fd, member->size) : first_error);
+      }
     }
-    // A link's data is not its own (a hard link's lies with another member).
-    if (member.link) {
-      written(member, "a link; not extracted");
-      continue;
-    }
-    int fd = output(member);
-    if (fd < 0) continue;
-    written(member, CopyData(a.get(), member, archive_entry_sparse_count(entry) > 0, fd));
+    if (first != nullptr) written(*first, first_error);
   }
-  for (const ArchiveMember* member : wanted) {
-    if (left.count(member->index))
+  for (const auto& [index, members] : left) {
+    for (const ArchiveMember* member : members)
       written(*member, error.empty() ? "damaged archive (member not found)" : error);
   }
   return error;

@@ -89,9 +89,12 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
                 std::string* error) {
   bool ok = error->empty();
   if (ok) {
+    // The member's permission bits, as a copy keeps a file's, but never set-id bits;
+    // without any recorded, those of a new file.
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(file.fd, 0666 & ~mask) != 0) {
+    const mode_t mode = member.mode ? static_cast<mode_t>(*member.mode & 01777) : 0666 & ~mask;
+    if (fchmod(file.fd, mode) != 0) {
       *error = SystemError(name);
       ok = false;
     }

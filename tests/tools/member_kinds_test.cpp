@@ -1,0 +1,100 @@
+// Every kind of member comes out: permission bits kept (never set-id bits), hard-linked
+// members as files of their data.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "archiver_fixture.h"
+
+namespace member_kinds_test {
+
+struct Maker {
+  std::string archive;
+  std::string program;
+  std::vector<std::string> make;     // run in src
+  std::vector<std::string> extract;  // the program's extract command before the archive
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000;
+}
+
+TEST_F(ArchiverTest, MembersKeepTheirPermissionBitsButNoSetId) {
+  const struct {
+    const char* name;
+    mode_t mode, expected;
+  } files[] = {{"run.sh", 0755, 0755}, {"frozen.txt", 0444, 0444}, {"setid", 06755, 0755}};
+  for (const auto& f : files) {
+    WriteFile(std::string("src/") + f.name, f.name);
+    ASSERT_EQ(chmod(Path(std::string("src/") + f.name).c_str(), f.mode), 0);
+  }
+  const Maker makers[] = {
+      {"t.tar", "QAR.EXE", {"tar", "-cf", "../t.tar", "."}, {"-e", "-o"}},
+      {"t.zip", "PKUNZIP.EXE", {"zip", "-qr", "../t.zip", "."}, {"-e", "-o"}},
+      {"t.7z", "QAR.EXE", {"7z", "a", "-bd", "-bso0", "../t.7z", "."}, {"-e", "-o"}},
+      {"t.arj",
+       "ARJ.EXE",
+       {"arj", "a", "-y", "../t.arj", "run.sh", "frozen.txt", "setid"},
+       {"e", "-y", "--"}},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.archive);
+    ProgramRun made = Run(m.make, "src");
+    ASSERT_TRUE(made.started) << made.start_error;
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    std::vector<std::string> argv = {Program(m.program)};
+    argv.insert(argv.end(), m.extract.begin(), m.extract.end());
+    argv.push_back(Path(m.archive));
+    ProgramRun run = Run(argv, "out");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    for (const auto& f : files) {
+      EXPECT_EQ(ModeOf(Path(std::string("out/") + f.name)), f.expected) << f.name;
+    }
+  }
+}
+
+// A hard-linked member lists with its size and extracts as a file holding the data it
+// shares, alone or with the member that holds it.
+TEST_F(ArchiverTest, HardLinkedMembersAreFilesOfTheirData) {
+  WriteFile("src/data.txt", "shared data\n");
+  ASSERT_EQ(link(Path("src/data.txt").c_str(), Path("src/again.txt").c_str()), 0);
+  const Maker makers[] = {
+      {"t.tar", "QAR.EXE", {"tar", "--sort=name", "-cf", "../t.tar", "."}, {"-e", "-o"}},
+      {"t.iso", "QAR.EXE", {"genisoimage", "-quiet", "-R", "-o", "../t.iso", "."}, {"-e", "-o"}},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.archive);
+    ProgramRun made = Run(m.make, "src");
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    ProgramRun listed = Run({Program(m.program), "-v", Path(m.archive)});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    for (const char* name : {"again.txt", "data.txt"}) {
+      EXPECT_NE(listed.output.find(std::string("     12  ")), std::string::npos) << listed.output;
+      EXPECT_NE(listed.output.find(std::string("  ") + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_EQ(listed.output.find("      0  "), std::string::npos) << listed.output;
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"AGAIN.TXT"},
+          std::vector<std::string>{"DATA.TXT", "AGAIN.TXT"}}) {
+      std::filesystem::remove_all(Path("out"));
+      std::filesystem::create_directory(Path("out"));
+      std::vector<std::string> argv = {Program(m.program)};
+      argv.insert(argv.end(), m.extract.begin(), m.extract.end());
+      argv.push_back(Path(m.archive));
+      argv.insert(argv.end(), names.begin(), names.end());
+      ProgramRun run = Run(argv, "out");
+      EXPECT_EQ(run.exit_code, 0) << run.errors;
+      EXPECT_EQ(ReadFile(Path("out/again.txt")), "shared data\n");
+      if (names.size() == 2) {
+        EXPECT_EQ(ReadFile(Path("out/data.txt")), "shared data\n");
+      }
+    }
+  }
+}
+
+}  // namespace member_kinds_test
