@@ -3,15 +3,20 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hash_package.h"
+#include "core/list.h"
 #include "core/ref.h"
 #include "files/archive_type.h"
+#include "files/dir_reader.h"
 #include "files/file_copy.h"
 #include "files/local_file.h"
 #include "files/program_runner.h"
 #include "files/temp_files.h"
+#include "listing/file_entry.h"
 #include "paths/path_name.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
+#include "ui/work_progress.h"
 
 namespace {
 
@@ -109,6 +114,33 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
     // nothing that can be counted on.
     if (status != kRunStarted || code != 0) return 1;
     copied += static_cast<int>(next - first);
+  }
+  return 0;
+}
+
+int CopyArchiveEntriesI(PathName* source, PathName* destination, const char* mask, int& copied) {
+  Ref<HashItem> read = MReadEntriesUList(source, 0, mask);
+  if (IsEmptyItem(read.get())) return 1;
+  std::vector<std::string> files, directories;
+  ListWalk walk(static_cast<List*>(read.get()));
+  while (HashItem* item = walk.NextP()) {
+    auto* entry = static_cast<FileEntry*>(item);
+    if (entry->name() == nullptr) continue;
+    (entry->IsDirectory() ? directories : files).emplace_back(entry->name());
+  }
+  read.Reset();
+  if (!files.empty() && ExtractMembersI(source, files, destination, copied) != 0) return 1;
+  if (directories.empty()) return 0;
+  // The archiver makes the directories with the names the archive gives them.
+  int made = 0;
+  if (ExtractMembersI(source, directories, destination, made) != 0) return 1;
+  for (const std::string& name : directories) {
+    if (WorkStopRequestedI()) return 1;
+    Ref<PathName> inner_source = source->ChildOrParentU(name.c_str(), "");
+    Ref<PathName> inner_destination = destination->ChildOrParentU(name.c_str(), "");
+    if (CopyArchiveEntriesI(inner_source.get(), inner_destination.get(), "*.*", copied) != 0)
+      return 1;
+    ++copied;
   }
   return 0;
 }

@@ -373,6 +373,10 @@ std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
   return CleanName(kind, member, true);
 }
 
+std::string ExtractedPath(ArchiverKind kind, const ArchiveMember& member) {
+  return CleanName(kind, member, false);
+}
+
 std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member) {
   return ListedFileName(CleanName(kind, member, false));
 }

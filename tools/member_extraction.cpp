@@ -109,6 +109,23 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
   return ok;
 }
 
+// Makes a directory of the name in the working directory, with the member's permission
+// bits where it has them (the owner may always fill it); one there already is kept.
+bool MakeDirectory(const std::string& name, const ArchiveMember* member, std::string* error) {
+  if (mkdir(name.c_str(), 0777) != 0) {
+    struct stat st;
+    if (errno != EEXIST || lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      *error = errno == EEXIST ? name + ": exists and is not a directory" : SystemError(name);
+      return false;
+    }
+    return true;
+  }
+  if (member != nullptr && member->mode) {
+    chmod(name.c_str(), static_cast<mode_t>((*member->mode & 01777) | 0700));
+  }
+  return true;
+}
+
 struct Chosen {
   const ArchiveMember* member;
   std::string listed_name;
@@ -158,27 +175,55 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
                                 const std::vector<ArchiveMember>& members,
                                 const std::vector<std::string>& requested) {
   ExtractionResult result;
-  std::unordered_map<std::string, Chosen> files, directories;
+  std::unordered_map<std::string, Chosen> files;
+  // Every directory of the archive, stored or implied by the members below it: its own
+  // name, by the keys of its listed and DOS names.
+  std::unordered_map<std::string, std::pair<std::string, const ArchiveMember*>> all_directories;
   std::vector<Chosen> chosen;
   for (const auto& member : members) {
     std::string listed = ListedName(kind, member);
     if (listed.empty()) continue;
     Chosen candidate{&member, listed};
+    {
+      const std::string real = ExtractedPath(kind, member);
+      std::size_t listed_at = 0, real_at = 0;
+      for (;;) {
+        std::size_t listed_end = listed.find('/', listed_at);
+        std::size_t real_end = real.find('/', real_at);
+        if (listed_end == std::string::npos || real_end == std::string::npos) break;
+        const std::string own = real.substr(real_at, real_end - real_at);
+        const std::string prefix = listed.substr(0, listed_end);
+        const ArchiveMember* stored =
+            member.directory && listed_end + 1 == listed.size() ? &member : nullptr;
+        for (const std::string& key : {MemberKey(prefix), MemberKey(DosMemberName(prefix))}) {
+          auto [it, fresh] = all_directories.try_emplace(key, own, stored);
+          if (!fresh && stored) it->second.second = stored;
+        }
+        listed_at = listed_end + 1;
+        real_at = real_end + 1;
+      }
+    }
     // Names are one member's each (SettleMemberNames). QIM asks for a member by its DOS
     // name, a user by its host name: both find it, the first in the listing for a host
     // name that several aliased members share.
-    auto& by_key = member.directory ? directories : files;
-    by_key.emplace(MemberKey(listed), candidate);
-    by_key.emplace(MemberKey(DosMemberName(listed)), candidate);
-    if (requested.empty() && !member.directory) chosen.push_back(candidate);
+    if (member.directory) continue;
+    files.emplace(MemberKey(listed), candidate);
+    files.emplace(MemberKey(DosMemberName(listed)), candidate);
+    if (requested.empty()) chosen.push_back(candidate);
   }
   std::set<const ArchiveMember*> taken;
   for (const auto& name : requested) {
     std::string key = MemberKey(name);
     if (auto it = files.find(key); it != files.end()) {
       if (taken.insert(it->second.member).second) chosen.push_back(it->second);
-    } else if (directories.count(key)) {
-      result.errors.push_back(name + ": is a directory");
+    } else if (auto dir = all_directories.find(key); dir != all_directories.end()) {
+      // A directory asked for is made (its members are asked for on their own).
+      std::string error;
+      if (MakeDirectory(dir->second.first, dir->second.second, &error)) {
+        result.extracted.push_back(dir->second.first);
+      } else {
+        result.errors.push_back(name + ": " + error);
+      }
     } else {
       result.errors.push_back(name + ": no such member");
     }

@@ -26,7 +26,8 @@ struct ExtractionResult {
 
 // Extracts the members named in `requested` (every file member when it is
 // empty); names are matched by MemberKey against the listed names and their DOS
-// names. A member's
+// names. A directory named (stored or only implied by its members) is made, with
+// its own name, or kept when there is one; its members are not extracted with it. A member's
 // data is written to a private new file first and moved into place only when
 // complete; an existing regular file of that name is replaced (never a link,
 // a directory or a read-only file).

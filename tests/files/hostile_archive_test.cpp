@@ -228,11 +228,13 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
       }
       EXPECT_TRUE(good);
     }
-    // Whatever came out lies directly in the destination, as a plain file.
+    // Whatever came out lies in the destination, as a plain file or a directory (the
+    // directories of a member's path, made below the destination), never a link.
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(tree_.Path("c/deep/out"))) {
-      EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
-      EXPECT_EQ(entry.path().parent_path().string(), tree_.Path("c/deep/out"));
+      EXPECT_TRUE((entry.is_regular_file() || entry.is_directory()) && !entry.is_symlink())
+          << entry.path();
+      EXPECT_EQ(entry.path().string().rfind(tree_.Path("c/deep/out/"), 0), 0u) << entry.path();
     }
     if (!temp.empty()) {
       EXPECT_EQ(NamesIn(temp_parent).count("escape_up1"), 0u);
