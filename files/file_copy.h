@@ -18,7 +18,7 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
                     int& copied, size_t argument_bytes = kMemberArgumentBytes);
 
 // Copies what the mask selects in a directory inside an archive into a destination
-// directory: its files through ExtractMembersI, its subdirectories made by the archiver
-// (spelled as in the archive) and filled with all they hold, to any depth. `copied` counts
-// files and directories. 0, or non-zero when a run failed or the work was stopped.
+// directory through ExtractMembersI: a directory comes out with all it holds, to any
+// depth, spelled as in the archive. `copied` counts the entries selected. 0, or non-zero
+// when a run failed.
 int CopyArchiveEntriesI(PathName* source, PathName* destination, const char* mask, int& copied);

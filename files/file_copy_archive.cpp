@@ -16,7 +16,6 @@
 #include "paths/path_name.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
-#include "ui/work_progress.h"
 
 namespace {
 
@@ -121,26 +120,13 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
 int CopyArchiveEntriesI(PathName* source, PathName* destination, const char* mask, int& copied) {
   Ref<HashItem> read = MReadEntriesUList(source, 0, mask);
   if (IsEmptyItem(read.get())) return 1;
-  std::vector<std::string> files, directories;
+  // A directory asked for comes out with all it holds.
+  std::vector<std::string> names;
   ListWalk walk(static_cast<List*>(read.get()));
   while (HashItem* item = walk.NextP()) {
     auto* entry = static_cast<FileEntry*>(item);
-    if (entry->name() == nullptr) continue;
-    (entry->IsDirectory() ? directories : files).emplace_back(entry->name());
+    if (entry->name() != nullptr) names.emplace_back(entry->name());
   }
   read.Reset();
-  if (!files.empty() && ExtractMembersI(source, files, destination, copied) != 0) return 1;
-  if (directories.empty()) return 0;
-  // The archiver makes the directories with the names the archive gives them.
-  int made = 0;
-  if (ExtractMembersI(source, directories, destination, made) != 0) return 1;
-  for (const std::string& name : directories) {
-    if (WorkStopRequestedI()) return 1;
-    Ref<PathName> inner_source = source->ChildOrParentU(name.c_str(), "");
-    Ref<PathName> inner_destination = destination->ChildOrParentU(name.c_str(), "");
-    if (CopyArchiveEntriesI(inner_source.get(), inner_destination.get(), "*.*", copied) != 0)
-      return 1;
-    ++copied;
-  }
-  return 0;
+  return ExtractMembersI(source, names, destination, copied);
 }

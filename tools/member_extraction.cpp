@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -109,13 +111,15 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
   return ok;
 }
 
-// Makes a directory of the name in the working directory, with the member's permission
-// bits where it has them (the owner may always fill it); one there already is kept.
+// Makes a directory at a path below the working directory whose parent was made or
+// checked before, with the member's permission bits where it has them (the owner may
+// always fill it); a directory there already is kept, anything else (a link too) refused.
 bool MakeDirectory(const std::string& name, const ArchiveMember* member, std::string* error) {
   if (mkdir(name.c_str(), 0777) != 0) {
+    const bool exists = errno == EEXIST;
     struct stat st;
-    if (errno != EEXIST || lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      *error = errno == EEXIST ? name + ": exists and is not a directory" : SystemError(name);
+    if (!exists || lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      *error = exists ? name + ": exists and is not a directory" : SystemError(name);
       return false;
     }
     return true;
@@ -129,6 +133,7 @@ bool MakeDirectory(const std::string& name, const ArchiveMember* member, std::st
 struct Chosen {
   const ArchiveMember* member;
   std::string listed_name;
+  std::string out;  // the file written, below the working directory
 };
 
 }  // namespace
@@ -175,57 +180,90 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
                                 const std::vector<ArchiveMember>& members,
                                 const std::vector<std::string>& requested) {
   ExtractionResult result;
+  struct Named {
+    const ArchiveMember* member;
+    std::string listed;  // as listed, aliases included
+    std::string real;    // the member's own components, one for each listed one
+  };
+  std::vector<Named> named;
   std::unordered_map<std::string, Chosen> files;
-  // Every directory of the archive, stored or implied by the members below it: its own
-  // name, by the keys of its listed and DOS names.
-  std::unordered_map<std::string, std::pair<std::string, const ArchiveMember*>> all_directories;
+  // Every directory of the archive, stored or implied by the members below it, by the
+  // keys of its listed and DOS names: its listed path.
+  std::unordered_map<std::string, std::string> all_directories;
   std::vector<Chosen> chosen;
   for (const auto& member : members) {
     std::string listed = ListedName(kind, member);
     if (listed.empty()) continue;
-    Chosen candidate{&member, listed};
-    {
-      const std::string real = ExtractedPath(kind, member);
-      std::size_t listed_at = 0, real_at = 0;
-      for (;;) {
-        std::size_t listed_end = listed.find('/', listed_at);
-        std::size_t real_end = real.find('/', real_at);
-        if (listed_end == std::string::npos || real_end == std::string::npos) break;
-        const std::string own = real.substr(real_at, real_end - real_at);
-        const std::string prefix = listed.substr(0, listed_end);
-        const ArchiveMember* stored =
-            member.directory && listed_end + 1 == listed.size() ? &member : nullptr;
-        for (const std::string& key : {MemberKey(prefix), MemberKey(DosMemberName(prefix))}) {
-          auto [it, fresh] = all_directories.try_emplace(key, own, stored);
-          if (!fresh && stored) it->second.second = stored;
-        }
-        listed_at = listed_end + 1;
-        real_at = real_end + 1;
-      }
+    named.push_back({&member, listed, ExtractedPath(kind, member)});
+    for (std::size_t end = listed.find('/'); end != std::string::npos;
+         end = listed.find('/', end + 1)) {
+      const std::string prefix = listed.substr(0, end);
+      all_directories.emplace(MemberKey(prefix), prefix);
+      all_directories.emplace(MemberKey(DosMemberName(prefix)), prefix);
     }
     // Names are one member's each (SettleMemberNames). QIM asks for a member by its DOS
     // name, a user by its host name: both find it, the first in the listing for a host
     // name that several aliased members share.
     if (member.directory) continue;
+    Chosen candidate{&member, listed, ExtractedFileName(kind, member)};
     files.emplace(MemberKey(listed), candidate);
     files.emplace(MemberKey(DosMemberName(listed)), candidate);
     if (requested.empty()) chosen.push_back(candidate);
   }
   std::set<const ArchiveMember*> taken;
+  // The directories to make, by their paths below the working directory (parents
+  // first), with the member that stores each, where one does.
+  std::map<std::string, const ArchiveMember*> made;
   for (const auto& name : requested) {
     std::string key = MemberKey(name);
     if (auto it = files.find(key); it != files.end()) {
       if (taken.insert(it->second.member).second) chosen.push_back(it->second);
-    } else if (auto dir = all_directories.find(key); dir != all_directories.end()) {
-      // A directory asked for is made (its members are asked for on their own).
-      std::string error;
-      if (MakeDirectory(dir->second.first, dir->second.second, &error)) {
-        result.extracted.push_back(dir->second.first);
-      } else {
-        result.errors.push_back(name + ": " + error);
-      }
-    } else {
+      continue;
+    }
+    auto dir = all_directories.find(key);
+    if (dir == all_directories.end()) {
       result.errors.push_back(name + ": no such member");
+      continue;
+    }
+    // A directory comes out whole: below the working directory, under its own name,
+    // with everything below it at its place.
+    const std::string& prefix = dir->second;
+    const std::size_t above =
+        static_cast<std::size_t>(std::count(prefix.begin(), prefix.end(), '/'));
+    for (const Named& n : named) {
+      if (n.listed.size() <= prefix.size() || n.listed.compare(0, prefix.size(), prefix) != 0 ||
+          n.listed[prefix.size()] != '/') {
+        continue;
+      }
+      std::size_t from = 0;
+      for (std::size_t i = 0; i < above; ++i) from = n.real.find('/', from) + 1;
+      std::string out = n.real.substr(from);
+      for (std::size_t slash = out.find('/'); slash != std::string::npos && slash + 1 < out.size();
+           slash = out.find('/', slash + 1)) {
+        made.try_emplace(out.substr(0, slash), nullptr);
+      }
+      if (n.member->directory) {
+        while (!out.empty() && out.back() == '/') out.pop_back();
+        made[out] = n.member;
+      } else if (taken.insert(n.member).second) {
+        chosen.push_back({n.member, n.listed, out});
+      }
+    }
+  }
+  std::vector<std::string> failed;  // nothing is made or written below these
+  for (const auto& [path, member] : made) {
+    if (std::any_of(failed.begin(), failed.end(),
+                    [&path](const std::string& f) { return path.rfind(f + "/", 0) == 0; })) {
+      continue;
+    }
+    std::string error;
+    if (MakeDirectory(path, member, &error)) {
+      result.extracted.push_back(path + "/");
+    } else {
+      result.errors.push_back(error);
+      failed.push_back(path);
+      // Nothing goes below a directory that could not be made.
+      std::erase_if(chosen, [&path](const Chosen& c) { return c.out.rfind(path + "/", 0) == 0; });
     }
   }
 
@@ -237,7 +275,10 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
   }
   std::unordered_map<long long, PendingFile> pending;
   auto output = [&](const ArchiveMember& member) {
-    PendingFile file{".qim-extract-XXXXXX"};
+    const std::string& out = by_index.at(member.index)->out;
+    const std::size_t slash = out.rfind('/');
+    PendingFile file{(slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) +
+                     ".qim-extract-XXXXXX"};
     file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
     if (file.fd < 0) {
       result.errors.push_back(by_index.at(member.index)->listed_name + ": " +
@@ -255,7 +296,7 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
       result.errors.push_back(c.listed_name + ": " + error);
       return;
     }
-    std::string file_name = ExtractedFileName(kind, member);
+    const std::string& file_name = c.out;
     if (FinishFile(it->second, member, file_name, &error)) {
       result.extracted.push_back(file_name);
     } else {

@@ -265,4 +265,28 @@ TEST_F(ArchiveCopyTest, DirectoriesComeOutWithAllTheyHold) {
   }
 }
 
+// A directory of the destination that is a link is never extracted through: what would
+// go below it stays in the archive, and the copy fails.
+TEST_F(ArchiveCopyTest, ADirectoryIsNeverFilledThroughALink) {
+  tree_.File("src/Docs/Guide/intro.txt", "intro");
+  tree_.Dir("elsewhere");
+  int code = -1;
+  ASSERT_EQ(
+      MRunProgramI({"tar", "-cf", tree_.Path("ARC.TAR"), "Docs"}, nullptr, "T:\\SRC", 0, code),
+      kRunStarted);
+  ASSERT_EQ(code, 0);
+  for (const char* link : {"out/Docs", "out/Docs/Guide"}) {
+    SCOPED_TRACE(link);
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    if (std::string(link) == "out/Docs/Guide") tree_.Dir("out/Docs");
+    std::filesystem::create_directory_symlink(tree_.Path("elsewhere"), tree_.Path(link));
+    EXPECT_NE(
+        MCopyEntriesI(Path("T:\\ARC.TAR").get(), Path("T:\\OUT").get(), "*.*", Notices::kQuiet), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(tree_.Path("elsewhere")));
+    EXPECT_FALSE(failed_outputs.empty());
+    failed_outputs.clear();
+  }
+}
+
 }  // namespace file_copy_archive_test
