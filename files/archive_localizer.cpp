@@ -168,7 +168,11 @@ Ref<LocalFile> ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, Loca
   Ref<LocalFile> realised;
   if (MRunShowI(&command, output, directory.c_str(), row.swap) == kRunStarted) {
     std::string extracted = ExtractedPath(directory, path->name_text());
-    if (int error = DosRename(extracted, result_path)) {
+    DosFindData data;
+    // A member that is a link was made as one: its target is no member's bytes to show.
+    if (DosLookUp(extracted, data) == 0 && data.is_symlink) {
+      MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", path->DisplayText().c_str());
+    } else if (int error = DosRename(extracted, result_path)) {
       MReportErrorPartsI(error, "rename(),\n", extracted.c_str(), result_path.c_str());
     } else {
       realised = std::move(result);

@@ -33,6 +33,7 @@ struct ArchiveMember {
   // A hard link whose data lies with an earlier member: that member's index; else -1.
   long long data_index = -1;
   bool link = false;
+  std::string link_target;  // a symbolic link's target text, where the reader gives it
   bool read_only = false;
   bool hidden = false;
   bool system = false;

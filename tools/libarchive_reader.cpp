@@ -163,6 +163,14 @@ ArchiveMember MemberOf(struct archive* a, struct archive_entry* entry, long long
   if (archive_format(a) == ARCHIVE_FORMAT_LHA && utf8) member.path = NameBytes(utf8);
   member.directory = archive_entry_filetype(entry) == AE_IFDIR;
   member.link = archive_entry_filetype(entry) == AE_IFLNK;
+  if (member.link) {
+    const char* target = archive_entry_symlink_utf8(entry);
+    if (!target) target = archive_entry_symlink(entry);
+    member.link_target = target ? target : "";
+    member.system = true;  // neither a file nor a directory
+    // Listed by the length of its target, as a link on disk is.
+    member.size = member.packed_size = member.link_target.size();
+  }
   if (!member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
     member.size = static_cast<std::uint64_t>(archive_entry_size(entry));
   member.packed_size = member.size;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -126,6 +127,64 @@ bool MakeDirectory(const std::string& name, const ArchiveMember* member, std::st
   }
   if (member != nullptr && member->mode) {
     chmod(name.c_str(), static_cast<mode_t>((*member->mode & 01777) | 0700));
+  }
+  return true;
+}
+
+// The target of a link at `path` (below the working directory) as a path below the
+// working directory, '.' and '..' worked out; nothing when it leads outside it (or is
+// absolute).
+std::optional<std::string> TargetInside(const std::string& path, const std::string& target) {
+  if (target.empty() || target.front() == '/') return std::nullopt;
+  std::vector<std::string> parts;
+  const std::size_t slash = path.rfind('/');
+  std::string joined =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = joined.find('/', start);
+    std::string part = joined.substr(start, end == std::string::npos ? end : end - start);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string inside;
+  for (const std::string& part : parts) inside += (inside.empty() ? "" : "/") + part;
+  return inside;
+}
+
+// Makes a symbolic link at `path` with the target text, when the target lies inside the
+// working directory's tree; a link that would lead out of it is refused. Replaces only
+// a writable regular file, as a file member does.
+bool MakeLink(const std::string& path, const std::string& target, std::string* error) {
+  if (!TargetInside(path, target)) {
+    *error = "a link to " + target + ", outside the copy; not made";
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  std::string temp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".qim-link-XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = SystemError("cannot create a file in the working directory");
+    return false;
+  }
+  close(fd);
+  // The private name is taken for the link: no other file can appear there meanwhile
+  // but one of ours.
+  if (unlink(temp.c_str()) != 0 || symlink(target.c_str(), temp.c_str()) != 0) {
+    *error = SystemError(path);
+    unlink(temp.c_str());
+    return false;
+  }
+  if (!PlaceFile(temp, path, error)) {
+    unlink(temp.c_str());
+    return false;
   }
   return true;
 }
@@ -270,6 +329,16 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
   std::vector<const ArchiveMember*> wanted;
   std::unordered_map<long long, const Chosen*> by_index;
   for (const auto& c : chosen) {
+    // A symbolic link needs no data: it is made from its target text.
+    if (c.member->link && !c.member->link_target.empty()) {
+      std::string error;
+      if (MakeLink(c.out, c.member->link_target, &error)) {
+        result.extracted.push_back(c.out);
+      } else {
+        result.errors.push_back(c.listed_name + ": " + error);
+      }
+      continue;
+    }
     wanted.push_back(c.member);
     by_index.emplace(c.member->index, &c);
   }

@@ -1,5 +1,5 @@
 // Every kind of member comes out: permission bits kept (never set-id bits), hard-linked
-// members as files of their data.
+// members as files of their data, symbolic links as links where they stay inside.
 
 #include <sys/stat.h>
 
@@ -94,6 +94,58 @@ TEST_F(ArchiverTest, HardLinkedMembersAreFilesOfTheirData) {
         EXPECT_EQ(ReadFile(Path("out/data.txt")), "shared data\n");
       }
     }
+  }
+}
+
+// A symbolic link lists as one (attribute s, the length of its target) and comes out as
+// a link where it points inside what is extracted; one pointing outside is refused by
+// name, and the others still come out.
+TEST_F(ArchiverTest, LinksAreMadeAgainOnlyWhereTheyPointInside) {
+  WriteFile("src/d/f.txt", "data\n");
+  const struct {
+    const char* path;
+    const char* target;
+    bool made;
+  } links[] = {{"to_file", "d/f.txt", true},
+               {"to_dir", "d", true},
+               {"d/back", "../to_file", true},
+               {"absolute", "/etc/passwd", false},
+               {"d/up", "../../x", false}};
+  for (const auto& l : links) {
+    ASSERT_EQ(symlink(l.target, Path(std::string("src/") + l.path).c_str()), 0) << l.path;
+  }
+  const Maker makers[] = {
+      {"t.tar", "QAR.EXE", {"tar", "-cf", "../t.tar", "."}, {"-e", "-o"}},
+      {"t.zip", "PKUNZIP.EXE", {"zip", "-qry", "../t.zip", "."}, {"-e", "-o"}},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.archive);
+    ProgramRun made = Run(m.make, "src");
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    ProgramRun listed = Run({Program(m.program), "-v", Path(m.archive)});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("--sw  to_file\n"), std::string::npos) << listed.output;
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directory(Path("out"));
+    std::vector<std::string> argv = {Program(m.program)};
+    argv.insert(argv.end(), m.extract.begin(), m.extract.end());
+    argv.insert(argv.end(), {Path(m.archive), "TO_FILE", "TO_DIR", "ABSOLUTE", "D"});
+    ProgramRun run = Run(argv, "out");
+    EXPECT_EQ(run.exit_code, 1);
+    for (const auto& l : links) {
+      const std::string at = Path(std::string("out/") + l.path);
+      if (l.made) {
+        std::error_code ignored;
+        EXPECT_EQ(std::filesystem::read_symlink(at, ignored).string(), l.target) << l.path;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(at))) << l.path;
+        EXPECT_NE(run.errors.find(std::string(l.path) + ": a link to " + l.target +
+                                  ", outside the copy; not made"),
+                  std::string::npos)
+            << run.errors;
+      }
+    }
+    EXPECT_EQ(ReadFile(Path("out/d/f.txt")), "data\n");
   }
 }
 
