@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/spawn.h"
@@ -303,5 +304,25 @@ bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& membe
     }
   }
   close(in);
+  return ok;
+}
+
+bool UnpackWithArc(const std::string& archive, const ArchiveMember& member, int fd) {
+  // An .ARC member's name is one plain component; arc takes the archive as given.
+  if (member.path.empty() || member.path.find('/') != std::string::npos ||
+      member.path.front() == '-') {
+    return false;
+  }
+  std::error_code failed;
+  const std::string absolute = std::filesystem::absolute(archive, failed).string();
+  std::string directory = ".qim-arc-XXXXXX";
+  if (failed || mkdtemp(directory.data()) == nullptr) return false;
+  SpawnOptions options;
+  options.working_dir = directory;
+  options.capture_output = true;
+  options.capture_errors = true;
+  SpawnResult run = SpawnAndWait({"arc", "xn", absolute, member.path}, options);
+  const bool ok = run.Succeeded() && CopyUnpackedMember(directory, member, fd);
+  std::filesystem::remove_all(directory, failed);
   return ok;
 }

@@ -71,3 +71,8 @@ bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& membe
 // amount written differs from the member's size.
 bool WriteMemberData(const std::string& archive, const ArchiveMember& member, int fd,
                      std::string* error);
+
+// Writes a member of an .ARC archive to fd through the format's own archiver, `arc x`,
+// for the members lsar cannot unpack (a Squeezed one): false when arc is not installed,
+// fails, or leaves no regular file of the member's size.
+bool UnpackWithArc(const std::string& archive, const ArchiveMember& member, int fd);

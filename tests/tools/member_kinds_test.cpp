@@ -149,4 +149,32 @@ TEST_F(ArchiverTest, LinksAreMadeAgainOnlyWhereTheyPointInside) {
   }
 }
 
+// A Squeezed .ARC member, which lsar cannot unpack, comes out through arc itself.
+TEST_F(ArchiverTest, ASqueezedArcMemberComesOutThroughArc) {
+  const std::string alphabet =
+      "aaaaaaaaaaaaaaaabbbbbbbbcccdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string data;
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    data += alphabet[(state >> 33) % alphabet.size()];
+  }
+  WriteFile("src/SQ.TXT", data);
+  ProgramRun made = Run({"arc", "a", "../X.ARC", "SQ.TXT"}, "src");
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  ProgramRun listed = Run({"arc", "v", "X.ARC"});
+  ASSERT_NE(listed.output.find("Squeezed"), std::string::npos) << listed.output;
+  std::filesystem::create_directory(Path("out"));
+  ProgramRun run = Run({Program("PKUNPAK.EXE"), "-r", Path("X.ARC"), "SQ.TXT"}, "out");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_TRUE(ReadFile(Path("out/SQ.TXT")) == data);
+  EXPECT_EQ(std::vector<std::string>{}, [&] {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Path("out"))) {
+      if (e.path().filename() != "SQ.TXT") left.push_back(e.path().filename().string());
+    }
+    return left;
+  }());
+}
+
 }  // namespace member_kinds_test
