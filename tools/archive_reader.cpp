@@ -27,7 +27,9 @@ std::string PathArgument(const std::string& path) {
 std::vector<std::string> ToolEnvironment() {
   std::vector<std::string> env;
   const char* tz = std::getenv("TZ");
-  if (tz && *tz) env.push_back(std::string("GNUSTEP_TZ=") + (tz[0] == ':' ? tz + 1 : tz));
+  // The system's zone (as the programs name it when TZ is unset) is GNUstep's default.
+  if (tz && *tz && std::strcmp(tz, ":/etc/localtime") != 0)
+    env.push_back(std::string("GNUSTEP_TZ=") + (tz[0] == ':' ? tz + 1 : tz));
   return env;
 }
 

@@ -18,7 +18,7 @@ struct LocalDateTime {
 struct ArchiveMember {
   long long index = 0;      // lsar's index of the entry, which selects it for unar
   std::string path;         // as stored, '/' separating directories
-  std::string listed_name;  // not empty: the name listed in place of the one made from path
+  std::string listed_name;  // not empty: the name listed (SettleMemberNames), aliases included
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;
   std::optional<LocalDateTime> modified;

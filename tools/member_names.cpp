@@ -93,8 +93,10 @@ void SettleMemberNames(ArchiverKind kind, std::vector<ArchiveMember>& members) {
         shown += alias == aliases.end() ? std::string(part) : alias->second;
       }
       if (member.directory) shown += '/';
-      if (shown != listed[i]) member.listed_name = shown;
+      listed[i] = std::move(shown);
     }
+    // Kept, so that the name is not worked out again for every use.
+    member.listed_name = std::move(listed[i]);
     settled.push_back(std::move(member));
   }
   members = std::move(settled);
