@@ -2,6 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -117,6 +120,46 @@ void NameRawMember(const std::string& archive, ArchiveMember& member) {
   member.path = name;
   struct stat st;
   if (stat(archive.c_str(), &st) == 0) member.modified = WallClock(st.st_mtime);
+}
+
+// The size of the data in an .xz file, from the index at its end (as `xz -l` reads it),
+// without decompressing; nothing when the file holds no sound index.
+std::optional<std::uint64_t> XzIndexedSize(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  lzma_stream stream = LZMA_STREAM_INIT;
+  lzma_index* index = nullptr;
+  std::optional<std::uint64_t> size;
+  if (fstat(fd, &st) == 0 &&
+      lzma_file_info_decoder(&stream, &index, UINT64_MAX, static_cast<std::uint64_t>(st.st_size)) ==
+          LZMA_OK) {
+    std::uint8_t buffer[8192];
+    std::uint64_t at = 0;
+    for (;;) {
+      lzma_action action = LZMA_RUN;
+      if (stream.avail_in == 0) {
+        ssize_t got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+        if (got < 0) break;
+        stream.next_in = buffer;
+        stream.avail_in = static_cast<std::size_t>(got);
+        at += static_cast<std::uint64_t>(got);
+        if (got == 0) action = LZMA_FINISH;
+      }
+      lzma_ret done = lzma_code(&stream, action);
+      if (done == LZMA_SEEK_NEEDED) {
+        at = stream.seek_pos;
+        stream.avail_in = 0;
+        continue;
+      }
+      if (done == LZMA_STREAM_END) size = lzma_index_uncompressed_size(index);
+      if (done != LZMA_OK) break;
+    }
+  }
+  if (index != nullptr) lzma_index_end(index, nullptr);
+  lzma_end(&stream);
+  close(fd);
+  return size;
 }
 
 // A name that says tar: x.tar.gz, x.TGZ, x.tbz2, x.txz, x.tzst.
@@ -284,9 +327,16 @@ ArchiveContents List(LibarchiveFormat format, const std::string& archive, bool s
         contents.error = "not a known format";
         return contents;
       }
-      // Its size is known only by reading it through.
       NameRawMember(archive, member);
       member.single_file = true;
+      // An .xz file says its size in its index; other compressions only by reading through.
+      if (archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_XZ) {
+        if (auto size = XzIndexedSize(archive)) {
+          member.size = member.packed_size = *size;
+          contents.members.push_back(member);
+          break;
+        }
+      }
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;

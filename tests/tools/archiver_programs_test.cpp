@@ -502,6 +502,30 @@ TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
   EXPECT_EQ(listed.output.find("empty"), std::string::npos) << listed.output;
 }
 
+// An .xz file lists with the size its index gives, without being decompressed: data
+// damaged in the middle still lists, and extracting it says the data is damaged.
+TEST_F(ArchiverTest, QarListsAnXzFileFromItsIndex) {
+  std::string data;
+  std::uint64_t state = 7;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    data += static_cast<char>(state >> 56);
+  }
+  WriteFile("src/noise.bin", data);
+  ASSERT_EQ(Run({"xz", "-0", "noise.bin"}, "src").exit_code, 0);
+  std::string xz = ReadFile(Path("src/noise.bin.xz"));
+  xz[xz.size() / 2] = static_cast<char>(xz[xz.size() / 2] ^ 0x55);
+  WriteFile("noise.bin.xz", xz);
+  ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path("noise.bin.xz")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_NE(listed.output.find(" 300000  xz"), std::string::npos) << listed.output;
+  std::filesystem::create_directory(Path("out"));
+  ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", Path("noise.bin.xz"), "NOISE.BIN"}, "out");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.errors.find("damaged"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(Path("out/noise.bin")));
+}
+
 TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
   WriteFile("src/secret.txt", "secret\n");
   WriteFile("junk.7z", "no archive, not compressed either\n");
