@@ -16,6 +16,7 @@
 #include "tools/dos_args.h"
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
+#include "tools/temp_cleanup.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
   // The system's zone named outright: with TZ unset the C library looks at the zone
   // file again for every date it converts, two per member.
   setenv("TZ", ":/etc/localtime", 0);
+  // Stopped part way, an extraction leaves no temporary file behind.
+  RemoveTempFilesOnSignals();
   std::string_view invoked = argc > 0 ? argv[0] : "";
   auto kind = ArchiverKindFromProgramName(invoked);
   if (!kind) {

@@ -17,6 +17,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "tools/archive_backend.h"
+#include "tools/temp_cleanup.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
   }
   if (ok) ok = PlaceFile(file.temp, name, error);
   if (!ok) unlink(file.temp.c_str());
+  ForgetTempFile(file.temp);
   return ok;
 }
 
@@ -354,6 +356,7 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
                               SystemError("cannot create a file in the working directory"));
       return -1;
     }
+    NoteTempFile(file.temp);
     pending[member.index] = file;
     return file.fd;
   };

@@ -1,7 +1,10 @@
 // Every kind of member comes out: permission bits kept (never set-id bits), hard-linked
 // members as files of their data, symbolic links as links where they stay inside.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -175,6 +178,37 @@ TEST_F(ArchiverTest, ASqueezedArcMemberComesOutThroughArc) {
     }
     return left;
   }());
+}
+
+// An extraction ended by a signal (QIM stopping it) leaves no temporary file behind.
+TEST_F(ArchiverTest, AStoppedExtractionLeavesNoTemporaryFile) {
+  WriteFile("src/big.bin", "");
+  ASSERT_EQ(truncate(Path("src/big.bin").c_str(), 256 << 20), 0);
+  ASSERT_EQ(Run({"tar", "--zstd", "-cf", "../t.tar.zst", "big.bin"}, "src").exit_code, 0);
+  std::filesystem::remove(Path("src/big.bin"));
+  std::filesystem::create_directory(Path("out"));
+  const std::string program = Program("QAR.EXE"), archive = Path("t.tar.zst");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(Path("out").c_str()) == 0) {
+      execl(program.c_str(), program.c_str(), "-e", "-o", archive.c_str(), "BIG.BIN", nullptr);
+    }
+    _exit(127);
+  }
+  bool writing = false;
+  for (int i = 0; i < 20000 && !writing; ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+      writing = writing || entry.path().filename().string().rfind(".qim-extract-", 0) == 0;
+    }
+    if (!writing) usleep(500);
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(writing) << "the member was never seen being written";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
 
 }  // namespace member_kinds_test

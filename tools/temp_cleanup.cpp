@@ -1,0 +1,56 @@
+#include "tools/temp_cleanup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Few files are pending at once (one per member being written): a fixed table that a
+// signal handler can walk without allocating.
+constexpr int kSlots = 64;
+std::atomic<char*> slots[kSlots];
+
+void OnSignal(int signal) {
+  for (auto& slot : slots) {
+    if (char* path = slot.load()) unlink(path);
+  }
+  // Ended as by the signal itself.
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+void RemoveTempFilesOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+}
+
+void NoteTempFile(const std::string& path) {
+  char* copy = strdup(path.c_str());
+  if (copy == nullptr) return;
+  for (auto& slot : slots) {
+    char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, copy)) return;
+  }
+  std::free(copy);
+}
+
+void ForgetTempFile(const std::string& path) {
+  for (auto& slot : slots) {
+    char* held = slot.load();
+    if (held != nullptr && path == held && slot.compare_exchange_strong(held, nullptr)) {
+      std::free(held);
+      return;
+    }
+  }
+}
