@@ -340,21 +340,34 @@ std::string RowText(std::string_view path) {
 TEST_F(ArchiveReadingTest, ACutOffArchiveListsWhatCouldBeReadMarkedDamaged) {
   struct Case {
     const char* name;
-    const char* make;  // run in src/
+    const char* make;  // run in src/; none: written by the tests' writer
     bool partial;
   } cases[] = {
       {"X.TAR.GZ", "tar czf ../X.TAR.GZ big*", true},
       {"X.TAR", "tar cf ../X.TAR big*", true},
       {"X.TAR.XZ", "tar cJf ../X.TAR.XZ big*", false},
+      {"X.7Z", "7z a -bd ../X.7Z big*", false},
       {"X.ARJ", "arj a -m0 -y ../X.ARJ big*", true},
       {"X.ZIP", "zip -q0 ../X.ZIP big*", true},
+      {"X.ARC", "arc as ../X.ARC big0 big1 big2 big3 big4 big5 big6 big7", true},
+      {"X.LZH", nullptr, true},
+      {"X.ZOO", nullptr, true},
   };
   std::string noise;
   for (int i = 0; i < 40000; ++i) noise += static_cast<char>((i * 7919) >> 3);
-  for (int i = 0; i < 8; ++i) tree_.File("src/big" + std::to_string(i), noise + char('a' + i));
+  std::vector<StoredMember> stored;
+  for (int i = 0; i < 8; ++i) {
+    tree_.File("src/big" + std::to_string(i), noise + char('a' + i));
+    stored.push_back({"big" + std::to_string(i), noise + char('a' + i)});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Make(c.make);
+    if (c.make != nullptr) {
+      Make(c.make);
+    } else {
+      const bool lzh = std::string(c.name) == "X.LZH";
+      WriteBytesToFile(tree_.Path(c.name), lzh ? LzhArchiveBytes(stored) : ZooArchiveBytes(stored));
+    }
     const std::string whole = tree_.Path(c.name);
     const std::string cut = tree_.Path(std::string("CUT-") + c.name);
     std::filesystem::copy_file(whole, cut);
