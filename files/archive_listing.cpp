@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kHidden = 0x02;
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -223,7 +224,10 @@ void ArchiveListingIndex::MEntryV() {
     if (component.empty() || component == "." || component == "..") return;
     Directory& directory = DirectoryAt(parent);
     if (directory.taken.emplace(component).second) {
-      Member member{std::string(component), kDirectory, 0, 0, 0};
+      // A directory named with a leading dot is hidden, as on disk.
+      const std::uint8_t hidden = component.front() == '.' ? kHidden : 0;
+      Member member{std::string(component), static_cast<std::uint8_t>(kDirectory | hidden), 0, 0,
+                    0};
       if (last)
         ReadColumns(row_, columns, member.attributes, member.date, member.time, member.size);
       directory.members.push_back(std::move(member));

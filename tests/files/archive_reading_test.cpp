@@ -386,4 +386,26 @@ TEST_F(ArchiveReadingTest, ACutOffArchiveListsWhatCouldBeReadMarkedDamaged) {
   }
 }
 
+// Members and folders named with a leading dot are hidden, as on disk: a tree and its
+// archive list them alike.
+TEST_F(ArchiveReadingTest, DotNamesAreHiddenInArchivesAsOnDisk) {
+  tree_.File("src/.git/objects/o", "object");
+  tree_.File("src/.top", "top");
+  tree_.File("src/plain", "plain");
+  for (const char* make : {"tar cf ../X.TAR .", "zip -qr ../X.ZIP ."}) {
+    SCOPED_TRACE(make);
+    Make(make);
+    const std::string archive = std::string("T:\\X.") + (make[0] == 't' ? "TAR" : "ZIP");
+    Ref<HashItem> root = Read(archive);
+    for (const char* name : {".GIT", ".TOP", "PLAIN"}) {
+      FileVersion* in_archive = VersionOf(root.get(), name);
+      FileVersion* on_disk = VersionOf(Read("T:\\SRC").get(), name);
+      ASSERT_TRUE(in_archive && on_disk);
+      EXPECT_EQ(in_archive->attribute() & 0x12, on_disk->attribute() & 0x12) << name;
+      EXPECT_EQ((in_archive->attribute() & 0x02) != 0, name[0] == '.') << name;
+    }
+    EXPECT_EQ(VersionOf(Read(archive + "\\.GIT").get(), "OBJECTS")->attribute() & 0x02, 0);
+  }
+}
+
 }  // namespace archive_reading_test
