@@ -350,13 +350,12 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
     const std::size_t slash = out.rfind('/');
     PendingFile file{(slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) +
                      ".qim-extract-XXXXXX"};
-    file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+    file.fd = CreateNotedTempFile(&file.temp);
     if (file.fd < 0) {
       result.errors.push_back(by_index.at(member.index)->listed_name + ": " +
                               SystemError("cannot create a file in the working directory"));
       return -1;
     }
-    NoteTempFile(file.temp);
     pending[member.index] = file;
     return file.fd;
   };

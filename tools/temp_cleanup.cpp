@@ -1,9 +1,11 @@
 #include "tools/temp_cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,8 @@ void RemoveTempFilesOnSignals() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
+namespace {
+
 void NoteTempFile(const std::string& path) {
   char* copy = strdup(path.c_str());
   if (copy == nullptr) return;
@@ -43,6 +47,21 @@ void NoteTempFile(const std::string& path) {
     if (slot.compare_exchange_strong(empty, copy)) return;
   }
   std::free(copy);
+}
+
+}  // namespace
+
+int CreateNotedTempFile(std::string* name_template) {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  int fd = mkostemp(name_template->data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+  const int error = errno;
+  if (fd >= 0) NoteTempFile(*name_template);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return fd;
 }
 
 void ForgetTempFile(const std::string& path) {

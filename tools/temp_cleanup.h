@@ -9,7 +9,9 @@
 // as that signal does.
 void RemoveTempFilesOnSignals();
 
-// Notes a temporary file just made; ForgetTempFile once it was moved into place or
-// removed.
-void NoteTempFile(const std::string& path);
+// Makes a private new file from a mkostemp template (its name filled in) and notes it,
+// with those signals held back meanwhile, so that no signal finds it made but not
+// noted: its descriptor, or -1 with errno set.
+int CreateNotedTempFile(std::string* name_template);
+// Once the file was moved into place or removed.
 void ForgetTempFile(const std::string& path);
