@@ -171,6 +171,7 @@ Ref<LocalFile> ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, Loca
     DosFindData data;
     // A member that is a link was made as one: its target is no member's bytes to show.
     if (DosLookUp(extracted, data) == 0 && data.is_symlink) {
+      (void)DosDelete(extracted);
       MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", path->DisplayText().c_str());
     } else if (int error = DosRename(extracted, result_path)) {
       MReportErrorPartsI(error, "rename(),\n", extracted.c_str(), result_path.c_str());

@@ -25,6 +25,7 @@
 #include "paths/list_spec.h"
 #include "paths/path_row.h"
 #include "platform/dos_find.h"
+#include "platform/dos_path.h"
 #include "support/archive_writer.h"
 #include "support/entry_names.h"
 #include "support/scoped_exclusions.h"
@@ -405,6 +406,23 @@ TEST_F(ArchiveReadingTest, DotNamesAreHiddenInArchivesAsOnDisk) {
       EXPECT_EQ((in_archive->attribute() & 0x02) != 0, name[0] == '.') << name;
     }
     EXPECT_EQ(VersionOf(Read(archive + "\\.GIT").get(), "OBJECTS")->attribute() & 0x02, 0);
+  }
+}
+
+// A member that is a link has no bytes of its own to view: opening it is refused, and
+// the link the archiver made is left in no place QIM reads from.
+TEST_F(ArchiveReadingTest, AMemberThatIsALinkIsNotOpened) {
+  tree_.File("src/d/f.txt", "data");
+  std::filesystem::create_symlink("d/f.txt", tree_.Path("src/link"));
+  Make("tar cf ../X.TAR .");
+  EXPECT_EQ(Contents("T:\\X.TAR\\D\\F.TXT"), "data");
+  ReportRecorder::reports().clear();
+  EXPECT_EQ(Contents("T:\\X.TAR\\LINK"), "<cannot open>");
+  EXPECT_FALSE(ReportRecorder::reports().empty());
+  ResolvedPath temp;
+  ASSERT_EQ(ResolveDosPath(MGetTempDirPChar(), temp), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.host)) {
+    EXPECT_FALSE(entry.is_symlink()) << entry.path();
   }
 }
 
