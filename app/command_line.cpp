@@ -266,7 +266,7 @@ void PrintUsage(std::ostream& out) {
          "modification time; N numbers the versions from the newest, trees with one\n"
          "N hold the same version); a tree that spells the name otherwise holds\n"
          "another version, its field ending in \" as SPELLING\". Exit status 0 same,\n"
-         "1 different, 2 error.\n"
+         "1 different, 2 error (a damaged archive listed only in part too).\n"
          "  --mask=MASK           compare only the files MASK selects (\"*.C\")\n"
          "  --content             equal sizes: the bytes decide, equal times or not\n"
          "  --no-cache            with --content: no cache file read or written\n"

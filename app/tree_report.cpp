@@ -185,6 +185,8 @@ int ReportTreesI(const ReportOptions& options, std::ostream& out, std::ostream& 
     }
     const char* reason = problem.error == ComparedTrees::kListingUnusable
                              ? "the archive listing is unusable"
+                         : problem.error == ComparedTrees::kListingPartial
+                             ? "damaged archive: only part of it could be listed"
                              : PlatformErrorText(problem.error);
     // Escaped like the lines: a name must not reach the terminal as control bytes.
     err << "qim: " << EscapeReportText(path) << ": " << (reason != nullptr ? reason : "unreadable")

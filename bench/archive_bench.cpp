@@ -3,8 +3,11 @@
 // of the archive as the main window builds it (the listing realised again each
 // round) against `unzip -l`. Extraction: 400 members spread over the archive
 // copied out through QIM's copy-out path against `unzip` of the same names.
-// Targets: ratio_list <= 3 and ratio_extract <= 3 (QIM also starts a program
-// and parses its listing).
+// Reports: `qim --report` of the .zip against an empty directory, against
+// `unzip -l`; and of a tar of 20,000 members in 1,000 directories, against
+// `tar -tvf` (every directory of an archive read from one listing).
+// Targets: ratio_list <= 1.5 and ratio_extract <= 1.5 (QIM also starts a program
+// and parses its listing), report_ratio_vs_unzip <= 3, dirs_ratio_vs_tar <= 3.
 //
 //   build/bench/archive_bench [--quick]
 
@@ -123,15 +126,59 @@ int main(int argc, char** argv) {
     }
     (void)MLocalizeULocalFile(archive.get(), 1);
   }
+
+  // The report, as a script runs it: a program of its own each round.
+  const std::string qim = exe + "/../qim";
+  std::filesystem::create_directory(root + "/empty");
+  for (int d = 0; d < 1000; ++d) {
+    const std::string dir = root + "/tree/dir_" + std::to_string(d);
+    std::filesystem::create_directories(dir);
+    for (int f = 0; f < 20; ++f) std::ofstream(dir + "/file_" + std::to_string(f)) << d << f;
+  }
+  if (!Run("tar -cf '" + root + "/dirs.tar' -C '" + root + "/tree' .")) return 1;
+  std::filesystem::remove_all(root + "/tree");
+  const std::string report_zip_command =
+      "'" + qim + "' --report '" + root + "/big.zip' '" + root + "/empty' >/dev/null 2>&1";
+  const std::string report_tar_command =
+      "'" + qim + "' --report '" + root + "/dirs.tar' '" + root + "/empty' >/dev/null 2>&1";
+  const std::string tar_list = "tar -tvf '" + root + "/dirs.tar' >/dev/null";
+  std::vector<double> report_zip_ms, report_unzip_ms, report_tar_ms, tar_ms;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = Clock::now();
+    // Status 1: the archive differs from the empty directory.
+    if (std::system(report_zip_command.c_str()) != 1 << 8) {
+      std::fprintf(stderr, "failed: %s\n", report_zip_command.c_str());
+      return 1;
+    }
+    auto t1 = Clock::now();
+    if (!Run(unzip_list)) return 1;
+    auto t2 = Clock::now();
+    if (std::system(report_tar_command.c_str()) != 1 << 8) {
+      std::fprintf(stderr, "failed: %s\n", report_tar_command.c_str());
+      return 1;
+    }
+    auto t3 = Clock::now();
+    if (!Run(tar_list)) return 1;
+    auto t4 = Clock::now();
+    report_zip_ms.push_back(Milliseconds(t1 - t0));
+    report_unzip_ms.push_back(Milliseconds(t2 - t1));
+    report_tar_ms.push_back(Milliseconds(t3 - t2));
+    tar_ms.push_back(Milliseconds(t4 - t3));
+  }
   std::filesystem::remove_all(root);
 
   double list = Median(list_ms), unzip_l = Median(unzip_list_ms);
   double extract = Median(extract_ms), unzip_x = Median(unzip_extract_ms);
   std::printf("listing %d members:   QIM %.1f ms, unzip -l %.1f ms\n", listed, list, unzip_l);
   std::printf("extracting %d members: QIM %.1f ms, unzip %.1f ms\n", copied, extract, unzip_x);
+  double report = Median(report_zip_ms), report_unzip = Median(report_unzip_ms);
+  double report_tar = Median(report_tar_ms), tar = Median(tar_ms);
+  std::printf("qim --report of the .zip: %.1f ms, unzip -l %.1f ms\n", report, report_unzip);
+  std::printf("qim --report of 1,000 directories: %.1f ms, tar -tvf %.1f ms\n", report_tar, tar);
   std::printf(
       "members=%d list_ms=%.1f unzip_list_ms=%.1f extract_ms=%.1f unzip_extract_ms=%.1f "
-      "ratio_list=%.2f ratio_extract=%.2f\n",
-      listed, list, unzip_l, extract, unzip_x, list / unzip_l, extract / unzip_x);
+      "ratio_list=%.2f ratio_extract=%.2f report_ratio_vs_unzip=%.2f dirs_ratio_vs_tar=%.2f\n",
+      listed, list, unzip_l, extract, unzip_x, list / unzip_l, extract / unzip_x,
+      report / report_unzip, report_tar / tar);
   return listed == members && copied == wanted ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 
 #include "core/hash_package.h"
 #include "core/list.h"
+#include "core/memo.h"
+#include "files/archive_localizer.h"
 #include "files/file_reader.h"
 #include "files/open_file.h"
 #include "listing/file_entry.h"
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kHidden = 0x02;
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -74,6 +77,47 @@ std::uint8_t AttributesOf(std::string_view letters) {
   return attributes;
 }
 
+// A file member's attributes, date, time and size from its entry's columns (column 0
+// is the empty text).
+void ReadColumns(const ArchiveTypeRow& row, const std::vector<std::string_view>& columns,
+                 std::uint8_t& attributes, std::uint16_t& date, std::uint16_t& time,
+                 long long& size) {
+  auto column = [&columns](int n) {
+    return n >= 0 && static_cast<size_t>(n) < columns.size() ? columns[static_cast<size_t>(n)]
+                                                             : std::string_view();
+  };
+  attributes = AttributesOf(column(row.attribute_column));
+  size = Decimal(column(row.size_column));
+  long year = 0, month = 0, day = 0;
+  if (row.date_column != 0) {
+    std::string_view text = column(row.date_column);
+    long parts[3] = {0, 0, 0};
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) ++pos;  // one separator between the numbers
+      parts[i] = static_cast<long>(ReadDecimal(text, pos));
+    }
+    auto part = [&parts](int position) {
+      return position >= 1 && position <= 3 ? parts[position - 1] : 0L;
+    };
+    year = part(row.year);
+    month = part(row.month);
+    day = part(row.day);
+  } else {
+    month = static_cast<long>(Decimal(column(row.month)));
+    if (month == 0) month = MonthOfName(column(row.month));
+    day = static_cast<long>(Decimal(column(row.day)));
+    year = static_cast<long>(Decimal(column(row.year)));
+  }
+  date = ListingDosDate(year, month, day);
+  std::string_view clock = column(row.time_column);
+  size_t pos = 0;
+  long long hours = ReadDecimal(clock, pos);
+  ++pos;  // the separator
+  long long minutes = ReadDecimal(clock, pos);
+  time = static_cast<std::uint16_t>(((hours & 31) << 11) | ((minutes & 63) << 5));
+}
+
 }  // namespace
 
 std::string ArchiveMemberDosName(std::string_view listed) {
@@ -100,18 +144,11 @@ std::uint16_t ListingDosDate(long year, long month, long day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | ((month & 15) << 5) | (day & 31));
 }
 
-ArchiveListingParser::ArchiveListingParser(const ArchiveTypeRow& row, std::string member,
-                                           int directories_only, std::string_view mask,
-                                           Ref<List> paths)
-    : row_(row),
-      member_(std::move(member)),
-      directories_only_(directories_only),
-      mask_(mask),
-      paths_(std::move(paths)) {}
+ArchiveListingIndex::ArchiveListingIndex(const ArchiveTypeRow& row) : row_(row) {}
 
-ArchiveListingParser::~ArchiveListingParser() = default;
+ArchiveListingIndex::~ArchiveListingIndex() = default;
 
-void ArchiveListingParser::MLineV(std::string_view line) {
+void ArchiveListingIndex::MLineV(std::string_view line) {
   switch (stage_) {
     case Stage::kHeading:
       if (line.find(row_.heading_word) != std::string_view::npos) stage_ = Stage::kRule;
@@ -119,7 +156,7 @@ void ArchiveListingParser::MLineV(std::string_view line) {
     case Stage::kRule:
       if (line.find(row_.heading_rule) != std::string_view::npos) {
         stage_ = Stage::kTable;
-        if (member_.empty()) valid_ = true;
+        (void)DirectoryAt(std::string());
       } else if (line.find(row_.heading_word) == std::string_view::npos) {
         stage_ = Stage::kHeading;
       }
@@ -141,7 +178,11 @@ void ArchiveListingParser::MLineV(std::string_view line) {
   }
 }
 
-void ArchiveListingParser::MEntryV() {
+ArchiveListingIndex::Directory& ArchiveListingIndex::DirectoryAt(const std::string& path) {
+  return directories_[path];
+}
+
+void ArchiveListingIndex::MEntryV() {
   // Column 0 is always the empty text.
   std::vector<std::string_view> columns(1);
   for (const std::string& line : lines_) {
@@ -166,95 +207,143 @@ void ArchiveListingParser::MEntryV() {
                                                              : std::string_view();
   };
 
-  std::string name = ArchiveMemberDosName(column(row_.name_column));
-  std::string_view relative(name);
-  if (!member_.empty()) {
-    if (relative.size() <= member_.size() || relative.compare(0, member_.size(), member_) != 0 ||
-        relative[member_.size()] != '\\') {
-      return;
-    }
-    // The directory's own member shows it exists, even with nothing in it.
-    valid_ = true;
-    relative.remove_prefix(member_.size() + 1);
-    if (relative.empty()) return;
-  }
+  const std::string name = ArchiveMemberDosName(column(row_.name_column));
+  // A name that holds a NUL byte cannot be shown or opened.
+  if (name.find('\0') != std::string::npos) return;
 
-  // A member whose path climbs out ("..") or stays put (".") names nothing below the
-  // directory: listed, it would stand for the directory itself or its parent.
-  std::string_view first = relative.substr(0, relative.find('\\'));
-  if (first == "." || first == "..") return;
-  // Nor can a name that holds a NUL byte be shown or opened.
-  if (relative.find('\0') != std::string_view::npos) return;
-
-  std::uint8_t attributes = 0;
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-  long long size = 0;
-  size_t slash = relative.find('\\');
-  if (slash != std::string_view::npos) {
-    // A member further down: the entry is the subdirectory it lies in.
-    relative = relative.substr(0, slash);
-    attributes = kDirectory;
-  } else {
-    attributes = AttributesOf(column(row_.attribute_column));
-    size = Decimal(column(row_.size_column));
-    long year = 0, month = 0, day = 0;
-    if (row_.date_column != 0) {
-      std::string_view text = column(row_.date_column);
-      long parts[3] = {0, 0, 0};
-      size_t pos = 0;
-      for (int i = 0; i < 3; ++i) {
-        if (i > 0) ++pos;  // one separator between the numbers
-        parts[i] = static_cast<long>(ReadDecimal(text, pos));
-      }
-      auto part = [&parts](int position) {
-        return position >= 1 && position <= 3 ? parts[position - 1] : 0L;
-      };
-      year = part(row_.year);
-      month = part(row_.month);
-      day = part(row_.day);
-    } else {
-      month = static_cast<long>(Decimal(column(row_.month)));
-      if (month == 0) month = MonthOfName(column(row_.month));
-      day = static_cast<long>(Decimal(column(row_.day)));
-      year = static_cast<long>(Decimal(column(row_.year)));
+  // Each component is an entry of the directory above it: a subdirectory for all but the
+  // last. An empty component ends the member there (a directory's own member ends in a
+  // separator), and so does "." or "..": such a name stays put or climbs out, and listed
+  // it would stand for a directory itself or its parent. The directories passed exist.
+  std::string parent;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find('\\', start);
+    const bool last = slash == std::string::npos;
+    std::string_view component(name.data() + start, (last ? name.size() : slash) - start);
+    if (component.empty() || component == "." || component == "..") return;
+    Directory& directory = DirectoryAt(parent);
+    if (directory.taken.emplace(component).second) {
+      // A directory named with a leading dot is hidden, as on disk.
+      const std::uint8_t hidden = component.front() == '.' ? kHidden : 0;
+      Member member{std::string(component), static_cast<std::uint8_t>(kDirectory | hidden), 0, 0,
+                    0};
+      if (last)
+        ReadColumns(row_, columns, member.attributes, member.date, member.time, member.size);
+      directory.members.push_back(std::move(member));
     }
-    date = ListingDosDate(year, month, day);
-    std::string_view clock = column(row_.time_column);
-    size_t pos = 0;
-    long long hours = ReadDecimal(clock, pos);
-    ++pos;  // the separator
-    long long minutes = ReadDecimal(clock, pos);
-    time = static_cast<std::uint16_t>(((hours & 31) << 11) | ((minutes & 63) << 5));
+    if (last) return;
+    if (!parent.empty()) parent += '\\';
+    parent.append(component);
+    (void)DirectoryAt(parent);
+    start = slash + 1;
   }
-  // A member without a name cannot be told apart or opened.
-  if (relative.empty()) return;
-  if (!mask_.Matches(relative)) return;
-  if (directories_only_ != 0 && (attributes & kDirectory) == 0) return;
-  NonnullRef<FileVersion> version = FileVersion::MakeU(date, time, size, attributes, paths_);
-  entries_.push_back(FileEntry::MakeU(attributes, relative, std::move(version)));
 }
+
+int ArchiveListingIndex::MFinishI() {
+  // An entry left without its last lines was cut short by the end of the listing.
+  if (stage_ == Stage::kTable && !lines_.empty()) cut_short_ = true;
+  for (auto& [path, directory] : directories_) directory.taken = {};
+  return stage_ == Stage::kHeading || stage_ == Stage::kRule || cut_short_ ? 1 : 0;
+}
+
+int ArchiveListingIndex::EntriesI(std::string_view member, int directories_only,
+                                  const MaskMatcher& mask, List* paths,
+                                  std::vector<Ref<HashItem>>& entries) const {
+  entries.clear();
+  auto found = directories_.find(std::string(member));
+  if (found == directories_.end()) return 1;
+  for (const Member& m : found->second.members) {
+    if (!mask.Matches(m.name)) continue;
+    if (directories_only != 0 && (m.attributes & kDirectory) == 0) continue;
+    NonnullRef<FileVersion> version =
+        FileVersion::MakeU(m.date, m.time, m.size, m.attributes, ShareRef(paths));
+    entries.push_back(FileEntry::MakeU(m.attributes, m.name, std::move(version)));
+  }
+  auto name_of = [](const Ref<HashItem>& e) { return static_cast<FileEntry*>(e.get())->name(); };
+  std::sort(entries.begin(), entries.end(), [&](const Ref<HashItem>& a, const Ref<HashItem>& b) {
+    return FileEntry::CompareNamesI(name_of(a), name_of(b)) < 0;
+  });
+  return 0;
+}
+
+ArchiveListingParser::ArchiveListingParser(const ArchiveTypeRow& row, std::string member,
+                                           int directories_only, std::string_view mask,
+                                           Ref<List> paths)
+    : index_(row),
+      member_(std::move(member)),
+      directories_only_(directories_only),
+      mask_(mask),
+      paths_(std::move(paths)) {}
+
+ArchiveListingParser::~ArchiveListingParser() = default;
 
 int ArchiveListingParser::MFinishI(std::vector<Ref<HashItem>>& entries) {
   entries.clear();
-  // An entry left without its last lines was cut short by the end of the listing.
-  if (stage_ == Stage::kTable && !lines_.empty()) cut_short_ = true;
-  if (!valid_ || cut_short_) return 1;
-  auto name_of = [](const Ref<HashItem>& e) { return static_cast<FileEntry*>(e.get())->name(); };
-  // The first entry of a name wins: a subdirectory reached through many members is one.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [&](const Ref<HashItem>& a, const Ref<HashItem>& b) {
-                     return FileEntry::CompareNamesI(name_of(a), name_of(b)) < 0;
-                   });
-  entries.reserve(entries_.size());
-  for (Ref<HashItem>& entry : entries_) {
-    if (entries.empty() || FileEntry::CompareNamesI(name_of(entries.back()), name_of(entry)) != 0) {
-      entries.push_back(std::move(entry));
+  if (index_.MFinishI() != 0) return 1;
+  return index_.EntriesI(member_, directories_only_, mask_, paths_.get(), entries);
+}
+
+namespace {
+
+// The index of an archive's listing, with the open listing file it was read from: good
+// while the archive's path still opens as that file (a changed archive is listed anew).
+class ListingIndexItem : public HashItem {
+ public:
+  ListingIndexItem(const ArchiveTypeRow& row, Ref<OpenFile> source)
+      : index_(row), source_(std::move(source)) {}
+
+  ArchiveListingIndex& index() { return index_; }
+  OpenFile* source() const { return source_.get(); }
+
+ private:
+  ArchiveListingIndex index_;
+  Ref<OpenFile> source_;
+};
+
+// The cache archive path -> ListingIndexItem: each directory of an archive is read from
+// the index instead of the whole listing again.
+const MemoTable& IndexTable() {
+  static const MemoTable table;
+  return table;
+}
+
+// Reads the listing into the index: 0, or 1 when it could not be read or is unusable.
+int ReadListingI(OpenFile* listing, ArchiveListingIndex& index) {
+  FileReader reader(listing);
+  std::string line;
+  for (int c; (c = reader.MNextI()) >= 0;) {
+    if (c == '\n') {
+      index.MLineV(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
     }
   }
-  entries_.clear();
-  return 0;
+  if (!line.empty()) index.MLineV(line);
+  if (reader.failed()) return 1;
+  return index.MFinishI();
 }
+
+// The index of the archive's current listing, read now when the one cached was read
+// from another; null when the listing is unusable.
+Ref<ListingIndexItem> MIndexUListing(PathName* archive, const ArchiveTypeRow& row) {
+  Ref<OpenFile> listing = MOpenUOpenFile(archive, 0);
+  if (!listing) return nullptr;
+  MemoHandle handle(IndexTable(), ShareRef<HashItem>(archive));
+  Ref<ListingIndexItem> cached = StaticRefCast<ListingIndexItem>(handle.MGetUHashItem());
+  if (cached && cached->source() == listing.get()) return cached;
+  Ref<ListingIndexItem> made = AdoptRef(new ListingIndexItem(row, listing));
+  if (ReadListingI(listing.get(), made->index()) != 0) {
+    handle.MStoreV(nullptr);
+    return nullptr;
+  }
+  handle.MStoreV(std::move(made));
+  // Touched, the entry joins the cache.
+  return StaticRefCast<ListingIndexItem>(handle.MGetAndTouchUHashItem());
+}
+
+}  // namespace
 
 int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view mask,
                         std::vector<Ref<HashItem>>& entries) {
@@ -263,36 +352,20 @@ int ReadArchiveEntriesI(PathName* path, int directories_only, std::string_view m
   std::string member;
   if (MFindArchiveI(path, &archive, &member) == 0) return 1;
   ArchiveType* type = MFindPArchiveType(archive->tag_text());
-  ArchiveListingParser parser(type->row(), member, directories_only, mask,
-                              List::OneU(ShareRef(path)));
-  int unusable = 1;
-  {
-    Ref<OpenFile> listing = MOpenUOpenFile(archive, 0);
-    if (listing) {
-      FileReader reader(listing.get());
-      std::string line;
-      for (int c; (c = reader.MNextI()) >= 0;) {
-        if (c == '\n') {
-          parser.MLineV(line);
-          line.clear();
-        } else {
-          line += static_cast<char>(c);
-        }
-      }
-      if (!line.empty()) parser.MLineV(line);
-      if (!reader.failed()) unusable = parser.MFinishI(entries);
-    }
-  }
-  if (unusable != 0) {
+  Ref<ListingIndexItem> indexed = MIndexUListing(archive, type->row());
+  const MaskMatcher matcher(mask);
+  if (!indexed || indexed->index().EntriesI(member, directories_only, matcher,
+                                            List::OneU(ShareRef(path)).get(), entries) != 0) {
     // Ask the archiver again next time.
+    MemoHandle(IndexTable(), ShareRef<HashItem>(archive)).MStoreV(nullptr);
     (void)MOpenUOpenFile(archive, 1);
     return 1;
   }
-  return 0;
+  return MListingFailedI(archive) != 0 ? 2 : 0;
 }
 
 Ref<HashItem> MReadArchiveUList(PathName* path, int directories_only, std::string_view mask) {
   std::vector<Ref<HashItem>> entries;
-  if (ReadArchiveEntriesI(path, directories_only, mask, entries) != 0) return EmptyUHashItem();
+  if (ReadArchiveEntriesI(path, directories_only, mask, entries) == 1) return EmptyUHashItem();
   return BuildListU(std::move(entries));
 }

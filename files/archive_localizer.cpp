@@ -29,10 +29,14 @@ class ArchiveSource : public HashItem {
 
   LocalFile* file() const { return file_.get(); }
   const DosFileStamp& stamp() const { return stamp_; }
+  // The archiver that listed the archive ended with an error: it could read only part.
+  bool failed() const { return failed_; }
+  void MarkFailedV() { failed_ = true; }
 
  private:
   Ref<LocalFile> file_;
   DosFileStamp stamp_;
+  bool failed_ = false;
 };
 
 // The cache path -> ArchiveSource, beside the cache of realised files.
@@ -46,6 +50,11 @@ void RememberSourceV(PathName* path, LocalFile* archive_file, const DosFileStamp
   handle.MStoreV(AdoptRef<HashItem>(new ArchiveSource(archive_file, stamp)));
   // Touched, the entry joins the cache.
   (void)handle.MGetAndTouchUHashItem();
+}
+
+Ref<ArchiveSource> FindSourceU(PathName* path) {
+  MemoHandle handle(SourceTable(), ShareRef<HashItem>(path));
+  return StaticRefCast<ArchiveSource>(handle.MGetUHashItem(MemoHandle::Touch::kNoTouch));
 }
 
 void ForgetSourceV(PathName* path) {
@@ -106,11 +115,17 @@ int WriteListFileI(LocalFile* list, const std::string& member) {
 }
 
 // Lists the archive into a new temporary file. The listing is the result whatever the
-// archiver returned: a failing archiver's output has been shown already.
-Ref<LocalFile> ListU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output) {
+// archiver returned: a failing archiver's output has been shown already, and the source
+// remembers that the listing holds only what it read before it failed.
+Ref<LocalFile> ListU(const ArchiveTypeRow& row, LocalFile* archive_file, LocalFile* output,
+                     PathName* path) {
   std::vector<std::string> command = Words(row.list_command);
   command.emplace_back(archive_file->path_text());
-  if (MRunShowI(&command, output, nullptr, row.swap) != kRunStarted) return nullptr;
+  int code = 0;
+  if (MRunShowI(&command, output, nullptr, row.swap, code) != kRunStarted) return nullptr;
+  if (code != 0) {
+    if (Ref<ArchiveSource> source = FindSourceU(path)) source->MarkFailedV();
+  }
   return ShareRef(output);
 }
 
@@ -153,7 +168,12 @@ Ref<LocalFile> ExtractU(const ArchiveTypeRow& row, LocalFile* archive_file, Loca
   Ref<LocalFile> realised;
   if (MRunShowI(&command, output, directory.c_str(), row.swap) == kRunStarted) {
     std::string extracted = ExtractedPath(directory, path->name_text());
-    if (int error = DosRename(extracted, result_path)) {
+    DosFindData data;
+    // A member that is a link was made as one: its target is no member's bytes to show.
+    if (DosLookUp(extracted, data) == 0 && data.is_symlink) {
+      (void)DosDelete(extracted);
+      MReportErrorPartsI(EOPNOTSUPP, "couldn't open for reading:", path->DisplayText().c_str());
+    } else if (int error = DosRename(extracted, result_path)) {
       MReportErrorPartsI(error, "rename(),\n", extracted.c_str(), result_path.c_str());
     } else {
       realised = std::move(result);
@@ -181,11 +201,16 @@ Ref<LocalFile> RealiseU(PathName* path) {
   RememberSourceV(path, archive_file.get(), stamp);
   // The archive itself is listed. Every path below it is a member, one without an
   // extension too: it is extracted, since whoever opens it wants its bytes.
-  if (member.empty()) return ListU(row, archive_file.get(), output.get());
+  if (member.empty()) return ListU(row, archive_file.get(), output.get(), path);
   return ExtractU(row, archive_file.get(), output.get(), path, member);
 }
 
 }  // namespace
+
+int MListingFailedI(PathName* archive) {
+  Ref<ArchiveSource> source = FindSourceU(archive);
+  return source && source->failed() ? 1 : 0;
+}
 
 Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget) {
   MemoHandle handle(LocalizedFileTable(), ShareRef<HashItem>(path));

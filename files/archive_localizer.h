@@ -18,3 +18,7 @@ class PathName;
 // dropped and none returned.
 // Null after a report.
 Ref<LocalFile> MLocalizeULocalFile(PathName* path, int forget);
+
+// 1 when the archiver that made the remembered listing of an archive ended with an error
+// (it read the archive only up to damage it met), else 0.
+int MListingFailedI(PathName* archive);

@@ -67,16 +67,23 @@ int ComparedTrees::ReadI(const std::vector<std::string>& texts, std::vector<Prob
       problems.push_back({t, e, snapshot.entry(e).error});
       result = std::max(result, e == 0 ? 2 : 1);
     }
+    // What could be read is compared, but the tree may lack anything past the damage.
+    if (trees_[t]->damaged) {
+      problems.push_back({t, 0, kListingPartial});
+      result = std::max(result, 1);
+    }
   }
   return result;
 }
 
 void ComparedTrees::ReadArchiveDirectoryI(Tree& tree, PathName* path, std::uint32_t directory) {
   std::vector<Ref<HashItem>> entries;
-  if (ReadArchiveEntriesI(path, 0, "*.*", entries) != 0) {
+  const int read = ReadArchiveEntriesI(path, 0, "*.*", entries);
+  if (read == 1) {
     tree.snapshot.SetError(directory, kListingUnusable);
     return;
   }
+  if (read == 2) tree.damaged = true;
   TreeSnapshot& snapshot = tree.snapshot;
   snapshot.BeginChildren(directory);
   for (const Ref<HashItem>& item : entries) {

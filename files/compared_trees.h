@@ -22,16 +22,19 @@ class ComparedTrees {
   ComparedTrees& operator=(const ComparedTrees&) = delete;
 
   // A directory that could not be read: the tree, its entry (0 the root) and the errno,
-  // or kListingUnusable for a place inside an archive.
+  // or kListingUnusable for a place inside an archive; or kListingPartial for a tree
+  // inside an archive that could be read only in part (entry 0).
   struct Problem {
     std::size_t tree = 0;
     std::uint32_t entry = 0;
     int error = 0;
   };
   static constexpr int kListingUnusable = -1;
+  static constexpr int kListingPartial = -2;
 
   // Reads the trees at the paths (DOS texts): 0; 1 when a directory below a root could not
-  // be read; 2 when a root could not. `problems` then says which.
+  // be read or an archive only in part; 2 when a root could not. `problems` then says
+  // which.
   int ReadI(const std::vector<std::string>& texts, std::vector<Problem>& problems);
 
   std::size_t count() const { return trees_.size(); }
@@ -61,6 +64,7 @@ class ComparedTrees {
     Ref<PathName> root;
     std::string host_root;  // empty inside an archive, or when it could not be resolved
     bool in_archive = false;
+    bool damaged = false;  // the archiver met damage: the tree is what it read before
     TreeSnapshot snapshot;
   };
   // The xxHash of a file's bytes, read through the block cache: 0, or an errno.

@@ -88,6 +88,11 @@ int ReadEntriesI(PathName* path, int directories_only, std::string_view mask, Di
     if (TakeDirectoryStampI(DiskText(path), data, stamp, true) != 0) stamp = DirectoryStamp{};
     int unreadable = ReadArchiveEntriesI(path, directories_only, mask, entries);
     DropExcludedV(entries);
+    // What a damaged archive let the archiver read is listed, marked as such.
+    if (unreadable == 2) {
+      stamp.damaged = true;
+      return 0;
+    }
     return unreadable;
   }
 

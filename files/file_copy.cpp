@@ -390,15 +390,7 @@ int MCopyEntriesI(PathName* source, PathName* destination, const char* mask, Not
   int copied = 0;
   int result = 0;
   if (MFindArchiveI(source, nullptr, nullptr) != 0) {
-    Ref<HashItem> read = MReadEntriesUList(source, 0, mask);
-    if (IsEmptyItem(read.get())) return 1;
-    std::vector<std::string> names;
-    ListWalk walk(static_cast<List*>(read.get()));
-    while (HashItem* item = walk.NextP()) {
-      auto* entry = static_cast<FileEntry*>(item);
-      if (entry->name() != nullptr && !entry->IsDirectory()) names.emplace_back(entry->name());
-    }
-    result = ExtractMembersI(source, names, destination, copied);
+    result = CopyArchiveEntriesI(source, destination, mask, copied);
   } else {
     DosDirectory src_dir, dst_dir;
     // A source that is not there fails quietly; one that cannot be read is reported.

@@ -16,3 +16,9 @@ class PathName;
 inline constexpr size_t kMemberArgumentBytes = 32 * 1024;
 int ExtractMembersI(PathName* source, const std::vector<std::string>& names, PathName* destination,
                     int& copied, size_t argument_bytes = kMemberArgumentBytes);
+
+// Copies what the mask selects in a directory inside an archive into a destination
+// directory through ExtractMembersI: a directory comes out with all it holds, to any
+// depth, spelled as in the archive. `copied` counts the entries selected. 0, or non-zero
+// when a run failed.
+int CopyArchiveEntriesI(PathName* source, PathName* destination, const char* mask, int& copied);

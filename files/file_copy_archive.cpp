@@ -3,12 +3,16 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hash_package.h"
+#include "core/list.h"
 #include "core/ref.h"
 #include "files/archive_type.h"
+#include "files/dir_reader.h"
 #include "files/file_copy.h"
 #include "files/local_file.h"
 #include "files/program_runner.h"
 #include "files/temp_files.h"
+#include "listing/file_entry.h"
 #include "paths/path_name.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
@@ -111,4 +115,18 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
     copied += static_cast<int>(next - first);
   }
   return 0;
+}
+
+int CopyArchiveEntriesI(PathName* source, PathName* destination, const char* mask, int& copied) {
+  Ref<HashItem> read = MReadEntriesUList(source, 0, mask);
+  if (IsEmptyItem(read.get())) return 1;
+  // A directory asked for comes out with all it holds.
+  std::vector<std::string> names;
+  ListWalk walk(static_cast<List*>(read.get()));
+  while (HashItem* item = walk.NextP()) {
+    auto* entry = static_cast<FileEntry*>(item);
+    if (entry->name() != nullptr) names.emplace_back(entry->name());
+  }
+  read.Reset();
+  return ExtractMembersI(source, names, destination, copied);
 }

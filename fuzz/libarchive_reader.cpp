@@ -1,7 +1,8 @@
 // Any bytes as an archive of each in-process reader (.zip, .lzh and QAR.EXE's
-// modern formats): listed, printed in the program's shape, and every member
-// extracted in one pass to a sink. Damaged archives end in a message, never a
-// crash, and a member reported sound has exactly its listed size.
+// modern formats): listed, its names settled (no two files of one name in QIM's
+// view), printed in the program's shape, and every member extracted in one pass to a
+// sink. Damaged archives end in a message, never a crash, and a member reported sound
+// has exactly its listed size.
 
 #include "tools/libarchive_reader.h"
 
@@ -11,10 +12,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tools/listing_format.h"
+#include "tools/member_extraction.h"
+#include "tools/member_names.h"
 
 namespace {
 
@@ -43,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(file);
   for (const Reader& reader : kReaders) {
     ArchiveContents contents = LibarchiveList(reader.format, path);
+    SettleMemberNames(reader.kind, contents.members);
+    std::set<std::string> keys;
+    for (const ArchiveMember& member : contents.members) {
+      std::string listed = ListedName(reader.kind, member);
+      if (listed.empty() || member.directory) continue;
+      Check(keys.insert(MemberKey(DosMemberName(listed))).second, "two files of one name");
+    }
     std::string listing = FormatListing(reader.kind, contents.members);
     Check(!listing.empty(), "no listing");
     std::vector<const ArchiveMember*> wanted;

@@ -22,6 +22,9 @@ struct DirectoryStamp {
   std::int64_t mtime_sec = 0, mtime_nsec = 0;
   std::int64_t ctime_sec = 0, ctime_nsec = 0;
   DirWatchMark watch;
+  // The read gave only part of the directory: a place in an archive whose archiver
+  // stopped at damage (a cut-off or corrupt archive).
+  bool damaged = false;
 };
 
 // Takes the stamp of a DOS path (a directory, or an archive file): 0, or the error of

@@ -54,6 +54,7 @@ std::string RowPart(PathRow* row, StringItem* mask) {
                 static_cast<long long>(row->files()));
   std::string text = numbers + row->path()->DisplayText();
   if (row->path()->IsMissingI() != 0) text += " [DOES NOT EXIST]";
+  if (row->stamp().damaged) text += " [DAMAGED ARCHIVE]";
   text += ' ';
   text.append(mask->text(), static_cast<size_t>(mask->length()));
   return text;

@@ -53,7 +53,8 @@ NonnullRef<List> MakeKeyPairU(Ref<StringItem> key, Ref<PathRow> row);
 // left out of the listing.
 std::string PathListHeadingText(int excluding = 0);
 // Bytes in 10 columns, files in 6, the path as written (with " [DOES NOT EXIST]" when
-// missing) and the mask, blank-separated.
+// missing, " [DAMAGED ARCHIVE]" when its archive could be read only in part) and the
+// mask, blank-separated.
 std::string PathRowText(PathRow* row, StringItem* mask);
 // "  " + key + " " + the row's text.
 std::string KeyListLineText(List* pair, StringItem* mask);

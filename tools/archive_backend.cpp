@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/member_names.h"
+
 namespace {
 
 std::optional<LibarchiveFormat> InProcessFormat(ArchiverKind kind) {
@@ -74,6 +76,7 @@ ArchiveContents ListMembers(ArchiverKind kind, const std::string& archive) {
   if (auto format = InProcessFormat(kind)) {
     ArchiveContents contents = LibarchiveList(*format, archive);
     if (contents.not_own_format) contents.error = "not " + ArchiveNoun(kind);
+    SettleMemberNames(kind, contents.members);
     return contents;
   }
   ArchiveContents contents = ReadArchive(archive);
@@ -85,6 +88,7 @@ ArchiveContents ListMembers(ArchiverKind kind, const std::string& archive) {
     contents.error = "not " + ArchiveNoun(kind);
     contents.not_own_format = true;
   }
+  SettleMemberNames(kind, contents.members);
   return contents;
 }
 
@@ -100,6 +104,16 @@ std::string WriteMembers(ArchiverKind kind, const std::string& archive,
   std::vector<const ArchiveMember*> sound;
   for (const ArchiveMember* member : wanted) {
     if (auto it = damaged.find(member->index); it != damaged.end()) {
+      // What lsar cannot unpack of an .ARC (a Squeezed member), arc itself may.
+      int fd = kind == ArchiverKind::kArc ? output(*member) : -1;
+      if (fd >= 0 && UnpackWithArc(archive, *member, fd)) {
+        written(*member, {});
+        continue;
+      }
+      if (fd >= 0 && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) {
+        written(*member, std::string("cannot write: ") + std::strerror(errno));
+        continue;
+      }
       written(*member, it->second);
     } else {
       sound.push_back(member);

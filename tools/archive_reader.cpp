@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/spawn.h"
@@ -26,7 +27,9 @@ std::string PathArgument(const std::string& path) {
 std::vector<std::string> ToolEnvironment() {
   std::vector<std::string> env;
   const char* tz = std::getenv("TZ");
-  if (tz && *tz) env.push_back(std::string("GNUSTEP_TZ=") + (tz[0] == ':' ? tz + 1 : tz));
+  // The system's zone (as the programs name it when TZ is unset) is GNUstep's default.
+  if (tz && *tz && std::strcmp(tz, ":/etc/localtime") != 0)
+    env.push_back(std::string("GNUSTEP_TZ=") + (tz[0] == ':' ? tz + 1 : tz));
   return env;
 }
 
@@ -104,6 +107,7 @@ std::string HostSystemName(const Json& entry) {
 void ReadAttributes(const Json& entry, ArchiveMember& member) {
   if (auto posix = NumberField(entry, "XADPosixPermissions")) {
     member.read_only = !(*posix & 0200);
+    member.mode = static_cast<std::uint32_t>(*posix & 07777);
     return;
   }
   auto dos = NumberField(entry, "XADDOSFileAttributes");
@@ -111,6 +115,7 @@ void ReadAttributes(const Json& entry, ArchiveMember& member) {
   if (!dos) return;
   if (HostSystemName(entry) == "Unix") {  // the field holds a Unix mode there
     member.read_only = !(*dos & 0200);
+    member.mode = static_cast<std::uint32_t>(*dos & 07777);
     return;
   }
   member.read_only = *dos & 0x01;
@@ -301,5 +306,25 @@ bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& membe
     }
   }
   close(in);
+  return ok;
+}
+
+bool UnpackWithArc(const std::string& archive, const ArchiveMember& member, int fd) {
+  // An .ARC member's name is one plain component; arc takes the archive as given.
+  if (member.path.empty() || member.path.find('/') != std::string::npos ||
+      member.path.front() == '-') {
+    return false;
+  }
+  std::error_code failed;
+  const std::string absolute = std::filesystem::absolute(archive, failed).string();
+  std::string directory = ".qim-arc-XXXXXX";
+  if (failed || mkdtemp(directory.data()) == nullptr) return false;
+  SpawnOptions options;
+  options.working_dir = directory;
+  options.capture_output = true;
+  options.capture_errors = true;
+  SpawnResult run = SpawnAndWait({"arc", "xn", absolute, member.path}, options);
+  const bool ok = run.Succeeded() && CopyUnpackedMember(directory, member, fd);
+  std::filesystem::remove_all(directory, failed);
   return ok;
 }

@@ -16,18 +16,24 @@ struct LocalDateTime {
 };
 
 struct ArchiveMember {
-  long long index = 0;  // lsar's index of the entry, which selects it for unar
-  std::string path;     // as stored, '/' separating directories
+  long long index = 0;      // lsar's index of the entry, which selects it for unar
+  std::string path;         // as stored, '/' separating directories
+  std::string listed_name;  // not empty: the name listed (SettleMemberNames), aliases included
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;
   std::optional<LocalDateTime> modified;
+  std::optional<std::uint32_t> mode;  // the permission bits, where the format keeps them
   std::optional<std::uint32_t> crc;
   int crc_bits = 0;                       // 16 or 32 with a crc
   std::string method;                     // the compression method's name
   std::string host_system;                // the system that made the entry, where recorded
   std::optional<std::uint64_t> data_end;  // file offset just past the member's data
   bool directory = false;
+  bool single_file = false;  // the whole of a single compressed file
+  // A hard link whose data lies with an earlier member: that member's index; else -1.
+  long long data_index = -1;
   bool link = false;
+  std::string link_target;  // a symbolic link's target text, where the reader gives it
   bool read_only = false;
   bool hidden = false;
   bool system = false;
@@ -65,3 +71,8 @@ bool CopyUnpackedMember(const std::string& directory, const ArchiveMember& membe
 // amount written differs from the member's size.
 bool WriteMemberData(const std::string& archive, const ArchiveMember& member, int fd,
                      std::string* error);
+
+// Writes a member of an .ARC archive to fd through the format's own archiver, `arc x`,
+// for the members lsar cannot unpack (a Squeezed one): false when arc is not installed,
+// fails, or leaves no regular file of the member's size.
+bool UnpackWithArc(const std::string& archive, const ArchiveMember& member, int fd);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "tools/dos_args.h"
 #include "tools/listing_format.h"
 #include "tools/member_extraction.h"
+#include "tools/temp_cleanup.h"
 
 namespace {
 
@@ -103,6 +105,11 @@ int Run(ArchiverKind kind, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Member names are read and written as UTF-8, whatever the caller's locale.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+  // The system's zone named outright: with TZ unset the C library looks at the zone
+  // file again for every date it converts, two per member.
+  setenv("TZ", ":/etc/localtime", 0);
+  // Stopped part way, an extraction leaves no temporary file behind.
+  RemoveTempFilesOnSignals();
   std::string_view invoked = argc > 0 ? argv[0] : "";
   auto kind = ArchiverKindFromProgramName(invoked);
   if (!kind) {

@@ -369,7 +369,12 @@ std::string CleanName(ArchiverKind kind, const ArchiveMember& member, bool shown
 }  // namespace
 
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member) {
+  if (!member.listed_name.empty()) return member.listed_name;
   return CleanName(kind, member, true);
+}
+
+std::string ExtractedPath(ArchiverKind kind, const ArchiveMember& member) {
+  return CleanName(kind, member, false);
 }
 
 std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member) {

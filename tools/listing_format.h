@@ -26,7 +26,7 @@ std::string_view ProgramName(ArchiverKind kind);
 // blanks) shown as '_', and so is a run of hyphens as long as the program's end
 // rule; blanks trimmed at both ends; '/' after a directory.
 // Empty when nothing nameable is left (such members are neither listed nor
-// extracted).
+// extracted). A member's listed_name, where set, stands instead.
 std::string ListedName(ArchiverKind kind, const ArchiveMember& member);
 
 // The name's last component.
@@ -36,6 +36,9 @@ std::string ListedFileName(const std::string& listed_name);
 // as ListedName cleans it but with blanks and runs of hyphens kept (the .ARC
 // listing shows "a b.txt" as a_b.txt; it is extracted as "a b.txt").
 std::string ExtractedFileName(ArchiverKind kind, const ArchiveMember& member);
+// The whole cleaned path of that name, '/' after a directory: its components stand one
+// for one with those of ListedName.
+std::string ExtractedPath(ArchiverKind kind, const ArchiveMember& member);
 
 // The whole listing as the program prints it for its list command.
 std::string FormatListing(ArchiverKind kind, const std::vector<ArchiveMember>& members);

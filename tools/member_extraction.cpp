@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "platform/dos_find.h"
 #include "platform/dos_names.h"
 #include "tools/archive_backend.h"
+#include "tools/temp_cleanup.h"
 
 namespace {
 
@@ -89,9 +93,12 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
                 std::string* error) {
   bool ok = error->empty();
   if (ok) {
+    // The member's permission bits, as a copy keeps a file's, but never set-id bits;
+    // without any recorded, those of a new file.
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(file.fd, 0666 & ~mask) != 0) {
+    const mode_t mode = member.mode ? static_cast<mode_t>(*member.mode & 01777) : 0666 & ~mask;
+    if (fchmod(file.fd, mode) != 0) {
       *error = SystemError(name);
       ok = false;
     }
@@ -103,12 +110,91 @@ bool FinishFile(const PendingFile& file, const ArchiveMember& member, const std:
   }
   if (ok) ok = PlaceFile(file.temp, name, error);
   if (!ok) unlink(file.temp.c_str());
+  ForgetTempFile(file.temp);
   return ok;
+}
+
+// Makes a directory at a path below the working directory whose parent was made or
+// checked before, with the member's permission bits where it has them (the owner may
+// always fill it); a directory there already is kept, anything else (a link too) refused.
+bool MakeDirectory(const std::string& name, const ArchiveMember* member, std::string* error) {
+  if (mkdir(name.c_str(), 0777) != 0) {
+    const bool exists = errno == EEXIST;
+    struct stat st;
+    if (!exists || lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      *error = exists ? name + ": exists and is not a directory" : SystemError(name);
+      return false;
+    }
+    return true;
+  }
+  if (member != nullptr && member->mode) {
+    chmod(name.c_str(), static_cast<mode_t>((*member->mode & 01777) | 0700));
+  }
+  return true;
+}
+
+// The target of a link at `path` (below the working directory) as a path below the
+// working directory, '.' and '..' worked out; nothing when it leads outside it (or is
+// absolute).
+std::optional<std::string> TargetInside(const std::string& path, const std::string& target) {
+  if (target.empty() || target.front() == '/') return std::nullopt;
+  std::vector<std::string> parts;
+  const std::size_t slash = path.rfind('/');
+  std::string joined =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = joined.find('/', start);
+    std::string part = joined.substr(start, end == std::string::npos ? end : end - start);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string inside;
+  for (const std::string& part : parts) inside += (inside.empty() ? "" : "/") + part;
+  return inside;
+}
+
+// Makes a symbolic link at `path` with the target text, when the target lies inside the
+// working directory's tree; a link that would lead out of it is refused. Replaces only
+// a writable regular file, as a file member does.
+bool MakeLink(const std::string& path, const std::string& target, std::string* error) {
+  if (!TargetInside(path, target)) {
+    *error = "a link to " + target + ", outside the copy; not made";
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  std::string temp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".qim-link-XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = SystemError("cannot create a file in the working directory");
+    return false;
+  }
+  close(fd);
+  // The private name is taken for the link: no other file can appear there meanwhile
+  // but one of ours.
+  if (unlink(temp.c_str()) != 0 || symlink(target.c_str(), temp.c_str()) != 0) {
+    *error = SystemError(path);
+    unlink(temp.c_str());
+    return false;
+  }
+  if (!PlaceFile(temp, path, error)) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 struct Chosen {
   const ArchiveMember* member;
   std::string listed_name;
+  std::string out;  // the file written, below the working directory
 };
 
 }  // namespace
@@ -155,41 +241,116 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
                                 const std::vector<ArchiveMember>& members,
                                 const std::vector<std::string>& requested) {
   ExtractionResult result;
-  std::unordered_map<std::string, Chosen> files, directories;
+  struct Named {
+    const ArchiveMember* member;
+    std::string listed;  // as listed, aliases included
+    std::string real;    // the member's own components, one for each listed one
+  };
+  std::vector<Named> named;
+  std::unordered_map<std::string, Chosen> files;
+  // Every directory of the archive, stored or implied by the members below it, by the
+  // keys of its listed and DOS names: its listed path.
+  std::unordered_map<std::string, std::string> all_directories;
   std::vector<Chosen> chosen;
   for (const auto& member : members) {
     std::string listed = ListedName(kind, member);
     if (listed.empty()) continue;
-    Chosen candidate{&member, listed};
-    // The first of several members with one name wins, as in the listing. QIM asks for
-    // a member by its DOS name, a user by its host name: both find it.
-    auto& by_key = member.directory ? directories : files;
-    by_key.emplace(MemberKey(listed), candidate);
-    by_key.emplace(MemberKey(DosMemberName(listed)), candidate);
-    if (requested.empty() && !member.directory) chosen.push_back(candidate);
+    named.push_back({&member, listed, ExtractedPath(kind, member)});
+    for (std::size_t end = listed.find('/'); end != std::string::npos;
+         end = listed.find('/', end + 1)) {
+      const std::string prefix = listed.substr(0, end);
+      all_directories.emplace(MemberKey(prefix), prefix);
+      all_directories.emplace(MemberKey(DosMemberName(prefix)), prefix);
+    }
+    // Names are one member's each (SettleMemberNames). QIM asks for a member by its DOS
+    // name, a user by its host name: both find it, the first in the listing for a host
+    // name that several aliased members share.
+    if (member.directory) continue;
+    Chosen candidate{&member, listed, ExtractedFileName(kind, member)};
+    files.emplace(MemberKey(listed), candidate);
+    files.emplace(MemberKey(DosMemberName(listed)), candidate);
+    if (requested.empty()) chosen.push_back(candidate);
   }
   std::set<const ArchiveMember*> taken;
+  // The directories to make, by their paths below the working directory (parents
+  // first), with the member that stores each, where one does.
+  std::map<std::string, const ArchiveMember*> made;
   for (const auto& name : requested) {
     std::string key = MemberKey(name);
     if (auto it = files.find(key); it != files.end()) {
       if (taken.insert(it->second.member).second) chosen.push_back(it->second);
-    } else if (directories.count(key)) {
-      result.errors.push_back(name + ": is a directory");
-    } else {
+      continue;
+    }
+    auto dir = all_directories.find(key);
+    if (dir == all_directories.end()) {
       result.errors.push_back(name + ": no such member");
+      continue;
+    }
+    // A directory comes out whole: below the working directory, under its own name,
+    // with everything below it at its place.
+    const std::string& prefix = dir->second;
+    const std::size_t above =
+        static_cast<std::size_t>(std::count(prefix.begin(), prefix.end(), '/'));
+    for (const Named& n : named) {
+      if (n.listed.size() <= prefix.size() || n.listed.compare(0, prefix.size(), prefix) != 0 ||
+          n.listed[prefix.size()] != '/') {
+        continue;
+      }
+      std::size_t from = 0;
+      for (std::size_t i = 0; i < above; ++i) from = n.real.find('/', from) + 1;
+      std::string out = n.real.substr(from);
+      for (std::size_t slash = out.find('/'); slash != std::string::npos && slash + 1 < out.size();
+           slash = out.find('/', slash + 1)) {
+        made.try_emplace(out.substr(0, slash), nullptr);
+      }
+      if (n.member->directory) {
+        while (!out.empty() && out.back() == '/') out.pop_back();
+        made[out] = n.member;
+      } else if (taken.insert(n.member).second) {
+        chosen.push_back({n.member, n.listed, out});
+      }
+    }
+  }
+  std::vector<std::string> failed;  // nothing is made or written below these
+  for (const auto& [path, member] : made) {
+    if (std::any_of(failed.begin(), failed.end(),
+                    [&path](const std::string& f) { return path.rfind(f + "/", 0) == 0; })) {
+      continue;
+    }
+    std::string error;
+    if (MakeDirectory(path, member, &error)) {
+      result.extracted.push_back(path + "/");
+    } else {
+      result.errors.push_back(error);
+      failed.push_back(path);
+      // Nothing goes below a directory that could not be made.
+      std::erase_if(chosen, [&path](const Chosen& c) { return c.out.rfind(path + "/", 0) == 0; });
     }
   }
 
   std::vector<const ArchiveMember*> wanted;
   std::unordered_map<long long, const Chosen*> by_index;
   for (const auto& c : chosen) {
+    // A symbolic link needs no data: it is made from its target text.
+    if (c.member->link && !c.member->link_target.empty()) {
+      std::string error;
+      if (MakeLink(c.out, c.member->link_target, &error)) {
+        result.extracted.push_back(c.out);
+      } else {
+        result.errors.push_back(c.listed_name + ": " + error);
+      }
+      continue;
+    }
     wanted.push_back(c.member);
     by_index.emplace(c.member->index, &c);
   }
   std::unordered_map<long long, PendingFile> pending;
   auto output = [&](const ArchiveMember& member) {
-    PendingFile file{".qim-extract-XXXXXX"};
-    file.fd = mkostemp(file.temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+    const std::string& out = by_index.at(member.index)->out;
+    const std::size_t slash = out.rfind('/');
+    PendingFile file{(slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) +
+                     ".qim-extract-XXXXXX"};
+    file.fd = CreateNotedTempFile(&file.temp);
     if (file.fd < 0) {
       result.errors.push_back(by_index.at(member.index)->listed_name + ": " +
                               SystemError("cannot create a file in the working directory"));
@@ -206,7 +367,7 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
       result.errors.push_back(c.listed_name + ": " + error);
       return;
     }
-    std::string file_name = ExtractedFileName(kind, member);
+    const std::string& file_name = c.out;
     if (FinishFile(it->second, member, file_name, &error)) {
       result.extracted.push_back(file_name);
     } else {

@@ -7,8 +7,10 @@
 #include "tools/archive_reader.h"
 #include "tools/listing_format.h"
 
-// Extraction into the working directory: each member is written under the last
-// component of its listed name only, so no member path can reach outside it.
+// Extraction into the working directory: a member asked for is written under the last
+// component of its listed name, a directory's members below the directory's own name;
+// paths are cleaned (ListedName) and no directory on them may be a link, so no member
+// path can reach outside it.
 
 // The form in which requested and listed names are compared: ASCII letters in
 // upper case, '\' as '/', no blanks at either end, no '/' at the end.
@@ -26,7 +28,10 @@ struct ExtractionResult {
 
 // Extracts the members named in `requested` (every file member when it is
 // empty); names are matched by MemberKey against the listed names and their DOS
-// names. A member's
+// names. A directory named (stored or only implied by its members) comes out whole:
+// made under its own name (one there already is kept and filled), with every member
+// below it at its place; a directory component that is not a directory (a link) stops
+// what lies below it. A member's
 // data is written to a private new file first and moved into place only when
 // complete; an existing regular file of that name is replaced (never a link,
 // a directory or a read-only file).

@@ -928,6 +928,30 @@ TEST(TreeReport, ProgramComparesAnArchiveWithATree) {
             "d/y.txt\tv2 5 2024-05-01 12:00:00 ----\tv1 5 2024-05-02 12:00:04 A---\n");
 }
 
+// An archive the archiver could read only in part is never the same as a tree: what it
+// read is compared, and the status is 2 with the damage named.
+TEST(TreeReport, ProgramFindsADamagedArchiveTroubled) {
+  if (!std::filesystem::exists(BuildDir() / "qim") || std::system("command -v tar >/dev/null")) {
+    GTEST_SKIP() << "the program or tar is missing";
+  }
+  TempTree tree;
+  std::string noise;
+  for (int i = 0; i < 60000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  for (char c = 'a'; c <= 'h'; ++c) Put(tree, std::string("a/") + c, noise + c, kT0);
+  const std::string tar = "tar czf '" + tree.Path("a.tgz") + "' -C '" + tree.Path("a") + "' .";
+  ASSERT_EQ(std::system(tar.c_str()), 0);
+  const std::string a = "'" + tree.Path("a") + "'";
+  EXPECT_EQ(RunProgram("'" + tree.Path("a.tgz") + "' " + a + " 2>/dev/null").status, 0);
+  std::filesystem::copy_file(tree.Path("a.tgz"), tree.Path("cut.tgz"));
+  std::filesystem::resize_file(tree.Path("cut.tgz"),
+                               std::filesystem::file_size(tree.Path("a.tgz")) / 2);
+  Outcome cut = RunProgram("'" + tree.Path("cut.tgz") + "' " + a + " 2>&1");
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.out.find("cut.tgz: damaged archive: only part of it could be listed"),
+            std::string::npos)
+      << cut.out;
+}
+
 }  // namespace tree_report_test
 
 namespace tree_report_test {

@@ -23,7 +23,9 @@
 #include "listing/file_dir.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/path_row.h"
 #include "platform/dos_find.h"
+#include "platform/dos_path.h"
 #include "support/archive_writer.h"
 #include "support/entry_names.h"
 #include "support/scoped_exclusions.h"
@@ -321,6 +323,107 @@ TEST_F(ArchiveReadingTest, AnUnusableListingOrAMissingMemberReadsAsNone) {
   EXPECT_EQ(Contents("T:\\X.ZIP\\NO-SUCH.TXT"), "<cannot open>");
   ASSERT_FALSE(ReportRecorder::reports().empty());
   EXPECT_EQ(ReportRecorder::reports()[0].message.substr(0, 10), "rename(),\n");
+}
+
+// The path row of a FileDir of one path, as the path list shows it.
+std::string RowText(std::string_view path) {
+  Ref<List> paths = List::OneU(PathName::FromTextU(path));
+  Ref<ListSpec> spec = ListSpec::MakeU(std::move(paths), 0, nullptr);
+  Ref<FileDir> fd = MTryUFileDir(spec.get());
+  if (!fd || fd->path_rows()->count() != 1) return "<none>";
+  return PathRowText(static_cast<PathRow*>(fd->path_rows()->ElementAtP(0)),
+                     StringItem::MakeCopyU("*.*").get());
+}
+
+// An archive cut short lists what the archiver read before the cut, and its path row
+// says the archive is damaged; one whose cut leaves nothing readable (an .xz of one
+// block) is unreadable. Whole, the same archive is not marked.
+TEST_F(ArchiveReadingTest, ACutOffArchiveListsWhatCouldBeReadMarkedDamaged) {
+  struct Case {
+    const char* name;
+    const char* make;  // run in src/; none: written by the tests' writer
+    bool partial;
+  } cases[] = {
+      {"X.TAR.GZ", "tar czf ../X.TAR.GZ big*", true},
+      {"X.TAR", "tar cf ../X.TAR big*", true},
+      {"X.TAR.XZ", "tar cJf ../X.TAR.XZ big*", false},
+      {"X.7Z", "7z a -bd ../X.7Z big*", false},
+      {"X.ARJ", "arj a -m0 -y ../X.ARJ big*", true},
+      {"X.ZIP", "zip -q0 ../X.ZIP big*", true},
+      {"X.ARC", "arc as ../X.ARC big0 big1 big2 big3 big4 big5 big6 big7", true},
+      {"X.LZH", nullptr, true},
+      {"X.ZOO", nullptr, true},
+  };
+  std::string noise;
+  for (int i = 0; i < 40000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  std::vector<StoredMember> stored;
+  for (int i = 0; i < 8; ++i) {
+    tree_.File("src/big" + std::to_string(i), noise + char('a' + i));
+    stored.push_back({"big" + std::to_string(i), noise + char('a' + i)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.make != nullptr) {
+      Make(c.make);
+    } else {
+      const bool lzh = std::string(c.name) == "X.LZH";
+      WriteBytesToFile(tree_.Path(c.name), lzh ? LzhArchiveBytes(stored) : ZooArchiveBytes(stored));
+    }
+    const std::string whole = tree_.Path(c.name);
+    const std::string cut = tree_.Path(std::string("CUT-") + c.name);
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 6 / 10);
+    Settle();
+    const std::string row = RowText(std::string("T:\\CUT-") + c.name);
+    const std::string names = FileDirNames(std::string("T:\\CUT-") + c.name);
+    if (c.partial) {
+      EXPECT_NE(row.find(" [DAMAGED ARCHIVE] "), std::string::npos) << row;
+      EXPECT_EQ(names.rfind("BIG0", 0), 0u) << names;
+      EXPECT_NE(names, FileDirNames(std::string("T:\\") + c.name));
+    } else {
+      EXPECT_EQ(row, "<none>");
+    }
+    EXPECT_EQ(RowText(std::string("T:\\") + c.name).find("DAMAGED"), std::string::npos);
+  }
+}
+
+// Members and folders named with a leading dot are hidden, as on disk: a tree and its
+// archive list them alike.
+TEST_F(ArchiveReadingTest, DotNamesAreHiddenInArchivesAsOnDisk) {
+  tree_.File("src/.git/objects/o", "object");
+  tree_.File("src/.top", "top");
+  tree_.File("src/plain", "plain");
+  for (const char* make : {"tar cf ../X.TAR .", "zip -qr ../X.ZIP ."}) {
+    SCOPED_TRACE(make);
+    Make(make);
+    const std::string archive = std::string("T:\\X.") + (make[0] == 't' ? "TAR" : "ZIP");
+    Ref<HashItem> root = Read(archive);
+    for (const char* name : {".GIT", ".TOP", "PLAIN"}) {
+      FileVersion* in_archive = VersionOf(root.get(), name);
+      FileVersion* on_disk = VersionOf(Read("T:\\SRC").get(), name);
+      ASSERT_TRUE(in_archive && on_disk);
+      EXPECT_EQ(in_archive->attribute() & 0x12, on_disk->attribute() & 0x12) << name;
+      EXPECT_EQ((in_archive->attribute() & 0x02) != 0, name[0] == '.') << name;
+    }
+    EXPECT_EQ(VersionOf(Read(archive + "\\.GIT").get(), "OBJECTS")->attribute() & 0x02, 0);
+  }
+}
+
+// A member that is a link has no bytes of its own to view: opening it is refused, and
+// the link the archiver made is left in no place QIM reads from.
+TEST_F(ArchiveReadingTest, AMemberThatIsALinkIsNotOpened) {
+  tree_.File("src/d/f.txt", "data");
+  std::filesystem::create_symlink("d/f.txt", tree_.Path("src/link"));
+  Make("tar cf ../X.TAR .");
+  EXPECT_EQ(Contents("T:\\X.TAR\\D\\F.TXT"), "data");
+  ReportRecorder::reports().clear();
+  EXPECT_EQ(Contents("T:\\X.TAR\\LINK"), "<cannot open>");
+  EXPECT_FALSE(ReportRecorder::reports().empty());
+  ResolvedPath temp;
+  ASSERT_EQ(ResolveDosPath(MGetTempDirPChar(), temp), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.host)) {
+    EXPECT_FALSE(entry.is_symlink()) << entry.path();
+  }
 }
 
 }  // namespace archive_reading_test

@@ -169,7 +169,12 @@ TEST_F(ArchiveCopyTest, CopyEntriesTakesTheMembersAMaskSelects) {
     std::vector<std::string> messages;
   };
   const std::vector<Case> cases = {
-      {"T:\\ARC.ZIP", "*.*", 0, "/a b.txt=blank\n/one.txt=first\n/two.c=second\n", {}},
+      {"T:\\ARC.ZIP",
+       "*.*",
+       0,
+       "/a b.txt=blank\n/dir/\n/dir/four.h=fourth\n/dir/three.txt=third\n/dir/x[1].h=bracketed\n"
+       "/one.txt=first\n/two.c=second\n",
+       {}},
       {"T:\\ARC.ZIP", "*.TXT", 0, "/a b.txt=blank\n/one.txt=first\n", {}},
       {"T:\\ARC.ZIP\\DIR", "*.H", 0, "/four.h=fourth\n/x[1].h=bracketed\n", {}},
       {"T:\\ARC.ZIP\\DIR", "*.*", 0, "/four.h=fourth\n/three.txt=third\n/x[1].h=bracketed\n", {}},
@@ -206,6 +211,82 @@ TEST_F(ArchiveCopyTest, ArcMembersComeOutUnderTheirRealNames) {
             0);
   EXPECT_EQ(Snapshot("out"), "/a b.txt=blank\n/top.txt=top\n");
   EXPECT_TRUE(reports().empty());
+}
+
+// Directories copy out with all they hold, to any depth and spelled as in the archive,
+// whether the archive stores them or only the paths of their members imply them; a
+// directory holding only directories too.
+TEST_F(ArchiveCopyTest, DirectoriesComeOutWithAllTheyHold) {
+  tree_.File("src/Docs/Guide/intro.txt", "intro");
+  tree_.File("src/Docs/notes.txt", "notes");
+  tree_.Dir("src/Docs/Empty");
+  tree_.File("src/Only/Deeper/leaf.txt", "leaf");
+  tree_.File("src/top.txt", "top");
+  const std::string all = Snapshot("src");
+  struct Case {
+    const char* archive;
+    std::vector<std::string> make;  // run in src
+  } cases[] = {
+      {"ARC.TAR", {"tar", "-cf", tree_.Path("ARC.TAR"), "."}},
+      {"ARC.ZIP", {"zip", "-qr", tree_.Path("ARC.ZIP"), "."}},
+      // Without directory entries: Docs and Only are implied by their members.
+      {"FLAT.ZIP",
+       {"zip", "-qrD", tree_.Path("FLAT.ZIP"), "Docs/Guide/intro.txt", "Docs/notes.txt", "Only",
+        "top.txt"}},
+      {"ARC.7Z", {"7z", "a", "-bd", "-bso0", tree_.Path("ARC.7Z"), "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    int code = -1;
+    ASSERT_EQ(MRunProgramI(c.make, nullptr, "T:\\SRC", 0, code), kRunStarted);
+    ASSERT_EQ(code, 0);
+    const std::string archive = std::string("T:\\") + c.archive;
+    std::string expected = all;
+    if (std::string(c.archive) == "FLAT.ZIP") {
+      expected.erase(expected.find("/Docs/Empty/\n"), std::string("/Docs/Empty/\n").size());
+    }
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    EXPECT_EQ(MCopyEntriesI(Path(archive).get(), Path("T:\\OUT").get(), "*.*", Notices::kShow), 0);
+    EXPECT_EQ(Snapshot("out"), expected);
+    // One directory alone, and one that holds only a directory.
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    EXPECT_EQ(MCopyEntriesI(Path(archive).get(), Path("T:\\OUT").get(), "ONLY", Notices::kShow), 0);
+    EXPECT_EQ(Snapshot("out"), "/Only/\n/Only/Deeper/\n/Only/Deeper/leaf.txt=leaf\n");
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    EXPECT_EQ(
+        MCopyEntriesI(Path(archive + "\\DOCS").get(), Path("T:\\OUT").get(), "G*", Notices::kShow),
+        0);
+    EXPECT_EQ(Snapshot("out"), "/Guide/\n/Guide/intro.txt=intro\n");
+    EXPECT_TRUE(failed_outputs.empty());
+    EXPECT_TRUE(reports().empty());
+  }
+}
+
+// A directory of the destination that is a link is never extracted through: what would
+// go below it stays in the archive, and the copy fails.
+TEST_F(ArchiveCopyTest, ADirectoryIsNeverFilledThroughALink) {
+  tree_.File("src/Docs/Guide/intro.txt", "intro");
+  tree_.Dir("elsewhere");
+  int code = -1;
+  ASSERT_EQ(
+      MRunProgramI({"tar", "-cf", tree_.Path("ARC.TAR"), "Docs"}, nullptr, "T:\\SRC", 0, code),
+      kRunStarted);
+  ASSERT_EQ(code, 0);
+  for (const char* link : {"out/Docs", "out/Docs/Guide"}) {
+    SCOPED_TRACE(link);
+    std::filesystem::remove_all(tree_.Path("out"));
+    tree_.Dir("out");
+    if (std::string(link) == "out/Docs/Guide") tree_.Dir("out/Docs");
+    std::filesystem::create_directory_symlink(tree_.Path("elsewhere"), tree_.Path(link));
+    EXPECT_NE(
+        MCopyEntriesI(Path("T:\\ARC.TAR").get(), Path("T:\\OUT").get(), "*.*", Notices::kQuiet), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(tree_.Path("elsewhere")));
+    EXPECT_FALSE(failed_outputs.empty());
+    failed_outputs.clear();
+  }
 }
 
 }  // namespace file_copy_archive_test

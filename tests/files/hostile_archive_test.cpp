@@ -228,11 +228,13 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
       }
       EXPECT_TRUE(good);
     }
-    // Whatever came out lies directly in the destination, as a plain file.
+    // Whatever came out lies in the destination, as a plain file or a directory (the
+    // directories of a member's path, made below the destination), never a link.
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(tree_.Path("c/deep/out"))) {
-      EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
-      EXPECT_EQ(entry.path().parent_path().string(), tree_.Path("c/deep/out"));
+      EXPECT_TRUE((entry.is_regular_file() || entry.is_directory()) && !entry.is_symlink())
+          << entry.path();
+      EXPECT_EQ(entry.path().string().rfind(tree_.Path("c/deep/out/"), 0), 0u) << entry.path();
     }
     if (!temp.empty()) {
       EXPECT_EQ(NamesIn(temp_parent).count("escape_up1"), 0u);
@@ -258,20 +260,20 @@ TEST_F(HostileArchiveTest, EscapingNamesAndLyingArchivesStayInsideTheDestination
   }
 }
 
-// Only the first of a name is copied; the file copied is that member's, whole.
-TEST_F(HostileArchiveTest, ADuplicateNameCopiesOneWholeMember) {
+// Names alike in the DOS view are both listed (one by an alias) and each copies out
+// whole under its own name; of a name stored twice the last copy wins.
+TEST_F(HostileArchiveTest, NamesAlikeAndNamesStoredTwiceCopyOutWhole) {
   tree_.Dir("out");
-  WriteBytesToFile(
-      tree_.Path("dup.lzh"),
-      LzhArchiveBytes({{"dup.txt", "first"}, {"DUP.TXT", "second one"}, {"other.txt", "other"}}));
+  WriteBytesToFile(tree_.Path("dup.lzh"), LzhArchiveBytes({{"dup.txt", "first"},
+                                                           {"DUP.TXT", "second one"},
+                                                           {"other.txt", "old"},
+                                                           {"other.txt", "other"}}));
   EXPECT_EQ(MCopyEntriesI(Path("T:\\DUP.LZH").get(), Path("T:\\OUT").get(), "*.*", Notices::kShow),
             0);
-  std::set<std::string> names = NamesIn(tree_.Path("out"));
-  EXPECT_EQ(names.size(), 2u);
-  for (const std::string& name : names) {
-    std::string content = tree_.Read("out/" + name);
-    EXPECT_TRUE(content == "first" || content == "second one" || content == "other") << content;
-  }
+  EXPECT_EQ(NamesIn(tree_.Path("out")), (std::set<std::string>{"DUP.TXT", "dup.txt", "other.txt"}));
+  EXPECT_EQ(tree_.Read("out/dup.txt"), "first");
+  EXPECT_EQ(tree_.Read("out/DUP.TXT"), "second one");
+  EXPECT_EQ(tree_.Read("out/other.txt"), "other");
 }
 
 }  // namespace hostile_archive_test

@@ -467,25 +467,63 @@ TEST_F(ArchiverTest, QarReadsTheModernFormats) {
 }
 
 // A single compressed file lists as the one file it holds, named like the archive
-// without its last extension.
+// without its last extension; one of zeros too, which a tar of no members resembles.
 TEST_F(ArchiverTest, QarShowsASingleCompressedFileAsItsOneMember) {
-  for (const char* tool : {"gzip", "bzip2", "xz"}) {
-    SCOPED_TRACE(tool);
-    std::filesystem::remove_all(Path("src"));
-    WriteFile("src/notes.txt", std::string(1000, 'q'));
-    ProgramRun made = Run({tool, "notes.txt"}, "src");
-    ASSERT_EQ(made.exit_code, 0) << made.errors;
-    std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
-    ProgramRun listed = Run({Program("QAR.EXE"), "-v", archive});
-    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("   1000  "), std::string::npos) << listed.output;
-    EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
-    std::filesystem::remove_all(Path("out"));
-    std::filesystem::create_directory(Path("out"));
-    ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
-    EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_EQ(ReadFile(Path("out/notes.txt")), std::string(1000, 'q'));
+  const std::string zeros(1 << 20, '\0');
+  for (const std::string& content : {std::string(1000, 'q'), zeros}) {
+    for (const char* tool : {"gzip", "bzip2", "xz", "zstd"}) {
+      SCOPED_TRACE(std::string(tool) + " of " + std::to_string(content.size()));
+      std::filesystem::remove_all(Path("src"));
+      WriteFile("src/notes.txt", content);
+      std::vector<std::string> make = {tool, "-q", "notes.txt"};
+      if (std::string(tool) == "zstd") make.push_back("--rm");  // the others remove it anyway
+      ProgramRun made = Run(make, "src");
+      ASSERT_EQ(made.exit_code, 0) << made.errors;
+      std::string archive = std::filesystem::directory_iterator(Path("src"))->path().string();
+      ProgramRun listed = Run({Program("QAR.EXE"), "-v", archive});
+      EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+      const std::string size = std::to_string(content.size());
+      EXPECT_NE(
+          listed.output.find(std::string(7 - std::min<size_t>(7, size.size()), ' ') + size + "  "),
+          std::string::npos)
+          << listed.output;
+      EXPECT_NE(listed.output.find("  notes.txt\n"), std::string::npos) << listed.output;
+      std::filesystem::remove_all(Path("out"));
+      std::filesystem::create_directory(Path("out"));
+      ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", archive, "NOTES.TXT"}, "out");
+      EXPECT_EQ(run.exit_code, 0) << run.errors;
+      EXPECT_EQ(ReadFile(Path("out/notes.txt")), content);
+    }
   }
+  // An empty tar, compressed, is a tar all the same: no members.
+  ASSERT_EQ(Run({"tar", "-czf", "../empty.tar.gz", "-T", "/dev/null"}, "src").exit_code, 0);
+  ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path("empty.tar.gz")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_EQ(listed.output.find("empty"), std::string::npos) << listed.output;
+}
+
+// An .xz file lists with the size its index gives, without being decompressed: data
+// damaged in the middle still lists, and extracting it says the data is damaged.
+TEST_F(ArchiverTest, QarListsAnXzFileFromItsIndex) {
+  std::string data;
+  std::uint64_t state = 7;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    data += static_cast<char>(state >> 56);
+  }
+  WriteFile("src/noise.bin", data);
+  ASSERT_EQ(Run({"xz", "-0", "noise.bin"}, "src").exit_code, 0);
+  std::string xz = ReadFile(Path("src/noise.bin.xz"));
+  xz[xz.size() / 2] = static_cast<char>(xz[xz.size() / 2] ^ 0x55);
+  WriteFile("noise.bin.xz", xz);
+  ProgramRun listed = Run({Program("QAR.EXE"), "-v", Path("noise.bin.xz")});
+  EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+  EXPECT_NE(listed.output.find(" 300000  xz"), std::string::npos) << listed.output;
+  std::filesystem::create_directory(Path("out"));
+  ProgramRun run = Run({Program("QAR.EXE"), "-e", "-o", Path("noise.bin.xz"), "NOISE.BIN"}, "out");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.errors.find("damaged"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(Path("out/noise.bin")));
 }
 
 TEST_F(ArchiverTest, QarSaysWhatItCannotRead) {
