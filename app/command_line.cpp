@@ -47,6 +47,12 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
   }
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], "--plan") == 0 || std::strncmp(argv[i], "--plan=", 7) == 0 ||
+        std::strncmp(argv[i], "--sync", 6) == 0) {
+      return CommandLineAction::kSync;
+    }
+  }
   return CommandLineAction::kRun;
 }
 

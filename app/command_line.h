@@ -9,10 +9,10 @@
 #include "listing/version_rules.h"
 
 // What the command line asks for before the screen starts: the arguments are paths,
-// except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN` and `--report` with its
-// options (a directory of such a name stays reachable as ./--help); `--` ends the options,
-// and every argument after it is a path.
-enum class CommandLineAction { kRun, kHelp, kVersion, kReport };
+// except `--help`, `--version`, `--no-mouse`, `--exclude=PATTERN`, and `--report`,
+// `--plan` or `--sync` with their options (a directory of such a name stays reachable as ./--help);
+// `--` ends the options, and every argument after it is a path.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport, kSync };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 
