@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/sync_command.h"
 #include "app/tree_report.h"
 #include "core/lru_heap.h"
@@ -232,6 +233,25 @@ TEST(SyncPlan, WithoutYesNothingIsDone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "copy\t1>2\t3\tx\ntotal\t1\t0\t0\t0\t0\t0\ntotal\t2\t1\t3\t0\t0\t0\n");
   EXPECT_FALSE(t.Exists("b/x"));
+}
+
+TEST(SyncPlan, CommandLineChoosesThePlan) {
+  const std::vector<std::pair<std::vector<std::string>, CommandLineAction>> cases = {
+      {{"--plan", "a", "b"}, CommandLineAction::kSync},
+      {{"--plan=mirror=2", "a", "b"}, CommandLineAction::kSync},
+      {{"a", "--sync=newest", "b"}, CommandLineAction::kSync},
+      {{"--", "--plan", "b"}, CommandLineAction::kRun},
+      {{"--planet", "b"}, CommandLineAction::kRun},
+      {{"--report", "--plan", "b"}, CommandLineAction::kReport},
+  };
+  for (const auto& [args, action] : cases) {
+    std::vector<std::string> words = {"qim"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(ReadCommandLine(static_cast<int>(words.size()), argv.data()), action) << args[0];
+  }
 }
 
 TEST(SyncPlan, OptionErrors) {
