@@ -349,6 +349,31 @@ TEST(SyncPlan, WhatChangedSinceThePlanIsSkipped) {
   LRUHeap::Program().MDiscardAllV();
 }
 
+TEST(SyncPlan, AStoppedRunLeavesTheRestUndone) {
+  TempTree t;
+  for (const char* name : {"a/1", "a/2", "a/3"}) Put(t, name, name, kT0);
+  t.Dir("b");
+  Planned planned(t, {"a", "b"}, "newest");
+  SyncRun run(planned.plan, planned.roots);
+  std::vector<long> seen_done;
+  const SyncOutcome outcome = run.RunI(
+      [&](const SyncProgress& progress) {
+        seen_done.push_back(progress.actions_done);
+        EXPECT_EQ(progress.actions_total, 3);
+        EXPECT_EQ(progress.bytes_total, 9u);
+        return progress.actions_done < 1;
+      },
+      nullptr);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.done, 1);
+  EXPECT_EQ(outcome.left, 2);
+  EXPECT_EQ(seen_done, (std::vector<long>{0, 1}));
+  EXPECT_TRUE(t.Exists("b/1"));
+  EXPECT_FALSE(t.Exists("b/2"));
+  EXPECT_FALSE(t.Exists("b/3"));
+  LRUHeap::Program().MDiscardAllV();
+}
+
 TEST(SyncPlan, ReadOnlyTargetsAreRefused) {
   TempTree t;
   Put(t, "a/x", "new", kT0 + 60);
