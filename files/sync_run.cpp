@@ -11,6 +11,7 @@
 #include "paths/path_name.h"
 #include "platform/dos_tree.h"
 #include "platform/mask.h"
+#include "ui/work_progress.h"
 
 namespace {
 using Seen = SyncSeen::Kind;
@@ -172,6 +173,11 @@ SyncOutcome SyncRun::RunI(const ProgressFn& progress, const NoticeFn& notice) {
       const int result = ActI(item, t, why);
       if (result == 0) {
         ++outcome.done;
+      } else if (WorkStoppedI()) {
+        // Esc stopped the copy under way: nothing of it is left, and it counts as not done.
+        outcome.stopped = true;
+        ++outcome.left;
+        continue;
       } else {
         if (result == kEntryChanged) {
           ++outcome.skipped;
