@@ -96,10 +96,13 @@ SyncSeen PlanBuilder::SeenOf(std::size_t t, std::uint32_t entry) const {
     const TreeSnapshot::Entry& dir = snapshot.entry(stack.back());
     stack.pop_back();
     for (std::uint32_t c = dir.first_child; c < dir.first_child + dir.child_count; ++c) {
+      const TreeSnapshot::Entry& child = snapshot.entry(c);
+      seen.print += SyncEntryPrint(snapshot.host_name(c), snapshot.IsDirectory(c) && !child.is_link,
+                                   child.is_link, child.size, child.mtime);
       if (snapshot.IsDirectory(c)) {
-        if (!snapshot.entry(c).is_link) stack.push_back(c);
+        if (!child.is_link) stack.push_back(c);
       } else {
-        seen.bytes += snapshot.entry(c).size;
+        seen.bytes += child.size;
         ++seen.files;
       }
     }
@@ -371,6 +374,19 @@ std::string SyncRuleText(const SyncRule& rule) {
       return "update=" + std::to_string(rule.tree + 1);
   }
   return {};
+}
+
+std::uint64_t SyncEntryPrint(std::string_view host_name, bool directory, bool link,
+                             std::uint64_t size, std::int64_t mtime) {
+  // FNV-1a over the name, then the facts mixed in; entries are summed, so order is free.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : host_name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  for (std::uint64_t fact : {static_cast<std::uint64_t>(directory) | (link ? 2u : 0u), size,
+                             static_cast<std::uint64_t>(mtime)}) {
+    hash = (hash ^ fact) * 1099511628211ULL;
+    hash ^= hash >> 29;
+  }
+  return hash;
 }
 
 bool SyncItem::HasWork() const {

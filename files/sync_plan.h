@@ -41,7 +41,14 @@ struct SyncSeen {
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // a file's size, or all that a directory holds
   std::uint32_t files = 0;  // 1 for a file, or the files a directory holds
+  // A directory: the sum of SyncEntryPrint over all it holds, so that a run can tell
+  // whether anything below it changed before it deletes or replaces it.
+  std::uint64_t print = 0;
 };
+
+// One entry's share of a directory's print: its host name, kind, size and time.
+std::uint64_t SyncEntryPrint(std::string_view host_name, bool directory, bool link,
+                             std::uint64_t size, std::int64_t mtime);
 
 struct SyncAction {
   enum class Kind : std::uint8_t { kLeave, kCopy, kDelete, kConflict };

@@ -25,8 +25,24 @@ void Split(const std::string& text, std::string& directory, std::string& name) {
   name = text.substr(slash + 1);
 }
 
-// True when the entry at the DOS text is still what the plan saw there.
-bool StillAsSeen(const std::string& text, const SyncSeen& seen) {
+// The print of all a directory holds (see SyncSeen), read from the disk: 0, or an errno.
+int DirectoryPrint(const DosDirectory& dir, std::uint64_t& print) {
+  std::vector<DosTreeEntry> entries;
+  if (int error = dir.List("*.*", entries)) return error;
+  for (const DosTreeEntry& entry : entries) {
+    print += SyncEntryPrint(entry.data.host_name, entry.is_directory, entry.is_link,
+                            entry.data.size, entry.data.mtime.tv_sec);
+    if (!entry.is_directory) continue;
+    DosDirectory child;
+    if (int error = child.OpenChild(dir, entry.data.host_name)) return error;
+    if (int error = DirectoryPrint(child, print)) return error;
+  }
+  return 0;
+}
+
+// True when the entry at the DOS text is still what the plan saw there; with `below`,
+// a directory must also still hold what it held.
+bool StillAsSeen(const std::string& text, const SyncSeen& seen, bool below) {
   std::string directory, name;
   Split(text, directory, name);
   DosDirectory dir;
@@ -40,8 +56,14 @@ bool StillAsSeen(const std::string& text, const SyncSeen& seen) {
     case Seen::kFile:
       return !entry.is_directory && !directory_link && entry.is_link == seen.is_link &&
              entry.data.size == seen.size && entry.data.mtime.tv_sec == seen.mtime;
-    case Seen::kDirectory:
-      return entry.is_directory;
+    case Seen::kDirectory: {
+      if (!entry.is_directory) return false;
+      if (!below) return true;
+      DosDirectory inside;
+      std::uint64_t print = 0;
+      return inside.OpenChild(dir, entry.data.host_name) == 0 &&
+             DirectoryPrint(inside, print) == 0 && print == seen.print;
+    }
     case Seen::kDirectoryLink:
       return directory_link;
     case Seen::kAbsent:
@@ -50,6 +72,7 @@ bool StillAsSeen(const std::string& text, const SyncSeen& seen) {
   }
   return false;
 }
+
 // Makes a link to a file again as a link with the same target text, under a temporary
 // name first, replacing the target's entry (not a read-only file). 0 or an errno.
 int CopyLinkI(const std::string& source, const std::string& target) {
@@ -92,9 +115,10 @@ std::string SyncRun::TextOf(std::size_t tree, const SyncItem& item) const {
 int SyncRun::ActI(const SyncItem& item, std::size_t tree, std::string& why) {
   const SyncAction& action = item.actions[tree];
   const std::string target = TextOf(tree, item);
-  if (!StillAsSeen(target, item.seen[tree]) ||
+  // What goes must hold what the plan saw; what is copied must still be of its kind.
+  if (!StillAsSeen(target, item.seen[tree], true) ||
       (action.kind == Act::kCopy &&
-       !StillAsSeen(TextOf(action.from, item), item.seen[action.from]))) {
+       !StillAsSeen(TextOf(action.from, item), item.seen[action.from], false))) {
     why = "changed since the plan, left alone";
     return kEntryChanged;
   }

@@ -349,6 +349,34 @@ TEST(SyncPlan, WhatChangedSinceThePlanIsSkipped) {
   LRUHeap::Program().MDiscardAllV();
 }
 
+TEST(SyncPlan, ADirectoryThatChangedBelowIsNotDeleted) {
+  const std::vector<std::pair<const char*, std::function<void(TempTree&)>>> changes = {
+      {"a file added deep down", [](TempTree& t) { Put(t, "b/d/e/new", "new", kT0); }},
+      {"a file written to", [](TempTree& t) { Put(t, "b/d/e/f", "other", kT0 + 5); }},
+      {"a file renamed",
+       [](TempTree& t) {
+         ASSERT_EQ(std::rename(t.Path("b/d/e/f").c_str(), t.Path("b/d/e/g").c_str()), 0);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TempTree t;
+    t.Dir("a");
+    Put(t, "b/d/e/f", "f", kT0);
+    Put(t, "b/d/top", "t", kT0);
+    Put(t, "b/gone", "g", kT0);
+    Planned planned(t, {"a", "b"}, "mirror=1");
+    change(t);
+    std::vector<std::string> notices;
+    const SyncOutcome outcome = planned.Run(&notices);
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(notices, std::vector<std::string>{"d 2 changed since the plan, left alone"});
+    EXPECT_TRUE(t.Exists("b/d/top"));
+    EXPECT_FALSE(t.Exists("b/gone"));
+    LRUHeap::Program().MDiscardAllV();
+  }
+}
+
 TEST(SyncPlan, AStoppedRunLeavesTheRestUndone) {
   TempTree t;
   for (const char* name : {"a/1", "a/2", "a/3"}) Put(t, name, name, kT0);
