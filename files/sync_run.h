@@ -33,9 +33,8 @@ struct SyncProgress {
 // Carries out a plan's actions in order with the operations of Copy and Delete: before
 // each one, the entries it reads and replaces are checked against what the plan saw
 // (kind, size and modification time; for a directory that goes, all it holds), and one
-// that changed since is skipped. Copies go
-// through a temporary name, keep times and modes and make links again as links; a
-// read-only target is refused.
+// that changed since is skipped. Copies go through a temporary name, keep times and
+// modes and make links again as links; a read-only target is refused.
 class SyncRun {
  public:
   // Before each action: false stops the run there.
