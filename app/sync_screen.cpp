@@ -1,5 +1,6 @@
 #include "app/sync_screen.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -239,14 +240,25 @@ void RunPlanV(const SyncPlan& plan, const std::vector<std::string>& roots) {
     StoppableWork stoppable("Stop making the trees match?");
     ProgressNotice progress(kTitle, true);
     SyncRun run(plan, roots);
+    const auto started = std::chrono::steady_clock::now();
     outcome = run.RunI(
         [&](const SyncProgress& state) {
           if (WorkStopRequestedI()) return false;
           if (progress.MDueI()) {
-            const std::string figures = GroupedNumberText(state.actions_done) + " of " +
-                                        GroupedNumberText(state.actions_total) + " actions, " +
-                                        BytesDoneText(static_cast<std::int64_t>(state.bytes_done),
-                                                      static_cast<std::int64_t>(state.bytes_total));
+            std::string figures = GroupedNumberText(state.actions_done) + " of " +
+                                  GroupedNumberText(state.actions_total) + " actions, " +
+                                  BytesDoneText(static_cast<std::int64_t>(state.bytes_done),
+                                                static_cast<std::int64_t>(state.bytes_total));
+            // Time left, from the pace of the bytes copied so far.
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (state.bytes_done > 0 && seconds >= 1) {
+              const double left = seconds *
+                                  static_cast<double>(state.bytes_total - state.bytes_done) /
+                                  static_cast<double>(state.bytes_done);
+              figures +=
+                  ", about " + GroupedNumberText(static_cast<std::int64_t>(left + 0.5)) + " s left";
+            }
             progress.MShowFiguresV(figures);
           }
           return true;
