@@ -22,6 +22,13 @@ struct PendingCopy {
   std::string prefix;  // its DOS path below the roots
 };
 
+// Why two versions of one time cannot be ordered.
+const char* TieReason(const VersionFacts& a, const VersionFacts& b) {
+  if (a.size != b.size) return "same time, other sizes";
+  if (a.attributes != b.attributes) return "same time and size, other attributes";
+  return "same time and size, other contents";
+}
+
 class PlanBuilder {
  public:
   PlanBuilder(const ComparedTrees& trees, const VersionRules& rules, std::string_view mask,
@@ -189,8 +196,7 @@ void PlanBuilder::Newest(SyncItem& item) {
       const VersionFacts newest = Facts(from, source_entry_[from]);
       const VersionFacts next = Facts(source_tree_[t], source_entry_[t]);
       if (rules_.TimesMatch(newest, next)) {
-        Conflict(item, newest.size != next.size ? "same time, other sizes"
-                                                : "same time and size, other contents");
+        Conflict(item, TieReason(newest, next));
         return;
       }
       break;
@@ -239,8 +245,7 @@ void PlanBuilder::Update(SyncItem& item) {
       const VersionFacts theirs = Facts(source_tree_[t], source_entry_[t]);
       if (rules_.TimesMatch(mine, theirs)) {
         item.actions[t].kind = Act::kConflict;
-        why = mine.size != theirs.size ? "same time, other sizes"
-                                       : "same time and size, other contents";
+        why = TieReason(mine, theirs);
       } else if (VersionRules::NewestFirst(mine, theirs) < 0) {
         item.actions[t] = {Act::kCopy, k};
       }

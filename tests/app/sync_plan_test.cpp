@@ -202,6 +202,9 @@ TEST(SyncPlan, ConflictsAreShownAndLeftAlone) {
       {"file against directory",
        {"--sync=newest", "--yes", "a", "b"},
        "conflict\t1,2\ta file and a directory\ty\n"},
+      {"read-only against writable",
+       {"--sync=newest", "--yes", "a", "b"},
+       "conflict\t1,2\tsame time and size, other attributes\tw\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +215,9 @@ TEST(SyncPlan, ConflictsAreShownAndLeftAlone) {
     Put(t, "b/y/inside", "i", kT0);
     Put(t, "a/z", "newer", kT0 + 60);
     Put(t, "b/z", "old", kT0);
+    Put(t, "a/w", "same", kT0);
+    Put(t, "b/w", "same", kT0);
+    t.Chmod("b/w", 0444);
     const Outcome run = Qim(t, c.args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find(c.conflict), std::string::npos) << run.out;
