@@ -149,6 +149,14 @@ int SyncRun::ActI(const SyncItem& item, std::size_t tree, std::string& why) {
     }
     return 0;
   }
+  if (from.kind == Seen::kFile) {
+    // One file: copied straight to its name, without listing its directory.
+    if (CopyFileI(TextOf(action.from, item), target) != 0) {
+      why = "could not be copied";
+      return 1;
+    }
+    return 0;
+  }
   std::string source_directory, target_directory, name;
   Split(TextOf(action.from, item), source_directory, name);
   Split(target, target_directory, name);
