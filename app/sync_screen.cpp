@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browse/boxed_list_browser.h"
@@ -87,12 +89,17 @@ class SyncPlanBrowser : public BoxedListBrowser {
     MFitV();
     MShowV();
   }
-  // Lets the user pick a tree that holds the line's name and copies from it instead.
-  void CopyFromOther(const Line& line);
+  // True when the tree holds the line's name and is not the line's own.
+  bool Holds(const Line& line, std::size_t tree) const;
+  void CopyFrom(const Line& line, std::size_t from);
+  // Lets the user pick a tree that holds the name of the marked lines (or of the current
+  // one) and copies from it instead.
+  void CopyFromOther(const Line& current);
 
   SyncPlan& plan_;
   std::vector<std::string> names_;
-  std::vector<Line> lines_;  // per list index, after the totals
+  std::vector<Line> lines_;                               // per list index, after the totals
+  std::set<std::pair<std::size_t, std::size_t>> marked_;  // (item, tree) of marked lines
   std::size_t header_ = 0;
   Filter filter_ = Filter::kAll;
   bool run_ = false;
@@ -133,11 +140,11 @@ void SyncPlanBrowser::Rebuild(std::int32_t index) {
         Grouped(total.delete_bytes) + " bytes), conflicts " + Grouped(total.conflicts);
     list = List::AppendU(std::move(list), StringItem::MakeCopyU(text.c_str()));
   }
-  const char* shown = filter_ == Filter::kAll         ? "all actions"
-                      : filter_ == Filter::kConflicts ? "only conflicts"
-                                                      : "only deletes";
+  const char* shown = filter_ == Filter::kAll         ? "All actions"
+                      : filter_ == Filter::kConflicts ? "Only conflicts"
+                                                      : "Only deletes";
   const std::string legend =
-      std::string("Showing ") + shown + ". Enter runs, F7 leave, F8 copy from, F9 filter";
+      std::string(shown) + ". Space mark, Enter run, F7 leave, F8 copy from, F9 filter";
   list = List::AppendU(std::move(list), StringItem::MakeCopyU(legend.c_str()));
   header_ = totals.size() + 1;
   lines_.clear();
@@ -154,7 +161,8 @@ void SyncPlanBrowser::Rebuild(std::int32_t index) {
     }
   }
   for (const Line& line : lines_) {
-    const std::string text = ActionText(items[line.item], line.tree);
+    const bool marked = marked_.count({line.item, line.tree}) != 0;
+    const std::string text = (marked ? "*" : " ") + ActionText(items[line.item], line.tree);
     list = List::AppendU(std::move(list), StringItem::MakeCopyU(text.c_str()));
   }
   // The cursor stays at its place in the list, the first action at the start.
@@ -173,23 +181,13 @@ const SyncPlanBrowser::Line* SyncPlanBrowser::Current() const {
   return &lines_[index - header_];
 }
 
-void SyncPlanBrowser::CopyFromOther(const Line& line) {
+bool SyncPlanBrowser::Holds(const Line& line, std::size_t tree) const {
+  const Seen kind = plan_.items()[line.item].seen[tree].kind;
+  return tree != line.tree && kind != Seen::kAbsent && kind != Seen::kOutside;
+}
+
+void SyncPlanBrowser::CopyFrom(const Line& line, std::size_t from) {
   SyncItem& item = plan_.items()[line.item];
-  std::vector<std::size_t> trees;
-  std::vector<std::string> texts;
-  for (std::size_t t = 0; t < item.seen.size(); ++t) {
-    const Seen kind = item.seen[t].kind;
-    if (t == line.tree || kind == Seen::kAbsent || kind == Seen::kOutside) continue;
-    trees.push_back(t);
-    texts.push_back(std::to_string(t + 1) + " " + names_[t]);
-  }
-  if (trees.empty()) {
-    ConfirmContinueI(kTitle, "No other tree holds ", MarkedName(item.dos_path).c_str());
-    return;
-  }
-  const int picked = PickI(texts, "Copy from which tree?");
-  if (picked < 0) return;
-  const std::size_t from = trees[picked];
   if (line.tree != kNoTree) {
     item.actions[line.tree] = {Act::kCopy, from};
     return;
@@ -202,22 +200,64 @@ void SyncPlanBrowser::CopyFromOther(const Line& line) {
   item.conflict = nullptr;
 }
 
+void SyncPlanBrowser::CopyFromOther(const Line& current) {
+  // The marked lines, or else the current one.
+  std::vector<Line> lines;
+  for (const Line& line : lines_) {
+    if (marked_.count({line.item, line.tree}) != 0) lines.push_back(line);
+  }
+  if (lines.empty()) lines.push_back(current);
+  std::vector<std::size_t> trees;
+  std::vector<std::string> texts;
+  for (std::size_t t = 0; t < plan_.tree_count(); ++t) {
+    bool holds = false;
+    for (const Line& line : lines) holds = holds || Holds(line, t);
+    if (!holds) continue;
+    trees.push_back(t);
+    texts.push_back(std::to_string(t + 1) + " " + names_[t]);
+  }
+  if (trees.empty()) {
+    ConfirmContinueI(kTitle, "No other tree holds ",
+                     MarkedName(plan_.items()[current.item].dos_path).c_str());
+    return;
+  }
+  const int picked = PickI(texts, "Copy from which tree?");
+  if (picked < 0) return;
+  // A line whose name the chosen tree lacks stays as it was.
+  for (const Line& line : lines) {
+    if (Holds(line, trees[picked])) CopyFrom(line, trees[picked]);
+  }
+  marked_.clear();
+}
+
 int SyncPlanBrowser::MHandleJobI() {
   const Line* line = Current();
   const std::int32_t index = list_cursor()->index();
-  if (line != nullptr && line->tree != kNoTree && MOfferI(kF7, "Leave this one alone") != 0) {
-    plan_.items()[line->item].actions[line->tree] = SyncAction{};
+  if (line != nullptr && MOfferI(' ', "Mark or unmark this line") != 0) {
+    const std::pair<std::size_t, std::size_t> key = {line->item, line->tree};
+    if (marked_.erase(key) == 0) marked_.insert(key);
+    Rebuild(index + 1);
+    Relayout();
+    return 0;
+  }
+  if (line != nullptr && MOfferI(kF7, "Leave this one (or the marked ones) alone") != 0) {
+    if (marked_.empty()) marked_.insert({line->item, line->tree});
+    for (const auto& [item, tree] : marked_) {
+      if (tree != kNoTree) plan_.items()[item].actions[tree] = SyncAction{};
+    }
+    marked_.clear();
     Rebuild(index);
     Relayout();
     return 0;
   }
-  if (line != nullptr && MOfferI(kF8, "Copy it from another tree") != 0) {
+  if (line != nullptr && MOfferI(kF8, "Copy it (or the marked ones) from another tree") != 0) {
     CopyFromOther(*line);
     Rebuild(index);
     Relayout();
     return 0;
   }
   if (MOfferI(kF9, "Filter: only conflicts, only deletes, all") != 0) {
+    marked_.clear();
     filter_ = filter_ == Filter::kAll         ? Filter::kConflicts
               : filter_ == Filter::kConflicts ? Filter::kDeletes
                                               : Filter::kAll;

@@ -44,11 +44,11 @@ TEST_F(SyncScreenTest, MirrorPlanWithOneActionLeftOut) {
     EXPECT_TRUE(Shows("copy   1>2              5  NEW.TXT"));
   });
   steps.Then(kF9, [&] {
-    EXPECT_TRUE(Shows("Showing only conflicts"));
+    EXPECT_TRUE(Shows("Only conflicts. Space mark"));
     EXPECT_FALSE(Shows("EXTRA"));
   });
   steps.Then(kF9, [&] {
-    EXPECT_TRUE(Shows("Showing only deletes"));
+    EXPECT_TRUE(Shows("Only deletes. Space mark"));
     EXPECT_TRUE(Shows("EXTRA"));
     EXPECT_FALSE(Shows("NEW.TXT"));
   });
@@ -93,6 +93,35 @@ TEST_F(SyncScreenTest, AConflictIsSettledByCopyingFromAChosenTree) {
   EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
   EXPECT_EQ(steps.used(), steps.size());
   EXPECT_EQ(tree_.Read("a/x"), "abcd");
+}
+
+TEST_F(SyncScreenTest, MarkedLinesAreLeftTogether) {
+  for (const char* tree : {"a", "b", "c"}) {
+    const bool newest = std::string(tree) == "a";
+    FileAt(std::string(tree) + "/x", newest ? "new x" : "x", noon_ + (newest ? 60 : 0));
+    FileAt(std::string(tree) + "/y", newest ? "new y" : "y", noon_ + (newest ? 60 : 0));
+  }
+  KeySteps steps(console_);
+  steps.Then(kAltY);
+  steps.Then(key::kEnter);
+  // The cursor starts on the first action; Space marks it and moves on.
+  steps.Then(' ', [&] { EXPECT_TRUE(Shows(" copy   1>2              5  X")); });
+  steps.Then(' ', [&] { EXPECT_TRUE(Shows("*copy   1>2              5  X")); });
+  steps.Then(kF7, [&] { EXPECT_TRUE(Shows("*copy   1>3              5  X")); });
+  steps.Then(key::kEnter, [&] {
+    EXPECT_FALSE(Shows("  X"));
+    EXPECT_TRUE(Shows(" copy   1>2              5  Y"));
+    EXPECT_TRUE(Shows("2 T:\\B: copy 1 (5 bytes)"));
+  });
+  steps.Then('Y', [&] { EXPECT_TRUE(Shows("Run the plan: 2 actions?")); });
+  steps.Then(key::kEnter);
+  Quit(steps);
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B", "T:\\C"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+  EXPECT_EQ(tree_.Read("b/x"), "x");
+  EXPECT_EQ(tree_.Read("c/x"), "x");
+  EXPECT_EQ(tree_.Read("b/y"), "new y");
+  EXPECT_EQ(tree_.Read("c/y"), "new y");
 }
 
 TEST_F(SyncScreenTest, TreesThatMatchSaySo) {
