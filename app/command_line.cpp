@@ -70,6 +70,12 @@ CommandLineAction ReadCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
     if (std::strcmp(argv[i], "--report") == 0) return CommandLineAction::kReport;
   }
+  for (int i = 1; i < argc && std::strcmp(argv[i], kEndOfOptions) != 0; ++i) {
+    if (std::strcmp(argv[i], "--plan") == 0 || std::strncmp(argv[i], "--plan=", 7) == 0 ||
+        std::strcmp(argv[i], "--sync") == 0 || std::strncmp(argv[i], "--sync=", 7) == 0) {
+      return CommandLineAction::kSync;
+    }
+  }
   std::string error;
   return CommandLineError(argc, argv, error) ? CommandLineAction::kError : CommandLineAction::kRun;
 }
@@ -191,6 +197,8 @@ std::string PathArgumentText(std::string_view argument) {
 void PrintUsage(std::ostream& out) {
   out << "Usage: qim [OPTION...] [PATH...]\n"
          "       qim --report [OPTION...] PATH...\n"
+         "       qim --plan[=RULE] [--json] [OPTION...] PATH...\n"
+         "       qim --sync=RULE [--yes] [--json] [OPTION...] PATH...\n"
          "Shows the directory trees at the PATHs side by side in one merged list:\n"
          "each name once, each version of it on a line, and which trees hold it.\n"
          "A PATH is a directory or a place inside an archive (.zip, .arj, .lzh, .zoo,\n"
@@ -218,7 +226,8 @@ void PrintUsage(std::ostream& out) {
          "             double click is Enter, a click outside a popup is Esc\n"
          "  --no-trash what a copy replaces (a file, a link, or a file where a\n"
          "             directory arrives) is removed, not moved to the trash of its\n"
-         "             file system (~/.local/share/Trash or .Trash-UID on others)\n"
+         "             file system (~/.local/share/Trash or .Trash-UID on others);\n"
+         "             so is what a --sync run deletes or replaces\n"
          "  --differences\n"
          "             start with the entries that are the same in every PATH\n"
          "             hidden, in compare mode also the directories marked = (Alt-H\n"
@@ -275,6 +284,26 @@ void PrintUsage(std::ostream& out) {
          "  --modes               permission bits differ too (fields end in 0755)\n"
          "  --exclude=PATTERN     leave matching names out, and all below them\n"
          "  --                    every argument after it is a PATH\n"
+         "\n"
+         "--plan prints, for every name not the same in all the PATHs (two or more\n"
+         "directories), one action per tree that makes them match; --sync=RULE\n"
+         "prints the plan and runs it only with --yes. RULE (--report's options\n"
+         "hold too):\n"
+         "  newest      (default of --plan) every tree gets the newest version and\n"
+         "              every name it lacks; nothing is deleted\n"
+         "  mirror=K    every tree becomes like tree K (1 the first PATH); names K\n"
+         "              lacks are deleted\n"
+         "  update=K    a tree gets K's version where that is newer or missing\n"
+         "A conflict (newest versions of one time, a file against a directory, a\n"
+         "directory to remove holding excluded names) is shown and left alone.\n"
+         "Lines, tab-separated, path last (escaped as above, directories end in /):\n"
+         "\"copy FROM>TO BYTES PATH\", \"delete TREE BYTES PATH\", \"conflict TREES\n"
+         "REASON PATH\", then per tree \"total TREE COPIES COPY_BYTES DELETES\n"
+         "DELETE_BYTES CONFLICTS\"; --json prints JSON objects instead. A run skips\n"
+         "what changed since the plan and never replaces a read-only file. Exit\n"
+         "status of --plan: 0 nothing to do, 1 a plan, 2 error; of --sync: 0 all\n"
+         "done, 1 conflicts, skips or no --yes, 2 a failure or error. On the\n"
+         "screen, Alt-Y shows the plan as a list to change and run.\n"
          "\n"
          "Environment: QIM_EXCLUDE (exclusion patterns before those of --exclude,\n"
          "separated by ;), QIM_DRIVES (drive letters, e.g. D=/srv/data;E=/media/usb),\n"

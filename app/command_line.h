@@ -10,11 +10,11 @@
 
 // What the command line asks for before the screen starts: the arguments are paths,
 // except the options (`--help`, `--version`, `--no-mouse`, `--exclude=PATTERN`, ... and
-// `--report` with its own; a directory of such a name stays reachable as ./--help); `--`
-// ends the options, and every argument after it is a path. Any other argument that
-// starts with "--" before `--` is an error (kError), as is an option that takes a value
-// given without its '='.
-enum class CommandLineAction { kRun, kHelp, kVersion, kReport, kError };
+// `--report`, `--plan` or `--sync` with their own; a directory of such a name stays
+// reachable as ./--help); `--` ends the options, and every argument after it is a path.
+// Any other argument that starts with "--" before `--` is an error (kError), as is an
+// option that takes a value given without its '='.
+enum class CommandLineAction { kRun, kHelp, kVersion, kReport, kSync, kError };
 
 CommandLineAction ReadCommandLine(int argc, char** argv);
 // True, with the reason in `error`, when an argument before `--` starts with "--" and is

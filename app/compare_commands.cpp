@@ -5,6 +5,7 @@
 
 #include "app/copy_differences.h"
 #include "app/lists_viewer.h"
+#include "app/sync_screen.h"
 #include "app/tree_marks.h"
 #include "browse/list_browser.h"
 #include "core/list_cursor.h"
@@ -22,6 +23,7 @@ constexpr std::uint16_t kF5 = 0x3F00;
 constexpr std::uint16_t kF6 = 0x4000;
 constexpr std::uint16_t kAltT = 0x1400;
 constexpr std::uint16_t kAltB = 0x3000;
+constexpr std::uint16_t kAltY = 0x1500;
 
 }  // namespace
 
@@ -45,6 +47,11 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     if (HasCopiesToCompare(e, spec()->paths(), file_dir_->entries()) &&
         MOfferI(kAltW, "What changed between two copies") != 0) {
       MViewCopyDifferencesI(e, spec()->paths(), file_dir_->entries());
+    }
+    if (MOfferI(kAltY, "sYnchronize the trees by a plan") != 0) {
+      const char* mask = spec()->mask() != nullptr ? spec()->mask()->text() : "*.*";
+      if (MSyncTreesI(spec()->paths(), mask, RulesInForce()) == 0) MInstallFileDirI(nullptr);
+      MShowV();
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/lists_viewer.h"
 #include "app/program_packages.h"
+#include "app/sync_command.h"
 #include "app/tree_report.h"
 #include "browse/help.h"
 #include "core/heap.h"
@@ -52,6 +53,8 @@ int RunProgram(int argc, char** argv) {
       return 0;
     case CommandLineAction::kReport:
       return RunTreeReport(argc, argv, std::cout, std::cerr);
+    case CommandLineAction::kSync:
+      return RunSyncCommand(argc, argv, std::cout, std::cerr);
     case CommandLineAction::kError: {
       std::string error;
       CommandLineError(argc, argv, error);

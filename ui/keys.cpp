@@ -29,9 +29,10 @@ constexpr NamedKey kKeyNames[] = {
     {0x2600, "Alt-L"},    {0x3200, "Alt-M"},      {0x3100, "Alt-N"},      {0x1800, "Alt-O"},
     {0x1900, "Alt-P"},    {0x1300, "Alt-R"},      {0x1F00, "Alt-S"},      {0x2F00, "Alt-V"},
     {0x2D00, "Alt-X"},    {0x3F00, "F5"},         {0x4000, "F6"},         {0x2300, "Alt-H"},
-    {0x1100, "Alt-W"},    {0x1400, "Alt-T"},      {0x3000, "Alt-B"},      {0, nullptr},
+    {0x1100, "Alt-W"},    {0x1400, "Alt-T"},      {0x3000, "Alt-B"},      {0x1500, "Alt-Y"},
+    {0, nullptr},
 };
-static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 44, "43 names and the end row");
+static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 45, "44 names and the end row");
 
 }  // namespace
 

@@ -50,8 +50,8 @@ TEST(KeyName, TableHoldsTheBoundKeysOnly) {
     if (std::string(KeyName(static_cast<std::uint16_t>(key)).text()) != "UNKNOWN-KEY") ++named;
   }
   // Extended keys in the table: 8 cursor keys, Shift-Tab, Del, Ins, F1, F5-F10
-  // and 20 Alt-letters.
-  EXPECT_EQ(named, 38);
+  // and 21 Alt-letters.
+  EXPECT_EQ(named, 39);
 }
 
 class KeyInput : public testing::Test {
