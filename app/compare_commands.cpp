@@ -77,7 +77,7 @@ void ListsViewer::MAttachDifferencesV() {
   if (content_checks_ != nullptr) same_bytes = [this](FileEntry* e) { return MSameBytesI(e); };
   Ref<List> shown = DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden,
                                      same_below, same_bytes);
-  Tool* lines = MFileLinesToolP();
+  Tool* lines = MShownLinesToolP();
   file_browser_->MSetListCursorV(
       std::make_unique<ListCursor>(std::move(shown), ShareRef(lines), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);

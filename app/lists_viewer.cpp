@@ -1,6 +1,8 @@
 #include "app/lists_viewer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/content_checks.h"
 #include "app/tree_marks.h"
@@ -8,13 +10,17 @@
 #include "core/errors.h"
 #include "core/list_cursor.h"
 #include "listing/file_dir_registry.h"
+#include "listing/file_entry.h"
 #include "listing/file_line_tool.h"
 #include "paths/list_spec.h"
 #include "paths/notices.h"
 #include "paths/path_name.h"
+#include "paths/path_row.h"
 #include "platform/dir_watch.h"
 #include "ui/box_pane.h"
 #include "ui/dialog_pane.h"
+#include "ui/job.h"
+#include "ui/region.h"
 #include "ui/xy.h"
 
 namespace {
@@ -62,6 +68,8 @@ ListsViewer::~ListsViewer() {
   content_dir_.Reset();
   content_around_.Reset();
   marking_tool_.Reset();
+  shown_tool_.Reset();
+  shown_base_.Reset();
   marked_dir_.Reset();
   asked_around_.Reset();
   if (active_dialog_ != nullptr) MCloseCommandDialogV();
@@ -137,14 +145,21 @@ void ListsViewer::MFollowDiskV() {
 }
 
 void ListsViewer::MAttachListsV() {
+  // The path list keeps its scroll position: the row shown last goes on being shown last.
+  std::int32_t above = 0;
+  std::int32_t below = 0;
+  path_browser_->MHiddenItemsV(above, below);
+  const std::int32_t last_shown = above + std::max(0, path_browser_->list_area().Height()) - 1;
   if (content_checks_ != nullptr && content_dir_.get() != file_dir_.get()) MRestartContentV();
   if (tree_marks_ != nullptr && marked_dir_.get() != file_dir_.get()) MRestartMarksV();
   if (differences_only_ != 0) {
     MAttachDifferencesV();
   } else {
-    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), MFileLinesToolP()));
+    file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), MShownLinesToolP()));
     path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
   }
+  if (above > 0 && last_shown > 0) path_browser_->MStepI(last_shown);
+  path_browser_->MSettleOnItemV();
   layout_stale_ = 1;
 }
 
@@ -155,8 +170,22 @@ void ListsViewer::MSplitPanesV() {
   if (inner_height > 0) {
     XY path_size =
         path_browser_->MBestInRangeSizeUXY(XY(inner_width, 0), XY(inner_width, inner_height));
+    // Past ten rows the path list takes no more than a third of the interior, so the
+    // file list keeps rows with many paths; folded, it keeps its heading only.
+    int p = std::min<int>(path_size.y(), std::max(10, inner_height / 3));
+    if (paths_folded_ != 0) p = std::min(p, 1);
     // The separator row and at least two file-list rows stay free.
-    const int p = std::max(0, std::min<int>(path_size.y(), inner_height - 3));
+    p = std::max(0, std::min<int>(p, inner_height - 3));
+    // The file list's lines are fitted to its width and rows (below its heading).
+    LineDisplay display = display_;
+    display.width = inner_width;
+    display.rows = std::max(1, inner_height - p - 2);
+    const std::int32_t paths = spec()->paths()->count();
+    if (display.column >= paths) display.column = paths - 1;
+    if (!(display == display_)) {
+      display_ = display;
+      MRetoolFileListV();
+    }
     XY file_size = file_browser_->MBestInRangeSizeUXY(XY(inner_width, 0),
                                                       XY(outer_width - 2, inner_height - p - 1));
     const int f = file_size.y();
@@ -164,6 +193,128 @@ void ListsViewer::MSplitPanesV() {
     const int right = outer_width - 1 - BoxPane::kInset;
     path_browser_->MSetRectV(left, BoxPane::kInset, right, p + 1);
     file_browser_->MSetRectV(left, p + 3, right, p + f + 2);
+    separator_row_ = p + 2;
   }
   layout_stale_ = 0;
+}
+
+void ListsViewer::MSetPathsFoldedV(int on) {
+  paths_folded_ = static_cast<std::int16_t>(on != 0 ? 1 : 0);
+  layout_stale_ = 1;
+}
+
+std::int32_t ListsViewer::HiddenPathRowsI() const {
+  std::int32_t above = 0;
+  std::int32_t below = 0;
+  path_browser_->MHiddenItemsV(above, below);
+  return above + below;
+}
+
+std::string ListsViewer::PathsNoteText() const {
+  std::int32_t above = 0;
+  std::int32_t below = 0;
+  path_browser_->MHiddenItemsV(above, below);
+  if (above + below == 0) return std::string();
+  const std::int32_t paths = spec()->paths()->count();
+  std::string text = "-- " + std::to_string(above + below) + " of " + std::to_string(paths) +
+                     (paths == 1 ? " path" : " paths");
+  if (paths_folded_ != 0) {
+    return "-- " + std::to_string(paths) + (paths == 1 ? " path" : " paths") +
+           " folded: Alt-P shows them, Alt-K lists them --";
+  }
+  text += " hidden (" + std::to_string(above) + " up, " + std::to_string(below) +
+          " down): Alt-U/J scroll, Alt-P fold, Alt-K all --";
+  return text;
+}
+
+void ListsViewer::MPaintNotesV() {
+  Ref<List>& region = job()->region();
+  const int left = BoxPane::kInset;
+  const int room = width() - BoxPane::kTotalInset;
+  if (separator_row_ < 0 || room <= 0) return;
+  std::string note = PathsNoteText();
+  MSetColourV(Colours().default_pair);
+  if (!note.empty()) {
+    if (static_cast<int>(note.size()) > room) note.resize(static_cast<size_t>(room));
+    MPutTextV(note.data(), static_cast<int>(note.size()), region, left, separator_row_);
+  }
+  // The column cursor's status goes on the blank row under the file list.
+  std::string status = ColumnStatusText();
+  if (!status.empty() && height() > BoxPane::kTotalInset) {
+    if (static_cast<int>(status.size()) > room) status.resize(static_cast<size_t>(room));
+    MPutTextV(status.data(), static_cast<int>(status.size()), region, left, height() - 2);
+  }
+}
+
+Tool* ListsViewer::MShownLinesToolP() const {
+  Tool* base = MFileLinesToolP();
+  if (display_ == LineDisplay()) return base;
+  if (shown_tool_ && shown_base_.get() == base && shown_display_ == display_) {
+    return shown_tool_.get();
+  }
+  shown_base_ = ShareRef(base);
+  shown_display_ = display_;
+  shown_tool_ = static_cast<FileLineTool*>(base)->WithDisplayU(display_);
+  return shown_tool_.get();
+}
+
+void ListsViewer::MRetoolFileListV() {
+  Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
+  MAttachListsV();
+  if (current) {
+    file_browser_->MGoToItemV(current.get(), 1);
+    file_browser_->MStepI(-1);
+    file_browser_->MStepI(1);
+  }
+}
+
+void ListsViewer::MSetMatrixV(int on) {
+  display_.matrix = on != 0;
+  MRetoolFileListV();
+}
+
+void ListsViewer::MSetColumnV(std::int32_t column) {
+  const std::int32_t paths = spec()->paths()->count();
+  display_.column = column < 0 || paths == 0 ? -1 : std::min(column, paths - 1);
+  MRetoolFileListV();
+}
+
+std::string ListsViewer::ColumnStatusText() {
+  if (display_.column < 0) return std::string();
+  List* keys = file_dir_->key_list();
+  if (display_.column >= keys->count()) return std::string();
+  auto* pair = static_cast<List*>(keys->ElementAtP(display_.column));
+  auto* key = static_cast<StringItem*>(pair->ElementAtP(0));
+  auto* row = static_cast<PathRow*>(pair->ElementAtP(1));
+  std::string text = "KEY ";
+  text.append(key->text(), static_cast<size_t>(key->length()));
+  text += "  ";
+  auto* e = static_cast<FileEntry*>(file_browser_->MGetCurrentPHashItem());
+  const std::int32_t held =
+      e != nullptr && e->kind() == EntryKind::kFound ? VersionHeldI(e, row->path()) : -1;
+  if (held < 0) {
+    text += "-  not in this tree";
+  } else {
+    FileVersion* v = e->VersionAtP(held);
+    char fields[96];
+    const unsigned date = v->date();
+    const unsigned time = v->time();
+    const unsigned a = v->attribute();
+    std::snprintf(
+        fields, sizeof fields, "v%d of %d  %s  %04u-%02u-%02u %02u:%02u:%02u  %c%c%c%c", held + 1,
+        e->version_count(), e->IsDirectory() ? "<DIR>" : std::to_string(v->size()).c_str(),
+        1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu,
+        2u * (time & 0x1Fu), (a & 0x20) != 0 ? 'A' : '-', (a & 0x04) != 0 ? 'S' : '-',
+        (a & 0x02) != 0 ? 'H' : '-', (a & 0x01) != 0 ? 'R' : '-');
+    text += fields;
+  }
+  return text + "  " + row->path()->DisplayText();
+}
+
+void ListsViewer::MRepaintStatusV() {
+  if (height() <= BoxPane::kTotalInset || !visible()) return;
+  const int row = height() - 2;
+  Ref<Job> repaint = Job::MakeBoxedU(
+      RegionOf(Bounds::Of(BoxPane::kInset, row, width() - 1 - BoxPane::kInset, row)));
+  MRunJobI(repaint);
 }

@@ -1,7 +1,9 @@
 // The commands of the lists viewer: what the user can do in the main window and
 // in the path picker, and when the viewer's loop ends.
 #include "app/lists_viewer.h"
+#include "browse/boxed_list_browser.h"
 #include "browse/list_browser.h"
+#include "core/list_cursor.h"
 #include "files/program_runner.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
@@ -17,11 +19,16 @@ constexpr std::uint16_t kAltC = 0x2E00;
 constexpr std::uint16_t kAltD = 0x2000;
 constexpr std::uint16_t kAltE = 0x1200;
 constexpr std::uint16_t kAltF = 0x2100;
+constexpr std::uint16_t kAltG = 0x2200;
 constexpr std::uint16_t kAltI = 0x1700;
+constexpr std::uint16_t kAltJ = 0x2400;
+constexpr std::uint16_t kAltK = 0x2500;
 constexpr std::uint16_t kAltL = 0x2600;
 constexpr std::uint16_t kAltN = 0x3100;
 constexpr std::uint16_t kAltO = 0x1800;
+constexpr std::uint16_t kAltP = 0x1900;
 constexpr std::uint16_t kAltS = 0x1F00;
+constexpr std::uint16_t kAltU = 0x1600;
 constexpr std::uint16_t kAltV = 0x2F00;
 constexpr std::uint16_t kAltX = 0x2D00;
 
@@ -42,13 +49,21 @@ int ListsViewer::MHandleJobI() {
   }
   if (active_dialog_ != nullptr) result = MHandleDialogJobI();
   // The browser's own keys (movement, search) win over every command.
+  HashItem* before = file_browser_->MGetCurrentPHashItem();
   MPassToI(file_browser_);
   const JobKind kind = job()->kind();
+  // The column cursor's status follows the file-list cursor.
+  if (display_.column >= 0 && kind != JobKind::kDisplay &&
+      file_browser_->MGetCurrentPHashItem() != before) {
+    MRepaintStatusV();
+  }
   if (active_dialog_ == nullptr && (kind == JobKind::kKey || kind == JobKind::kMenuListing)) {
     const int offered = MOfferCommandsI();
     if (offered != 0) result = offered;
   }
   MPassToI(path_browser_);
+  // The notes go on rows inside the frame's margin, before the box paints it.
+  if (kind == JobKind::kDisplay) MPaintNotesV();
   if (result == 0) {
     // Abandoning is the last resort of every key.
     result = MPassToI(box_);
@@ -87,6 +102,7 @@ int ListsViewer::MOfferCommandsI() {
         MOfferDialogCommandV(kAltE, DialogCommand::kExcludePath, "Exclude Path");
       }
       MOfferDialogCommandV(kAltL, DialogCommand::kEditExclusions, "Leave names out");
+      if (paths > 0) MOfferPathListCommandsV();
     }
     if (paths > 0) {
       {
@@ -98,6 +114,7 @@ int ListsViewer::MOfferCommandsI() {
       }
       MOfferDialogCommandV(kAltX, DialogCommand::kExitToDirectory, "Exit to directory");
       MOfferComparingCommandsV(e.get());
+      MOfferColumnCommandsV();
     }
   }
   if (MOfferI(kAltO, "shell to dOs") != 0) MShellToDosV();
@@ -113,4 +130,53 @@ void ListsViewer::MShellToDosV() {
   // Anything on disk may have changed while the shell ran.
   MInstallFileDirI(nullptr);
   MShowV();
+}
+
+void ListsViewer::MOfferPathListCommandsV() {
+  const bool hidden = HiddenPathRowsI() > 0;
+  if (MOfferI(kAltP, paths_folded_ != 0 ? "unfold the Path list" : "fold the Path list") != 0) {
+    MSetPathsFoldedV(paths_folded_ == 0 ? 1 : 0);
+    MSplitPanesV();
+    MShowV();
+  }
+  if (MOfferI(kAltK, "Key legend of all paths") != 0) MShowKeyLegendV();
+  if (hidden && paths_folded_ == 0) {
+    if (MOfferI(kAltU, "scroll the path list Up") != 0) {
+      path_browser_->MScrollViewV(-1);
+      MShowV();
+    }
+    if (MOfferI(kAltJ, "scroll the path list down") != 0) {
+      path_browser_->MScrollViewV(1);
+      MShowV();
+    }
+  }
+}
+
+void ListsViewer::MShowKeyLegendV() {
+  auto* legend =
+      new BoxedListBrowser(nullptr,
+                           std::make_unique<ListCursor>(ShareRef(file_dir_->key_list()),
+                                                        ShareRef(file_dir_->key_list_tool()), 1),
+                           "Paths and their keys", BoxPane::Style::kWindow, 0);
+  legend->MRunI();
+  delete legend;
+}
+
+void ListsViewer::MOfferColumnCommandsV() {
+  OfferGroup group(*this, "Versions by tree");
+  if (MOfferI(kAltG, display_.matrix ? "show versions as lines (Grid off)"
+                                     : "show versions as a Grid of trees") != 0) {
+    MSetMatrixV(display_.matrix ? 0 : 1);
+    MShowV();
+  }
+  const std::int32_t paths = spec()->paths()->count();
+  if (MOfferI(key::kRight, "column cursor to the next tree") != 0) {
+    MSetColumnV(display_.column < 0 ? 0 : std::min(display_.column + 1, paths - 1));
+    MShowV();
+  }
+  if (display_.column >= 0 && MOfferI(key::kLeft, "column cursor to the previous tree") != 0) {
+    // Left of the first tree the column cursor goes away.
+    MSetColumnV(display_.column - 1);
+    MShowV();
+  }
 }

@@ -50,6 +50,12 @@ class ListBrowser : public Pane {
   void MGoToItemV(HashItem* item, int tie_direction);
   // Steps the cursor by n places; the places moved. No redraw.
   std::int32_t MStepI(std::int32_t n);
+  // Scrolls the view by n rows of one-row items: the cursor goes to the last (first)
+  // item shown, then n items on. A list without a visible cursor scrolls so by the
+  // wheel too.
+  void MScrollViewV(std::int32_t n);
+  // The items not wholly shown above and below the list area.
+  void MHiddenItemsV(std::int32_t& above, std::int32_t& below);
   // A text switches searching on with a copy of it (upper case); null restarts
   // the trail at the current place and empties the string if searching is on.
   void MSetSearchStringV(const char* text);
