@@ -145,11 +145,6 @@ void ListsViewer::MFollowDiskV() {
 }
 
 void ListsViewer::MAttachListsV() {
-  // The path list keeps its scroll position: the row shown last goes on being shown last.
-  std::int32_t above = 0;
-  std::int32_t below = 0;
-  path_browser_->MHiddenItemsV(above, below);
-  const std::int32_t last_shown = above + std::max(0, path_browser_->list_area().Height()) - 1;
   if (content_checks_ != nullptr && content_dir_.get() != file_dir_.get()) MRestartContentV();
   if (tree_marks_ != nullptr && marked_dir_.get() != file_dir_.get()) MRestartMarksV();
   if (differences_only_ != 0) {
@@ -158,8 +153,6 @@ void ListsViewer::MAttachListsV() {
     file_browser_->MSetListCursorV(CursorOver(file_dir_->entries(), MShownLinesToolP()));
     path_browser_->MSetListCursorV(CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()));
   }
-  if (above > 0 && last_shown > 0) path_browser_->MStepI(last_shown);
-  path_browser_->MSettleOnItemV();
   layout_stale_ = 1;
 }
 
@@ -194,6 +187,9 @@ void ListsViewer::MSplitPanesV() {
     path_browser_->MSetRectV(left, BoxPane::kInset, right, p + 1);
     file_browser_->MSetRectV(left, p + 3, right, p + f + 2);
     separator_row_ = p + 2;
+    // The path list is laid out from its first row again: it goes back to where the
+    // user scrolled it.
+    if (p > 1) MScrollPathsToV(path_top_);
   }
   layout_stale_ = 0;
 }
@@ -317,4 +313,20 @@ void ListsViewer::MRepaintStatusV() {
   Ref<Job> repaint = Job::MakeBoxedU(
       RegionOf(Bounds::Of(BoxPane::kInset, row, width() - 1 - BoxPane::kInset, row)));
   MRunJobI(repaint);
+}
+
+void ListsViewer::MScrollPathsToV(std::int32_t top) {
+  std::int32_t above = 0;
+  std::int32_t below = 0;
+  path_browser_->MHiddenItemsV(above, below);
+  top = std::max(0, std::min(top, above + below));
+  if (top != above) path_browser_->MScrollViewV(top - above);
+  path_top_ = top;
+}
+
+void ListsViewer::MScrollPathsByV(std::int32_t rows) {
+  path_browser_->MScrollViewV(rows);
+  std::int32_t below = 0;
+  path_browser_->MHiddenItemsV(path_top_, below);
+  MShowV();
 }

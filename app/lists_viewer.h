@@ -214,6 +214,11 @@ class ListsViewer : public BlankPane {
   Tool* MShownLinesToolP() const;
   // Writes the separator row's note and the status row into the display job's region.
   void MPaintNotesV();
+  // Scrolls the path list so that the row of the index shows first, or by rows.
+  void MScrollPathsToV(std::int32_t top);
+  void MScrollPathsByV(std::int32_t rows);
+  // A wheel turned over the path list scrolls it.
+  void MTakePathWheelV();
   // Paints the status row again.
   void MRepaintStatusV();
 
@@ -262,7 +267,8 @@ class ListsViewer : public BlankPane {
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
   std::int16_t differences_only_ = 0;
   std::int16_t paths_folded_ = 0;
-  int separator_row_ = -1;  // the row between the lists, in the viewer's cells
+  std::int32_t path_top_ = 0;  // the first path row the user scrolled to
+  int separator_row_ = -1;     // the row between the lists, in the viewer's cells
   LineDisplay display_;
   // The tool MShownLinesToolP made last, the tool it was made from and for which display.
   mutable Ref<Tool> shown_tool_;

@@ -11,6 +11,8 @@
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
 #include "ui/dialog_pane.h"
+#include "ui/job.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ int ListsViewer::MHandleJobI() {
     MSetJobV(Job::MakeKeyU(key::kEsc).get());
   }
   if (active_dialog_ != nullptr) result = MHandleDialogJobI();
+  // The path list never holds the focus, so its wheel is taken here.
+  if (active_dialog_ == nullptr && IsMouseJob(job())) MTakePathWheelV();
   // The browser's own keys (movement, search) win over every command.
   HashItem* before = file_browser_->MGetCurrentPHashItem();
   MPassToI(file_browser_);
@@ -102,7 +106,6 @@ int ListsViewer::MOfferCommandsI() {
         MOfferDialogCommandV(kAltE, DialogCommand::kExcludePath, "Exclude Path");
       }
       MOfferDialogCommandV(kAltL, DialogCommand::kEditExclusions, "Leave names out");
-      if (paths > 0) MOfferPathListCommandsV();
     }
     if (paths > 0) {
       {
@@ -114,6 +117,8 @@ int ListsViewer::MOfferCommandsI() {
       }
       MOfferDialogCommandV(kAltX, DialogCommand::kExitToDirectory, "Exit to directory");
       MOfferComparingCommandsV(e.get());
+      OfferGroup group(*this, "Many Paths");
+      MOfferPathListCommandsV();
       MOfferColumnCommandsV();
     }
   }
@@ -141,14 +146,8 @@ void ListsViewer::MOfferPathListCommandsV() {
   }
   if (MOfferI(kAltK, "Key legend of all paths") != 0) MShowKeyLegendV();
   if (hidden && paths_folded_ == 0) {
-    if (MOfferI(kAltU, "scroll the path list Up") != 0) {
-      path_browser_->MScrollViewV(-1);
-      MShowV();
-    }
-    if (MOfferI(kAltJ, "scroll the path list down") != 0) {
-      path_browser_->MScrollViewV(1);
-      MShowV();
-    }
+    if (MOfferI(kAltU, "scroll the path list Up") != 0) MScrollPathsByV(-1);
+    if (MOfferI(kAltJ, "scroll the path list down") != 0) MScrollPathsByV(1);
   }
 }
 
@@ -163,7 +162,6 @@ void ListsViewer::MShowKeyLegendV() {
 }
 
 void ListsViewer::MOfferColumnCommandsV() {
-  OfferGroup group(*this, "Versions by tree");
   if (MOfferI(kAltG, display_.matrix ? "show versions as lines (Grid off)"
                                      : "show versions as a Grid of trees") != 0) {
     MSetMatrixV(display_.matrix ? 0 : 1);
@@ -179,4 +177,17 @@ void ListsViewer::MOfferColumnCommandsV() {
     MSetColumnV(display_.column - 1);
     MShowV();
   }
+}
+
+void ListsViewer::MTakePathWheelV() {
+  const MouseEvent mouse = MouseReport();
+  if (mouse.action != MouseAction::kWheelUp && mouse.action != MouseAction::kWheelDown) return;
+  int ox, oy;
+  path_browser_->AbsoluteOriginV(ox, oy);
+  const Bounds area = path_browser_->list_area();
+  const int x = mouse.x - ox;
+  const int y = mouse.y - oy;
+  if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return;
+  MSetJobV(Job::WithStateU(ShareRef(job()), Job::kConsumed).get());
+  MScrollPathsByV(mouse.action == MouseAction::kWheelUp ? -3 : 3);
 }

@@ -1,0 +1,276 @@
+// Many trees on one screen: the path list keeps to its share and scrolls, the file
+// list keeps rows, lines fit the width, and every version of an entry held in a
+// different version by each tree can be reached.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "paths/path_row.h"
+#include "platform/key_decoder.h"
+#include "viewer_screen.h"
+
+namespace many_trees_screen_test {
+
+constexpr char kFileHeading[] = "FILE-NAME----";
+constexpr char kWillNotFit[] = "!!! TEXT WILL NOT FIT !!!";
+
+class ManyTreesScreenTest : public ViewerScreenTest {
+ protected:
+  // Trees T:\T01 .. T:\Tnn: each holds A.TXT (the same everywhere), B.TXT (the same
+  // in every tree, new in the last five) and STRICT.PM in a version of its own,
+  // the last tree's the newest.
+  std::vector<std::string> MakeTrees(int count) {
+    std::vector<std::string> args;
+    const time_t noon = LocalTime(2001, 5, 6, 12, 0, 0);
+    for (int i = 1; i <= count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "T%02d", i);
+      const std::string dir = name;
+      tree_.File(dir + "/a.txt", "same");
+      tree_.SetMtime(dir + "/a.txt", noon);
+      tree_.File(dir + "/b.txt", i > count - 5 ? "newer" : "old");
+      tree_.SetMtime(dir + "/b.txt", noon + (i > count - 5 ? 600 : 0));
+      tree_.File(dir + "/strict.pm", std::string(static_cast<size_t>(i), 's'));
+      tree_.SetMtime(dir + "/strict.pm", noon + 60L * i);
+      args.push_back("T:\\" + dir);
+    }
+    return args;
+  }
+
+  // The first row at or below the row that holds the text, or -1.
+  int RowWithFrom(const std::string& text, int from) {
+    for (int y = from; y < console_.Rows(); ++y) {
+      if (console_.RowBytes(y).find(text) != std::string::npos) return y;
+    }
+    return -1;
+  }
+  // The row under the file list, where the column cursor's status goes.
+  std::string StatusRow() { return Inside(console_.Rows() - 2); }
+  std::string Dump() {
+    std::string all;
+    for (int y = 0; y < console_.Rows(); ++y) all += console_.RowBytes(y) + "\n";
+    return all;
+  }
+  void QuitWith(KeySteps& steps) {
+    steps.Then(key::kEsc);
+    steps.Then(key::kEnter);
+  }
+};
+
+// The path list takes no more than a third of a large screen (ten rows on a small
+// one), says how many paths it hides, and the file list keeps its rows; lines are
+// shortened to the width instead of wrapping.
+TEST_F(ManyTreesScreenTest, FileListKeepsRowsWithManyTrees) {
+  struct Case {
+    int trees, columns, rows;
+    int hidden;  // paths the path list cannot show
+  };
+  for (Case c :
+       {Case{30, 120, 40, 19}, Case{30, 200, 60, 13}, Case{10, 80, 25, 1}, Case{30, 80, 25, 21}}) {
+    SCOPED_TRACE(std::to_string(c.trees) + " trees at " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
+    ForgetAllFileDirsV();
+    std::vector<std::string> args = MakeTrees(c.trees);
+    console_.PushResize(c.columns, c.rows);
+    KeySteps steps(console_);
+    steps.Then(key::kEsc, [&] {
+      const int heading = RowWith(kFileHeading);
+      ASSERT_GT(heading, 0) << Dump();
+      // The path list (its heading at row 2) ends a row above the file list's heading.
+      const int interior = c.rows - 4;
+      EXPECT_LE(heading - 3, std::max(10, interior / 3)) << Dump();
+      const std::string note = Inside(heading - 1);
+      EXPECT_EQ(note.rfind("-- " + std::to_string(c.hidden) + " of " + std::to_string(c.trees) +
+                               " paths hidden (0 up, " + std::to_string(c.hidden) + " down)",
+                           0),
+                0u)
+          << note;
+      // The heading is one row ending in ATTR, and every entry shows below it.
+      EXPECT_NE(Inside(heading).find(" ATTR"), std::string::npos) << Inside(heading);
+      EXPECT_EQ(Inside(heading + 1).find(kFileHeading), std::string::npos);
+      const int a = RowWithFrom("A.TXT", heading);
+      const int b = RowWithFrom("B.TXT", heading);
+      const int strict = RowWithFrom("STRICT.PM", heading);
+      EXPECT_GT(a, heading);
+      EXPECT_GT(b, a);
+      EXPECT_GT(strict, b) << Dump();
+      // Each version line keeps its attributes on its own row.
+      EXPECT_NE(Inside(a).find(" A---"), std::string::npos) << Inside(a);
+      EXPECT_NE(Inside(b + 1).find(" A---"), std::string::npos) << Inside(b + 1);
+      EXPECT_FALSE(Shows(kWillNotFit)) << Dump();
+    });
+    steps.Then(key::kEnter);
+    EXPECT_EQ(RunEntry(args), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+}
+
+// Nine trees on 80 × 25 keep the whole path list and the classic heading.
+TEST_F(ManyTreesScreenTest, NineTreesShowEveryPath) {
+  std::vector<std::string> args = MakeTrees(9);
+  KeySteps steps(console_);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(Inside(11), "  9         18      3 T:\\T09 *.*");
+    EXPECT_EQ(Inside(12), "");
+    EXPECT_EQ(Inside(13), "FILE-NAME---- ********* ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// An entry with more versions than the file list has rows is drawn as one matrix row,
+// and the column cursor shows the version of each tree on the status row: all of them
+// can be reached.
+TEST_F(ManyTreesScreenTest, EveryVersionIsReachable) {
+  struct Case {
+    int columns, rows;
+  };
+  for (Case c : {Case{120, 40}, Case{200, 60}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    ForgetAllFileDirsV();
+    std::vector<std::string> args = MakeTrees(30);
+    console_.PushResize(c.columns, c.rows);
+    std::set<int> seen;
+    KeySteps steps(console_);
+    steps.Then(key::kEnd);
+    steps.Then(key::kRight, [&] {
+      const int strict = RowWith("STRICT.PM");
+      ASSERT_GT(strict, 0) << Dump();
+      if (c.rows - 4 - 18 - 2 >= 30) {
+        // Room for a line per version: the newest first, each in the presence map of
+        // its own tree.
+        for (int v = 0; v < 30; ++v) {
+          const std::string line = Inside(strict + v);
+          ASSERT_GT(line.size(), 45u) << Dump();
+          const int tree = 29 - v;
+          EXPECT_EQ(line[static_cast<size_t>(14 + tree)], PathKeyChar(tree)) << line;
+          EXPECT_NE(line.find(" " + std::to_string(tree + 1) + " 2001-05-06"), std::string::npos)
+              << line;
+        }
+        return;
+      }
+      // One matrix row: the oldest version in the first tree, the newest in the last,
+      // four columns a cell where they fit, else three.
+      const int cell = 14 + 4 * 30 <= c.columns - 4 ? 4 : 3;
+      std::string expected = "STRICT.PM --- ";
+      for (int v = 30; v >= 1; --v) {
+        const std::string text = "v" + std::to_string(v);
+        expected += std::string(static_cast<size_t>(cell) - text.size(), ' ') + text;
+      }
+      EXPECT_EQ(Inside(strict), expected);
+      EXPECT_EQ(Inside(strict + 1), "") << Dump();
+      EXPECT_EQ(StatusRow(), "");
+    });
+    for (int tree = 0; tree < 30; ++tree) {
+      steps.Then(key::kRight, [&, tree] {
+        const std::string status = StatusRow();
+        const std::string key(1, PathKeyChar(tree));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "KEY %s  v%d of 30  %d  ", key.c_str(), 30 - tree,
+                      tree + 1);
+        EXPECT_EQ(status.rfind(expected, 0), 0u) << status;
+        char path[16];
+        std::snprintf(path, sizeof path, "T:\\T%02d", tree + 1);
+        EXPECT_NE(status.find(path), std::string::npos) << status;
+        int version = 0;
+        if (std::sscanf(status.c_str() + 7, "v%d", &version) == 1) seen.insert(version);
+      });
+    }
+    // Past the last tree the cursor stays; Left from the first takes it away.
+    steps.Then(key::kLeft, [&] { EXPECT_EQ(StatusRow().rfind("KEY U  v1 of 30", 0), 0u); });
+    QuitWith(steps);
+    EXPECT_EQ(RunEntry(args), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+    EXPECT_EQ(seen.size(), 30u);
+  }
+}
+
+// The matrix display shows every entry as one row under the trees' keys, the column
+// cursor marked; the ruler over the presence map marks every fifth tree.
+TEST_F(ManyTreesScreenTest, MatrixAndRuler) {
+  std::vector<std::string> args = MakeTrees(12);
+  console_.PushResize(120, 40);
+  KeySteps steps(console_);
+  steps.Then(key::kRight, [&] {
+    const int heading = RowWith(kFileHeading);
+    EXPECT_EQ(Inside(heading), "FILE-NAME---- ****+****+** ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::kRight, [&] {
+    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+              "FILE-NAME---- v***+****+** ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::AltKey('g'), [&] {
+    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+              "FILE-NAME---- *v**+****+** ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::AltKey('g'), [&] {
+    const int heading = RowWith(kFileHeading);
+    EXPECT_EQ(Inside(heading), "FILE-NAME----    1  >2   3   4   5   6   7   8   9   A   B   C");
+    EXPECT_EQ(Inside(RowWith("A.TXT")),
+              "A.TXT -------   v1  v1  v1  v1  v1  v1  v1  v1  v1  v1  v1  v1");
+    EXPECT_EQ(Inside(RowWith("B.TXT")),
+              "B.TXT -------   v2  v2  v2  v2  v2  v2  v2  v1  v1  v1  v1  v1");
+    EXPECT_EQ(Inside(RowWith("STRICT.PM")),
+              "STRICT.PM ---  v12 v11 v10  v9  v8  v7  v6  v5  v4  v3  v2  v1");
+  });
+  steps.Then(key::kLeft, [&] {
+    // Lines again.
+    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+              "FILE-NAME---- *v**+****+** ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::kLeft, [&] {
+    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+              "FILE-NAME---- v***+****+** ------SIZE DATE------ TIME---- ATTR");
+  });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+              "FILE-NAME---- ****+****+** ------SIZE DATE------ TIME---- ATTR");
+    EXPECT_EQ(StatusRow(), "");
+  });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+// Alt-J and Alt-U scroll the path list a row, the wheel three; Alt-P folds it to its
+// heading and back; Alt-K lists every path with its key.
+TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
+  std::vector<std::string> args = MakeTrees(30);
+  console_.PushResize(120, 40);
+  KeySteps steps(console_);
+  steps.Then(key::AltKey('j'), [&] { EXPECT_EQ(Inside(3), "  1          8      3 T:\\T01 *.*"); });
+  steps.Then(key::AltKey('j'), [&] {
+    EXPECT_EQ(Inside(3), "  2          9      3 T:\\T02 *.*");
+    EXPECT_EQ(Inside(14).rfind("-- 19 of 30 paths hidden (1 up, 18 down)", 0), 0u) << Inside(14);
+  });
+  steps.Then(key::AltKey('u'), [&] { EXPECT_EQ(Inside(3), "  3         10      3 T:\\T03 *.*"); });
+  steps.ThenMouse({MouseAction::kWheelDown, 0, 20, 5, 1},
+                  [&] { EXPECT_EQ(Inside(3), "  2          9      3 T:\\T02 *.*"); });
+  steps.Then(key::AltKey('p'), [&] {
+    EXPECT_EQ(Inside(3), "  5         12      3 T:\\T05 *.*");
+    EXPECT_EQ(Inside(13), "  F         22      3 T:\\T15 *.*");
+  });
+  steps.Then(key::AltKey('p'), [&] {
+    EXPECT_EQ(Inside(2), "KEY -----BYTES -FILES PATH FILE-MASK");
+    EXPECT_EQ(Inside(3).rfind("-- 30 paths folded", 0), 0u) << Inside(3);
+    EXPECT_EQ(Inside(4).rfind(kFileHeading, 0), 0u) << Inside(4);
+  });
+  steps.Then(key::AltKey('k'), [&] {
+    // Unfolded again where it was.
+    EXPECT_EQ(Inside(3), "  5         12      3 T:\\T05 *.*");
+  });
+  steps.Then(key::kEsc, [&] {
+    EXPECT_TRUE(Shows(" Paths and their keys "));
+    EXPECT_TRUE(Shows("  1          8      3 T:\\T01 *.*"));
+    EXPECT_TRUE(Shows("  U         39      3 T:\\T30 *.*"));
+  });
+  QuitWith(steps);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
+}  // namespace many_trees_screen_test
