@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_screen.h"
 #include "paths/path_row.h"
 #include "platform/key_decoder.h"
 #include "viewer_screen.h"
@@ -17,27 +18,31 @@ namespace many_trees_screen_test {
 constexpr char kFileHeading[] = "FILE-NAME----";
 constexpr char kWillNotFit[] = "!!! TEXT WILL NOT FIT !!!";
 
+// Trees T:\T01 .. T:\Tnn: each holds A.TXT (the same everywhere), B.TXT (the same
+// in every tree, new in the last five) and STRICT.PM in a version of its own,
+// the last tree's the newest.
+std::vector<std::string> MakeTrees(TempTree& tree_, int count) {
+  std::vector<std::string> args;
+  const time_t noon = LocalTime(2001, 5, 6, 12, 0, 0);
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%02d", i);
+    const std::string dir = name;
+    tree_.File(dir + "/a.txt", "same");
+    tree_.SetMtime(dir + "/a.txt", noon);
+    tree_.File(dir + "/b.txt", i > count - 5 ? "newer" : "old");
+    tree_.SetMtime(dir + "/b.txt", noon + (i > count - 5 ? 600 : 0));
+    tree_.File(dir + "/strict.pm", std::string(static_cast<size_t>(i), 's'));
+    tree_.SetMtime(dir + "/strict.pm", noon + 60L * i);
+    args.push_back("T:\\" + dir);
+  }
+  return args;
+}
+
 class ManyTreesScreenTest : public ViewerScreenTest {
  protected:
-  // Trees T:\T01 .. T:\Tnn: each holds A.TXT (the same everywhere), B.TXT (the same
-  // in every tree, new in the last five) and STRICT.PM in a version of its own,
-  // the last tree's the newest.
   std::vector<std::string> MakeTrees(int count) {
-    std::vector<std::string> args;
-    const time_t noon = LocalTime(2001, 5, 6, 12, 0, 0);
-    for (int i = 1; i <= count; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "T%02d", i);
-      const std::string dir = name;
-      tree_.File(dir + "/a.txt", "same");
-      tree_.SetMtime(dir + "/a.txt", noon);
-      tree_.File(dir + "/b.txt", i > count - 5 ? "newer" : "old");
-      tree_.SetMtime(dir + "/b.txt", noon + (i > count - 5 ? 600 : 0));
-      tree_.File(dir + "/strict.pm", std::string(static_cast<size_t>(i), 's'));
-      tree_.SetMtime(dir + "/strict.pm", noon + 60L * i);
-      args.push_back("T:\\" + dir);
-    }
-    return args;
+    return many_trees_screen_test::MakeTrees(tree_, count);
   }
 
   // The first row at or below the row that holds the text, or -1.
@@ -271,6 +276,59 @@ TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
   QuitWith(steps);
   EXPECT_EQ(RunEntry(args), 0);
   EXPECT_EQ(steps.used(), steps.size());
+}
+
+// The copy dialog grows with the paths: its lists give up rows so that every field,
+// the destination line at the bottom too, stays on the screen, and the focus never
+// goes to a field out of view.
+class ManyTreesDialogTest : public DialogScreenTest {};
+
+TEST_F(ManyTreesDialogTest, CopyDialogKeepsItsDestinationInView) {
+  struct Case {
+    int trees, columns, rows;
+  };
+  for (Case c : {Case{5, 80, 25}, Case{12, 120, 40}, Case{30, 120, 40}, Case{30, 80, 25}}) {
+    SCOPED_TRACE(std::to_string(c.trees) + " trees at " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
+    ForgetAllFileDirsV();
+    console_.PushResize(c.columns, c.rows);
+    std::vector<std::string> args = MakeTrees(tree_, c.trees);
+    std::vector<const char*> paths;
+    for (const std::string& arg : args) paths.push_back(arg.c_str());
+    Open(paths);
+    KeySteps steps(console_);
+    auto in_view = [&] {
+      DialogPane* dialog = viewer_->active_dialog();
+      ASSERT_NE(dialog, nullptr);
+      const Bounds d = dialog->bounds();
+      EXPECT_GE(d.y1, 0);
+      EXPECT_LT(d.y2, c.rows);
+      Pane* destination = viewer_->dialog_element(ListsViewer::kPathEditLine);
+      ASSERT_NE(destination, nullptr);
+      EXPECT_TRUE(dialog->FieldInViewI(destination));
+      ASSERT_NE(Focused(), nullptr);
+      EXPECT_TRUE(dialog->FieldInViewI(Focused()));
+      // On the screen: the line's label above the dialog's bottom frame.
+      int label = -1;
+      for (int y = 0; y < c.rows; ++y) {
+        const std::string row = console_.RowBytes(y);
+        if (row.find("Destination Path ") != std::string::npos &&
+            row.find("Templates") == std::string::npos) {
+          label = y;
+        }
+      }
+      EXPECT_GT(label, d.y1);
+      EXPECT_LT(label + 1, d.y2 - 1);
+    };
+    steps.Then(key::AltKey('c'));
+    for (int tab = 0; tab < 5; ++tab) steps.Then(key::kTab, in_view);
+    steps.Then(key::kEsc, in_view);
+    Quit(steps);
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(steps.used(), steps.size());
+    delete viewer_;
+    viewer_ = nullptr;
+  }
 }
 
 }  // namespace many_trees_screen_test
