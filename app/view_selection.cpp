@@ -1,5 +1,6 @@
 // "View this" and "View with selectable method": browsing every path into a
 // directory or archive (or up to the parents) in step, and viewing a file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ struct ViewTarget {
   std::string tag;
   bool text = false;
 };
+
+// The message for paths whose ends differ: how many paths there are and how many
+// distinct ones they become.
+std::string EndsDifferText(const std::vector<Ref<PathName>>& moved) {
+  std::vector<PathName*> distinct;
+  for (const Ref<PathName>& p : moved) distinct.push_back(p.get());
+  std::sort(distinct.begin(), distinct.end(),
+            [](PathName* a, PathName* b) { return PathName::PathOrderI(a, b) < 0; });
+  distinct.erase(
+      std::unique(distinct.begin(), distinct.end(),
+                  [](PathName* a, PathName* b) { return PathName::PathOrderI(a, b) == 0; }),
+      distinct.end());
+  return std::string(kEndsDiffer) + "\n\n" + std::to_string(moved.size()) + " paths will become " +
+         std::to_string(distinct.size());
+}
 
 // True when some version of the entry is held by the path.
 bool EntryHoldsPath(FileEntry* e, PathName* p) {
@@ -151,6 +167,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   // of all paths should agree, or the trees no longer walk in step.
   std::vector<Ref<PathName>> moved;
   Ref<FileEntry> first_key;
+  bool ends_differ = false;
   ListWalk walk(spec()->paths());
   while (HashItem* item = walk.NextP()) {
     auto* p = static_cast<PathName*>(item);
@@ -171,11 +188,15 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     }
     if (!first_key) {
       first_key = std::move(key);
-    } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0 &&
-               ConfirmContinueI(nullptr, kEndsDiffer) == Reply::kRefused) {
-      return 1;
+    } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0) {
+      ends_differ = true;
     }
     moved.push_back(std::move(next));
+  }
+  // Asked once for all paths, saying how many paths the listing keeps: paths that meet
+  // in one parent become one.
+  if (ends_differ && ConfirmContinueI(nullptr, EndsDifferText(moved).c_str()) == Reply::kRefused) {
+    return 1;
   }
 
   if (target.text) {

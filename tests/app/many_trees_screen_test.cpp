@@ -278,6 +278,38 @@ TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Going up from thirty sibling trees asks once, and says that the paths meet.
+TEST_F(ManyTreesScreenTest, ParentOfSiblingsAsksOnce) {
+  std::vector<std::string> args;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = "s/d" + std::to_string(i);
+    tree_.File(name + "/f.txt", "x");
+    args.push_back("T:\\S\\D" + std::to_string(i));
+  }
+  for (bool go_on : {true, false}) {
+    SCOPED_TRACE(go_on ? "continued" : "abandoned");
+    ForgetAllFileDirsV();
+    KeySteps steps(console_);
+    steps.Then(key::kEnter);
+    steps.Then(go_on ? key::kEnter : key::kEsc, [&] {
+      EXPECT_TRUE(Shows("Paths ends are not identical.")) << Dump();
+      EXPECT_TRUE(Shows("30 paths will become 1")) << Dump();
+    });
+    steps.Then(key::kEsc, [&] {
+      EXPECT_FALSE(Shows("Paths ends are not identical."));
+      if (go_on) {
+        EXPECT_EQ(Inside(3), "  1         30     30 T:\\S *.*");
+        EXPECT_EQ(Inside(4), "");
+      } else {
+        EXPECT_EQ(Inside(3), "  1          1      1 T:\\S\\D1 *.*");
+      }
+    });
+    steps.Then(key::kEnter);
+    EXPECT_EQ(RunEntry(args), 0);
+    EXPECT_EQ(steps.used(), steps.size());
+  }
+}
+
 // The copy dialog grows with the paths: its lists give up rows so that every field,
 // the destination line at the bottom too, stays on the screen, and the focus never
 // goes to a field out of view.
