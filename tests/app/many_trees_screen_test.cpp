@@ -298,7 +298,7 @@ TEST_F(ManyTreesScreenTest, ParentOfSiblingsAsksOnce) {
     steps.Then(key::kEsc, [&] {
       EXPECT_FALSE(Shows("Paths ends are not identical."));
       if (go_on) {
-        EXPECT_EQ(Inside(3), "  1         30     30 T:\\S *.*");
+        EXPECT_EQ(Inside(3), "  1          0     30 T:\\S *.*");
         EXPECT_EQ(Inside(4), "");
       } else {
         EXPECT_EQ(Inside(3), "  1          1      1 T:\\S\\D1 *.*");
