@@ -1,6 +1,7 @@
 // "View this" and "View with selectable method": browsing every path into a
 // directory or archive (or up to the parents) in step, and viewing a file.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "files/listed_entries.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/ordered_list.h"
 #include "paths/path_name.h"
 #include "paths/path_text.h"
 #include "ui/box_pane.h"
@@ -119,19 +121,54 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
   return 0;
 }
 
-// "Alternative Files": the paths that hold the file, each viewed as often as
-// the user picks it, until the list is left or a copy is found changed.
-int ChooseAlternativeFileI(FileDir* listing, List* paths) {
-  auto* browser =
-      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(paths), nullptr, 1),
-                        "Alternative Files", BoxPane::Style::kWindow);
+// One line of "Alternative Files": the tree's key, the number of the version (v1 the
+// newest), its date, time and size, and the path of the copy.
+std::string AlternativeLineText(const std::string& key, std::int32_t version, FileVersion* v,
+                                PathName* path) {
+  char fields[96];
+  const unsigned date = v->date();
+  const unsigned time = v->time();
+  std::snprintf(fields, sizeof fields, " v%-3d %04u-%02u-%02u %02u:%02u:%02u %10lld  ", version + 1,
+                1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11,
+                (time >> 5) & 0x3Fu, 2u * (time & 0x1Fu), static_cast<long long>(v->size()));
+  return key + fields + path->DisplayText();
+}
+
+// "Alternative Files": the copies of the file, grouped by version with the newest
+// first, each viewed as often as the user picks it, until the list is left or a copy
+// is found changed. The moved paths stand at the indexes of the listing's paths.
+int ChooseAlternativeFileI(FileDir* listing, FileEntry* e,
+                           const std::vector<Ref<PathName>>& moved) {
+  std::vector<PathName*> targets;
+  std::vector<Ref<HashItem>> lines;
+  List* keys = listing->key_list();
+  for (std::int32_t vi = 0; vi < e->version_count(); ++vi) {
+    FileVersion* v = e->VersionAtP(vi);
+    ListWalk holders(v->paths());
+    while (HashItem* holder = holders.NextP()) {
+      const std::int32_t i = FindPathI(listing->spec()->paths(), static_cast<PathName*>(holder));
+      if (i < 0 || static_cast<size_t>(i) >= moved.size() || i >= keys->count()) continue;
+      PathName* path = moved[static_cast<size_t>(i)].get();
+      if (path->IsMissingI() != 0) continue;
+      auto* key = static_cast<StringItem*>(static_cast<List*>(keys->ElementAtP(i))->ElementAtP(0));
+      const std::string text = AlternativeLineText(
+          std::string(key->text(), static_cast<size_t>(key->length())), vi, v, path);
+      targets.push_back(path);
+      lines.push_back(StringItem::MakeCopyU(text.c_str()));
+    }
+  }
+  auto* browser = new SelectBrowser(
+      nullptr, std::make_unique<ListCursor>(BuildListU(std::move(lines)), nullptr, 1),
+      "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;
   while (result == 0 && browser->MLoopI(1) == 1) {
     if (browser->selected() == 0) continue;
-    if (auto* path = static_cast<PathName*>(browser->MGetCurrentPHashItem())) {
-      result = ViewListedFileI(listing, path);
+    const std::int32_t at = browser->list_cursor()->index();
+    if (browser->MGetCurrentPHashItem() != nullptr && at >= 0 &&
+        static_cast<size_t>(at) < targets.size()) {
+      result = ViewListedFileI(listing, targets[static_cast<size_t>(at)]);
     }
   }
   browser->MHideV();
@@ -141,7 +178,7 @@ int ChooseAlternativeFileI(FileDir* listing, List* paths) {
 
 // Views the file at the paths that are not missing: at once for one, through
 // "Alternative Files" for more. 0, or kEntryChanged.
-int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
+int ViewTextI(FileDir* listing, FileEntry* e, const std::vector<Ref<PathName>>& paths) {
   Ref<List> present = List::EmptyU();
   for (const Ref<PathName>& p : paths) {
     if (p->IsMissingI() == 0) present = List::AppendU(std::move(present), p);
@@ -153,7 +190,7 @@ int ViewTextI(FileDir* listing, const std::vector<Ref<PathName>>& paths) {
   if (present->count() == 1) {
     return ViewListedFileI(listing, static_cast<PathName*>(present->ElementAtP(0)));
   }
-  return ChooseAlternativeFileI(listing, present.get());
+  return ChooseAlternativeFileI(listing, e, paths);
 }
 
 }  // namespace
@@ -202,7 +239,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   if (target.text) {
     // A copy that is not the entry listed any more is not shown: the listing is
     // read again instead.
-    if (ViewTextI(file_dir_.get(), moved) == kEntryChanged && MInstallFileDirI(nullptr) == 0) {
+    if (ViewTextI(file_dir_.get(), e, moved) == kEntryChanged && MInstallFileDirI(nullptr) == 0) {
       MShowV();
     }
     return 0;
