@@ -166,7 +166,8 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
         MCopyTemplateV(list, line);
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept new path") != 0) {
-        Ref<PathName> path = PathName::FromTextU(line->edit_text());
+        Ref<PathName> path = PathOfFieldU(line->edit_text());
+        if (!path) return DialogStep::kStay;
         return install(MAddPathUFileDir(file_dir_.get(), nullptr, path.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -183,7 +184,8 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept replacement path") != 0 && selected()) {
         Ref<PathName> old = ShareRef(selected());
-        Ref<PathName> replacement = PathName::FromTextU(line->edit_text());
+        Ref<PathName> replacement = PathOfFieldU(line->edit_text());
+        if (!replacement) return DialogStep::kStay;
         return install(MAddPathUFileDir(file_dir_.get(), old.get(), replacement.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -191,8 +193,13 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     case DialogCommand::kChangeFileMask: {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
-        Ref<StringItem> mask =
-            StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str());
+        const std::string text = UpperAscii(mask_line->edit_text());
+        // A mask that can match nothing is refused as "Leave names out" refuses a pattern.
+        if (text.empty() || !MaskMatcher(text).complete()) {
+          ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", text.c_str());
+          return DialogStep::kStay;
+        }
+        Ref<StringItem> mask = StringItem::MakeInternedU(text.c_str());
         Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
         if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.

@@ -139,7 +139,8 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
     ConfirmContinueI(nullptr, "No destination path.");
     return DialogStep::kStay;
   }
-  Ref<PathName> destination = PathName::FromTextU(destination_text);
+  Ref<PathName> destination = PathOfFieldU(destination_text);
+  if (!destination) return DialogStep::kStay;
   // Refused before anything is created: a directory made on the way into an
   // archive would only be left behind.
   if (destination->InArchive()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/content_checks.h"
+#include "app/path_picker.h"
 #include "app/tree_marks.h"
 #include "browse/list_browser.h"
 #include "core/errors.h"
@@ -105,7 +106,8 @@ XY ListsViewer::MBestInRangeSizeUXY(XY, XY maximum) {
 }
 
 int ListsViewer::MAddPathI(const char* text) {
-  Ref<PathName> path = PathName::FromTextU(text);
+  Ref<PathName> path = PathOfFieldU(text);
+  if (!path) return 0;
   Ref<FileDir> added = MAddPathUFileDir(file_dir_.get(), nullptr, path.get());
   const int shown = added ? 1 : 0;
   // Null puts the unchanged listing back, read again if it was forgotten.

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/list_cursor.h"
 #include "core/string_item.h"
+#include "core/tool.h"
 #include "files/archive_type.h"
 #include "files/file_ops.h"
 #include "files/listed_entries.h"
@@ -121,6 +122,25 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
   return 0;
 }
 
+// Prints the lines of "Alternative Files": each byte of a name takes one cell, a line
+// feed in it too.
+class AlternativeLineTool : public Tool {
+ public:
+  AlternativeLineTool() = default;
+  void MPrintV(HashItem* element, std::ostream* out) override {
+    if (out == nullptr) return;
+    auto* line = static_cast<StringItem*>(element);
+    WriteNameBytes(*out, line->text(), static_cast<std::size_t>(line->length()));
+  }
+
+ protected:
+  Tool* CloneRawV() override {
+    auto* copy = new AlternativeLineTool;
+    copy->CopyToolFieldsV(*this);
+    return copy;
+  }
+};
+
 // One line of "Alternative Files": the tree's key, the number of the version (v1 the
 // newest), its date, time and size, and the path of the copy.
 std::string AlternativeLineText(const std::string& key, std::int32_t version, FileVersion* v,
@@ -157,9 +177,11 @@ int ChooseAlternativeFileI(FileDir* listing, FileEntry* e,
       lines.push_back(StringItem::MakeCopyU(text.c_str()));
     }
   }
-  auto* browser = new SelectBrowser(
-      nullptr, std::make_unique<ListCursor>(BuildListU(std::move(lines)), nullptr, 1),
-      "Alternative Files", BoxPane::Style::kWindow);
+  auto* browser =
+      new SelectBrowser(nullptr,
+                        std::make_unique<ListCursor>(BuildListU(std::move(lines)),
+                                                     AdoptRef<Tool>(new AlternativeLineTool), 1),
+                        "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;

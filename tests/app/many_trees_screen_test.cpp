@@ -11,6 +11,7 @@
 #include "dialog_screen.h"
 #include "paths/path_row.h"
 #include "platform/key_decoder.h"
+#include "support/scoped_env.h"
 #include "viewer_screen.h"
 
 namespace many_trees_screen_test {
@@ -313,7 +314,14 @@ TEST_F(ManyTreesScreenTest, ParentOfSiblingsAsksOnce) {
 // The copy dialog grows with the paths: its lists give up rows so that every field,
 // the destination line at the bottom too, stays on the screen, and the focus never
 // goes to a field out of view.
-class ManyTreesDialogTest : public DialogScreenTest {};
+class ManyTreesDialogTest : public DialogScreenTest {
+ protected:
+  std::string Dump() {
+    std::string all;
+    for (int y = 0; y < console_.Rows(); ++y) all += console_.RowBytes(y) + "\n";
+    return all;
+  }
+};
 
 TEST_F(ManyTreesDialogTest, CopyDialogKeepsItsDestinationInView) {
   struct Case {
@@ -360,6 +368,99 @@ TEST_F(ManyTreesDialogTest, CopyDialogKeepsItsDestinationInView) {
     EXPECT_EQ(steps.used(), steps.size());
     delete viewer_;
     viewer_ = nullptr;
+  }
+}
+
+// Path fields: "~" and "~/x" name the home directory as in the shell; a drive that
+// maps to no directory is reported, not shown as an empty tree.
+TEST_F(ManyTreesDialogTest, PathFieldsKnowTheHomeAndRefuseUnmappedDrives) {
+  tree_.File("a/f.txt", "a");
+  tree_.File("b/g.txt", "b");
+  tree_.File("home/c/in_c.txt", "c");
+  struct Case {
+    const char* home;  // below the tree's root
+    const char* typed;
+    const char* shown;  // a file of the added path, or null when refused
+  };
+  const Case cases[] = {
+      {"/home", "~/c", "IN_C.TXT"},
+      {"/home/c", "~", "IN_C.TXT"},
+      {"/home", "~\\C", "IN_C.TXT"},
+      {"/home", "Q:\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScopedEnv home("HOME", tree_.root() + c.home);
+    Open({"T:\\A", "T:\\B"});
+    KeySteps steps(console_);
+    steps.Then(key::AltKey('i'));
+    steps.Then(key::kTab);
+    Type(steps, c.typed);
+    if (c.shown != nullptr) {
+      steps.Then(key::kEnter);
+      steps.Then(key::kEsc, [&] {
+        EXPECT_EQ(viewer_->active_dialog(), nullptr);
+        EXPECT_EQ(viewer_->spec()->paths()->count(), 3);
+        EXPECT_TRUE(Shows(c.shown)) << Dump();
+      });
+    } else {
+      steps.Then(key::kEnter);
+      steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Failure in reading Q:")) << Dump(); });
+      steps.Then(key::kEsc, [&] {
+        EXPECT_NE(viewer_->active_dialog(), nullptr);
+        EXPECT_EQ(Paths(), "T:\\A T:\\B");
+      });
+      steps.Then(key::kEsc);
+    }
+    steps.Then(key::kEnter);
+    Run();
+    EXPECT_EQ(steps.used(), steps.size());
+    delete viewer_;
+    viewer_ = nullptr;
+    ForgetAllFileDirsV();
+  }
+}
+
+// Alt-F refuses a mask that can match nothing, with the message of "Leave names out";
+// a usable mask is taken.
+TEST_F(ManyTreesDialogTest, ChangeFileMaskRefusesUnusableMasks) {
+  tree_.File("a/f.txt", "a");
+  tree_.File("a/g.c", "g");
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  for (Case c : {Case{"", true}, Case{"[a-", true}, Case{"*.TXT", false}}) {
+    SCOPED_TRACE(c.typed);
+    Open({"T:\\A"});
+    KeySteps steps(console_);
+    steps.Then(key::AltKey('f'));
+    steps.Then(key::kEnd);
+    for (int i = 0; i < 3; ++i) steps.Then(key::kBackspace);
+    Type(steps, c.typed);
+    if (c.refused) {
+      steps.Then(key::kEnter);
+      steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Pattern lacks its ]:")) << Dump(); });
+      steps.Then(key::kEsc, [&] {
+        EXPECT_NE(viewer_->active_dialog(), nullptr);
+        EXPECT_STREQ(viewer_->spec()->mask()->text(), "*.*");
+      });
+      steps.Then(key::kEsc);
+    } else {
+      steps.Then(key::kEnter);
+      steps.Then(key::kEsc, [&] {
+        EXPECT_EQ(viewer_->active_dialog(), nullptr);
+        EXPECT_STREQ(viewer_->spec()->mask()->text(), "*.TXT");
+        EXPECT_TRUE(Shows("F.TXT"));
+        EXPECT_FALSE(Shows("G.C"));
+      });
+    }
+    steps.Then(key::kEnter);
+    Run();
+    EXPECT_EQ(steps.used(), steps.size());
+    delete viewer_;
+    viewer_ = nullptr;
+    ForgetAllFileDirsV();
   }
 }
 
