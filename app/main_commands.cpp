@@ -139,15 +139,15 @@ void ListsViewer::MShellToDosV() {
 
 void ListsViewer::MOfferPathListCommandsV() {
   const bool hidden = HiddenPathRowsI() > 0;
-  if (MOfferI(kAltP, paths_folded_ != 0 ? "unfold the Path list" : "fold the Path list") != 0) {
+  if (MOfferI(kAltP, "fold or unfold the Path list") != 0) {
     MSetPathsFoldedV(paths_folded_ == 0 ? 1 : 0);
     MSplitPanesV();
     MShowV();
   }
   if (MOfferI(kAltK, "Key legend of all paths") != 0) MShowKeyLegendV();
   if (hidden && paths_folded_ == 0) {
-    if (MOfferI(kAltU, "scroll the path list Up") != 0) MScrollPathsByV(-1);
-    if (MOfferI(kAltJ, "scroll the path list down") != 0) MScrollPathsByV(1);
+    if (MOfferI(kAltU, "scroll the path list Up a row") != 0) MScrollPathsByV(-1);
+    if (MOfferI(kAltJ, "Jump the path list a row down") != 0) MScrollPathsByV(1);
   }
 }
 
@@ -162,17 +162,17 @@ void ListsViewer::MShowKeyLegendV() {
 }
 
 void ListsViewer::MOfferColumnCommandsV() {
-  if (MOfferI(kAltG, display_.matrix ? "show versions as lines (Grid off)"
-                                     : "show versions as a Grid of trees") != 0) {
+  if (MOfferI(kAltG, "toggle the Grid of versions by tree") != 0) {
     MSetMatrixV(display_.matrix ? 0 : 1);
     MShowV();
   }
   const std::int32_t paths = spec()->paths()->count();
-  if (MOfferI(key::kRight, "column cursor to the next tree") != 0) {
+  if (MOfferI(key::kRight, "column cursor Right, to the next tree") != 0) {
     MSetColumnV(display_.column < 0 ? 0 : std::min(display_.column + 1, paths - 1));
     MShowV();
   }
-  if (display_.column >= 0 && MOfferI(key::kLeft, "column cursor to the previous tree") != 0) {
+  if (display_.column >= 0 &&
+      MOfferI(key::kLeft, "column cursor Left, to the previous tree") != 0) {
     // Left of the first tree the column cursor goes away.
     MSetColumnV(display_.column - 1);
     MShowV();
