@@ -7,6 +7,7 @@
 
 #include "app/lists_viewer.h"
 #include "app/path_picker.h"
+#include "app/version_choice.h"
 #include "browse/list_browser.h"
 #include "browse/select_browser.h"
 #include "core/list.h"
@@ -95,7 +96,11 @@ void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) 
       Pane* destination =
           add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Destination Path");
       add_list(kSourceTemplateList, "Destination Path Templates");
-      Pane* source = add_list(kSelectedPathList, "Source Path");
+      SelectBrowser* source = add_list(kSelectedPathList, "Source Path");
+      // Each source with its key and the version of the entry it holds, in path order.
+      const VersionChoices choices = ChoicesForEntry(file_dir_.get(), e, false);
+      source->MSetListCursorV(std::make_unique<ListCursor>(
+          ChoicePathsU(choices), AdoptRef<Tool>(new VersionChoiceTool(choices)), 1));
       add_line(kMaskEditLine, default_mask, "Mask of Files to Copy");
       focus = path_count > 1 ? source : destination;
       break;

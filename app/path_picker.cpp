@@ -1,18 +1,17 @@
 #include "app/path_picker.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/lists_viewer.h"
-#include "core/errors.h"
 #include "core/list.h"
 #include "core/ref.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_path.h"
+#include "ui/confirm_pane.h"
 
 std::string PathFieldText(const char* typed) {
   const std::string_view text(typed != nullptr ? typed : "");
@@ -29,8 +28,9 @@ Ref<PathName> PathOfFieldU(const char* typed) {
   Ref<PathName> path = PathName::FromTextU(PathFieldText(typed).c_str());
   const std::string dos = path->DosText();
   if (dos.size() >= 2 && dos[1] == ':' && !DosDriveExists(dos[0])) {
-    // A drive letter no directory stands behind is not an empty tree.
-    MReportErrorPartsI(ENODEV, "reading", path->DisplayText().c_str());
+    // A drive letter no directory stands behind is not an empty tree; said as the copy
+    // destination says it.
+    ConfirmContinueI(nullptr, ("Drive " + dos.substr(0, 2) + " does not exist.").c_str());
     return nullptr;
   }
   return path;

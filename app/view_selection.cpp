@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/lists_viewer.h"
+#include "app/version_choice.h"
 #include "browse/list_browser.h"
 #include "browse/select_browser.h"
 #include "browse/text_viewer.h"
@@ -141,19 +142,6 @@ class AlternativeLineTool : public Tool {
   }
 };
 
-// One line of "Alternative Files": the tree's key, the number of the version (v1 the
-// newest), its date, time and size, and the path of the copy.
-std::string AlternativeLineText(const std::string& key, std::int32_t version, FileVersion* v,
-                                PathName* path) {
-  char fields[96];
-  const unsigned date = v->date();
-  const unsigned time = v->time();
-  std::snprintf(fields, sizeof fields, " v%-3d %04u-%02u-%02u %02u:%02u:%02u %10lld  ", version + 1,
-                1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11,
-                (time >> 5) & 0x3Fu, 2u * (time & 0x1Fu), static_cast<long long>(v->size()));
-  return key + fields + path->DisplayText();
-}
-
 // "Alternative Files": the copies of the file, grouped by version with the newest
 // first, each viewed as often as the user picks it, until the list is left or a copy
 // is found changed. The moved paths stand at the indexes of the listing's paths.
@@ -171,8 +159,8 @@ int ChooseAlternativeFileI(FileDir* listing, FileEntry* e,
       PathName* path = moved[static_cast<size_t>(i)].get();
       if (path->IsMissingI() != 0) continue;
       auto* key = static_cast<StringItem*>(static_cast<List*>(keys->ElementAtP(i))->ElementAtP(0));
-      const std::string text = AlternativeLineText(
-          std::string(key->text(), static_cast<size_t>(key->length())), vi, v, path);
+      const std::string text = VersionChoiceText(
+          std::string(key->text(), static_cast<size_t>(key->length())), vi, v, path->DisplayText());
       targets.push_back(path);
       lines.push_back(StringItem::MakeCopyU(text.c_str()));
     }

@@ -405,7 +405,7 @@ TEST_F(ManyTreesDialogTest, PathFieldsKnowTheHomeAndRefuseUnmappedDrives) {
       });
     } else {
       steps.Then(key::kEnter);
-      steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Failure in reading Q:")) << Dump(); });
+      steps.Then(key::kEnter, [&] { EXPECT_TRUE(Shows("Drive Q: does not exist.")) << Dump(); });
       steps.Then(key::kEsc, [&] {
         EXPECT_NE(viewer_->active_dialog(), nullptr);
         EXPECT_EQ(Paths(), "T:\\A T:\\B");
@@ -462,6 +462,27 @@ TEST_F(ManyTreesDialogTest, ChangeFileMaskRefusesUnusableMasks) {
     viewer_ = nullptr;
     ForgetAllFileDirsV();
   }
+}
+
+// The copy dialog's sources show each tree's key and the version of the entry it holds.
+TEST_F(ManyTreesDialogTest, CopySourcesShowKeysAndVersions) {
+  tree_.File("a/f.txt", "old");
+  tree_.File("b/f.txt", "newer");
+  tree_.File("c/other.txt", "o");
+  tree_.SetMtime("a/f.txt", LocalTime(2001, 2, 3, 4, 5, 6));
+  tree_.SetMtime("b/f.txt", LocalTime(2002, 2, 3, 4, 5, 6));
+  Open({"T:\\A", "T:\\B", "T:\\C"});
+  KeySteps steps(console_);
+  steps.Then(key::kDown);
+  steps.Then(key::AltKey('c'));
+  steps.Then(key::kEsc, [&] {
+    EXPECT_TRUE(Shows("1 v2   2001-02-03 04:05:06          3  T:\\A")) << Dump();
+    EXPECT_TRUE(Shows("2 v1   2002-02-03 04:05:06          5  T:\\B")) << Dump();
+    EXPECT_TRUE(Shows("3 -" + std::string(36, ' ') + "T:\\C")) << Dump();
+  });
+  Quit(steps);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
 }
 
 }  // namespace many_trees_screen_test
