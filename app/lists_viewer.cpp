@@ -290,7 +290,9 @@ std::string ListsViewer::ColumnStatusText() {
   auto* e = static_cast<FileEntry*>(file_browser_->MGetCurrentPHashItem());
   const std::int32_t held =
       e != nullptr && e->kind() == EntryKind::kFound ? VersionHeldI(e, row->path()) : -1;
-  if (held < 0) {
+  if (e == nullptr || e->kind() != EntryKind::kFound) {
+    // "{ Parent }" and the picker's entry belong to no tree: the path alone.
+  } else if (held < 0) {
     text += "-  not in this tree";
   } else {
     FileVersion* v = e->VersionAtP(held);
@@ -306,6 +308,7 @@ std::string ListsViewer::ColumnStatusText() {
         (a & 0x02) != 0 ? 'H' : '-', (a & 0x01) != 0 ? 'R' : '-');
     text += fields;
   }
+  if (e == nullptr || e->kind() != EntryKind::kFound) return text + row->path()->DisplayText();
   return text + "  " + row->path()->DisplayText();
 }
 
