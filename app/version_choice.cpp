@@ -10,14 +10,15 @@
 #include "paths/path_name.h"
 
 std::string VersionChoiceText(const std::string& key, std::int32_t version, FileVersion* v,
-                              const std::string& path) {
+                              const std::string& path, bool directory) {
   if (v == nullptr) return key + " -    " + std::string(32, ' ') + path;
   char fields[96];
   const unsigned date = v->date();
   const unsigned time = v->time();
-  std::snprintf(fields, sizeof fields, " v%-3d %04u-%02u-%02u %02u:%02u:%02u %10lld  ", version + 1,
+  const std::string size = directory ? "<+++DIR++>" : std::to_string(v->size());
+  std::snprintf(fields, sizeof fields, " v%-3d %04u-%02u-%02u %02u:%02u:%02u %10s  ", version + 1,
                 1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11,
-                (time >> 5) & 0x3Fu, 2u * (time & 0x1Fu), static_cast<long long>(v->size()));
+                (time >> 5) & 0x3Fu, 2u * (time & 0x1Fu), size.c_str());
   return key + fields + path;
 }
 
@@ -56,8 +57,9 @@ VersionChoices ChoicesForEntry(FileDir* listing, const FileEntry* e, bool groupe
     auto* path = static_cast<PathName*>(paths->ElementAtP(i));
     const std::int32_t vi = held[static_cast<size_t>(i)];
     choices.paths.push_back(path);
-    choices.lines.push_back(VersionChoiceText(
-        KeyAt(listing, i), vi, vi >= 0 ? e->VersionAtP(vi) : nullptr, path->DisplayText()));
+    choices.lines.push_back(
+        VersionChoiceText(KeyAt(listing, i), vi, vi >= 0 ? e->VersionAtP(vi) : nullptr,
+                          path->DisplayText(), e != nullptr && e->IsDirectory()));
   }
   return choices;
 }

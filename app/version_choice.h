@@ -16,9 +16,10 @@ class PathName;
 
 // A line of a list that chooses among the copies of an entry: the tree's key, the number
 // of the version (v1 the newest, as the report counts), its date, time and size, and the
-// path, as "3 v1   2024-05-20 09:01:44       5210  C:\REL\CHANGES.TXT".
+// path, as "3 v1   2024-05-20 09:01:44       5210  C:\REL\CHANGES.TXT"; a directory's
+// size is "<+++DIR++>".
 std::string VersionChoiceText(const std::string& key, std::int32_t version, FileVersion* v,
-                              const std::string& path);
+                              const std::string& path, bool directory = false);
 
 // The listing's paths ordered for choosing a copy of the entry: with grouped, those that
 // hold a version grouped by version with the newest first, then the others; else in path
