@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/content_checks.h"
@@ -22,6 +23,8 @@
 #include "ui/dialog_pane.h"
 #include "ui/job.h"
 #include "ui/region.h"
+#include "ui/screen.h"
+#include "ui/text_block.h"
 #include "ui/xy.h"
 
 namespace {
@@ -51,6 +54,11 @@ ListsViewer::ListsViewer(Pane* parent, Mode mode) : BlankPane(parent), mode_(mod
       new ListBrowser(this, CursorOver(file_dir_->key_list(), file_dir_->key_list_tool()), 0);
   // The path list never holds the focus.
   path_browser_->SetCursorHighlightV(0);
+  file_browser_->SetCellPainterV([this](ListBrowser* browser, HashItem* item,
+                                        const TextBlock* block, int x, int y, ColourPair colour,
+                                        Ref<List>& region) {
+    MPaintVersionCellsV(browser, item, block, x, y, colour, region);
+  });
   // The main window follows the disk while it waits for keys.
   if (mode_ == Mode::kViewer) {
     SetIdleWorkV(this, [](Pane* owner) {
@@ -334,4 +342,29 @@ void ListsViewer::MScrollPathsByV(std::int32_t rows) {
   std::int32_t below = 0;
   path_browser_->MHiddenItemsV(path_top_, below);
   MShowV();
+}
+
+void ListsViewer::MPaintVersionCellsV(ListBrowser* browser, HashItem* item, const TextBlock* block,
+                                      int x, int y, ColourPair colour, Ref<List>& region) {
+  auto* e = dynamic_cast<FileEntry*>(item);
+  if (e == nullptr || e->kind() != EntryKind::kFound || e->name() == nullptr) return;
+  // Where the tool put the cells: after the name field, or on the row after a long name.
+  const bool name_row =
+      std::strlen(e->name()) + 1 > static_cast<size_t>(FileLineTool::kColumnsStart);
+  if (!DrawsAsMatrixI(display_, e, name_row)) return;
+  List* keys = file_dir_->key_list();
+  const int cell = MatrixCellWidthI(display_, keys->count());
+  const int per_row = MatrixCellsPerRowI(display_, cell);
+  // Foregrounds that read on the list's cyan and the stripes' green, v1 first.
+  static constexpr std::int16_t kVersionColours[] = {1, 4, 15, 5, 0, 6, 8, 14};
+  for (std::int32_t t = 0; t < keys->count(); ++t) {
+    auto* row = static_cast<PathRow*>(static_cast<List*>(keys->ElementAtP(t))->ElementAtP(1));
+    const std::int32_t held = VersionHeldI(e, row->path());
+    if (held < 0) continue;
+    const int r = (name_row ? 1 : 0) + t / per_row;
+    const int c = FileLineTool::kColumnsStart + (t % per_row) * cell;
+    if (r >= block->height() || c + cell > block->width()) continue;
+    browser->MSetColourV(ColourPair{kVersionColours[held % 8], colour.background});
+    browser->MPutTextV(block->Row(r) + c, cell, region, x + c, y + r);
+  }
 }

@@ -20,6 +20,8 @@ class LineEditPane;
 class ListBrowser;
 class PathName;
 class SelectBrowser;
+class TextBlock;
+struct ColourPair;
 
 // The window the user works in: the path list above the merged file list, both
 // inside a framed box. The program's main window is one (mode kViewer, built in
@@ -217,6 +219,9 @@ class ListsViewer : public BlankPane {
   // Scrolls the path list so that the row of the index shows first, or by rows.
   void MScrollPathsToV(std::int32_t top);
   void MScrollPathsByV(std::int32_t rows);
+  // Paints the cells of a version-matrix row, each version in a colour of its own.
+  void MPaintVersionCellsV(ListBrowser* browser, HashItem* item, const TextBlock* block, int x,
+                           int y, ColourPair colour, Ref<List>& region);
   // A wheel turned over the path list scrolls it.
   void MTakePathWheelV();
   // Paints the status row again.

@@ -172,6 +172,9 @@ int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>
   const bool visible_cursor =
       highlighted && active && search_ != nullptr &&
       RegionContains(region.get(), x + block->end_column(), y + block->end_row());
+  if (cell_painter_ && !highlighted && walker.MCurrentPHashItem() != nullptr) {
+    cell_painter_(this, walker.MCurrentPHashItem(), block.get(), x, y, pair, region);
+  }
   MSetColourV(pair);
   PutBlockV(block.get(), this, x, y, region);
   if (visible_cursor) {

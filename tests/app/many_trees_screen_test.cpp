@@ -222,6 +222,18 @@ TEST_F(ManyTreesScreenTest, MatrixAndRuler) {
               "B.TXT -------   v2  v2  v2  v2  v2  v2  v2  v1  v1  v1  v1  v1");
     EXPECT_EQ(Inside(RowWith("STRICT.PM")),
               "STRICT.PM ---  v12 v11 v10  v9  v8  v7  v6  v5  v4  v3  v2  v1");
+    // Each version in a colour of its own, on the list's cyan: the cells of one version
+    // alike, those of others not.
+    const int strict = RowWith("STRICT.PM");
+    const int a = RowWith("A.TXT");
+    auto cell_attr = [&](int tree, int y) { return console_.AttrAt(2 + 14 + tree * 4 + 3, y); };
+    EXPECT_EQ(cell_attr(11, strict), cell_attr(0, a));  // both v1
+    EXPECT_NE(cell_attr(11, strict), cell_attr(10, strict));
+    EXPECT_NE(cell_attr(10, strict), cell_attr(9, strict));
+    EXPECT_EQ(cell_attr(0, a) >> 4, 3);
+    EXPECT_NE(cell_attr(0, a), 0x30);
+    // The name keeps the list's colours.
+    EXPECT_EQ(console_.AttrAt(2, strict), 0x30);
   });
   steps.Then(key::kLeft, [&] {
     // Lines again.
