@@ -114,9 +114,9 @@ void FileDir::MRekeyV() {
   pairs.reserve(static_cast<size_t>(path_rows_->count()));
   ListWalk walk(path_rows_.get());
   while (HashItem* row = walk.NextP()) {
-    char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
+    const std::string key = PathKeyText(static_cast<std::int32_t>(pairs.size()));
     pairs.push_back(
-        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), ShareRef(static_cast<PathRow*>(row))));
+        MakeKeyPairU(StringItem::MakeInternedU(key.c_str()), ShareRef(static_cast<PathRow*>(row))));
   }
   key_list_ = BuildListU(std::move(pairs));
   file_line_tool_ = file_line_tool_->WithKeyListU(key_list_);

@@ -95,7 +95,7 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
       while (holder != nullptr && PathName::PathOrderI(holder, row->path()) < 0) {
         holder = holders.NextP();
       }
-      out.put(holder == row->path() ? key->text()[0] : '-');
+      out.put(holder == row->path() ? key->text()[key->length() - 1] : '-');
     }
     out.put(' ');
   }

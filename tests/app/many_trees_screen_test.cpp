@@ -254,6 +254,27 @@ TEST_F(ManyTreesScreenTest, MatrixAndRuler) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Past Z the keys are two letters: the path list keeps its columns, the presence map
+// shows a key's last letter, and no key is punctuation.
+TEST_F(ManyTreesScreenTest, FortyTreesHaveTwoLetterKeys) {
+  std::vector<std::string> args = MakeTrees(40);
+  console_.PushResize(200, 60);
+  KeySteps steps(console_);
+  steps.Then(key::AltKey('k'));
+  steps.Then(key::kEsc, [&] {
+    EXPECT_TRUE(Shows("  Z         42      3 T:\\T35 *.*")) << Dump();
+    EXPECT_TRUE(Shows(" AA         45      3 T:\\T36 *.*")) << Dump();
+    EXPECT_TRUE(Shows(" AE         49      3 T:\\T40 *.*")) << Dump();
+  });
+  steps.Then(key::kEsc, [&] {
+    const std::string a = Inside(RowWith("A.TXT"));
+    EXPECT_EQ(a.substr(14, 41), "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE ") << a;
+  });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // Alt-J and Alt-U scroll the path list a row, the wheel three; Alt-P folds it to its
 // heading and back; Alt-K lists every path with its key.
 TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
