@@ -126,6 +126,7 @@ int ListsViewer::MAddPathI(const char* text) {
 int ListsViewer::MInstallFileDirI(Ref<FileDir> fd) {
   if (!fd) fd = MTryUFileDir(file_dir_->spec());
   if (!fd) return 1;
+  if (mode_ == Mode::kViewer) MAssignKeysV(fd.get());
   Ref<HashItem> current = ShareRef(file_browser_->MGetCurrentPHashItem());
   file_dir_ = std::move(fd);
   MAttachListsV();
@@ -367,4 +368,70 @@ void ListsViewer::MPaintVersionCellsV(ListBrowser* browser, HashItem* item, cons
     browser->MSetColourV(ColourPair{kVersionColours[held % 8], colour.background});
     browser->MPutTextV(block->Row(r) + c, cell, region, x + c, y + r);
   }
+}
+
+void ListsViewer::MAssignKeysV(FileDir* fd) {
+  List* paths = fd->spec()->paths();
+  const std::int32_t count = paths->count();
+  std::vector<std::int32_t> slot_of(static_cast<size_t>(count), -1);
+  auto slot_holding = [this](PathName* p) {
+    for (size_t s = 0; s < key_slots_.size(); ++s) {
+      if (key_slots_[s].get() == p) return static_cast<std::int32_t>(s);
+    }
+    return -1;
+  };
+  std::vector<Ref<PathName>> slots(key_slots_.size());
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto* p = static_cast<PathName*>(paths->ElementAtP(i));
+    std::int32_t s = -1;
+    // A step: the key of the path this one moved from.
+    for (const auto& carried : key_carry_) {
+      if (carried.second.get() == p && (s = slot_holding(carried.first.get())) >= 0) break;
+    }
+    if (s < 0) s = slot_holding(p);
+    if (s >= 0 && !slots[static_cast<size_t>(s)]) {
+      slots[static_cast<size_t>(s)] = ShareRef(p);
+      slot_of[static_cast<size_t>(i)] = s;
+      ++kept;
+    }
+  }
+  key_carry_.clear();
+  if (kept == 0) {
+    // A new set: the keys start again.
+    slots.clear();
+  } else {
+    // A path that replaced one left alone takes its key; others take new keys.
+    std::vector<std::int32_t> left;
+    for (size_t s = 0; s < key_slots_.size(); ++s) {
+      if (key_slots_[s] && !slots[s]) left.push_back(static_cast<std::int32_t>(s));
+    }
+    std::int32_t added = 0;
+    for (std::int32_t i = 0; i < count; ++i) added += slot_of[static_cast<size_t>(i)] < 0 ? 1 : 0;
+    if (added != static_cast<std::int32_t>(left.size())) left.clear();
+    size_t next_left = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (slot_of[static_cast<size_t>(i)] >= 0 || next_left >= left.size()) continue;
+      const std::int32_t s = left[next_left++];
+      slots[static_cast<size_t>(s)] = ShareRef(static_cast<PathName*>(paths->ElementAtP(i)));
+      slot_of[static_cast<size_t>(i)] = s;
+    }
+  }
+  std::vector<std::string> keys;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t s = slot_of[static_cast<size_t>(i)];
+    if (s < 0) {
+      s = static_cast<std::int32_t>(slots.size());
+      slots.push_back(ShareRef(static_cast<PathName*>(paths->ElementAtP(i))));
+    }
+    keys.push_back(PathKeyText(s));
+  }
+  key_slots_ = std::move(slots);
+  fd->MSetKeysV(std::move(keys));
+}
+
+void ListsViewer::MRestartKeysV() {
+  key_slots_.clear();
+  MAssignKeysV(file_dir_.get());
+  MAttachListsV();
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ref.h"
 #include "listing/file_dir.h"
@@ -123,6 +125,9 @@ class ListsViewer : public BlankPane {
   // it, with one separator row between. The separator row says how many paths are
   // hidden when the path list cannot show them all.
   void MSplitPanesV();
+  // Gives the shown paths the keys "1", "2" and onwards in the order shown; from then
+  // on each tree keeps its key while the set changes.
+  void MRestartKeysV();
   // Folds the path list to its heading row (on nonzero) or shows it again.
   void MSetPathsFoldedV(int on);
   int paths_folded() const { return paths_folded_; }
@@ -222,6 +227,12 @@ class ListsViewer : public BlankPane {
   // Paints the cells of a version-matrix row, each version in a colour of its own.
   void MPaintVersionCellsV(ListBrowser* browser, HashItem* item, const TextBlock* block, int x,
                            int y, ColourPair colour, Ref<List>& region);
+  // Gives the listing's paths their keys before it is shown: a path keeps the key of
+  // the tree it stands for while the set changes (a step in or out carries the keys
+  // along, a substituted path takes the key of the one it replaces, an added path a key
+  // not used yet); a removed tree's key is not given to another until no path of the
+  // set is left, when the keys start again from 1.
+  void MAssignKeysV(FileDir* fd);
   // A wheel turned over the path list scrolls it.
   void MTakePathWheelV();
   // Paints the status row again.
@@ -275,6 +286,10 @@ class ListsViewer : public BlankPane {
   std::int32_t path_top_ = 0;  // the first path row the user scrolled to
   int separator_row_ = -1;     // the row between the lists, in the viewer's cells
   LineDisplay display_;
+  // The paths the keys stand for: a key's index holds its path, or null once the tree
+  // left the set. key_carry_ pairs the paths of a step with where they move.
+  std::vector<Ref<PathName>> key_slots_;
+  std::vector<std::pair<Ref<PathName>, Ref<PathName>>> key_carry_;
   // The tool MShownLinesToolP made last, the tool it was made from and for which display.
   mutable Ref<Tool> shown_tool_;
   mutable Ref<Tool> shown_base_;

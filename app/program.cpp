@@ -92,6 +92,8 @@ int MainEntryI(int argc, char** argv) {
         added = viewer.MAddPathI(paths[i].c_str());
       }
     }
+    // The paths given at the start take their keys in the order shown.
+    viewer.MRestartKeysV();
     viewer.MShowV();
     // After a refused argument (its message has been shown) the window is drawn
     // once and the program ends without the loop.

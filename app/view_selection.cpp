@@ -255,11 +255,20 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     return 0;
   }
 
+  // Each tree keeps its key where it goes.
+  key_carry_.clear();
+  ListWalk from(spec()->paths());
+  for (const Ref<PathName>& p : moved) {
+    key_carry_.emplace_back(ShareRef(static_cast<PathName*>(from.NextP())), p);
+  }
   Ref<List> paths = List::EmptyU();
   for (Ref<PathName>& p : moved) paths = List::AppendU(std::move(paths), std::move(p));
   Ref<FileDir> next_dir = MWithPathsUFileDir(file_dir_.get(), std::move(paths));
   // An unreadable path has been reported; the listing stays as it was.
-  if (!next_dir) return 0;
+  if (!next_dir) {
+    key_carry_.clear();
+    return 0;
+  }
   if (MInstallFileDirI(std::move(next_dir)) != 0) return 0;
   if (first_key) {
     file_browser_->MGoToItemV(first_key.get(), 1);

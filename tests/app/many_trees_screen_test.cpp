@@ -275,6 +275,62 @@ TEST_F(ManyTreesScreenTest, FortyTreesHaveTwoLetterKeys) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Each tree keeps its key while the set changes: a removed tree's key is not given to
+// another, an added path takes a new one, and walking in step carries the keys along.
+TEST_F(ManyTreesScreenTest, KeysStayWithTheirTrees) {
+  std::vector<std::string> args = MakeTrees(7);
+  for (int i = 1; i <= 7; ++i) tree_.File("T0" + std::to_string(i) + "/sub/x.txt", "x");
+  args.pop_back();
+  // The key and the path of each path row, as "KEY PATH".
+  auto keyed_paths = [&] {
+    std::vector<std::string> rows;
+    for (int y = 3; y < console_.Rows(); ++y) {
+      const std::string row = Inside(y);
+      const size_t path = row.find(" T:");
+      if (row.empty() || path == std::string::npos) break;
+      std::string key = row.substr(0, 4);
+      key.erase(0, key.find_first_not_of(' '));
+      key.erase(key.find_last_not_of(' ') + 1);
+      rows.push_back(key + " " + row.substr(path + 1, row.find(" *.*") - path - 1));
+    }
+    return rows;
+  };
+  KeySteps steps(console_);
+  steps.Then(key::AltKey('e'));
+  steps.Then(key::kDown);
+  steps.Then(key::kDown);
+  steps.Then(key::kEnter);
+  steps.Then(key::AltKey('i'), [&] {
+    EXPECT_EQ(keyed_paths(), (std::vector<std::string>{"1 T:\\T01", "2 T:\\T02", "4 T:\\T04",
+                                                       "5 T:\\T05", "6 T:\\T06"}));
+  });
+  steps.Then(key::kTab);
+  for (char c : std::string("T:\\T03")) steps.Then(static_cast<unsigned char>(c));
+  steps.Then(key::kEnter);
+  // Into SUB in every tree, and back up.
+  for (char c : std::string("SUB"))
+    steps.Then(static_cast<unsigned char>(c), [&, c] {
+      if (c == 'S') {
+        EXPECT_EQ(keyed_paths(), (std::vector<std::string>{"1 T:\\T01", "2 T:\\T02", "7 T:\\T03",
+                                                           "4 T:\\T04", "5 T:\\T05", "6 T:\\T06"}));
+      }
+    });
+  steps.Then(key::kEnter);
+  steps.Then(key::kHome, [&] {
+    EXPECT_EQ(keyed_paths(),
+              (std::vector<std::string>{"1 T:\\T01\\SUB", "2 T:\\T02\\SUB", "7 T:\\T03\\SUB",
+                                        "4 T:\\T04\\SUB", "5 T:\\T05\\SUB", "6 T:\\T06\\SUB"}));
+  });
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(keyed_paths(), (std::vector<std::string>{"1 T:\\T01", "2 T:\\T02", "7 T:\\T03",
+                                                       "4 T:\\T04", "5 T:\\T05", "6 T:\\T06"}));
+  });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // Alt-J and Alt-U scroll the path list a row, the wheel three; Alt-P folds it to its
 // heading and back; Alt-K lists every path with its key.
 TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
