@@ -176,7 +176,9 @@ void ListsViewer::MSplitPanesV() {
         path_browser_->MBestInRangeSizeUXY(XY(inner_width, 0), XY(inner_width, inner_height));
     // Past ten rows the path list takes no more than a third of the interior, so the
     // file list keeps rows with many paths; folded, it keeps its heading only.
-    int p = std::min<int>(path_size.y(), std::max(10, inner_height / 3));
+    // (The heading and nine paths always fit, with the line of what is hidden too.)
+    const int least = 10 + (differences_only_ != 0 ? 1 : 0);
+    int p = std::min<int>(path_size.y(), std::max(least, inner_height / 3));
     if (paths_folded_ != 0) p = std::min(p, 1);
     // The separator row and at least two file-list rows stay free.
     p = std::max(0, std::min<int>(p, inner_height - 3));
@@ -221,6 +223,8 @@ std::string ListsViewer::PathsNoteText() const {
   std::int32_t above = 0;
   std::int32_t below = 0;
   path_browser_->MHiddenItemsV(above, below);
+  // Hiding entries adds the line of what is hidden after the paths: it is no path.
+  if (differences_only_ != 0 && below > 0) --below;
   if (above + below == 0) return std::string();
   const std::int32_t paths = spec()->paths()->count();
   std::string text = "-- " + std::to_string(above + below) + " of " + std::to_string(paths) +

@@ -128,6 +128,22 @@ TEST_F(ManyTreesScreenTest, NineTreesShowEveryPath) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Hiding the entries the same everywhere adds a line under nine paths: it shows too.
+TEST_F(ManyTreesScreenTest, NineTreesShowTheHiddenLine) {
+  std::vector<std::string> args = MakeTrees(9);
+  args.insert(args.begin(), "--differences");
+  KeySteps steps(console_);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_EQ(Inside(11), "  9         18      3 T:\\T09 *.*");
+    EXPECT_NE(Inside(12).find("hidden: the same in every path"), std::string::npos) << Dump();
+    EXPECT_EQ(Inside(13), "");
+    EXPECT_EQ(Inside(14).rfind("FILE-NAME---- *********", 0), 0u) << Dump();
+  });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry(args), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // An entry with more versions than the file list has rows is drawn as one matrix row,
 // and the column cursor shows the version of each tree on the status row: all of them
 // can be reached.
