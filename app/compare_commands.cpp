@@ -44,7 +44,7 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     if (MOfferI(kF5, "Previous difference") != 0) MGoToDifferenceV(-1);
     if (e != nullptr && e->kind() == EntryKind::kFound && !e->IsDirectory() &&
         e->version_count() >= 2 && MOfferI(kAltW, "What changed between two copies") != 0) {
-      MViewCopyDifferencesI(e, spec()->paths());
+      MViewCopyDifferencesI(e, spec()->paths(), file_dir_->key_list());
     }
   }
 }

@@ -7,5 +7,7 @@ class List;
 // hold it; with more than two the user picks which two. Both are realised (members of
 // archives extracted) and compared by `diff -u`, whose output, labelled with the copies'
 // path texts, is shown in the file viewer; two equal copies say so in a message. 0 when
-// shown, nonzero when nothing was shown (left, or a failure reported).
-int MViewCopyDifferencesI(FileEntry* e, List* paths);
+// shown, nonzero when nothing was shown (left, or a failure reported). With the listing's
+// key list (the paths' keys in the same order) the lists to pick from show each copy's
+// key and version.
+int MViewCopyDifferencesI(FileEntry* e, List* paths, List* keys = nullptr);

@@ -347,6 +347,27 @@ TEST_F(ManyTreesScreenTest, KeysStayWithTheirTrees) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Alt-W's lists show each copy's key and version.
+TEST_F(ManyTreesScreenTest, WhatChangedListsShowKeysAndVersions) {
+  const char* names[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = std::string(names[i]) + "/notes.txt";
+    tree_.File(file, std::string(static_cast<size_t>(i + 1), 'n'));
+    tree_.SetMtime(file, LocalTime(2003, 4, 5, 6, 7, 8) + 3600L * i);
+  }
+  KeySteps steps(console_);
+  steps.Then(key::kDown);
+  steps.Then(key::AltKey('w'));
+  steps.Then(key::kEsc, [&] {
+    EXPECT_TRUE(Shows("Compare which copy?"));
+    EXPECT_TRUE(Shows("1 v3   2003-04-05 06:07:08          1  T:\\A\\NOTES.TXT")) << Dump();
+    EXPECT_TRUE(Shows("3 v1   2003-04-05 08:07:08          3  T:\\C\\NOTES.TXT")) << Dump();
+  });
+  QuitWith(steps);
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B", "T:\\C"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // Alt-J and Alt-U scroll the path list a row, the wheel three; Alt-P folds it to its
 // heading and back; Alt-K lists every path with its key.
 TEST_F(ManyTreesScreenTest, PathListScrollsFoldsAndLists) {
