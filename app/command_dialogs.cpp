@@ -7,6 +7,7 @@
 
 #include "app/lists_viewer.h"
 #include "app/path_picker.h"
+#include "app/version_choice.h"
 #include "browse/list_browser.h"
 #include "browse/select_browser.h"
 #include "core/list.h"
@@ -95,7 +96,11 @@ void ListsViewer::MOpenCommandDialogV(DialogCommand command, const char* title) 
       Pane* destination =
           add_line(kPathEditLine, path_count > 1 ? "" : only_path, "Destination Path");
       add_list(kSourceTemplateList, "Destination Path Templates");
-      Pane* source = add_list(kSelectedPathList, "Source Path");
+      SelectBrowser* source = add_list(kSelectedPathList, "Source Path");
+      // Each source with its key and the version of the entry it holds, in path order.
+      const VersionChoices choices = ChoicesForEntry(file_dir_.get(), e, false);
+      source->MSetListCursorV(std::make_unique<ListCursor>(
+          ChoicePathsU(choices), AdoptRef<Tool>(new VersionChoiceTool(choices)), 1));
       add_line(kMaskEditLine, default_mask, "Mask of Files to Copy");
       focus = path_count > 1 ? source : destination;
       break;
@@ -166,7 +171,8 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
         MCopyTemplateV(list, line);
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept new path") != 0) {
-        Ref<PathName> path = PathName::FromTextU(line->edit_text());
+        Ref<PathName> path = PathOfFieldU(line->edit_text());
+        if (!path) return DialogStep::kStay;
         return install(MAddPathUFileDir(file_dir_.get(), nullptr, path.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -183,7 +189,8 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       }
       if (HasFocus(line) && MOfferI(key::kEnter, "Accept replacement path") != 0 && selected()) {
         Ref<PathName> old = ShareRef(selected());
-        Ref<PathName> replacement = PathName::FromTextU(line->edit_text());
+        Ref<PathName> replacement = PathOfFieldU(line->edit_text());
+        if (!replacement) return DialogStep::kStay;
         return install(MAddPathUFileDir(file_dir_.get(), old.get(), replacement.get()));
       }
       OfferPathPickerI(this, active_dialog_, line, RunPathPickerI);
@@ -191,8 +198,13 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     case DialogCommand::kChangeFileMask: {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
-        Ref<StringItem> mask =
-            StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str());
+        const std::string text = UpperAscii(mask_line->edit_text());
+        // A mask that can match nothing is refused as "Leave names out" refuses a pattern.
+        if (text.empty() || !MaskMatcher(text).complete()) {
+          ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", text.c_str());
+          return DialogStep::kStay;
+        }
+        Ref<StringItem> mask = StringItem::MakeInternedU(text.c_str());
         Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
         if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.

@@ -46,7 +46,7 @@ void ListsViewer::MOfferComparingCommandsV(FileEntry* e) {
     if (MOfferI(kF5, "Previous difference") != 0) MGoToDifferenceV(-1);
     if (HasCopiesToCompare(e, spec()->paths(), file_dir_->entries()) &&
         MOfferI(kAltW, "What changed between two copies") != 0) {
-      MViewCopyDifferencesI(e, spec()->paths(), file_dir_->entries());
+      MViewCopyDifferencesI(e, spec()->paths(), file_dir_->entries(), file_dir_->key_list());
     }
     if (MOfferI(kAltY, "sYnchronize the trees by a plan") != 0) {
       const char* mask = spec()->mask() != nullptr ? spec()->mask()->text() : "*.*";
@@ -86,7 +86,7 @@ void ListsViewer::MAttachDifferencesV() {
   }
   Ref<List> shown =
       DifferencesOnlyU(file_dir_->entries(), spec()->paths()->count(), hidden, same_below, content);
-  Tool* lines = MFileLinesToolP();
+  Tool* lines = MShownLinesToolP();
   file_browser_->MSetListCursorV(
       std::make_unique<ListCursor>(std::move(shown), ShareRef(lines), 1));
   const std::string line = HiddenLineText(hidden.bytes, hidden.files);

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "app/version_choice.h"
 #include "browse/select_browser.h"
 #include "browse/text_viewer.h"
 #include "core/errors.h"
 #include "core/list.h"
 #include "core/list_cursor.h"
 #include "core/ref.h"
+#include "core/string_item.h"
 #include "core/tool.h"
 #include "files/archive_localizer.h"
 #include "files/local_file.h"
@@ -96,11 +98,12 @@ std::vector<FileEntry*> CopiesOf(FileEntry* e, List* paths, List* entries) {
   return copies;
 }
 
-// The user's pick from the copies: its index, or -1 when the list was left.
-int PickCopyI(List* copies, const char* title) {
+// The user's pick from the copies, drawn by the tool (null: as paths): its index, or -1
+// when the list was left.
+int PickCopyI(List* copies, const char* title, Tool* lines) {
   auto* browser =
-      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(copies), nullptr, 1), title,
-                        BoxPane::Style::kWindow);
+      new SelectBrowser(nullptr, std::make_unique<ListCursor>(ShareRef(copies), ShareRef(lines), 1),
+                        title, BoxPane::Style::kWindow);
   int picked = -1;
   if (browser->MRunI() == 1 && browser->selected() != 0) {
     HashItem* current = browser->MGetCurrentPHashItem();
@@ -179,18 +182,32 @@ bool HasCopiesToCompare(FileEntry* e, List* paths, List* entries) {
   return count >= 2;
 }
 
-int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries) {
+int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries, List* keys) {
   if (e == nullptr || e->kind() != EntryKind::kFound) return 1;
   // The copies, in path order: every path that holds the name (or its spelling) and is
-  // there.
+  // there; with keys, each shown with its key and the version it holds.
   Ref<List> copies = List::EmptyU();
+  VersionChoices choices;
+  const bool keyed = keys != nullptr && keys->count() == paths->count();
   const std::vector<FileEntry*> at = CopiesOf(e, paths, entries);
   for (std::int32_t i = 0; i < paths->count(); ++i) {
-    FileEntry* copy = at[static_cast<size_t>(i)];
-    if (copy == nullptr) continue;
+    FileEntry* held = at[static_cast<size_t>(i)];
+    if (held == nullptr) continue;
     auto* p = static_cast<PathName*>(paths->ElementAtP(i));
-    copies = List::AppendU(std::move(copies), p->ChildOrParentU(copy->name(), std::nullopt));
+    Ref<PathName> copy = p->ChildOrParentU(held->name(), std::nullopt);
+    if (keyed) {
+      auto* key = static_cast<StringItem*>(static_cast<List*>(keys->ElementAtP(i))->ElementAtP(0));
+      std::int32_t vi = 0;
+      while (vi < held->version_count() && FindPathI(held->VersionAtP(vi)->paths(), p) < 0) ++vi;
+      choices.paths.push_back(copy.get());
+      choices.lines.push_back(
+          VersionChoiceText(std::string(key->text(), static_cast<size_t>(key->length())), vi,
+                            held->VersionAtP(vi), copy->DisplayText()));
+    }
+    copies = List::AppendU(std::move(copies), std::move(copy));
   }
+  Ref<Tool> lines;
+  if (!choices.paths.empty()) lines = AdoptRef<Tool>(new VersionChoiceTool(choices));
   if (copies->count() < 2) {
     ConfirmContinueI(kTitle, "Fewer than two copies to compare.");
     return 1;
@@ -198,11 +215,11 @@ int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries) {
   int first = 0;
   int second = 1;
   if (copies->count() > 2) {
-    first = PickCopyI(copies.get(), "Compare which copy?");
+    first = PickCopyI(copies.get(), "Compare which copy?", lines.get());
     if (first < 0) return 1;
     Ref<PathName> chosen = ShareRef(static_cast<PathName*>(copies->ElementAtP(first)));
     Ref<List> others = List::DeleteAtU(copies, first);
-    const int other = PickCopyI(others.get(), "With which copy?");
+    const int other = PickCopyI(others.get(), "With which copy?", lines.get());
     if (other < 0) return 1;
     return CompareI(chosen.get(), static_cast<PathName*>(others->ElementAtP(other)));
   }

@@ -11,8 +11,9 @@ class List;
 // Copies are paired by the host spelling of the name: where a tree holds the name of the
 // entry's first copy under another DOS name (an alias, as README~1 for readme beside
 // README), that copy stands for the tree. `entries` (the listing's, or null) are searched
-// for such copies.
-int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries = nullptr);
+// for such copies. With the listing's key list (the paths' keys in the same order) the
+// lists to pick from show each copy's key and version.
+int MViewCopyDifferencesI(FileEntry* e, List* paths, List* entries = nullptr, List* keys = nullptr);
 // Whether Alt-W has two copies to offer for the entry: two versions, or a copy spelled
 // the same in another tree under another DOS name.
 bool HasCopiesToCompare(FileEntry* e, List* paths, List* entries);

@@ -153,7 +153,9 @@ ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
 ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   Ref<PathName> source = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
   if (!source) return DialogStep::kStay;
-  const char* destination_text = LineSlotP(kPathEditLine)->edit_text();
+  // "~" and "~/x" name the home directory, also in the spelling of what is made.
+  const std::string destination_field = PathFieldText(LineSlotP(kPathEditLine)->edit_text());
+  const char* destination_text = destination_field.c_str();
   const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
   if (IsBlankI(destination_text)) {
     ConfirmContinueI(nullptr, "No destination path.");

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ref.h"
 #include "listing/file_dir.h"
+#include "listing/version_matrix.h"
 #include "listing/version_rules.h"
 #include "ui/blank_pane.h"
 
@@ -19,6 +22,8 @@ class LineEditPane;
 class ListBrowser;
 class PathName;
 class SelectBrowser;
+class TextBlock;
+struct ColourPair;
 
 // The window the user works in: the path list above the merged file list, both
 // inside a framed box. The program's main window is one (mode kViewer, built in
@@ -119,8 +124,30 @@ class ListsViewer : public BlankPane {
   // The rules the shown listing's versions are told apart by, content checks included.
   VersionRules RulesInForce() const;
   // Shares the interior between the path list (as many rows as it wants, up to
-  // all but three) and the file list below it, with one separator row between.
+  // all but three, and past ten rows no more than a third) and the file list below
+  // it, with one separator row between. The separator row says how many paths are
+  // hidden when the path list cannot show them all.
   void MSplitPanesV();
+  // Gives the shown paths the keys "1", "2" and onwards in the order shown; from then
+  // on each tree keeps its key while the set changes.
+  void MRestartKeysV();
+  // Folds the path list to its heading row (on nonzero) or shows it again.
+  void MSetPathsFoldedV(int on);
+  int paths_folded() const { return paths_folded_; }
+  // The rows of paths the path list does not show (0 when all show).
+  std::int32_t HiddenPathRowsI() const;
+  // What the separator row under the path list says; empty when all paths show.
+  std::string PathsNoteText() const;
+  // Shows every entry as a version-matrix row (on nonzero), or entries the classic way
+  // except those whose versions would not fit the file list.
+  void MSetMatrixV(int on);
+  int matrix() const { return display_.matrix ? 1 : 0; }
+  // Puts the column cursor on the path of the key-list index, or takes it away (-1).
+  void MSetColumnV(std::int32_t column);
+  std::int32_t column() const { return display_.column; }
+  // What the status row under the file list says while the column cursor is shown: the
+  // tree's key and the version it holds of the current entry, with its path.
+  std::string ColumnStatusText();
 
   Mode mode() const { return mode_; }
   FileDir* file_dir() const { return file_dir_.get(); }
@@ -184,6 +211,35 @@ class ListsViewer : public BlankPane {
   void MOfferDialogCommandV(int key, DialogCommand command, const char* label);
   // Runs the shell, then reads the shown paths again and repaints.
   void MShellToDosV();
+  // The commands that scroll, fold and list the path list.
+  void MOfferPathListCommandsV();
+  // Pops up the whole path list with its keys.
+  void MShowKeyLegendV();
+  // The commands of the version matrix and the column cursor.
+  void MOfferColumnCommandsV();
+  // Gives the file list the tool of the display, the cursor staying on its entry.
+  void MRetoolFileListV();
+  // The tool the file list is drawn with on this screen: the listing's or the marking
+  // tool, fitted to the display.
+  Tool* MShownLinesToolP() const;
+  // Writes the separator row's note and the status row into the display job's region.
+  void MPaintNotesV();
+  // Scrolls the path list so that the row of the index shows first, or by rows.
+  void MScrollPathsToV(std::int32_t top);
+  void MScrollPathsByV(std::int32_t rows);
+  // Paints the cells of a version-matrix row, each version in a colour of its own.
+  void MPaintVersionCellsV(ListBrowser* browser, HashItem* item, const TextBlock* block, int x,
+                           int y, ColourPair colour, Ref<List>& region);
+  // Gives the listing's paths their keys before it is shown: a path keeps the key of
+  // the tree it stands for while the set changes (a step in or out carries the keys
+  // along, a substituted path takes the key of the one it replaces, an added path a key
+  // not used yet); a removed tree's key is not given to another until no path of the
+  // set is left, when the keys start again from 1.
+  void MAssignKeysV(FileDir* fd);
+  // A wheel turned over the path list scrolls it.
+  void MTakePathWheelV();
+  // Paints the status row again.
+  void MRepaintStatusV();
 
   // --- Comparing (compare_commands.cpp) ---
   // The group "Comparing" for the current entry.
@@ -232,6 +288,18 @@ class ListsViewer : public BlankPane {
   std::string exit_directory_;
   std::uint64_t seen_news_ = 0;  // the watched changes followed so far
   std::int16_t differences_only_ = 0;
+  std::int16_t paths_folded_ = 0;
+  std::int32_t path_top_ = 0;  // the first path row the user scrolled to
+  int separator_row_ = -1;     // the row between the lists, in the viewer's cells
+  LineDisplay display_;
+  // The paths the keys stand for: a key's index holds its path, or null once the tree
+  // left the set. key_carry_ pairs the paths of a step with where they move.
+  std::vector<Ref<PathName>> key_slots_;
+  std::vector<std::pair<Ref<PathName>, Ref<PathName>>> key_carry_;
+  // The tool MShownLinesToolP made last, the tool it was made from and for which display.
+  mutable Ref<Tool> shown_tool_;
+  mutable Ref<Tool> shown_base_;
+  mutable LineDisplay shown_display_;
   std::unique_ptr<TreeMarks> tree_marks_;          // null outside compare mode
   Ref<FileLineTool> marking_tool_;                 // draws the marks of tree_marks_
   Ref<FileDir> marked_dir_;                        // the listing the marks are for

@@ -128,6 +128,8 @@ int MainEntryI(int argc, char** argv) {
         if (added == 0) refused = paths[i];
       }
     }
+    // The paths given at the start take their keys in the order shown.
+    viewer.MRestartKeysV();
     viewer.MShowV();
     // After a refused argument (its message has been shown) the window is drawn
     // once and the program ends without the loop.

@@ -1,20 +1,25 @@
 // "View this" and "View with selectable method": browsing every path into a
 // directory or archive (or up to the parents) in step, and viewing a file.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/lists_viewer.h"
+#include "app/version_choice.h"
 #include "browse/list_browser.h"
 #include "browse/select_browser.h"
 #include "browse/text_viewer.h"
 #include "core/errors.h"
 #include "core/list_cursor.h"
 #include "core/string_item.h"
+#include "core/tool.h"
 #include "files/archive_type.h"
 #include "files/file_ops.h"
 #include "files/listed_entries.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/ordered_list.h"
 #include "paths/path_name.h"
 #include "paths/path_text.h"
 #include "ui/box_pane.h"
@@ -35,6 +40,21 @@ struct ViewTarget {
   std::string tag;
   bool text = false;
 };
+
+// The message for paths whose ends differ: how many paths there are and how many
+// distinct ones they become.
+std::string EndsDifferText(const std::vector<Ref<PathName>>& moved) {
+  std::vector<PathName*> distinct;
+  for (const Ref<PathName>& p : moved) distinct.push_back(p.get());
+  std::sort(distinct.begin(), distinct.end(),
+            [](PathName* a, PathName* b) { return PathName::PathOrderI(a, b) < 0; });
+  distinct.erase(
+      std::unique(distinct.begin(), distinct.end(),
+                  [](PathName* a, PathName* b) { return PathName::PathOrderI(a, b) == 0; }),
+      distinct.end());
+  return std::string(kEndsDiffer) + "\n\n" + std::to_string(moved.size()) + " paths will become " +
+         std::to_string(distinct.size());
+}
 
 // True when some version of the entry is held by the path.
 bool EntryHoldsPath(FileEntry* e, PathName* p) {
@@ -103,54 +123,73 @@ int ViewListedFileI(FileDir* listing, PathName* path) {
   return 0;
 }
 
-// The host spelling of the entry's name in the tree of a path that holds it.
-std::string SpellingAt(FileEntry* e, PathName* path) {
-  VersionWalk versions(e);
-  while (FileVersion* v = versions.NextP()) {
-    if (path->parent() != nullptr && FindPathI(v->paths(), path->parent()) >= 0) {
-      return v->HostName(e->name());
+// Prints the lines of "Alternative Files": each byte of a name takes one cell, a line
+// feed in it too.
+class AlternativeLineTool : public Tool {
+ public:
+  AlternativeLineTool() = default;
+  void MPrintV(HashItem* element, std::ostream* out) override {
+    if (out == nullptr) return;
+    auto* line = static_cast<StringItem*>(element);
+    WriteNameBytes(*out, line->text(), static_cast<std::size_t>(line->length()));
+  }
+
+ protected:
+  Tool* CloneRawV() override {
+    auto* copy = new AlternativeLineTool;
+    copy->CopyToolFieldsV(*this);
+    return copy;
+  }
+};
+
+// "Alternative Files": the copies of the file, grouped by version with the newest
+// first, each viewed as often as the user picks it, until the list is left or a copy
+// is found changed. The moved paths stand at the indexes of the listing's paths.
+int ChooseAlternativeFileI(FileDir* listing, FileEntry* e,
+                           const std::vector<Ref<PathName>>& moved) {
+  std::vector<PathName*> targets;
+  std::vector<Ref<HashItem>> lines;
+  std::vector<std::string> texts, spellings;
+  List* keys = listing->key_list();
+  for (std::int32_t vi = 0; vi < e->version_count(); ++vi) {
+    FileVersion* v = e->VersionAtP(vi);
+    ListWalk holders(v->paths());
+    while (HashItem* holder = holders.NextP()) {
+      const std::int32_t i = FindPathI(listing->spec()->paths(), static_cast<PathName*>(holder));
+      if (i < 0 || static_cast<size_t>(i) >= moved.size() || i >= keys->count()) continue;
+      PathName* path = moved[static_cast<size_t>(i)].get();
+      if (path->IsMissingI() != 0) continue;
+      auto* key = static_cast<StringItem*>(static_cast<List*>(keys->ElementAtP(i))->ElementAtP(0));
+      texts.push_back(
+          VersionChoiceText(std::string(key->text(), static_cast<size_t>(key->length())), vi, v,
+                            path->DisplayText()));
+      spellings.push_back(v->HostName(e->name()));
+      targets.push_back(path);
     }
   }
-  return e->name();
-}
-
-// The rows of "Alternative Files": the paths themselves, or, where the trees spell the
-// name differently, each path with " as " and its spelling, so the copies can be told
-// apart.
-Ref<List> AlternativeRowsU(FileEntry* e, List* paths) {
-  std::vector<std::string> spellings;
-  bool differ = false;
-  ListWalk walk(paths);
-  while (HashItem* p = walk.NextP()) {
-    spellings.push_back(SpellingAt(e, static_cast<PathName*>(p)));
-    differ = differ || spellings.back() != spellings.front();
+  // Where the trees spell the name differently, each line says its spelling, so the
+  // copies can be told apart.
+  const bool spelled_apart =
+      std::any_of(spellings.begin(), spellings.end(),
+                  [&spellings](const std::string& s) { return s != spellings.front(); });
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string text = spelled_apart ? texts[i] + " as " + spellings[i] : texts[i];
+    lines.push_back(StringItem::MakeCopyU(text.c_str()));
   }
-  if (!differ) return ShareRef(paths);
-  Ref<List> rows = List::EmptyU();
-  for (std::int32_t i = 0; i < paths->count(); ++i) {
-    const std::string text = static_cast<PathName*>(paths->ElementAtP(i))->DisplayText() + " as " +
-                             spellings[static_cast<size_t>(i)];
-    rows = List::AppendU(std::move(rows), StringItem::MakeInternedU(text.c_str()));
-  }
-  return rows;
-}
-
-// "Alternative Files": the paths that hold the file, each viewed as often as
-// the user picks it, until the list is left or a copy is found changed.
-int ChooseAlternativeFileI(FileDir* listing, FileEntry* e, List* paths) {
-  Ref<List> rows = AlternativeRowsU(e, paths);
-  auto* browser = new SelectBrowser(nullptr, std::make_unique<ListCursor>(rows, nullptr, 1),
-                                    "Alternative Files", BoxPane::Style::kWindow);
+  auto* browser =
+      new SelectBrowser(nullptr,
+                        std::make_unique<ListCursor>(BuildListU(std::move(lines)),
+                                                     AdoptRef<Tool>(new AlternativeLineTool), 1),
+                        "Alternative Files", BoxPane::Style::kWindow);
   browser->MFitV();
   browser->MShowV();
   int result = 0;
   while (result == 0 && browser->MLoopI(1) == 1) {
     if (browser->selected() == 0) continue;
-    HashItem* row = browser->MGetCurrentPHashItem();
-    for (std::int32_t i = 0; row != nullptr && i < rows->count(); ++i) {
-      if (rows->ElementAtP(i) != row) continue;
-      result = ViewListedFileI(listing, static_cast<PathName*>(paths->ElementAtP(i)));
-      break;
+    const std::int32_t at = browser->list_cursor()->index();
+    if (browser->MGetCurrentPHashItem() != nullptr && at >= 0 &&
+        static_cast<size_t>(at) < targets.size()) {
+      result = ViewListedFileI(listing, targets[static_cast<size_t>(at)]);
     }
   }
   browser->MHideV();
@@ -172,7 +211,7 @@ int ViewTextI(FileDir* listing, FileEntry* e, const std::vector<Ref<PathName>>& 
   if (present->count() == 1) {
     return ViewListedFileI(listing, static_cast<PathName*>(present->ElementAtP(0)));
   }
-  return ChooseAlternativeFileI(listing, e, present.get());
+  return ChooseAlternativeFileI(listing, e, paths);
 }
 
 }  // namespace
@@ -186,6 +225,7 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
   // of all paths should agree, or the trees no longer walk in step.
   std::vector<Ref<PathName>> moved;
   Ref<FileEntry> first_key;
+  bool ends_differ = false;
   ListWalk walk(spec()->paths());
   while (HashItem* item = walk.NextP()) {
     auto* p = static_cast<PathName*>(item);
@@ -206,11 +246,15 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     }
     if (!first_key) {
       first_key = std::move(key);
-    } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0 &&
-               ConfirmContinueI(nullptr, kEndsDiffer) == Reply::kRefused) {
-      return 1;
+    } else if (FileEntry::UnequalI(first_key.get(), key.get()) != 0) {
+      ends_differ = true;
     }
     moved.push_back(std::move(next));
+  }
+  // Asked once for all paths, saying how many paths the listing keeps: paths that meet
+  // in one parent become one.
+  if (ends_differ && ConfirmContinueI(nullptr, EndsDifferText(moved).c_str()) == Reply::kRefused) {
+    return 1;
   }
 
   if (target.text) {
@@ -222,11 +266,20 @@ int ListsViewer::MViewEntryI(FileEntry* e, ViewMethod method) {
     return 0;
   }
 
+  // Each tree keeps its key where it goes.
+  key_carry_.clear();
+  ListWalk from(spec()->paths());
+  for (const Ref<PathName>& p : moved) {
+    key_carry_.emplace_back(ShareRef(static_cast<PathName*>(from.NextP())), p);
+  }
   Ref<List> paths = List::EmptyU();
   for (Ref<PathName>& p : moved) paths = List::AppendU(std::move(paths), std::move(p));
   Ref<FileDir> next_dir = MWithPathsUFileDir(file_dir_.get(), std::move(paths));
   // An unreadable path has been reported; the listing stays as it was.
-  if (!next_dir) return 0;
+  if (!next_dir) {
+    key_carry_.clear();
+    return 0;
+  }
   if (MInstallFileDirI(std::move(next_dir)) != 0) return 0;
   if (first_key) {
     file_browser_->MGoToItemV(first_key.get(), 1);

@@ -107,6 +107,37 @@ void ListBrowser::MSetSearchStringV(const char* text) {
   if (search_ != nullptr) SetSearchTextV("", 0);
 }
 
+void ListBrowser::MScrollViewV(std::int32_t n) {
+  if (n == 0 || cursor_->MCurrentPHashItem() == nullptr) return;
+  RedrawCurrentV(false);
+  if (n > 0) {
+    while (end_row_ <= area_.y2 && StepItemI(1) != 0) {
+    }
+  } else {
+    while (top_row_ > area_.y1 && StepItemI(-1) != 0) {
+    }
+  }
+  MoveV(n, MoveMode::kLine);
+}
+
+void ListBrowser::MHiddenItemsV(std::int32_t& above, std::int32_t& below) {
+  above = 0;
+  below = 0;
+  if (cursor_->MCurrentPHashItem() == nullptr) return;
+  ListCursor up(*cursor_);
+  int row = top_row_;
+  while (up.MStepI(-1) != 0 && up.MCurrentPHashItem() != nullptr) {
+    row -= HeightAt(up);
+    if (row < area_.y1) ++above;
+  }
+  ListCursor down(*cursor_);
+  row = top_row_;
+  do {
+    row += HeightAt(down);
+    if (row > area_.y2 + 1) ++below;
+  } while (down.MStepI(1) != 0 && down.MCurrentPHashItem() != nullptr);
+}
+
 // --- Blocks ---
 
 Ref<TextBlock> ListBrowser::BlockAt(ListCursor& walker) {
@@ -141,6 +172,9 @@ int ListBrowser::DrawBlockAtI(ListCursor& walker, int y, bool current, Ref<List>
   const bool visible_cursor =
       highlighted && active && search_ != nullptr &&
       RegionContains(region.get(), x + block->end_column(), y + block->end_row());
+  if (cell_painter_ && !highlighted && walker.MCurrentPHashItem() != nullptr) {
+    cell_painter_(this, walker.MCurrentPHashItem(), block.get(), x, y, pair, region);
+  }
   MSetColourV(pair);
   PutBlockV(block.get(), this, x, y, region);
   if (visible_cursor) {
@@ -435,10 +469,18 @@ void ListBrowser::HandleMouseV() {
   Ref<Job> taken = Job::WithStateU(ShareRef(job()), Job::kConsumed);
   switch (mouse.action) {
     case MouseAction::kWheelUp:
-      MoveV(-kWheelLines, MoveMode::kLine);
+      if (cursor_highlight_ == 0) {
+        MScrollViewV(-kWheelLines);
+      } else {
+        MoveV(-kWheelLines, MoveMode::kLine);
+      }
       break;
     case MouseAction::kWheelDown:
-      MoveV(kWheelLines, MoveMode::kLine);
+      if (cursor_highlight_ == 0) {
+        MScrollViewV(kWheelLines);
+      } else {
+        MoveV(kWheelLines, MoveMode::kLine);
+      }
       break;
     case MouseAction::kPress:
     case MouseAction::kDrag:

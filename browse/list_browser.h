@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/item.h"
@@ -9,6 +10,7 @@
 #include "core/ref.h"
 #include "ui/pane.h"
 #include "ui/rect.h"
+#include "ui/screen.h"
 #include "ui/xy.h"
 
 class TextBlock;
@@ -50,6 +52,19 @@ class ListBrowser : public Pane {
   void MGoToItemV(HashItem* item, int tie_direction);
   // Steps the cursor by n places; the places moved. No redraw.
   std::int32_t MStepI(std::int32_t n);
+  // Scrolls the view by n rows of one-row items: the cursor goes to the last (first)
+  // item shown, then n items on. A list without a visible cursor scrolls so by the
+  // wheel too.
+  void MScrollViewV(std::int32_t n);
+  // Paints cells of an item's block in colours of their own before the block is put
+  // in the list's colour: it writes them into the region (which then loses them) at the
+  // block's top-left (x, y). Not called for the highlighted current item.
+  using CellPainter =
+      std::function<void(ListBrowser* browser, HashItem* item, const TextBlock* block, int x, int y,
+                         ColourPair colour, Ref<List>& region)>;
+  void SetCellPainterV(CellPainter painter) { cell_painter_ = std::move(painter); }
+  // The items not wholly shown above and below the list area.
+  void MHiddenItemsV(std::int32_t& above, std::int32_t& below);
   // A text switches searching on with a copy of it (upper case); null restarts
   // the trail at the current place and empties the string if searching is on.
   void MSetSearchStringV(const char* text);
@@ -159,4 +174,5 @@ class ListBrowser : public Pane {
   bool cursor_shown_ = true;
   // Rows to scroll the list area by in the display job being run, or 0.
   int pending_scroll_ = 0;
+  CellPainter cell_painter_;
 };

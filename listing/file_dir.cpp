@@ -114,12 +114,21 @@ void FileDir::MRekeyV() {
   pairs.reserve(static_cast<size_t>(path_rows_->count()));
   ListWalk walk(path_rows_.get());
   while (HashItem* row = walk.NextP()) {
-    char key = PathKeyChar(static_cast<std::int32_t>(pairs.size()));
+    const size_t at = pairs.size();
+    const std::string key = keys_.size() == static_cast<size_t>(path_rows_->count())
+                                ? keys_[at]
+                                : PathKeyText(static_cast<std::int32_t>(at));
     pairs.push_back(
-        MakeKeyPairU(StringItem::MakeInternedU(&key, 1), ShareRef(static_cast<PathRow*>(row))));
+        MakeKeyPairU(StringItem::MakeInternedU(key.c_str()), ShareRef(static_cast<PathRow*>(row))));
   }
   key_list_ = BuildListU(std::move(pairs));
   file_line_tool_ = file_line_tool_->WithKeyListU(key_list_);
+}
+
+void FileDir::MSetKeysV(std::vector<std::string> keys) {
+  if (keys == keys_) return;
+  keys_ = std::move(keys);
+  MRekeyV();
 }
 
 void FileDir::MAdjustTotalsV(PathName* path, std::int64_t files_step, std::int64_t bytes_step) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,8 +44,12 @@ class FileDir : public HashItem {
   // Reads one more path into a FileDir under construction: 0, or nonzero when the path is
   // unreadable (reported) or the change of ListSpec was refused.
   int MReadPathI(PathName* path);
-  // Gives the rows their keys, "1" to "9", then "A" onwards.
+  // Gives the rows their keys: those set by MSetKeysV while there is one for every row,
+  // else "1" to "9", then "A" onwards.
   void MRekeyV();
+  // Gives the rows these keys, in row order (a viewer keeps each tree's key while the
+  // path set changes), and keeps them for later rekeying.
+  void MSetKeysV(std::vector<std::string> keys);
   // Counts a version in or out of a path's totals (step +1 or -1).
   void MAdjustRowV(FileVersion* version, PathName* path, int step);
 
@@ -76,6 +81,7 @@ class FileDir : public HashItem {
   Ref<Tool> entry_tool_;
   Ref<List> key_list_;
   Ref<FileLineTool> file_line_tool_;
+  std::vector<std::string> keys_;  // set keys; empty for "1", "2" and onwards
 };
 
 // The FileDir of a ListSpec: the cached one while its directories are unchanged, else

@@ -76,6 +76,15 @@ void DrawApart(std::ostream& out, FileEntry* entry, std::int32_t index, bool arc
   }
 }
 
+// "YY-MM-DD HH:MM": the compact form for narrow screens.
+void WriteShortDateTime(std::ostream& out, std::uint16_t date, std::uint16_t time) {
+  char text[32];
+  const int length =
+      std::snprintf(text, sizeof text, "%02u-%02u-%02u %02u:%02u", (1980u + (date >> 9)) % 100,
+                    (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu);
+  out.write(text, length);
+}
+
 // More than one path, and at least one of them inside an archive.
 int ArchiveMode(List* key_list) {
   if (key_list->count() < 2) return 0;
@@ -113,6 +122,9 @@ OrderFn ColumnTool::MGetElementOrderPFI() {
 Tool* ColumnTool::CloneRawV() {
   auto* copy = new ColumnTool(key_list_, directory_flag_, file_dir_);
   copy->CopyToolFieldsV(*this);
+  copy->compact_ = compact_;
+  copy->ruler_ = ruler_;
+  copy->ruler_column_ = ruler_column_;
   return copy;
 }
 
@@ -138,7 +150,7 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
       while (holder != nullptr && PathName::PathOrderI(holder, row->path()) < 0) {
         holder = holders.NextP();
       }
-      out.put(holder == row->path() ? key->text()[0] : '-');
+      out.put(holder == row->path() ? key->text()[key->length() - 1] : '-');
     }
     out.put(' ');
   }
@@ -152,7 +164,11 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
     out.write(digits, d);
     out.put(' ');
   }
-  WriteDateTime(out, version->date(), version->time(), archive_mode_ == 0);
+  if (compact_ >= 2) {
+    WriteShortDateTime(out, version->date(), version->time());
+  } else {
+    WriteDateTime(out, version->date(), version->time(), archive_mode_ == 0 && compact_ == 0);
+  }
   out.put(' ');
   std::uint8_t attribute = version->attribute();
   if (archive_mode_ != 0) {
@@ -168,12 +184,26 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
 
 void ColumnTool::DrawHeadingV(std::ostream& out) const {
   if (key_list_->count() > 1) {
-    WriteRepeated(out, '*', key_list_->count());
+    if (ruler_ != 0) {
+      DrawRulerV(out, key_list_->count(), ruler_column_);
+    } else {
+      WriteRepeated(out, '*', key_list_->count());
+    }
     out.put(' ');
   }
-  out << "------SIZE DATE------ TIME-";
-  if (archive_mode_ == 0) out << "---";
+  out << (compact_ >= 2 ? "------SIZE DATE---- TIME-" : "------SIZE DATE------ TIME-");
+  if (archive_mode_ == 0 && compact_ == 0) out << "---";
   out << " ATTR";
+}
+
+NonnullRef<ColumnTool> ColumnTool::WithShapeU(int compact, bool ruler, std::int32_t column) const {
+  NonnullRef<ColumnTool> copy =
+      AdoptNonnullRef(new ColumnTool(key_list_, directory_flag_, file_dir_));
+  copy->CopyToolFieldsV(*this);
+  copy->compact_ = static_cast<std::int16_t>(compact);
+  copy->ruler_ = static_cast<std::int16_t>(ruler ? 1 : 0);
+  copy->ruler_column_ = column;
+  return copy;
 }
 
 NonnullRef<ColumnTool> ColumnTool::WithKeyListU(Ref<List> key_list) const {
@@ -208,6 +238,7 @@ Tool* FileLineTool::CloneRawV() {
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents_;
+  copy->display_ = display_;
   return copy;
 }
 
@@ -229,6 +260,7 @@ NonnullRef<FileLineTool> FileLineTool::WithDirectoryMarksU(
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks;
   copy->contents_ = contents_;
+  copy->display_ = display_;
   return copy;
 }
 
@@ -238,6 +270,22 @@ NonnullRef<FileLineTool> FileLineTool::WithContentVerdictsU(const ContentTable* 
   copy->CopyToolFieldsV(*this);
   copy->marks_ = marks_;
   copy->contents_ = contents;
+  copy->display_ = display_;
+  return copy;
+}
+
+NonnullRef<FileLineTool> FileLineTool::WithDisplayU(const LineDisplay& display) const {
+  const std::int32_t paths = regular_->key_list()->count();
+  const int compact = CompactLevelI(display, paths, regular_->archive_mode() != 0);
+  const bool ruler = paths > 9 || display.column >= 0;
+  Ref<ColumnTool> regular = regular_->WithShapeU(compact, ruler, display.column);
+  Ref<ColumnTool> directory = directory_->WithShapeU(compact, ruler, display.column);
+  NonnullRef<FileLineTool> copy =
+      AdoptNonnullRef(new FileLineTool(std::move(regular), std::move(directory), file_dir_));
+  copy->CopyToolFieldsV(*this);
+  copy->marks_ = marks_;
+  copy->contents_ = contents_;
+  copy->display_ = display;
   return copy;
 }
 
@@ -267,7 +315,13 @@ void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashIte
   if (layout == nullptr) return;
   if (IsEmptyItem(element)) {
     *layout << "FILE-NAME---- ";
-    regular_->DrawHeadingV(*layout);
+    if (display_.matrix) {
+      const int cell = MatrixCellWidthI(display_, regular_->key_list()->count());
+      DrawMatrixHeadingV(*layout, regular_->key_list(), cell, MatrixCellsPerRowI(display_, cell),
+                         display_.column);
+    } else {
+      regular_->DrawHeadingV(*layout);
+    }
     return;
   }
   auto* entry = dynamic_cast<FileEntry*>(element);
@@ -308,6 +362,18 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
     ++row;
   }
   ColumnTool* columns = entry->IsDirectory() ? directory_.get() : regular_.get();
+  if (DrawsAsMatrixI(display_, entry, row != 0)) {
+    // One row for all versions: each tree's version number under its key.
+    out.MMoveToV(kColumnsStart, row);
+    const int cell = MatrixCellWidthI(display_, regular_->key_list()->count());
+    DrawMatrixCellsV(out, entry, regular_->key_list(), cell, MatrixCellsPerRowI(display_, cell));
+    if (marks_ != nullptr && entry->IsDirectory()) {
+      auto found = marks_->find(name);
+      out.put(' ');
+      out.put(found != marks_->end() ? found->second : '?');
+    }
+    return;
+  }
   const ContentVerdict* verdict = nullptr;
   if (contents_ != nullptr && !entry->IsDirectory()) {
     auto found = contents_->find(name);

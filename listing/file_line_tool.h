@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/ref.h"
 #include "core/tool.h"
+#include "listing/version_matrix.h"
 
 class FileDir;
 class FileEntry;
@@ -38,6 +39,10 @@ class ColumnTool : public Tool {
   // The heading over those columns.
   void DrawHeadingV(std::ostream& out) const;
 
+  // A copy that shortens its columns to the compact level and, with a ruler, marks every
+  // fifth column of the presence map's heading and the column cursor's.
+  NonnullRef<ColumnTool> WithShapeU(int compact, bool ruler, std::int32_t column) const;
+
   List* key_list() const { return key_list_.get(); }
   Tool* path_order_tool() const { return path_order_tool_.get(); }
   int directory_flag() const { return directory_flag_; }
@@ -53,6 +58,9 @@ class ColumnTool : public Tool {
   FileDir* file_dir_;  // not counted: the listing owns this tool
   std::int16_t directory_flag_;
   std::int16_t archive_mode_;
+  std::int16_t compact_ = 0;
+  std::int16_t ruler_ = 0;
+  std::int32_t ruler_column_ = -1;
 };
 
 // What content checks found for the copies of one file entry: every path holding one of
@@ -111,6 +119,11 @@ class FileLineTool : public Tool {
   // newest, copies of other bytes have lines of their own, and each line ends with a blank
   // and its mark. The table is borrowed as above.
   NonnullRef<FileLineTool> WithContentVerdictsU(const ContentTable* contents) const;
+  // A copy that draws for the display: columns shortened to fit its width, a ruler over
+  // the presence map past nine paths or with a column cursor, and entries as version-matrix
+  // rows in matrix display or when their lines would not fit its rows.
+  NonnullRef<FileLineTool> WithDisplayU(const LineDisplay& display) const;
+  const LineDisplay& display() const { return display_; }
 
   ColumnTool* regular_tool() const { return regular_.get(); }
   ColumnTool* directory_tool() const { return directory_.get(); }
@@ -133,4 +146,5 @@ class FileLineTool : public Tool {
   FileDir* file_dir_;  // not counted: the listing owns this tool
   const std::unordered_map<std::string, char>* marks_ = nullptr;  // null: no marks drawn
   const ContentTable* contents_ = nullptr;                        // null: no content checks drawn
+  LineDisplay display_;
 };

@@ -34,6 +34,12 @@ char PathKeyChar(std::int32_t index) {
   return static_cast<char>(c < 255 ? c : 255);
 }
 
+std::string PathKeyText(std::int32_t index) {
+  if (index < 35) return std::string(1, PathKeyChar(index));
+  const std::int32_t past = (index - 35) % (26 * 26);
+  return std::string{static_cast<char>('A' + past / 26), static_cast<char>('A' + past % 26)};
+}
+
 NonnullRef<List> MakeKeyPairU(Ref<StringItem> key, Ref<PathRow> row) {
   return List::AppendU(List::OneU(std::move(key)), std::move(row));
 }
@@ -68,7 +74,8 @@ std::string PathRowText(PathRow* row, StringItem* mask) {
 std::string KeyListLineText(List* pair, StringItem* mask) {
   auto* key = static_cast<StringItem*>(pair->ElementAtP(0));
   auto* row = static_cast<PathRow*>(pair->ElementAtP(1));
-  std::string text = "  ";
+  // A two-character key takes one of the blanks before it, so the columns stay.
+  std::string text = key->length() > 1 ? " " : "  ";
   text.append(key->text(), static_cast<size_t>(key->length()));
   text += ' ';
   return text + RowPart(row, mask);
@@ -117,7 +124,7 @@ void KeyListTool::MPrintV(HashItem* element, std::ostream* out) {
   }
   auto* pair = static_cast<List*>(element);
   auto* key = static_cast<StringItem*>(pair->ElementAtP(0));
-  *out << "  ";
+  *out << (key->length() > 1 ? " " : "  ");
   out->write(key->text(), key->length());
   *out << ' ';
   row_tool_->MPrintV(pair->ElementAtP(1), out);

@@ -44,6 +44,10 @@ class PathRow : public HashItem {
 
 // The key character of the row at an index: '1' to '9', then 'A', 'B' and onwards.
 char PathKeyChar(std::int32_t index);
+// The key of the row at an index: one character ('1' to '9', 'A' to 'Z') for the first
+// 35 rows, then two letters ("AA", "AB" ... "ZZ"), never punctuation. A presence map
+// shows a key's last character.
+std::string PathKeyText(std::int32_t index);
 
 // A key-list pair: the list (one-character key string, row).
 NonnullRef<List> MakeKeyPairU(Ref<StringItem> key, Ref<PathRow> row);

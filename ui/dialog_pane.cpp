@@ -1,6 +1,7 @@
 #include "ui/dialog_pane.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
@@ -53,12 +54,17 @@ void DialogPane::MMoveFocusV(int direction) {
     if (FieldAtP(fields.get(), i)->active() != 0) from = i;
   }
   std::int32_t to;
+  const int step = direction > 0 ? 1 : -1;
   if (from < 0) {
     // Nothing has the focus: it enters from the end it moves away from.
     to = direction > 0 ? 0 : n - 1;
   } else {
     FieldAtP(fields.get(), from)->MSetActiveV(0);
-    to = ((from + (direction > 0 ? 1 : -1)) % n + n) % n;
+    to = ((from + step) % n + n) % n;
+  }
+  // A field the screen cannot show does not take the focus: the user would type blind.
+  for (std::int32_t tries = 0; tries < n && !FieldInViewI(FieldAtP(fields.get(), to)); ++tries) {
+    to = ((to + step) % n + n) % n;
   }
   FieldAtP(fields.get(), to)->MSetActiveV(1);
 }
@@ -82,14 +88,34 @@ void DialogPane::MSetRectV(int x1, int y1, int x2, int y2) {
   box_->MSetRectV(0, 0, width() - 1, height() - 1);
   XY interior = BoxPane::InteriorSizeUXY(size());
   Ref<List> fields = ShareRef(children());
+  const std::int32_t n = fields->count();
+  std::vector<int> heights(static_cast<size_t>(n));
+  int total = n > 0 ? n - 1 : 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    heights[static_cast<size_t>(i)] =
+        FieldAtP(fields.get(), i)->MBestInRangeSizeUXY(XY(0, 0), interior).y();
+    total += heights[static_cast<size_t>(i)];
+  }
+  // Fields too tall for the screen together give up rows, the tallest first, down to
+  // kLeastFieldRows: their lists scroll inside them, and the fields below stay in view.
+  while (total > interior.y()) {
+    auto tallest = std::max_element(heights.begin(), heights.end());
+    if (tallest == heights.end() || *tallest <= kLeastFieldRows) break;
+    --*tallest;
+    --total;
+  }
   int row = BoxPane::kInset;
-  for (std::int32_t i = 0; i < fields->count(); ++i) {
+  for (std::int32_t i = 0; i < n; ++i) {
     Pane* field = FieldAtP(fields.get(), i);
     if (i > 0) ++row;
-    XY best = field->MBestInRangeSizeUXY(XY(0, 0), interior);
-    field->MSetRectV(BoxPane::kInset, row, BoxPane::kInset + interior.x() - 1, row + best.y() - 1);
-    row += best.y();
+    const int h = heights[static_cast<size_t>(i)];
+    field->MSetRectV(BoxPane::kInset, row, BoxPane::kInset + interior.x() - 1, row + h - 1);
+    row += h;
   }
+}
+
+bool DialogPane::FieldInViewI(const Pane* field) const {
+  return field->bounds().y2 <= height() - 1 - BoxPane::kInset;
 }
 
 int DialogPane::MHandleJobI() {

@@ -31,17 +31,23 @@ class DialogPane : public ContainerPane {
   // Takes the focus from every field and gives it to this one.
   void MFocusV(Pane* field);
   // Gives the focus to the next field down (+1) or up (-1), wrapping around at
-  // either end.
+  // either end, passing over fields outside the dialog's view.
   void MMoveFocusV(int direction);
 
   // The frame around the widest field, the fields stacked with a blank row
   // between each two.
   XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // The box over the whole dialog, the fields from the top, each as wide as the
-  // inside of the box and as high as it likes.
+  // inside of the box and as high as it likes; when they do not all fit, the tallest
+  // give up rows (down to kLeastFieldRows) so that every field stays in view.
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   // The fields, "Okay/Proceed", focus movement with several fields, the box.
   int MHandleJobI() override;
+
+  // The rows a field keeps when the dialog is short of room: a boxed list with one line.
+  static constexpr int kLeastFieldRows = 5;
+  // Whether the field lies wholly inside the box's interior.
+  bool FieldInViewI(const Pane* field) const;
 
   // Set when "Okay/Proceed" was taken.
   int okay() const { return okay_; }

@@ -254,9 +254,9 @@ TEST_F(MainWindowTest, SiblingsShowInTreeOrderWhateverTheArgumentOrder) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
-// On 25 rows the interior has 21: the path list takes 18 of them, the
-// separator 1 and the file list the 2 left.
-TEST_F(MainWindowTest, ThirtyPathsLeaveTheFileListTwoRows) {
+// On 25 rows the interior has 21: the path list takes 10 of them (heading and nine
+// paths), the separator row says how many paths it hides, and the file list keeps 10.
+TEST_F(MainWindowTest, ThirtyPathsKeepTheFileListRows) {
   std::vector<std::string> args;
   for (int i = 0; i < 30; ++i) {
     std::string name = "d" + std::string(i < 10 ? "0" : "") + std::to_string(i);
@@ -267,12 +267,13 @@ TEST_F(MainWindowTest, ThirtyPathsLeaveTheFileListTwoRows) {
   steps.Then(key::kEsc, [&] {
     EXPECT_EQ(Inside(2), kPathHeading);
     EXPECT_EQ(Inside(3), "  1          0      0 T:\\D00 *.*");
-    // Row 19 is the 17th path row, keyed H; the 18th does not fit.
-    EXPECT_EQ(Inside(19), "  H          0      0 T:\\D16 *.*");
-    EXPECT_FALSE(Shows("T:\\D17"));
-    EXPECT_EQ(Inside(20), "");
-    EXPECT_EQ(Inside(21).substr(0, 14 + 30), "FILE-NAME---- " + std::string(30, '*'));
-    EXPECT_NE(Inside(22), "");
+    EXPECT_EQ(Inside(11), "  9          0      0 T:\\D08 *.*");
+    EXPECT_FALSE(Shows("T:\\D09"));
+    EXPECT_EQ(Inside(12).substr(0, 41), "-- 21 of 30 paths hidden (0 up, 21 down):");
+    // The ruler marks every fifth tree; the lines are shortened to fit 76 columns.
+    EXPECT_EQ(Inside(13),
+              "FILE-NAME---- ****+****+****+****+****+****+ ------SIZE DATE---- TIME- ATTR");
+    EXPECT_EQ(Inside(14), "{ Parent }");
     // Below the file list only the margin and the frame.
     EXPECT_EQ(Inside(23), "");
     EXPECT_EQ(console_.CharAt(0, 24), 0xC0);

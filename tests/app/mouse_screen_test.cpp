@@ -28,7 +28,7 @@ MouseEvent Wheel(MouseAction action, int x, int y) {
 
 // Where the window shows F1.TXT with one path, and where its menu shows About.
 constexpr int kFirstFileRow = 7;
-constexpr int kMenuAboutRow = 11;  // the menu with the Comparing group fits above
+constexpr int kMenuAboutRow = 10;  // the menu with the Comparing group fits above
 // Where the text viewer shows a file's first line.
 constexpr int kViewerFirstRow = 3;
 

@@ -184,7 +184,7 @@ const std::map<std::string, Promise>& Promises() {
         {},
         {},
         [](const TempTree& tree) { EXPECT_EQ(ReadFile(tree.Path("rel-1.0/NEWS")), "news"); }}},
-      {"View a file from each tree", {-1, {}, {}, {"old changes"}, {}, nullptr}},
+      {"View a file from each tree", {-1, {}, {}, {"new changes!"}, {}, nullptr}},
       {"Leave QIM in a chosen directory",
        {-1,
         {},

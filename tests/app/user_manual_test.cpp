@@ -78,6 +78,12 @@ TEST(UserManual, ListsEveryMainCommandKeyWithItsMenuLabel) {
       {"F6", "Next difference"},
       {"F5", "Previous difference"},
       {"Alt-W", "What changed between two copies"},
+      {"Alt-P", "fold or unfold the Path list"},
+      {"Alt-K", "Key legend of all paths"},
+      {"Alt-U", "scroll the path list Up a row"},
+      {"Alt-J", "Jump the path list a row down"},
+      {"Alt-G", "toggle the Grid of versions by tree"},
+      {"Right", "column cursor Right, to the next tree"},
       {"F1", "Help"},
       {"F10", "Menu"},
   };

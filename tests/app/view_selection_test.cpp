@@ -225,20 +225,25 @@ TEST_F(ViewSelectionTest, AFileInSeveralTreesOffersAlternativeFiles) {
   tree_.File("a/notes.txt", "alpha copy\n");
   tree_.File("b/notes.txt", "bravo copy, longer\n");
   tree_.File("c/only.txt", "only in c\n");
+  tree_.SetMtime("a/notes.txt", LocalTime(1999, 1, 2, 3, 4, 6));
+  tree_.SetMtime("b/notes.txt", LocalTime(2000, 1, 2, 3, 4, 6));
   KeySteps steps(console_);
   GoTo(steps, "NOTES");
   steps.Then(key::kEnter);
   steps.Then(key::kDown, [&] {
     EXPECT_TRUE(Shows("Alternative Files"));
-    EXPECT_NE(RowWith("T:\\A\\NOTES.TXT[TEXT]"), -1);
-    EXPECT_NE(RowWith("T:\\B\\NOTES.TXT[TEXT]"), -1);
+    // Each copy with its tree's key and its version, the newest first.
+    const int b = RowWith("2 v1   2000-01-02 03:04:06         19  T:\\B\\NOTES.TXT[TEXT]");
+    const int a = RowWith("1 v2   1999-01-02 03:04:06         11  T:\\A\\NOTES.TXT[TEXT]");
+    EXPECT_NE(b, -1);
+    EXPECT_EQ(a, b + 1);
     EXPECT_EQ(RowWith("T:\\C\\NOTES.TXT"), -1);
   });
   steps.Then(key::kEnter);
   steps.Then(key::kEsc, [&] {
     EXPECT_TRUE(Shows("File Viewer"));
-    EXPECT_TRUE(Shows("bravo copy, longer"));
-    EXPECT_FALSE(Shows("alpha copy"));
+    EXPECT_TRUE(Shows("alpha copy"));
+    EXPECT_FALSE(Shows("bravo copy, longer"));
   });
   // Back in the list, still open: the other copy.
   steps.Then(key::kUp, [&] {
@@ -246,7 +251,7 @@ TEST_F(ViewSelectionTest, AFileInSeveralTreesOffersAlternativeFiles) {
     EXPECT_TRUE(Shows("Alternative Files"));
   });
   steps.Then(key::kEnter);
-  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("alpha copy")); });
+  steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("bravo copy, longer")); });
   steps.Then(key::kEsc, [&] { EXPECT_TRUE(Shows("Alternative Files")); });
   GoTo(steps, "ONLY");
   steps.Then(key::kEnter, [&] {

@@ -493,7 +493,7 @@ TEST_F(FileDirTest, ForgetPathForgetsEveryListSpecAtOrUnderIt) {
   EXPECT_TRUE(MLookUpUFileDir(above.get()));
 }
 
-TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
+TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLettersThenTwoLetters) {
   std::vector<std::string> texts;
   for (int i = 0; i < 40; ++i) {
     char name[8];
@@ -509,9 +509,13 @@ TEST_F(FileDirTest, FortyPathsGetKeysOneToNineThenLetters) {
   while (HashItem* pair = walk.NextP()) {
     auto* list = static_cast<List*>(pair);
     keys += static_cast<StringItem*>(list->ElementAtP(0))->text();
+    keys += ' ';
     EXPECT_EQ(static_cast<PathRow*>(list->ElementAtP(1))->path()->DisplayText(), texts[i++]);
   }
-  EXPECT_EQ(keys, "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_");
+  // Past Z two letters, never punctuation.
+  EXPECT_EQ(keys,
+            "1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z "
+            "AA AB AC AD AE ");
 }
 
 TEST_F(FileDirTest, ArchiveModeComesWithASecondPathInsideAnArchive) {

@@ -104,6 +104,17 @@ TEST_F(ListSpecTest, KeysRunFromOneToNineThenLetters) {
   EXPECT_EQ(keys, "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_");
 }
 
+TEST_F(ListSpecTest, KeysPastZAreTwoLetters) {
+  struct Case {
+    int index;
+    const char* key;
+  };
+  for (Case c : {Case{0, "1"}, Case{8, "9"}, Case{9, "A"}, Case{34, "Z"}, Case{35, "AA"},
+                 Case{36, "AB"}, Case{60, "AZ"}, Case{61, "BA"}, Case{35 + 26 * 26 - 1, "ZZ"}}) {
+    EXPECT_EQ(PathKeyText(c.index), c.key) << c.index;
+  }
+}
+
 TEST_F(ListSpecTest, PathListLines) {
   Ref<StringItem> mask = StringItem::MakeInternedU("*.TXT");
   Ref<PathRow> row = PathRow::MakeU(PathName::FromTextU("T:\\DOS"), 12, 123456);
