@@ -192,7 +192,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
         Ref<StringItem> mask =
-            StringItem::MakeInternedU(UpperAscii(mask_line->edit_text()).c_str());
+            StringItem::MakeInternedU(UpperName(mask_line->edit_text()).c_str());
         Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
         if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.
@@ -225,7 +225,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
 
 ListsViewer::DialogStep ListsViewer::MChangeExclusionsI() {
   const std::vector<std::string> patterns =
-      SplitExclusionText(UpperAscii(LineSlotP(kMaskEditLine)->edit_text()));
+      SplitExclusionText(UpperName(LineSlotP(kMaskEditLine)->edit_text()));
   if (int bad = FindIncompletePatternI(patterns); bad >= 0) {
     ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", patterns[bad].c_str());
     return DialogStep::kStay;

@@ -34,7 +34,7 @@ bool IsToleranceOption(const char* argument) {
 
 // A pattern as the DOS view spells names.
 std::string DosPattern(std::string_view pattern) {
-  return UpperAscii(DosTextFromUtf8(pattern));
+  return UpperName(pattern);
 }
 }  // namespace
 

@@ -77,7 +77,7 @@ ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
 ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
   Ref<PathName> path = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
   if (!path) return DialogStep::kStay;
-  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  const std::string mask = UpperName(LineSlotP(kMaskEditLine)->edit_text());
   if (path->InArchive()) {
     ConfirmContinueI(nullptr, MarkedName(path->DosText()).c_str(), kInArchive);
     return DialogStep::kStay;
@@ -134,7 +134,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   Ref<PathName> source = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
   if (!source) return DialogStep::kStay;
   const char* destination_text = LineSlotP(kPathEditLine)->edit_text();
-  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  const std::string mask = UpperName(LineSlotP(kMaskEditLine)->edit_text());
   if (IsBlankI(destination_text)) {
     ConfirmContinueI(nullptr, "No destination path.");
     return DialogStep::kStay;

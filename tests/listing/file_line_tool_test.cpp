@@ -69,7 +69,7 @@ std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, in
   Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration);
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
-    std::string row(block->Row(y), block->width());
+    std::string row = block->RowText(y);
     row.erase(row.find_last_not_of(' ') + 1);
     if (y > 0) out += '\n';
     out += row;
