@@ -22,10 +22,12 @@ class LineEditPane : public TextPane {
   // The text becomes a copy of the given one (null: empty), with the cursor at
   // its end and the scrolling started afresh. Nothing is redrawn.
   void MSetTextV(const char* text);
-  // Moves the cursor by `move`, then deletes the character under it when
-  // `remove` is set, then inserts `ch` when it is not 0 (-1: a character chosen
-  // from a menu, which inserts "A"). A move to the left past the start stops
-  // there; at the start already, nothing is deleted or inserted. Repaints.
+  // Moves the cursor by `move` characters, then deletes the character under it
+  // when `remove` is set, then inserts the character `ch` (a Unicode code point)
+  // when it is not 0 (-1: a character chosen from a menu, which inserts "A"). A
+  // move to the left past the start stops there; at the start already, nothing is
+  // deleted or inserted. Repaints. The text is UTF-8 (or bytes shown by their
+  // glyphs); a character is its bytes with its combining marks.
   void MEditV(std::int32_t move, int remove, int ch);
 
   // Places the field and starts the scrolling afresh.
@@ -40,6 +42,7 @@ class LineEditPane : public TextPane {
   std::int32_t text_length() const { return length_; }
   // Null when the field has no label.
   const char* label() const { return label_; }
+  // The byte of the text the cursor stands on.
   std::int32_t cursor_index() const { return index_; }
   // The column of the field the cursor is shown in.
   std::int32_t cursor_column() const { return column_; }
@@ -51,6 +54,11 @@ class LineEditPane : public TextPane {
  private:
   void OfferCommandsV();
   void ToggleOverstrikeV();
+  // A typed character beyond ASCII: inserted, or refused with a message when no
+  // name or text may hold it (a control or format character, no character at all).
+  void TypeTextV(char32_t ch);
+  // The cell of the whole text the cursor stands on.
+  std::int32_t CursorCell() const;
   // Takes the heap text over as the field's text.
   void ReplaceTextV(char* text, std::int32_t length);
   // Keeps the cursor column inside the field after the cursor moved by delta,
