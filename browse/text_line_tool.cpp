@@ -110,15 +110,7 @@ Ref<HashItem> TextLineTool::MItemCommandUHashItem(Pane* pane, HashItem*) {
 
 void TextLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
   if (IsEmptyItem(element)) {
-    // A line feed or other control byte in a name shows as its glyph, on the one row.
-    for (const char* p = heading_; *p != '\0'; ++p) {
-      if (static_cast<unsigned char>(*p) < 0x20) {
-        layout->MPutLiteralV(*p);
-      } else {
-        layout->put(*p);
-      }
-    }
-    *layout << '\n';
+    *layout << heading_ << '\n';
     layout->MCentreV();
     return;
   }

@@ -12,6 +12,7 @@
 #include "files/open_file.h"
 #include "paths/path_name.h"
 #include "platform/cp437.h"
+#include "platform/screen_text.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
 
@@ -47,7 +48,9 @@ bool LooksLikeUtf8(OpenFile* file) {
 
 int MViewFileI(PathName* path, const char* title, const char* heading) {
   if (title == nullptr) title = "File Viewer";
-  const std::string full_text = heading != nullptr ? std::string(heading) : path->DisplayText();
+  // A line feed in a name shows as its glyph: the path stays on one row.
+  const std::string full_text =
+      heading != nullptr ? std::string(heading) : ControlPictures(path->DisplayText());
   Ref<OpenFile> file = MOpenUOpenFile(path, 0);
   if (!file) {
     ConfirmContinueI(nullptr, title, ": can not open file for browsing.\n\n",

@@ -1,7 +1,9 @@
 #include "listing/file_line_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "core/hash_package.h"
 #include "core/number.h"
@@ -12,8 +14,21 @@
 
 namespace {
 
-// The name field is 13 columns; one blank separates it from the version columns.
+// The name field is 13 columns in a layout up to 80 wide; one blank separates it from
+// the version columns. A wider layout gives the name field the width the columns and
+// a mark after them leave, so that long names fit on their entry's row.
 constexpr int kNameField = 13;
+constexpr int kNarrowWidth = 80;
+constexpr int kMarkWidth = 2;
+
+int NameField(LayoutStream& out, const ColumnTool& columns) {
+  const int width = out.MWidthI();
+  if (width <= kNarrowWidth) return kNameField;
+  std::ostringstream heading;
+  columns.DrawHeadingV(heading);
+  const int taken = static_cast<int>(heading.str().size()) + 1 + kMarkWidth;
+  return std::max(kNameField, width - taken);
+}
 
 void WriteRepeated(std::ostream& out, char c, int count) {
   for (int i = 0; i < count; ++i) out.put(c);
@@ -211,7 +226,9 @@ NonnullRef<HashItem> FileLineTool::MMakeSearchUHashItem(const char* text) {
 void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
   if (layout == nullptr) return;
   if (IsEmptyItem(element)) {
-    *layout << "FILE-NAME---- ";
+    *layout << "FILE-NAME";
+    WriteRepeated(*layout, '-', NameField(*layout, *regular_) - 9);
+    layout->put(' ');
     regular_->DrawHeadingV(*layout);
     return;
   }
@@ -245,8 +262,9 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   out.put(' ');
   int column = out.MColumnI();
   int row = out.MRowI();
-  if (row == 0 && column <= kNameField + 1) {
-    WriteRepeated(out, '-', kNameField - column);
+  const int name_field = NameField(out, *regular_);
+  if (row == 0 && column <= name_field + 1) {
+    WriteRepeated(out, '-', name_field - column);
     out.put(' ');
   } else {
     // The name reaches into the columns: they start on the next row.
@@ -268,7 +286,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   char fill = '-';
   VersionWalk versions(entry);
   while (HashItem* version = versions.NextP()) {
-    out.MMoveToV(kColumnsStart, row);
+    out.MMoveToV(name_field + 1, row);
     columns->DrawVersionV(out, static_cast<FileVersion*>(version), fill);
     if (marks_ != nullptr && entry->IsDirectory() && fill == '-') {
       // Past the last column, so every column keeps its place.
@@ -284,6 +302,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
 void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
                                         const ContentVerdict& verdict, int row) const {
   const std::int32_t count = entry->version_count();
+  const int name_field = NameField(out, *regular_);
   char fill = '-';
   for (std::int32_t i = 0; i < count; ++i) {
     if (verdict.line[static_cast<size_t>(i)] != i) continue;
@@ -299,7 +318,7 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
       }
       shown = shown->WithPathsU(std::move(paths));
     }
-    out.MMoveToV(kColumnsStart, row);
+    out.MMoveToV(name_field + 1, row);
     regular_->DrawVersionV(out, shown.get(), fill);
     const char mark = i < static_cast<std::int32_t>(verdict.marks.size())
                           ? verdict.marks[static_cast<size_t>(i)]

@@ -159,6 +159,20 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+std::string ControlPictures(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string CellsToUtf8(const Cell* cells, size_t count) {
   std::string out;
   out.reserve(count);

@@ -40,6 +40,10 @@ bool IsUsableCharacter(char32_t ch);
 
 void AppendUtf8(std::string& out, char32_t ch);
 
+// The text with each control byte (a line feed too) replaced by its glyph in UTF-8: for
+// names in texts whose line feeds break rows.
+std::string ControlPictures(std::string_view text);
+
 // A row of cells as UTF-8 text: right halves are skipped, marks follow their base.
 std::string CellsToUtf8(const Cell* cells, size_t count);
 

@@ -39,6 +39,7 @@ class TextBoxBuffer : public std::streambuf {
   int Row();
   int UsedWidth();
   int UsedHeight();
+  int Width() const { return width_; }
   NonnullRef<TextBlock> FinishUTextBlock();
 
  private:
@@ -113,6 +114,7 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   void MMoveToV(int column, int row) override { MoveTo(column, row); }
   int MColumnI() override { return Column(); }
   int MRowI() override { return Row(); }
+  int MWidthI() override { return Width(); }
   // The write position, after the wrapping rules placed what was written.
   int Column() { return TextBoxBuffer::Column(); }
   int Row() { return TextBoxBuffer::Row(); }
