@@ -18,6 +18,7 @@
 #include "paths/notices.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
+#include "platform/screen_text.h"
 #include "support/dos_test_drive.h"
 #include "support/temp_tree.h"
 #include "ui/layout.h"
@@ -179,6 +180,32 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
     EXPECT_EQ(Heading(tool.get()), c.heading) << c.name;
     EXPECT_EQ(Lines(tool.get(), c.entry.get()), c.lines) << c.name;
   }
+}
+
+TEST(FileLineTool, AWideLayoutGivesTheNameFieldTheWidthTheColumnsLeave) {
+  const std::vector<const char*> one = {"T:\\A"};
+  Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU(one), nullptr));
+  const std::string columns = "------SIZE DATE------ TIME---- ATTR";
+  // 120 columns: the columns, a blank before them and two for a mark leave 82.
+  const std::string heading = Lines(tool.get(), EmptyPHashItem(), nullptr, 120);
+  EXPECT_EQ(heading, "FILE-NAME" + std::string(82 - 9, '-') + " " + columns);
+  Ref<FileEntry> longer = AdoptRef(EntryU(0x20, "A-RATHER-LONG-FILE-NAME-30.TXT",
+                                          {VersionU(kDate, kTime, 22, 0x20, {"T:\\A"})}));
+  EXPECT_EQ(Lines(tool.get(), longer.get(), nullptr, 120),
+            "A-RATHER-LONG-FILE-NAME-30.TXT " + std::string(82 - 31, '-') +
+                " ------- 22 1993-12-31 12:34:56 A---");
+  // A name is measured in cells, not bytes: five wide characters and ".TXT" take 14.
+  Ref<FileEntry> wide =
+      AdoptRef(EntryU(0x20, "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D.TXT",
+                      {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
+  const std::string wide_line = Lines(tool.get(), wide.get(), nullptr, 120);
+  EXPECT_EQ(wide_line.find('\n'), std::string::npos) << wide_line;
+  // Its columns end where the heading's do: the name took 14 cells, not its 22 bytes.
+  EXPECT_EQ(TextWidth(wide_line), TextWidth(heading));
+  // At 80 the name field is 13 as ever, so the same name puts its columns below.
+  EXPECT_EQ(Lines(tool.get(), wide.get(), nullptr, 80),
+            "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D.TXT\n"
+            "              -------- 1 1993-12-31 12:34:56 A---");
 }
 
 // Content verdicts: versions of equal bytes on the line of the newest, with every holder
