@@ -19,6 +19,8 @@ namespace {
 // a mark after them leave, so that long names fit on their entry's row.
 constexpr int kNameField = 13;
 constexpr int kNarrowWidth = 80;
+// A size of more digits than this (10 GB and more) is shown in a shorter form.
+constexpr int kSizeDigits = 10;
 constexpr int kMarkWidth = 2;
 
 int NameField(LayoutStream& out, const ColumnTool& columns) {
@@ -107,6 +109,14 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
   } else {
     char digits[24];
     int d = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(version->size()));
+    if (d > kSizeDigits) {
+      // In binary units with one decimal: the columns keep their place.
+      double value = static_cast<double>(version->size());
+      const char* unit = "KMGTPE";
+      value /= 1024;
+      while (value >= 1024 && unit[1] != '\0') value /= 1024, ++unit;
+      d = std::snprintf(digits, sizeof digits, "%.1f%c", value, *unit);
+    }
     WriteRepeated(out, fill, 9 - d);
     out.put(' ');
     out.write(digits, d);

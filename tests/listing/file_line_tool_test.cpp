@@ -171,7 +171,18 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
                    VersionU(Date(1993, 1, 1), kTime, std::int64_t{12345678901}, 0x20, {"T:\\A"})})),
        one_heading,
        "HUGE.ISO ----  4294967301 1993-12-31 12:34:56 A---\n"
-       "               12345678901 1993-01-01 12:34:56 A---"});
+       "                   11.5G 1993-01-01 12:34:56 A---"});
+  cases.push_back(
+      {"sizes past ten digits", one,
+       AdoptRef(
+           EntryU(0x20, "DISK.IMG",
+                  {VersionU(kDate, kTime, std::int64_t{238370684928}, 0x20, {"T:\\A"}),
+                   VersionU(Date(1993, 1, 1), kTime, std::int64_t{1} << 40, 0x20, {"T:\\A"}),
+                   VersionU(Date(1992, 1, 1), kTime, std::int64_t{9999999999}, 0x20, {"T:\\A"})})),
+       one_heading,
+       "DISK.IMG ---- --- 222.0G 1993-12-31 12:34:56 A---\n"
+       "                    1.0T 1993-01-01 12:34:56 A---\n"
+       "               9999999999 1992-01-01 12:34:56 A---"});
   cases.push_back({"parent", three, FileEntry::ParentU(), three_heading, "{ Parent }"});
   cases.push_back(
       {"present path", one, FileEntry::PresentPathU(), one_heading, "{ Pick-Present-PATH }"});
