@@ -9,6 +9,7 @@
 
 #include "core/heap.h"
 #include "core/string_item.h"
+#include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_text.h"
 #include "ui/confirm_pane.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr char kMore[] = "...";
+constexpr int kNarrowScreen = 80;
 constexpr int kMoreLength = 3;
 // Shown for a character chosen from a menu rather than typed.
 constexpr char kMenuCharacter = 'A';
@@ -149,6 +151,9 @@ XY LineEditPane::MBestInRangeSizeUXY(XY, XY maximum) {
     w = std::max(w, TextWidth(std::string_view(label_, static_cast<std::size_t>(label_length_))));
     h = 2;
   }
+  // On a screen wider than 80 columns the field takes the extra width too, so long paths
+  // and names show whole.
+  w += std::max(0, TheConsole().Columns() - kNarrowScreen);
   return XY(std::min<std::int32_t>(w, maximum.x()), std::min<std::int32_t>(h, maximum.y()));
 }
 

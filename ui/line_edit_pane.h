@@ -33,7 +33,8 @@ class LineEditPane : public TextPane {
   // Places the field and starts the scrolling afresh.
   void MSetRectV(int x1, int y1, int x2, int y2) override;
   // The text and the cursor cell on one row; with a label, at least the
-  // label's width on two rows. Within the maximum.
+  // label's width on two rows; on a screen wider than 80 columns, wider by the
+  // extra columns. Within the maximum.
   XY MBestInRangeSizeUXY(XY minimum, XY maximum) override;
   // The editing commands, then painting. Always 0: the dialog ends the input.
   int MHandleJobI() override;

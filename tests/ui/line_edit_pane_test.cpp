@@ -144,6 +144,21 @@ TEST_F(LineEditTest, TypesCharactersOfAnyScriptWhole) {
   delete dialog;
 }
 
+TEST_F(LineEditTest, AFieldGrowsWithAScreenWiderThan80Columns) {
+  auto* dialog = new DialogPane(nullptr, "Edit", nullptr);
+  auto* field = new LineEditPane(dialog, "C:\\SRC", "Path");
+  dialog->MAddFieldV(field);
+  const XY room(200, 10);
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), room), XY(7, 2));  // the text and the cursor
+  console_.PushResize(132, 40);
+  ASSERT_EQ(console_.WaitKey(), key::kResize);
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), room), XY(7 + 52, 2));
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), XY(40, 10)), XY(40, 2));  // within the room
+  console_.PushResize(80, 25);
+  ASSERT_EQ(console_.WaitKey(), key::kResize);
+  delete dialog;
+}
+
 TEST_F(LineEditTest, ShowsLabelTextAndCursorInTheirColours) {
   auto* dialog = new DialogPane(nullptr, "Change File Mask", nullptr);
   auto* field = new LineEditPane(dialog, "*.TXT", "New File Mask");
