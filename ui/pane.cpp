@@ -106,6 +106,7 @@ void Pane::MFillParentV() {
   } else {
     MSetRectV(0, 0, TheConsole().Columns() - 1, TheConsole().Rows() - 1);
   }
+  placed_at_anchor_ = false;
 }
 
 void Pane::MSetColourV(ColourPair pair) {
@@ -306,6 +307,7 @@ void Pane::MPlaceAtAnchorV(XY size) {
   const int column = std::max(W - left >= w ? left : W - w, 0);
   row = std::clamp(row, 0, std::max(H - h, 0));
   MSetRectV(column, row, column + w - 1, row + h - 1);
+  placed_at_anchor_ = true;
 }
 
 void Pane::MSetAnchorV(Bounds rect) {

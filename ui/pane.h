@@ -59,6 +59,9 @@ class Pane : public HashItem {
   Bounds MGetWholeURect() const;
   // Covers the whole parent (the main window covers the screen this way).
   void MFillParentV();
+  // Whether the pane was last placed next to its anchor (a popup), not over its whole
+  // parent: a popup the screen once shrank to its own size is still a popup.
+  bool placed_at_anchor() const { return placed_at_anchor_; }
 
   // --- Colour ---
   ColourPair colour() const { return colour_; }
@@ -158,6 +161,7 @@ class Pane : public HashItem {
   Visibility visibility_ = Visibility::kVisible;
   Pane* parent_ = nullptr;
   Bounds anchor_;
+  bool placed_at_anchor_ = false;
 };
 
 // A named group of offers, open while the object lives: what a handler offers
