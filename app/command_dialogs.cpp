@@ -191,8 +191,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     case DialogCommand::kChangeFileMask: {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
-        Ref<StringItem> mask =
-            StringItem::MakeInternedU(UpperName(mask_line->edit_text()).c_str());
+        Ref<StringItem> mask = StringItem::MakeInternedU(UpperName(mask_line->edit_text()).c_str());
         Ref<FileDir> masked = MWithMaskUFileDir(file_dir_.get(), mask.get());
         if (!masked) return DialogStep::kStay;
         // The listing changes as a whole: the file-list position is not kept.
