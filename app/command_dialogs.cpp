@@ -198,7 +198,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
     case DialogCommand::kChangeFileMask: {
       LineEditPane* mask_line = LineSlotP(kMaskEditLine);
       if (HasFocus(mask_line) && MOfferI(key::kEnter, "Accept new file mask") != 0) {
-        const std::string text = UpperAscii(mask_line->edit_text());
+        const std::string text = UpperName(mask_line->edit_text());
         // A mask that can match nothing is refused as "Leave names out" refuses a pattern.
         if (text.empty() || !MaskMatcher(text).complete()) {
           ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", text.c_str());
@@ -237,7 +237,7 @@ ListsViewer::DialogStep ListsViewer::MOfferListCommandsI() {
 
 ListsViewer::DialogStep ListsViewer::MChangeExclusionsI() {
   const std::vector<std::string> patterns =
-      SplitExclusionText(UpperAscii(LineSlotP(kMaskEditLine)->edit_text()));
+      SplitExclusionText(UpperName(LineSlotP(kMaskEditLine)->edit_text()));
   if (int bad = FindIncompletePatternI(patterns); bad >= 0) {
     ConfirmContinueI(nullptr, "Pattern lacks its ]:\n", patterns[bad].c_str());
     return DialogStep::kStay;

@@ -57,7 +57,7 @@ const char* ScreenOption(const char* argument) {
 
 // A pattern as the DOS view spells names.
 std::string DosPattern(std::string_view pattern) {
-  return UpperAscii(DosTextFromUtf8(pattern));
+  return UpperName(pattern);
 }
 }  // namespace
 
@@ -315,7 +315,9 @@ void PrintUsage(std::ostream& out) {
          "SHELL (the shell of Alt-O), TMPDIR (temporary files), QIM_MOUSE=0 (as\n"
          "--no-mouse).\n"
          "TERM must name a terminal that can move its cursor; otherwise QIM says\n"
-         "why in one line and exits with status 3.\n";
+         "why in one line and exits with status 3. Names, typed text and UTF-8\n"
+         "files show in any script (letters in upper case in names); other bytes\n"
+         "show as code page 437 glyphs.\n";
 }
 
 void PrintVersion(std::ostream& out) {

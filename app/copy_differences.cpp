@@ -23,6 +23,7 @@
 #include "paths/path_name.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/screen_text.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
 
@@ -138,8 +139,10 @@ int CompareI(PathName* a, PathName* b) {
   if (RealiseCopyI(a, file_a, host_a) != 0 || RealiseCopyI(b, file_b, host_b) != 0) return 1;
   Ref<LocalFile> output = MMakeTempULocalFile();
   if (!output) return 1;
-  const std::string label_a = a->DisplayText();
-  const std::string label_b = b->DisplayText();
+  // A line feed in a name shows as its glyph: the heading and diff's "---" and "+++"
+  // lines stay one row each.
+  const std::string label_a = ControlPictures(a->DisplayText());
+  const std::string label_b = ControlPictures(b->DisplayText());
   // Host paths are absolute, and "--" ends the options anyway.
   const std::vector<std::string> command = {"diff",  "-u", "--label", label_a, "--label",
                                             label_b, "--", host_a,    host_b};

@@ -97,7 +97,7 @@ ListsViewer::DialogStep ListsViewer::MOfferFileCommandsI() {
 ListsViewer::DialogStep ListsViewer::MDeleteFilesI() {
   Ref<PathName> path = ShareRef(SelectedPathP(ListSlotP(kSelectedPathList)));
   if (!path) return DialogStep::kStay;
-  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  const std::string mask = UpperName(LineSlotP(kMaskEditLine)->edit_text());
   if (path->InArchive()) {
     ConfirmContinueI(nullptr, MarkedName(path->DosText()).c_str(), kInArchive);
     return DialogStep::kStay;
@@ -156,7 +156,7 @@ ListsViewer::DialogStep ListsViewer::MCopyFilesI() {
   // "~" and "~/x" name the home directory, also in the spelling of what is made.
   const std::string destination_field = PathFieldText(LineSlotP(kPathEditLine)->edit_text());
   const char* destination_text = destination_field.c_str();
-  const std::string mask = UpperAscii(LineSlotP(kMaskEditLine)->edit_text());
+  const std::string mask = UpperName(LineSlotP(kMaskEditLine)->edit_text());
   if (IsBlankI(destination_text)) {
     ConfirmContinueI(nullptr, "No destination path.");
     return DialogStep::kStay;

@@ -378,7 +378,7 @@ void ListsViewer::MPaintVersionCellsV(ListBrowser* browser, HashItem* item, cons
     const int c = FileLineTool::kColumnsStart + (t % per_row) * cell;
     if (r >= block->height() || c + cell > block->width()) continue;
     browser->MSetColourV(ColourPair{kVersionColours[held % 8], colour.background});
-    browser->MPutTextV(block->Row(r) + c, cell, region, x + c, y + r);
+    browser->MPutCellsV(block->Row(r) + c, cell, region, x + c, y + r);
   }
 }
 

@@ -3,10 +3,13 @@
 #include "app/lists_viewer.h"
 #include "browse/boxed_list_browser.h"
 #include "browse/list_browser.h"
+#include "core/list.h"
 #include "core/list_cursor.h"
 #include "files/program_runner.h"
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
+#include "paths/path_name.h"
+#include "paths/path_row.h"
 #include "platform/key_decoder.h"
 #include "ui/box_pane.h"
 #include "ui/confirm_pane.h"
@@ -131,7 +134,17 @@ void ListsViewer::MOfferDialogCommandV(int key, DialogCommand command, const cha
 }
 
 void ListsViewer::MShellToDosV() {
-  MShellToDosI();
+  // The shell starts in the directory shown: the current path's, unless that path lies
+  // inside an archive, where it starts in the current directory.
+  std::string directory;
+  if (HashItem* current = path_browser_->list_cursor()->MCurrentPHashItem()) {
+    auto* pair = dynamic_cast<List*>(current);
+    auto* row = pair != nullptr ? dynamic_cast<PathRow*>(pair->ElementAtP(1)) : nullptr;
+    if (row != nullptr && row->path() != nullptr && !row->path()->InArchive()) {
+      directory = row->path()->DisplayText();
+    }
+  }
+  MShellToDosI(directory.empty() ? nullptr : directory.c_str());
   // Anything on disk may have changed while the shell ran.
   MInstallFileDirI(nullptr);
   MShowV();

@@ -56,7 +56,7 @@ int ReadReportOptionsI(int argc, char** argv, ReportOptions& options, std::strin
       options.rules.modes = true;
     } else if (StartsWith(arg, "--mask=", value)) {
       // Names are compared in upper case, in the code page of the DOS view.
-      options.mask = UpperAscii(DosTextFromUtf8(value));
+      options.mask = UpperName(value);
       if (options.mask.empty() || !MaskMatcher(options.mask).complete()) {
         error = std::string("invalid mask: ") + value;
         return kTrouble;

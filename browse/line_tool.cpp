@@ -1,9 +1,14 @@
 #include "browse/line_tool.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "browse/chunk_reader.h"
 #include "browse/text_line_tool.h"
@@ -11,6 +16,8 @@
 #include "core/memo.h"
 #include "core/number.h"
 #include "files/file_reader.h"
+#include "platform/cp437.h"
+#include "platform/screen_text.h"
 
 namespace {
 
@@ -19,31 +26,92 @@ constinit MemoTable next_line_starts;
 constinit MemoTable previous_line_starts;
 constinit MemoTable line_items;
 
-// Bytes as the search compares them: ASCII letters in upper case, every other byte as it is.
-constexpr std::array<unsigned char, 256> kUpper = [] {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+// One character of a search text: the bytes it may match, as typed (in upper case)
+// and in lower case.
+struct SearchUnit {
+  std::string upper;
+  std::string lower;
+};
+
+// The units of a search text. Letters of any script match in either case; a byte that
+// is not part of a UTF-8 character matches itself.
+std::vector<SearchUnit> SearchUnits(std::string_view text) {
+  std::vector<SearchUnit> units;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const long ch = DecodeUtf8(text, pos);
+    SearchUnit unit;
+    if (ch < 0) {
+      pos = start + 1;
+      unit.upper = std::string(1, text[start]);
+    } else {
+      unit.upper = std::string(text.substr(start, pos - start));
+      const auto lower = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(ch)));
+      if (lower != static_cast<char32_t>(ch)) AppendUtf8(unit.lower, lower);
+    }
+    units.push_back(std::move(unit));
   }
-  return table;
-}();
+  return units;
+}
+
+// Whether the bytes from the reader's position on are the text; the position moves on.
+template <typename Reader>
+bool ReadsForward(Reader& reader, const std::string& text) {
+  for (char c : text) {
+    if (reader.MNextI() != static_cast<unsigned char>(c)) return false;
+  }
+  return true;
+}
+
+// Whether the bytes before the reader's position are the text; the position moves back.
+template <typename Reader>
+bool ReadsBackward(Reader& reader, const std::string& text) {
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    if (reader.MPreviousI() != static_cast<unsigned char>(*it)) return false;
+  }
+  return true;
+}
+
+// Whether a match starts at the reader's position; the position ends after it.
+template <typename Reader>
+bool MatchesForward(Reader& reader, const std::vector<SearchUnit>& units) {
+  for (const SearchUnit& unit : units) {
+    const std::int64_t at = reader.MPositionI();
+    if (ReadsForward(reader, unit.upper)) continue;
+    if (unit.lower.empty()) return false;
+    reader.MSeekV(at);
+    if (!ReadsForward(reader, unit.lower)) return false;
+  }
+  return true;
+}
+
+// Whether a match ends at the reader's position; the position ends before it.
+template <typename Reader>
+bool MatchesBackward(Reader& reader, const std::vector<SearchUnit>& units) {
+  for (auto it = units.rbegin(); it != units.rend(); ++it) {
+    const std::int64_t at = reader.MPositionI();
+    if (ReadsBackward(reader, it->upper)) continue;
+    if (it->lower.empty()) return false;
+    reader.MSeekV(at);
+    if (!ReadsBackward(reader, it->lower)) return false;
+  }
+  return true;
+}
 
 // The position just after the first match at or after the reader's position, or -1.
 template <typename Reader>
-std::int64_t FindForwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
-  const unsigned char first = pattern[0];
+std::int64_t FindForwardI(Reader& reader, const std::vector<SearchUnit>& units) {
+  const SearchUnit& first = units.front();
+  const int a = static_cast<unsigned char>(first.upper[0]);
+  const int b = first.lower.empty() ? a : static_cast<unsigned char>(first.lower[0]);
   for (;;) {
     int c = reader.MNextI();
-    while (c >= 0 && kUpper[c] != first) c = reader.MNextI();
+    while (c >= 0 && c != a && c != b) c = reader.MNextI();
     if (c < 0) return -1;
     const std::int64_t after_first = reader.MPositionI();
-    std::size_t k = 1;
-    while (k < length) {
-      const int d = reader.MNextI();
-      if (d < 0 || kUpper[d] != pattern[k]) break;
-      ++k;
-    }
-    if (k == length) return reader.MPositionI();
+    reader.MSeekV(after_first - 1);
+    if (MatchesForward(reader, units)) return reader.MPositionI();
+    if (reader.failed() || reader.interrupted()) return -1;
     reader.MSeekV(after_first);
   }
 }
@@ -51,20 +119,18 @@ std::int64_t FindForwardI(Reader& reader, const unsigned char* pattern, std::siz
 // The end of the first match that ends at or before the reader's position, scanning
 // backward, or -1.
 template <typename Reader>
-std::int64_t FindBackwardI(Reader& reader, const unsigned char* pattern, std::size_t length) {
-  const unsigned char last = pattern[length - 1];
+std::int64_t FindBackwardI(Reader& reader, const std::vector<SearchUnit>& units) {
+  const SearchUnit& last = units.back();
+  const int a = static_cast<unsigned char>(last.upper.back());
+  const int b = last.lower.empty() ? a : static_cast<unsigned char>(last.lower.back());
   for (;;) {
     int c = reader.MPreviousI();
-    while (c >= 0 && kUpper[c] != last) c = reader.MPreviousI();
+    while (c >= 0 && c != a && c != b) c = reader.MPreviousI();
     if (c < 0) return -1;
     const std::int64_t at = reader.MPositionI();
-    std::size_t k = length - 1;
-    while (k > 0) {
-      const int d = reader.MPreviousI();
-      if (d < 0 || kUpper[d] != pattern[k - 1]) break;
-      --k;
-    }
-    if (k == 0) return at + 1;
+    reader.MSeekV(at + 1);
+    if (MatchesBackward(reader, units)) return at + 1;
+    if (reader.failed() || reader.interrupted()) return -1;
     reader.MSeekV(at);
   }
 }
@@ -237,20 +303,20 @@ Ref<HashItem> LineTool::MSearchPlaceUHashItem(HashItem*, HashItem* start_place, 
   if (length == 0) {
     return ShareRef<HashItem>(start);
   }
-  const auto* pattern = reinterpret_cast<const unsigned char*>(text);
+  const std::vector<SearchUnit> units = SearchUnits(std::string_view(text, length));
   // Where the match the place stands on ends, or the line's start.
   const std::int64_t from = std::max<std::int64_t>(start->offset(), 0) + start->match();
   ChunkReader reader(file_.get());
   std::int64_t end;
   if (direction >= 0) {
     reader.MSeekV(std::max<std::int64_t>(from - static_cast<std::int64_t>(length - 1), 0));
-    end = FindForwardI(reader, pattern, length);
+    end = FindForwardI(reader, units);
   } else {
     reader.MSeekV(from);
     // Past the last byte of the match the place ends; a place without one (a line's
     // start, or the place after the last line) keeps a match that ends right there.
     if (start->match() != 0) reader.MPreviousI();
-    end = FindBackwardI(reader, pattern, length);
+    end = FindBackwardI(reader, units);
   }
   if (end < 0 || reader.failed() || reader.interrupted()) return nullptr;
   std::int64_t line = PieceStartI(end - 1);

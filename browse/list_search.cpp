@@ -1,12 +1,16 @@
 // The browser's incremental search: the search string grows by typed characters,
 // and the trail remembers where each of its prefixes matched.
 #include <string>
+#include <string_view>
 
 #include "browse/list_browser.h"
 #include "core/heap.h"
 #include "core/string_item.h"
+#include "platform/dos_names.h"
 #include "platform/key_decoder.h"
+#include "platform/screen_text.h"
 #include "ui/confirm_pane.h"
+#include "ui/keys.h"
 #include "ui/work_progress.h"
 
 namespace {
@@ -55,8 +59,10 @@ int ListBrowser::SearchStepI(const char* text, int direction) {
 
 void ListBrowser::AddSearchCharacterV(int ch) {
   if (ch < 0) ch = 'A';  // chosen from a menu
-  if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-  const std::string candidate = std::string(search_) + static_cast<char>(ch);
+  std::string typed;
+  AppendUtf8(typed, static_cast<char32_t>(ch));
+  // Names are in upper case: so is what is searched for, in any script.
+  const std::string candidate = std::string(search_) + UpperName(typed);
   if (SearchStepI(candidate.c_str(), 1) == 0) return;
   SetSearchTextV(candidate.c_str(), static_cast<int>(candidate.size()));
   PushTrailV(cursor_->MPlaceKeyUHashItem());
@@ -69,7 +75,8 @@ void ListBrowser::FindAgainV(int direction) {
 }
 
 void ListBrowser::RemoveSearchCharacterV() {
-  const std::string shorter(search_, std::char_traits<char>::length(search_) - 1);
+  const std::string_view typed(search_);
+  const std::string shorter(typed.substr(0, PreviousCharacterStart(typed, typed.size())));
   trail_ = List::DeleteAtU(std::move(trail_), 0);
   GoToPlaceV(TrailTopP());
   SetSearchTextV(shorter.c_str(), static_cast<int>(shorter.size()));
@@ -93,6 +100,10 @@ void ListBrowser::OfferSearchCommandsV() {
     }
     if (int ch = MOfferRangeI(32, 126, StringItem::MakeInternedU("Add String Character"))) {
       AddSearchCharacterV(ch);
+    }
+    if (IsTextJob(job()) && MOfferI(key::kText, nullptr)) {
+      const char32_t ch = TextReport();
+      if (IsUsableCharacter(ch)) AddSearchCharacterV(static_cast<int>(ch));
     }
   }
 }

@@ -29,6 +29,8 @@ class LayoutStream : public std::ostream {
   // Writes one byte that takes one cell whatever it is: a line feed here is drawn
   // as its picture instead of starting a row.
   virtual void MPutLiteralV(char c) { put(c); }
+  // The width of the area the text is laid out in; 0 when there is none.
+  virtual int MWidthI() { return 0; }
 };
 
 // Writes a name's bytes so that each takes one cell on the screen: into a layout a

@@ -99,7 +99,7 @@ int MFindArchiveI(PathName* path, PathName** archive, std::string* member) {
   for (PathName* p = path; p != nullptr; p = p->parent()) {
     if (IsArchiveExtension(p->tag_text())) {
       if (archive != nullptr) *archive = p;
-      if (member != nullptr) *member = UpperAscii(below);
+      if (member != nullptr) *member = UpperName(below);
       return 1;
     }
     std::string name(p->name_text());

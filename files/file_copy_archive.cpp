@@ -74,7 +74,7 @@ int ExtractMembersI(PathName* source, const std::vector<std::string>& names, Pat
   std::vector<std::string> members;
   members.reserve(names.size());
   for (const std::string& name : names) {
-    members.push_back(UpperAscii(member_dir.empty() ? name : member_dir + "\\" + name));
+    members.push_back(UpperName(member_dir.empty() ? name : member_dir + "\\" + name));
   }
 
   std::string working_directory = destination->DosText();

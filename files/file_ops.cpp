@@ -86,7 +86,7 @@ int MRenameEntryI(PathName* directory, const char* old_name, const char* new_nam
 
 int MCountMatchesI(PathName* directory, const char* mask) {
   Ref<PathName> where = ShareRef(directory);
-  std::string selection = mask != nullptr ? UpperAscii(mask) : std::string();
+  std::string selection = mask != nullptr ? UpperName(mask) : std::string();
   if (selection.empty()) {
     if (directory->parent() == nullptr) return 0;
     selection = QuoteNameAsMask(directory->name_text());

@@ -88,7 +88,7 @@ int CompareListedNameI(FileDir* shown, PathName* directory, const DosDirectory& 
                        std::string_view name, bool gone_counts, std::string& changed) {
   EntryIdentity identity;
   std::int64_t size = 0;
-  const std::string dos_name = UpperAscii(name);
+  const std::string dos_name = UpperName(name);
   if (!FindListedEntry(shown, directory, dos_name, identity, size)) return 0;
   DosTreeEntry found;
   const int error = dir.Find(dos_name, found);
@@ -140,7 +140,7 @@ int MCheckListedEntriesI(FileDir* shown, PathName* directory, std::string_view m
 int MCheckListedEntryI(FileDir* shown, PathName* directory, std::string_view name) {
   EntryIdentity identity;
   std::int64_t size = 0;
-  const std::string dos_name = UpperAscii(name);
+  const std::string dos_name = UpperName(name);
   if (directory->InArchive() || !FindListedEntry(shown, directory, dos_name, identity, size)) {
     return 0;
   }

@@ -64,7 +64,7 @@ std::string SpellingOf(PathName* path, const DestSpelling& spelling) {
   const std::string upper(path->name_text());
   const size_t index = static_cast<size_t>(path->depth() - 2);
   if (index < spelling.typed.size() && spelling.typed[index] != upper &&
-      UpperAscii(spelling.typed[index]) == upper) {
+      UpperName(spelling.typed[index]) == upper) {
     return spelling.typed[index];
   }
   PathName* source = spelling.source;
@@ -75,8 +75,8 @@ std::string SpellingOf(PathName* path, const DestSpelling& spelling) {
     ResolvedPath resolved;
     if (twin != nullptr && twin->name_text() == upper &&
         ResolveDosPath(twin->DosText(), resolved) == 0 && resolved.exists) {
-      std::string own = DosTextFromUtf8(resolved.host_name);
-      if (UpperAscii(own) == upper) return own;
+      const std::string& own = resolved.host_name;
+      if (UpperName(own) == upper) return own;
     }
   }
   return upper;

@@ -191,9 +191,9 @@ int MReserveHandlesI(int n) {
   return static_cast<int>(held.size());
 }
 
-int MShellToDosI() {
+int MShellToDosI(const char* directory) {
   MReserveHandlesI(-1);
-  int status = MRunShowI(nullptr, nullptr, nullptr, 1);
+  int status = MRunShowI(nullptr, nullptr, directory, 1);
   LRUHeap::Program().MDiscardAllV();
   return status;
 }

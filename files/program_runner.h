@@ -45,8 +45,9 @@ int MReserveHandlesI(int n);
 
 // "shell to dOs": frees as many handles as possible, runs the shell, then empties the
 // whole cache so that every listing, open file and extracted member is read again.
-// Returns the run status.
-int MShellToDosI();
+// The shell starts in the DOS directory given (null: the current one). Returns the run
+// status.
+int MShellToDosI(const char* directory = nullptr);
 
 // The text a command is shown as: its words joined with blanks.
 std::string CommandLineText(const std::vector<std::string>& command);

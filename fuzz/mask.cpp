@@ -30,20 +30,54 @@ void Check(bool ok, const char* what, const std::string& pattern, const std::str
 struct Element {
   explicit Element(char k) : kind(k) {}
   char kind;  // 'c' literal, '?' any, '*' star, '[' set
-  unsigned char ch = 0;
+  char32_t ch = 0;
   bool negated = false;
-  std::vector<std::pair<unsigned char, unsigned char>> ranges;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
 };
 
-bool Parse(const std::string& p, std::vector<Element>* out) {
+// A text as its characters: each UTF-8 character (shortest form, no surrogates, at most
+// U+10FFFF) as its code point, each other byte as 0x110000 + the byte.
+std::u32string Characters(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int more = b >= 0xF0 && b <= 0xF4   ? 3
+               : b >= 0xE0 && b <= 0xEF ? 2
+               : b >= 0xC2 && b <= 0xDF ? 1
+                                        : 0;
+    char32_t cp = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : b & 0x1F;
+    bool ok = more > 0;
+    for (int k = 1; ok && k <= more; ++k) {
+      if (i + k >= text.size()) {
+        ok = false;
+        break;
+      }
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    const char32_t min = more == 3 ? 0x10000 : more == 2 ? 0x800 : 0x80;
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      out += cp;
+      i += more + 1;
+    } else {
+      out += b < 0x80 ? char32_t{b} : char32_t{0x110000} + b;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool Parse(const std::u32string& p, std::vector<Element>* out) {
   for (size_t i = 0; i < p.size();) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
+    char32_t c = p[i];
     if (c == '*' || c == '?') {
-      out->push_back(Element(static_cast<char>(c)));
+      out->push_back(Element(c == '*' ? '*' : '?'));
       ++i;
     } else if (c == '\\') {
       Element e('c');
-      e.ch = i + 1 < p.size() ? static_cast<unsigned char>(p[i + 1]) : '\\';
+      e.ch = i + 1 < p.size() ? p[i + 1] : U'\\';
       out->push_back(e);
       i += 2;
     } else if (c == '[') {
@@ -51,10 +85,10 @@ bool Parse(const std::string& p, std::vector<Element>* out) {
       size_t j = i + 1;
       if (j < p.size() && p[j] == '~') e.negated = true, ++j;
       bool closed = false;
-      auto take = [&](unsigned char* ch) {
+      auto take = [&](char32_t* ch) {
         if (j < p.size() && p[j] == '\\') ++j;
         if (j >= p.size()) return false;
-        *ch = static_cast<unsigned char>(p[j++]);
+        *ch = p[j++];
         return true;
       };
       while (j < p.size()) {
@@ -63,7 +97,7 @@ bool Parse(const std::string& p, std::vector<Element>* out) {
           ++j;
           break;
         }
-        unsigned char low, high;
+        char32_t low, high;
         if (!take(&low)) break;
         high = low;
         if (j + 1 < p.size() && p[j] == '-' && p[j + 1] != ']') {
@@ -85,7 +119,7 @@ bool Parse(const std::string& p, std::vector<Element>* out) {
   return true;
 }
 
-bool Match(const std::vector<Element>& p, size_t k, const std::string& t, size_t i,
+bool Match(const std::vector<Element>& p, size_t k, const std::u32string& t, size_t i,
            std::vector<signed char>& memo) {
   signed char& m = memo[k * (t.size() + 1) + i];
   if (m >= 0) return m;
@@ -97,7 +131,7 @@ bool Match(const std::vector<Element>& p, size_t k, const std::string& t, size_t
   } else if (i == t.size()) {
     r = false;
   } else {
-    unsigned char c = static_cast<unsigned char>(t[i]);
+    const char32_t c = t[i];
     bool one = p[k].kind == '?' || (p[k].kind == 'c' && p[k].ch == c);
     if (p[k].kind == '[') {
       bool in = false;
@@ -111,7 +145,9 @@ bool Match(const std::vector<Element>& p, size_t k, const std::string& t, size_t
 }
 
 // -1 when the pattern is incomplete or too long to compare, else 0 or 1.
-int Reference(const std::string& pattern, const std::string& text) {
+int Reference(const std::string& pattern_bytes, const std::string& text_bytes) {
+  const std::u32string pattern = Characters(pattern_bytes);
+  const std::u32string text = Characters(text_bytes);
   std::vector<Element> elements;
   if (!Parse(pattern, &elements)) return 0;
   if (elements.size() >= 139) return -1;

@@ -1,7 +1,9 @@
 #include "listing/file_line_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +18,23 @@
 
 namespace {
 
-// The name field is 13 columns; one blank separates it from the version columns.
+// The name field is 13 columns in a layout up to 80 wide; one blank separates it from
+// the version columns. A wider layout gives the name field the width the columns and
+// a mark after them leave, so that long names fit on their entry's row.
 constexpr int kNameField = 13;
+constexpr int kNarrowWidth = 80;
+// A size of more digits than this (10 GB and more) is shown in a shorter form.
+constexpr int kSizeDigits = 10;
+constexpr int kMarkWidth = 2;
+
+int NameField(LayoutStream& out, const ColumnTool& columns) {
+  const int width = out.MWidthI();
+  if (width <= kNarrowWidth) return kNameField;
+  std::ostringstream heading;
+  columns.DrawHeadingV(heading);
+  const int taken = static_cast<int>(heading.str().size()) + 1 + kMarkWidth;
+  return std::max(kNameField, width - taken);
+}
 
 void WriteRepeated(std::ostream& out, char c, int count) {
   for (int i = 0; i < count; ++i) out.put(c);
@@ -159,6 +176,14 @@ void ColumnTool::DrawVersionV(std::ostream& out, FileVersion* version, char fill
   } else {
     char digits[24];
     int d = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(version->size()));
+    if (d > kSizeDigits) {
+      // In binary units with one decimal: the columns keep their place.
+      double value = static_cast<double>(version->size());
+      const char* unit = "KMGTPE";
+      value /= 1024;
+      while (value >= 1024 && unit[1] != '\0') value /= 1024, ++unit;
+      d = std::snprintf(digits, sizeof digits, "%.1f%c", value, *unit);
+    }
     WriteRepeated(out, fill, 9 - d);
     out.put(' ');
     out.write(digits, d);
@@ -314,7 +339,11 @@ NonnullRef<HashItem> FileLineTool::MMakeSearchUHashItem(const char* text) {
 void FileLineTool::MLayOutItemV(LayoutStream* layout, HashItem* element, HashItem* decoration) {
   if (layout == nullptr) return;
   if (IsEmptyItem(element)) {
-    *layout << "FILE-NAME---- ";
+    *layout << "FILE-NAME";
+    // The version matrix keeps the name field of 80 columns: its cells take the rest.
+    const int name_field = display_.matrix ? kNameField : NameField(*layout, *regular_);
+    WriteRepeated(*layout, '-', name_field - 9);
+    layout->put(' ');
     if (display_.matrix) {
       const int cell = MatrixCellWidthI(display_, regular_->key_list()->count());
       DrawMatrixHeadingV(*layout, regular_->key_list(), cell, MatrixCellsPerRowI(display_, cell),
@@ -354,8 +383,12 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   out.put(' ');
   int column = out.MColumnI();
   int row = out.MRowI();
-  if (row == 0 && column <= kNameField + 1) {
-    WriteRepeated(out, '-', kNameField - column);
+  // A version-matrix row keeps the name field of 80 columns, where its colours go.
+  const bool long_name = length + 1 > kColumnsStart;
+  const int name_field =
+      DrawsAsMatrixI(display_, entry, long_name) ? kNameField : NameField(out, *regular_);
+  if (row == 0 && column <= name_field + 1) {
+    WriteRepeated(out, '-', name_field - column);
     out.put(' ');
   } else {
     // The name reaches into the columns: they start on the next row.
@@ -364,7 +397,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   ColumnTool* columns = entry->IsDirectory() ? directory_.get() : regular_.get();
   if (DrawsAsMatrixI(display_, entry, row != 0)) {
     // One row for all versions: each tree's version number under its key.
-    out.MMoveToV(kColumnsStart, row);
+    out.MMoveToV(name_field + 1, row);
     const int cell = MatrixCellWidthI(display_, regular_->key_list()->count());
     DrawMatrixCellsV(out, entry, regular_->key_list(), cell, MatrixCellsPerRowI(display_, cell));
     if (marks_ != nullptr && entry->IsDirectory()) {
@@ -388,7 +421,7 @@ void FileLineTool::DrawEntryV(LayoutStream& out, FileEntry* entry, std::int32_t 
   char fill = '-';
   const std::int32_t count = entry->version_count();
   for (std::int32_t i = 0; i < count; ++i) {
-    out.MMoveToV(kColumnsStart, row);
+    out.MMoveToV(name_field + 1, row);
     columns->DrawVersionV(out, entry->VersionAtP(i), fill);
     if (marks_ != nullptr && entry->IsDirectory() && fill == '-') {
       // Past the last column, so every column keeps its place.
@@ -412,6 +445,7 @@ std::int32_t ContentCopyCount(FileEntry* entry) {
 
 void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
                                         const ContentVerdict& verdict, int row) const {
+  const int name_field = NameField(out, *regular_);
   // Per copy: its version and its path.
   std::vector<std::pair<FileVersion*, PathName*>> copies;
   VersionWalk versions(entry);
@@ -431,7 +465,7 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
         paths = InsertPathU(std::move(paths), copies[k].second);
     }
     Ref<FileVersion> shown = copies[c].first->WithPathsU(std::move(paths));
-    out.MMoveToV(kColumnsStart, row);
+    out.MMoveToV(name_field + 1, row);
     regular_->DrawVersionV(out, shown.get(), fill);
     const char mark = c < verdict.marks.size() ? verdict.marks[c] : ' ';
     if (mark != ' ') {

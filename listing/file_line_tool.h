@@ -80,12 +80,13 @@ using ContentTable = std::unordered_map<std::string, ContentVerdict>;
 
 // The tool of a listing's entries: FileEntry order, searching by name prefix, and the
 // file lines. An entry takes one line per version, the name on the first one and the
-// version columns from column 14 on; the empty item lays out as the heading. A name that
-// reaches past the 13-column name field puts the columns on the rows after it, so
-// neither is cut.
+// version columns from column 14 on (in a layout wider than 80 columns, the name field
+// takes the extra width and the columns start that much later); the empty item lays out
+// as the heading. A name that reaches past the name field puts the columns on the rows
+// after it, so neither is cut.
 class FileLineTool : public Tool {
  public:
-  // The column where a line's version columns start.
+  // The column where a line's version columns start in a layout up to 80 wide.
   static constexpr int kColumnsStart = 14;
 
   // A tool for the listing with the key list.

@@ -81,7 +81,7 @@ Ref<ListSpec> MChangeListSpecU(ListSpec* spec, PathName* old, PathName* add) {
   if (old != nullptr) paths = RemovePathU(std::move(paths), old);
   if (add != nullptr) {
     if (FindPathI(paths.get(), add) >= 0) {
-      if (ConfirmDuplicatePathI() != 0) return nullptr;
+      if (ConfirmDuplicatePathI(add) != 0) return nullptr;
     } else {
       paths = InsertPathU(std::move(paths), add);
     }

@@ -24,8 +24,11 @@ void SetContinueMessage(ContinueMessageFn show) {
   continue_message = show != nullptr ? show : ShowContinue;
 }
 
-int ConfirmDuplicatePathI() {
-  return continue_message("Attempting to create duplicate path.\n\nDuplicate will be removed.");
+int ConfirmDuplicatePathI(PathName* path) {
+  // The path on a line of its own says which one.
+  const std::string text = "Attempting to create duplicate path.\n" +
+                           MarkedName(path->DisplayText()) + "\n\nDuplicate will be removed.";
+  return continue_message(text.c_str());
 }
 
 namespace {

@@ -15,8 +15,9 @@ using ContinueMessageFn = int (*)(const char* text);
 // Replaces how Continue messages are shown; null restores the default.
 void SetContinueMessage(ContinueMessageFn show);
 
-// "Attempting to create duplicate path.\n\nDuplicate will be removed." 1 when abandoned.
-int ConfirmDuplicatePathI();
+// "Attempting to create duplicate path.", the path on the next line, then "Duplicate will
+// be removed." after an empty line. 1 when abandoned.
+int ConfirmDuplicatePathI(PathName* path);
 
 // "Path " + display text + " is unreadable." Its answer is not used.
 void ReportUnreadablePathV(PathName* path);

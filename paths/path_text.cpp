@@ -41,7 +41,7 @@ std::string Normalise(std::string_view text, bool keep_case) {
     out += '\\';
     out += part;
   }
-  return keep_case ? out : UpperAscii(out);
+  return keep_case ? out : UpperName(out);
 }
 
 // The DOS text of a host path with each name in the host path's own spelling where
@@ -58,8 +58,8 @@ std::string HostSpelling(const std::string& dos, std::string_view host) {
   std::vector<std::string> names = HostPathComponents(host);
   for (size_t i = 1; i < parts.size() && i <= names.size(); ++i) {
     std::string& part = parts[parts.size() - i];
-    std::string spelled = DosTextFromUtf8(names[names.size() - i]);
-    if (spelled != part && UpperAscii(spelled) == part) part = spelled;
+    const std::string& spelled = names[names.size() - i];
+    if (spelled != part && UpperName(spelled) == part) part = spelled;
   }
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -130,7 +130,7 @@ std::vector<std::string> TypedComponentNames(std::string_view typed) {
     std::string component =
         spelled.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
     // Where the tag starts is decided as for the upper-case text.
-    const std::string upper = UpperAscii(component);
+    const std::string upper = UpperName(component);
     component.resize(SplitComponent(upper).name.size());
     names.push_back(std::move(component));
     start = end;

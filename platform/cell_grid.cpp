@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/screen_text.h"
+
 void CellGrid::Resize(int columns, int rows) {
   columns = std::max(columns, 1);
   rows = std::max(rows, 1);
@@ -12,6 +14,11 @@ void CellGrid::Resize(int columns, int rows) {
   cells_.swap(cells);
   columns_ = columns;
   rows_ = rows;
+  // A wide character cut at the new right edge goes.
+  for (int y = 0; y < rows_; ++y) {
+    Cell& last = cell(columns_ - 1, y);
+    if (last.part == CellPart::kWideLeft) last = Cell{U' ', last.attr};
+  }
 }
 
 void CellGrid::Fill(Cell cell) {
@@ -28,6 +35,10 @@ CellGrid::Span CellGrid::Write(int x, int y, int width, int height, const Cell* 
   for (int row_y = y1; row_y < y2; ++row_y) {
     const Cell* from = cells + static_cast<size_t>(row_y - y) * width + (x1 - x);
     std::copy_n(from, span.width, &cell(x1, row_y));
+    int from_x = x1, to_x = x2;
+    MendWideHalves(&cell(0, row_y), columns_, from_x, to_x);
+    if (from_x < span.x) span.width += span.x - from_x, span.x = from_x;
+    if (to_x > span.x + span.width) span.width = to_x - span.x;
   }
   return span;
 }
@@ -46,7 +57,13 @@ CellGrid::Span CellGrid::Move(int x, int y, int width, int height, int to_x, int
   for (int r = 0; r < h; ++r)
     std::copy_n(&cell(src_x, src_y + r), w, &scratch_[static_cast<size_t>(r) * w]);
   int dst_x = static_cast<int>(sx1 + dx), dst_y = static_cast<int>(sy1 + dy);
-  for (int r = 0; r < h; ++r)
+  Span span{dst_x, dst_y, w, h};
+  for (int r = 0; r < h; ++r) {
     std::copy_n(&scratch_[static_cast<size_t>(r) * w], w, &cell(dst_x, dst_y + r));
-  return {dst_x, dst_y, w, h};
+    int from_x = dst_x, to_x = dst_x + w;
+    MendWideHalves(&cell(0, dst_y + r), columns_, from_x, to_x);
+    if (from_x < span.x) span.width += span.x - from_x, span.x = from_x;
+    if (to_x > span.x + span.width) span.width = to_x - span.x;
+  }
+  return span;
 }

@@ -4,17 +4,23 @@
 
 #include "platform/mouse.h"
 
-// One screen cell as on a PC text screen: a code page 437 character byte and an
-// attribute byte, background × 16 + foreground (foreground 0-15, background 0-7:
-// 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
-// 8-15 their bright forms).
+// What a cell is part of: a character one cell wide, or the left or right half of a
+// wide one (East Asian characters take two cells).
+enum class CellPart : uint8_t { kWhole, kWideLeft, kWideRight };
+
+// One screen cell: a Unicode character (a code page 437 byte is stored as its glyph),
+// up to two combining marks drawn over it, and an attribute byte, background × 16 +
+// foreground (foreground 0-15, background 0-7: 0 black, 1 blue, 2 green, 3 cyan,
+// 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 their bright forms). The right half
+// of a wide character holds no character of its own.
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';
   uint8_t attr = 0x07;
+  CellPart part = CellPart::kWhole;
+  char32_t marks[2] = {0, 0};
 
   bool operator==(const Cell&) const = default;
 };
-static_assert(sizeof(Cell) == 2);
 
 enum class CursorShape : uint8_t { kNone, kUnderline, kBlock };
 
@@ -22,6 +28,8 @@ enum class CursorShape : uint8_t { kNone, kUnderline, kBlock };
 // key::kMouse (mouse.h). None can be a PC key: those have a zero high byte or a
 // zero low byte.
 namespace key {
+// A typed character outside ASCII (any script): the console's LastText() holds it.
+inline constexpr uint16_t kText = 0xFFFB;
 // Something a listing was read from changed on disk (dir_watch.h): one report per
 // burst of changes, from the key wait only, never from the look-ahead poll.
 inline constexpr uint16_t kChanged = 0xFFFD;
@@ -86,13 +94,15 @@ class Console {
 
   // The report behind the last key::kMouse that WaitKey() or PollKey() returned.
   virtual MouseEvent LastMouse() const = 0;
+  // The character behind the last key::kText that WaitKey() or PollKey() returned.
+  virtual char32_t LastText() const = 0;
   // Whether Start() and Resume() turn the terminal's mouse reporting on (they do
   // unless told otherwise); off, the terminal keeps its own selection. Takes
   // effect at the next Start().
   void SetMouseWanted(bool wanted) { mouse_wanted_ = wanted; }
   bool MouseWanted() const { return mouse_wanted_; }
 
-  void PutChar(int x, int y, uint8_t ch, uint8_t attr) {
+  void PutChar(int x, int y, char32_t ch, uint8_t attr) {
     Cell cell{ch, attr};
     WriteBlock(x, y, 1, 1, &cell);
   }

@@ -4,21 +4,9 @@
 #include <functional>
 #include <unordered_map>
 
-#include "platform/code_page.h"
+#include "platform/screen_text.h"
 
 namespace {
-void UpperAsciiInPlace(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 // "NOTES.TXT" -> "NOTES~2.TXT"; a leading dot does not start an extension.
 std::string AliasName(std::string_view base, int number) {
@@ -32,48 +20,18 @@ std::string AliasName(std::string_view base, int number) {
 }
 }  // namespace
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  UpperAsciiInPlace(out);
-  return out;
+std::string UpperName(std::string_view text) {
+  return UpperText(text);
 }
 
 std::string DosNameFromHost(std::string_view host_name) {
-  std::string name;
-  if (IsAscii(host_name) || !Utf8ToCp437(host_name, name)) name.assign(host_name);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (c == '\\') {
-      c = '_';
-    }
-  }
+  std::string name = UpperText(host_name);
+  std::replace(name.begin(), name.end(), '\\', '_');
   return name;
 }
 
 std::string HostNameFromDos(std::string_view dos_name) {
-  if (IsAscii(dos_name) || IsUtf8OutsideCp437(dos_name)) return std::string(dos_name);
-  return Cp437NameToUtf8(dos_name);
-}
-
-std::string DosTextFromUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view component = text.substr(start, end - start);
-    std::string converted;
-    if (!IsAscii(component) && Utf8ToCp437(component, converted)) {
-      out += converted;
-    } else {
-      out += component;
-    }
-    if (end < text.size()) out += text[end];
-    start = end + 1;
-  }
-  return out;
+  return std::string(dos_name);
 }
 
 void DosNameMap::Clear() {

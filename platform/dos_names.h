@@ -9,23 +9,17 @@
 
 // How host names appear in the DOS view, and back.
 
-// The DOS name of a host entry: ASCII letters in upper case, a backslash shown as '_', and
-// the whole name in code page 437 when every character exists there (otherwise the bytes
-// stay as they are). Long names stay whole.
+// The DOS name of a host entry: its letters in upper case by Unicode's simple case mapping
+// when the name is valid UTF-8 (only ASCII letters otherwise, the other bytes kept), and a
+// backslash shown as '_'. Long names stay whole; names are never normalized, so two
+// spellings of one accented letter stay two names.
 std::string DosNameFromHost(std::string_view host_name);
 
-// The host name for a new entry the user named in the DOS view: the text as typed, in UTF-8.
-// A text that is already UTF-8 with characters code page 437 lacks (a name shown with its
-// bytes kept) is taken as it is.
+// The host name for a new entry the user named in the DOS view: the text exactly as typed.
 std::string HostNameFromDos(std::string_view dos_name);
 
-// Converts a path text from the host (command line, environment) to code page 437 one
-// component at a time, so that `~/Café` finds `Café`; separators and components the code
-// page cannot hold stay as they are. Letters keep their case.
-std::string DosTextFromUtf8(std::string_view text);
-
-// ASCII letters to upper case, other bytes unchanged.
-std::string UpperAscii(std::string_view text);
+// A text's letters in upper case by the DOS name rule (DosNameFromHost).
+std::string UpperName(std::string_view text);
 
 // The DOS names of one directory. Host names that share a DOS name are told apart: the
 // first in name order keeps it, the others get aliases in the VFAT style (README~1,

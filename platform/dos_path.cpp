@@ -33,7 +33,7 @@ void AddComponents(std::string_view text, std::vector<std::string>& upper,
         typed.pop_back();
       }
     } else if (!part.empty() && part != ".") {
-      upper.push_back(UpperAscii(part));
+      upper.push_back(UpperName(part));
       typed.emplace_back(part);
     }
     start = end + 1;
@@ -276,5 +276,5 @@ std::string DosTextFromHostArgument(std::string_view text) {
     std::string dos;
     if (HostPathToDosText(text, dos) == 0) return dos;
   }
-  return DosTextFromUtf8(text);
+  return std::string(text);
 }

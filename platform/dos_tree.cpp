@@ -141,9 +141,9 @@ int DosDirectory::Find(std::string_view dos_name, DosTreeEntry& entry) const {
   RefreshDosUser();
   const DosNameMap* names = nullptr;
   if (int error = GetDosNames(host_path_, names, fd_)) return error;
-  std::optional<std::string_view> host = names->FindHost(UpperAscii(dos_name));
+  std::optional<std::string_view> host = names->FindHost(UpperName(dos_name));
   if (!host) return ENOENT;
-  return StatEntry(fd_, UpperAscii(dos_name), std::string(*host), entry);
+  return StatEntry(fd_, UpperName(dos_name), std::string(*host), entry);
 }
 
 bool DosDirectory::NamesCollide() const {

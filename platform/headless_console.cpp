@@ -7,6 +7,7 @@
 #include "platform/background_news.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/screen_text.h"
 
 HeadlessConsole::HeadlessConsole(int columns, int rows) : grid_(columns, rows) {}
 
@@ -45,6 +46,14 @@ void HeadlessConsole::PushKey(uint16_t key) {
   if (key != 0) script_.push_back({Event::kKey, key, 0, 0});  // 0 is no key
 }
 
+void HeadlessConsole::PushText(char32_t ch) {
+  if (ch < 0x80) {
+    PushKey(static_cast<uint16_t>(ch));
+  } else {
+    script_.push_back({Event::kText, key::kText, static_cast<int>(ch), 0});
+  }
+}
+
 void HeadlessConsole::PushMouse(const MouseEvent& event) {
   script_.push_back({Event::kMouse, key::kMouse, 0, 0, event});
 }
@@ -69,6 +78,8 @@ void HeadlessConsole::PushBytes(std::string_view bytes) {
     const uint16_t key = decoder.TakeKey();
     if (key == key::kMouse)
       PushMouse(decoder.Mouse());
+    else if (key == key::kText)
+      PushText(decoder.Text());
     else
       PushKey(key);
   }
@@ -126,6 +137,9 @@ uint16_t HeadlessConsole::Next(bool waiting) {
       case Event::kMouse:
         last_mouse_ = event.mouse;
         break;
+      case Event::kText:
+        last_text_ = static_cast<char32_t>(event.columns);
+        break;
       case Event::kKey:
         break;
     }
@@ -155,12 +169,17 @@ uint16_t HeadlessConsole::PollKey() {
   return Next(false);
 }
 
+uint8_t HeadlessConsole::CharAt(int x, int y) const {
+  const int byte = UnicodeToCp437(grid_.at(x, y).ch);
+  return byte >= 0 ? static_cast<uint8_t>(byte) : '?';
+}
+
 std::string HeadlessConsole::RowBytes(int y) const {
   std::string out;
-  for (int x = 0; x < grid_.columns(); ++x) out += static_cast<char>(grid_.at(x, y).ch);
+  for (int x = 0; x < grid_.columns(); ++x) out += static_cast<char>(CharAt(x, y));
   return out;
 }
 
 std::string HeadlessConsole::RowText(int y) const {
-  return Cp437GlyphsToUtf8(RowBytes(y));
+  return CellsToUtf8(grid_.row(y), static_cast<size_t>(grid_.columns()));
 }

@@ -45,9 +45,12 @@ class HeadlessConsole final : public Console {
   uint16_t PollKey() override;
   bool QuitRequested() const override { return quit_; }
   MouseEvent LastMouse() const override { return last_mouse_; }
+  char32_t LastText() const override { return last_text_; }
 
   // --- The key script ---
   void PushKey(uint16_t key);
+  // A typed character (any script): ASCII as its key, others as key::kText.
+  void PushText(char32_t ch);
   // A mouse report, as key::kMouse; its clicks (2: a double click) are kept.
   void PushMouse(const MouseEvent& event);
   // A left press and release at the cell; a double click is two of them, the
@@ -73,9 +76,11 @@ class HeadlessConsole final : public Console {
   int FallbacksUsed() const { return fallbacks_used_; }
 
   // --- The screen ---
-  uint8_t CharAt(int x, int y) const { return grid_.at(x, y).ch; }
+  // The character as a code page 437 byte ('?' when the code page lacks it).
+  uint8_t CharAt(int x, int y) const;
+  const Cell& CellAt(int x, int y) const { return grid_.at(x, y); }
   uint8_t AttrAt(int x, int y) const { return grid_.at(x, y).attr; }
-  // A row's characters as code page 437 bytes, or as UTF-8 glyphs.
+  // A row's characters as code page 437 bytes ('?' for others), or as UTF-8 text.
   std::string RowBytes(int y) const;
   std::string RowText(int y) const;
   int CursorX() const { return cursor_x_; }
@@ -92,7 +97,7 @@ class HeadlessConsole final : public Console {
 
  private:
   struct Event {
-    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait, kMouse } kind;
+    enum Kind : uint8_t { kKey, kResize, kQuit, kChangeWait, kMouse, kText } kind;
     uint16_t key;
     int columns, rows;  // for kChangeWait, columns holds the milliseconds
     MouseEvent mouse{};
@@ -109,6 +114,7 @@ class HeadlessConsole final : public Console {
   CellGrid grid_;
   bool started_ = false;
   bool quit_ = false;
+  char32_t last_text_ = 0;
   MouseEvent last_mouse_{};
   std::deque<Event> script_;
   std::function<uint16_t()> fallback_;

@@ -70,6 +70,10 @@ uint16_t KeyDecoder::TakeKey() {
     mouse_ = reports_.front();
     reports_.pop_front();
   }
+  if (k == key::kText && !texts_.empty()) {
+    text_ = texts_.front();
+    texts_.pop_front();
+  }
   return k;
 }
 
@@ -77,6 +81,7 @@ void KeyDecoder::Reset() {
   state_ = State::kGround;
   keys_.clear();
   reports_.clear();
+  texts_.clear();
 }
 
 void KeyDecoder::BeginSequence(State state) {
@@ -222,10 +227,8 @@ void KeyDecoder::Feed(uint8_t byte) {
           (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
         return;
       }
-      // Only the characters above ASCII: a typed picture such as ☺ must not turn
-      // into the control key that shares its byte.
-      if (int cp437 = UnicodeToCp437(code_point_); cp437 >= 0x80)
-        Emit(static_cast<uint16_t>(cp437));
+      texts_.push_back(code_point_);
+      Emit(key::kText);
       return;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/console.h"
 #include "platform/mouse.h"
 
 // PC key codes: 1-255 are characters (Ctrl-letters 1-26, Backspace 8, Tab 9,
@@ -38,8 +39,9 @@ uint16_t AltKey(uint8_t ascii);
 // from the start of a sequence (and Esc + letter, Alt-letter, from Esc then a
 // letter typed later). Mouse reports (SGR "ESC [ < b ; x ; y M/m" and X10
 // "ESC [ M b x y") come out as key::kMouse, with the report kept for Mouse().
-// Sequences that stand for no PC key or mouse action (unknown escapes, other
-// mouse buttons, characters code page 437 lacks) are dropped whole.
+// A character above ASCII (UTF-8, any script) comes out as key::kText, with the
+// character kept for Text(). Sequences that stand for no PC key or mouse action
+// (unknown escapes, other mouse buttons, malformed UTF-8) are dropped whole.
 class KeyDecoder {
  public:
   void Feed(uint8_t byte);
@@ -55,6 +57,8 @@ class KeyDecoder {
   uint16_t TakeKey();
   // The report behind the last key::kMouse that TakeKey() returned (clicks 1).
   const MouseEvent& Mouse() const { return mouse_; }
+  // The character behind the last key::kText that TakeKey() returned.
+  char32_t Text() const { return text_; }
 
   // Forgets any partial sequence and undelivered keys.
   void Reset();
@@ -90,6 +94,9 @@ class KeyDecoder {
   // The reports of the key::kMouse codes in keys_, in the same order.
   std::deque<MouseEvent> reports_;
   MouseEvent mouse_{};
+  // The characters of the key::kText codes in keys_, in the same order.
+  std::deque<char32_t> texts_;
+  char32_t text_ = 0;
   uint8_t x10_[3] = {};
   // Escape sequence parameters as bytes; an over-long or private one is dropped.
   char params_[16] = {};

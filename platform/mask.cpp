@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "platform/diagnostic.h"
 
 namespace {
@@ -18,6 +19,17 @@ size_t FirstDot(std::string_view mask) {
     }
   }
   return std::string_view::npos;
+}
+
+// The character at text[i], advancing i: a UTF-8 character's code point, or a byte that
+// is not part of one as a value above every code point.
+char32_t NextUnit(std::string_view text, size_t& i) {
+  const size_t start = i;
+  const long ch = static_cast<unsigned char>(text[i]) < 0x80 ? -1 : DecodeUtf8(text, i);
+  if (ch >= 0) return static_cast<char32_t>(ch);
+  i = start + 1;
+  const auto byte = static_cast<unsigned char>(text[start]);
+  return byte < 0x80 ? byte : 0x110000 + byte;
 }
 
 void ReportMissingBracket() {
@@ -41,9 +53,9 @@ bool CompiledPattern::Compile(std::string_view pattern) {
       elements_.push_back({Kind::kAny, false, 0, 0, 0});
       ++i;
     } else if (c == '\\') {
-      unsigned char quoted = i + 1 < n ? static_cast<unsigned char>(pattern[i + 1]) : '\\';
+      ++i;
+      const char32_t quoted = i < n ? NextUnit(pattern, i) : U'\\';
       elements_.push_back({Kind::kLiteral, false, quoted, 0, 0});
-      i += 2;
     } else if (c == '[') {
       Element set{Kind::kSet, false, 0, static_cast<uint32_t>(ranges_.size()), 0};
       size_t j = i + 1;
@@ -52,12 +64,12 @@ bool CompiledPattern::Compile(std::string_view pattern) {
         ++j;
       }
       // One set character at j, quoted or not; false past the end.
-      auto take = [&](unsigned char& out) {
+      auto take = [&](char32_t& out) {
         if (j >= n) return false;
         if (pattern[j] == '\\') {
           if (++j >= n) return false;
         }
-        out = static_cast<unsigned char>(pattern[j++]);
+        out = NextUnit(pattern, j);
         return true;
       };
       bool closed = false;
@@ -67,7 +79,7 @@ bool CompiledPattern::Compile(std::string_view pattern) {
           ++j;
           break;
         }
-        unsigned char low, high;
+        char32_t low, high;
         if (!take(low)) break;
         high = low;
         // A hyphen before the closing bracket is an ordinary character.
@@ -82,8 +94,7 @@ bool CompiledPattern::Compile(std::string_view pattern) {
       elements_.push_back(set);
       i = j;
     } else {
-      elements_.push_back({Kind::kLiteral, false, c, 0, 0});
-      ++i;
+      elements_.push_back({Kind::kLiteral, false, NextUnit(pattern, i), 0, 0});
     }
   }
   stamps_.assign(elements_.size() + 1, 0);
@@ -92,7 +103,7 @@ bool CompiledPattern::Compile(std::string_view pattern) {
   return true;
 }
 
-bool CompiledPattern::InSet(const Element& element, unsigned char c) const {
+bool CompiledPattern::InSet(const Element& element, char32_t c) const {
   bool found = false;
   for (uint32_t k = element.set_begin; k < element.set_end && !found; ++k) {
     found = ranges_[k].first <= c && c <= ranges_[k].second;
@@ -122,8 +133,8 @@ bool CompiledPattern::Matches(std::string_view text) const {
     generation_ = 1;
   }
   add(live, live_count, 0);
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUnit(text, i);
     if (++generation_ == 0) {
       std::fill(stamps_.begin(), stamps_.end(), 0);
       generation_ = 1;

@@ -6,7 +6,8 @@
 #include <vector>
 
 // File masks and the patterns they are made of. A pattern is matched exactly and case
-// sensitively: "*" any run of characters, "?" any one character, "[...]" one character of
+// sensitively, character by character (a UTF-8 character is one, and so is each byte that
+// is not part of one): "*" any run of characters, "?" any one character, "[...]" one character of
 // a set (ranges such as A-Z, a leading "~" for the characters not in it, "\" quoting), "\"
 // quoting the next character, every other character itself.
 
@@ -36,13 +37,13 @@ class CompiledPattern {
   struct Element {
     Kind kind;
     bool negated;
-    unsigned char ch;
+    char32_t ch;
     uint32_t set_begin, set_end;  // ranges_[set_begin, set_end)
   };
-  bool InSet(const Element& element, unsigned char c) const;
+  bool InSet(const Element& element, char32_t c) const;
 
   std::vector<Element> elements_;
-  std::vector<std::pair<unsigned char, unsigned char>> ranges_;
+  std::vector<std::pair<char32_t, char32_t>> ranges_;
   mutable std::vector<uint32_t> stamps_;
   mutable uint32_t generation_ = 0;
   bool compiled_ = false;

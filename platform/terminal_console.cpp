@@ -481,13 +481,23 @@ void TerminalConsole::DrawSpan(const CellGrid::Span& span) {
   if (span.empty() || !curses_) return;
   curses_->line.resize(static_cast<size_t>(span.width));
   for (int y = span.y; y < span.y + span.height; ++y) {
-    for (int i = 0; i < span.width; ++i) {
-      const Cell& cell = grid_.at(span.x + i, y);
-      wchar_t glyph[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch)), 0};
-      setcchar(&curses_->line[i], glyph, curses_->attrs[cell.attr], curses_->pairs[cell.attr],
+    // A wide character is one entry that covers two columns: its right half has none.
+    int x = span.x;
+    if (grid_.at(x, y).part == CellPart::kWideRight && x > 0) --x;
+    int count = 0;
+    for (; x < span.x + span.width; ++x) {
+      const Cell& cell = grid_.at(x, y);
+      if (cell.part == CellPart::kWideRight) continue;
+      wchar_t glyph[4] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : cell.ch),
+                          static_cast<wchar_t>(cell.marks[0]), static_cast<wchar_t>(cell.marks[1]),
+                          0};
+      if (curses_->line.size() <= static_cast<size_t>(count)) curses_->line.resize(count + 1);
+      setcchar(&curses_->line[count++], glyph, curses_->attrs[cell.attr], curses_->pairs[cell.attr],
                nullptr);
     }
-    mvadd_wchnstr(y, span.x, curses_->line.data(), span.width);
+    const int start =
+        grid_.at(span.x, y).part == CellPart::kWideRight && span.x > 0 ? span.x - 1 : span.x;
+    mvadd_wchnstr(y, start, curses_->line.data(), count);
   }
 }
 
@@ -555,6 +565,7 @@ uint16_t TerminalConsole::ReadyKey() {
     return key::kResize;
   }
   uint16_t k = decoder_.TakeKey();
+  if (k == key::kText) last_text_ = decoder_.Text();
   if (k == key::kMouse) {
     last_mouse_ = decoder_.Mouse();
     timespec now = Now();

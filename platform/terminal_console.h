@@ -42,6 +42,7 @@ class TerminalConsole final : public Console {
   uint16_t PollKey() override;
   bool QuitRequested() const override;
   MouseEvent LastMouse() const override { return last_mouse_; }
+  char32_t LastText() const override { return last_text_; }
 
  private:
   // Whether TERM names a terminal that can address the cursor; else the failure is set.
@@ -85,6 +86,7 @@ class TerminalConsole final : public Console {
   bool cursor_shape_changed_ = false;
   timespec last_byte_{};
   bool mouse_on_ = false;
+  char32_t last_text_ = 0;
   MouseEvent last_mouse_{};
   ClickCounter clicks_;
   ChangeNews change_news_;

@@ -5,6 +5,7 @@
 #include "core/list_tool.h"
 #include "core/string_item.h"
 #include "platform/key_decoder.h"
+#include "platform/screen_text.h"
 #include "ui/confirm_pane.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
@@ -136,7 +137,11 @@ void BoxPane::ReportInvalidKeyV() {
   MSetJobV(consumed.get());
   if (invalid_key_notices > 0) return;
   std::string text = "Command invalid in this context.\nCommand = <";
-  text += KeyName(low).text();
+  if (low == key::kText) {
+    AppendUtf8(text, TextReport());
+  } else {
+    text += KeyName(low).text();
+  }
   text += "> key.\n\nTo display a menu of valid commands press the <Enter> key now.";
   ++invalid_key_notices;
   const Reply reply = ConfirmContinueI(nullptr, text.c_str());

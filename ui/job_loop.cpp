@@ -23,6 +23,9 @@ int loop_depth = 0;
 Pane* idle_owner = nullptr;
 IdleWorkFn idle_work = nullptr;
 
+// Counts the display jobs panes handled: a job that drew nothing leaves this as it was.
+long display_jobs = 0;
+
 // Counts the loops on the stack.
 class LoopDepth {
  public:
@@ -95,7 +98,9 @@ int Pane::MDeliverI() {
   if (!job_->pending()) return 0;
   switch (job_->kind()) {
     case JobKind::kDisplay:
-      return visible() ? MHandleJobI() : 0;
+      if (!visible()) return 0;
+      ++display_jobs;
+      return MHandleJobI();
     case JobKind::kKey:
     case JobKind::kMenuListing:
       return MHandleJobI();
@@ -180,8 +185,19 @@ int Pane::MLoopI(int self_contained) {
       }
     }
     Ref<Job> job = Job::MakeKeyU(key);
+    const int cursor_x = Screen().cursor_x, cursor_y = Screen().cursor_y;
+    const CursorShape cursor_shape = Screen().cursor_shape;
+    const long paints = display_jobs;
     HideCursor();
     result = MRunJobI(job);
+    // A job that drew nothing (a release, a click on a frame) left the screen as it was:
+    // the text cursor stays where it was instead of hiding until the next key.
+    if (result == 0 && display_jobs == paints && Screen().cursor_x < 0) {
+      ScreenState& s = Screen();
+      s.cursor_x = cursor_x;
+      s.cursor_y = cursor_y;
+      s.cursor_shape = cursor_shape;
+    }
     if (result == 0) result = MFollowUpI(job, self_contained);
   }
   return result;

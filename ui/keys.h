@@ -25,9 +25,14 @@ void ClearPendingKeyV();
 
 // The report of the key::kMouse being handled (screen cells).
 MouseEvent MouseReport();
+// The character of the key::kText being handled.
+char32_t TextReport();
 // Whether the key job is a mouse report that nobody has taken yet.
 class Job;
 bool IsMouseJob(const Job* job);
+// Whether the key job is a typed character beyond ASCII that nobody has taken yet. Its
+// commands are offered only then, so that menus do not list them.
+bool IsTextJob(const Job* job);
 
 // The name shown for a key in menus, hints and messages: the character itself
 // for printable keys, a fixed name for the keys the program binds ("Esc", "F10",

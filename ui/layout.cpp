@@ -54,7 +54,7 @@ void PutBlockV(const TextBlock* block, Pane* pane, int x, int y, Ref<List>& regi
   Ref<List> inside = ClipRegion(region, place);
   ForEachRect(inside.get(), [&](const Bounds& piece) {
     for (int row = piece.y1; row <= piece.y2; ++row) {
-      pane->WriteTextV(block->Row(row - y) + (piece.x1 - x), piece.Width(), piece.x1, row);
+      pane->WriteCellsV(block->Row(row - y) + (piece.x1 - x), piece.Width(), piece.x1, row);
     }
   });
 }

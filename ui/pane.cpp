@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "platform/console.h"
+#include "platform/screen_text.h"
 #include "ui/container_pane.h"
 #include "ui/region.h"
 
@@ -103,6 +106,7 @@ void Pane::MFillParentV() {
   } else {
     MSetRectV(0, 0, TheConsole().Columns() - 1, TheConsole().Rows() - 1);
   }
+  placed_at_anchor_ = false;
 }
 
 void Pane::MSetColourV(ColourPair pair) {
@@ -125,7 +129,7 @@ void Pane::FillBlockV(const Bounds& piece, const char* pattern, int length) {
   for (int y = shown.y1; y <= shown.y2; ++y) {
     long at = static_cast<long>(y - whole.y1) * whole.Width() + (shown.x1 - whole.x1);
     for (int x = shown.x1; x <= shown.x2; ++x, ++at) {
-      *out++ = Cell{static_cast<std::uint8_t>(pattern[at % length]), colour};
+      *out++ = Cp437Cell(static_cast<std::uint8_t>(pattern[at % length]), colour);
     }
   }
   TheConsole().WriteBlock(shown.x1, shown.y1, shown.Width(), shown.Height(), cells);
@@ -147,28 +151,40 @@ void Pane::MPutCharV(char ch, int x, int y, Ref<List>& region) {
   MFillCharV(Bounds::Of(x, y, x, y), ch, region);
 }
 
-void Pane::WriteTextV(const char* text, int length, int x, int y) {
-  if (length <= 0) return;
+void Pane::WriteCellsV(const Cell* text, int count, int x, int y) {
+  if (count <= 0) return;
   int ox, oy;
   AbsoluteOriginV(ox, oy);
-  const Bounds whole = Bounds::Of(x + ox, y + oy, x + ox + length - 1, y + oy);
+  const Bounds whole = Bounds::Of(x + ox, y + oy, x + ox + count - 1, y + oy);
   const Bounds shown = OnScreen(whole);
   if (shown.Empty()) return;
   const std::uint8_t colour = Screen().colour;
   Cell* cells = Scratch(shown.Width());
-  const char* from = text + (shown.x1 - whole.x1);
+  const Cell* from = text + (shown.x1 - whole.x1);
   for (int i = 0; i < shown.Width(); ++i) {
-    cells[i] = Cell{static_cast<std::uint8_t>(from[i]), colour};
+    cells[i] = from[i];
+    cells[i].attr = colour;
   }
+  // Half of a wide character cut off by the edge shows as a blank.
+  if (cells[0].part == CellPart::kWideRight) cells[0] = Cell{U' ', colour};
+  Cell& last = cells[shown.Width() - 1];
+  if (last.part == CellPart::kWideLeft) last = Cell{U' ', colour};
   TheConsole().WriteBlock(shown.x1, shown.y1, shown.Width(), 1, cells);
 }
 
-void Pane::MPutTextV(const char* text, int length, Ref<List>& region, int x, int y) {
-  if (length <= 0) return;
-  Ref<List> inside = ClipRegion(region, Bounds::Of(x, y, x + length - 1, y));
+void Pane::MPutCellsV(const Cell* cells, int count, Ref<List>& region, int x, int y) {
+  if (count <= 0) return;
+  Ref<List> inside = ClipRegion(region, Bounds::Of(x, y, x + count - 1, y));
   ForEachRect(inside.get(), [&](const Bounds& piece) {
-    WriteTextV(text + (piece.x1 - x), piece.Width(), piece.x1, y);
+    WriteCellsV(cells + (piece.x1 - x), piece.Width(), piece.x1, y);
   });
+}
+
+int Pane::MPutTextV(const char* text, int length, Ref<List>& region, int x, int y) {
+  if (length <= 0) return 0;
+  const std::vector<Cell> cells = TextCells(std::string_view(text, length));
+  MPutCellsV(cells.data(), static_cast<int>(cells.size()), region, x, y);
+  return static_cast<int>(cells.size());
 }
 
 void Pane::MScrollV(Bounds area, int dx, int dy, Ref<List>& region) {
@@ -291,6 +307,7 @@ void Pane::MPlaceAtAnchorV(XY size) {
   const int column = std::max(W - left >= w ? left : W - w, 0);
   row = std::clamp(row, 0, std::max(H - h, 0));
   MSetRectV(column, row, column + w - 1, row + h - 1);
+  placed_at_anchor_ = true;
 }
 
 void Pane::MSetAnchorV(Bounds rect) {

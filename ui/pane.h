@@ -5,6 +5,7 @@
 #include "core/item.h"
 #include "core/list.h"
 #include "core/ref.h"
+#include "platform/console.h"
 #include "ui/job.h"
 #include "ui/rect.h"
 #include "ui/screen.h"
@@ -58,6 +59,9 @@ class Pane : public HashItem {
   Bounds MGetWholeURect() const;
   // Covers the whole parent (the main window covers the screen this way).
   void MFillParentV();
+  // Whether the pane was last placed next to its anchor (a popup), not over its whole
+  // parent: a popup the screen once shrank to its own size is still a popup.
+  bool placed_at_anchor() const { return placed_at_anchor_; }
 
   // --- Colour ---
   ColourPair colour() const { return colour_; }
@@ -72,8 +76,11 @@ class Pane : public HashItem {
   void MFillV(Bounds rect, const char* pattern, Ref<List>& region);
   void MFillCharV(Bounds rect, char ch, Ref<List>& region);
   void MPutCharV(char ch, int x, int y, Ref<List>& region);
-  // Writes length characters on row y from column x, as they are.
-  void MPutTextV(const char* text, int length, Ref<List>& region, int x, int y);
+  // Writes the length bytes of text on row y from column x as the screen shows text
+  // (platform/screen_text.h); returns the cells it took.
+  int MPutTextV(const char* text, int length, Ref<List>& region, int x, int y);
+  // Writes count cells on row y from column x, in the current colour.
+  void MPutCellsV(const Cell* cells, int count, Ref<List>& region, int x, int y);
   // Moves what the screen shows in the area by (dx, dy) where both cells are in
   // the region, and removes the cells filled so from the region: what stays is
   // the uncovered strip, for the caller to paint.
@@ -83,9 +90,9 @@ class Pane : public HashItem {
   void MSetCursorV(int x, int y, CursorShape shape, const List* region);
   // For a display job: blanks in the pane's colour over the rest of the region.
   void MPaintBackgroundV();
-  // Writes length characters at (x, y) in the current colour, without a region:
-  // for callers that clipped already.
-  void WriteTextV(const char* text, int length, int x, int y);
+  // Writes count cells at (x, y) in the current colour, without a region: for
+  // callers that clipped already.
+  void WriteCellsV(const Cell* cells, int count, int x, int y);
 
   // --- Showing ---
   // Paints the whole pane over whatever is on the screen; a pane never placed
@@ -154,6 +161,7 @@ class Pane : public HashItem {
   Visibility visibility_ = Visibility::kVisible;
   Pane* parent_ = nullptr;
   Bounds anchor_;
+  bool placed_at_anchor_ = false;
 };
 
 // A named group of offers, open while the object lives: what a handler offers

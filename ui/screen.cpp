@@ -101,7 +101,7 @@ void ScreenResizedV() {
     ListWalk walk(children.get());
     while (HashItem* item = walk.NextP()) {
       auto* child = static_cast<Pane*>(item);
-      if (child->bounds() == old_whole) {
+      if (child->bounds() == old_whole && !child->placed_at_anchor()) {
         child->MFillParentV();
       } else {
         child->MFitV();

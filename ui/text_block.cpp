@@ -1,11 +1,13 @@
 #include "ui/text_block.h"
 
-#include <cstring>
+#include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "core/heap.h"
+#include "platform/screen_text.h"
 
-TextBlock::TextBlock(int width, int height, const char* cells, int stride, int end_column,
+TextBlock::TextBlock(int width, int height, const Cell* cells, int stride, int end_column,
                      int end_row)
     : width_(static_cast<std::int16_t>(width > 0 && height > 0 ? width : 0)),
       height_(static_cast<std::int16_t>(width > 0 && height > 0 ? height : 0)),
@@ -13,10 +15,11 @@ TextBlock::TextBlock(int width, int height, const char* cells, int stride, int e
       end_column_(static_cast<std::int16_t>(end_column)),
       end_row_(static_cast<std::int16_t>(end_row)) {
   if (width_ == 0) return;
-  cells_ = static_cast<char*>(HeapAllocRounded(static_cast<std::size_t>(width_) * height_));
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  cells_ = static_cast<Cell*>(HeapAllocRounded(count * sizeof(Cell)));
   for (int y = 0; y < height_; ++y) {
-    std::memcpy(cells_ + static_cast<long>(y) * width_, cells + static_cast<long>(y) * stride,
-                width_);
+    std::uninitialized_copy_n(cells + static_cast<long>(y) * stride, width_,
+                              cells_ + static_cast<long>(y) * width_);
   }
 }
 
@@ -24,10 +27,11 @@ TextBlock::~TextBlock() {
   HeapFreeNull(cells_);
 }
 
+std::string TextBlock::RowText(int y) const {
+  return CellsToUtf8(Row(y), static_cast<std::size_t>(width_));
+}
+
 void TextBlock::MOutToV(std::ostream* out) {
   if (out == nullptr) return;
-  for (int y = 0; y < height_; ++y) {
-    out->write(Row(y), width_);
-    *out << '\n';
-  }
+  for (int y = 0; y < height_; ++y) *out << RowText(y) << '\n';
 }

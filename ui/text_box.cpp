@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
+#include "platform/screen_text.h"
 #include "ui/text_block.h"
 #include "ui/xy.h"
 
@@ -10,8 +12,21 @@ namespace {
 
 constexpr char kWillNotFit[] = "!!! TEXT WILL NOT FIT !!!";
 
-bool IsWordChar(unsigned char c) {
-  return c >= 0x21 && c <= 0x7E;
+const Cell kBlank{};
+
+bool IsBlank(const Cell& cell) {
+  return cell.ch == U' ' && cell.part == CellPart::kWhole && cell.marks[0] == 0;
+}
+
+bool IsLineFeed(const Cell& cell) {
+  return cell.ch == U'\n';
+}
+
+// Printable ASCII and the characters above it (words of any script); blanks, control
+// pictures and the glyphs of stray bytes below 0xA0 separate words.
+bool IsWordCell(const Cell& cell) {
+  if (cell.part != CellPart::kWhole) return true;
+  return (cell.ch >= 0x21 && cell.ch <= 0x7E) || (cell.ch >= 0xA0 && cell.ch != 0x3000);
 }
 
 }  // namespace
@@ -20,7 +35,7 @@ TextBoxBuffer::TextBoxBuffer(int width, int height, LayoutMode mode)
     : width_(std::max(width, 0)),
       columns_(height > 0 ? width_ + 1 : 0),
       rows_(height > 0 ? height : 0),
-      cells_(static_cast<std::size_t>(columns_) * rows_, ' '),
+      cells_(static_cast<std::size_t>(columns_) * rows_, kBlank),
       used_width_(mode == LayoutMode::kDrawLayout ? width_ : 0) {
   Place(0, 0);
   Push();
@@ -38,40 +53,97 @@ void TextBoxBuffer::Place(int column, int row) {
   word_start_ = scan_ = write_;
 }
 
-void TextBoxBuffer::Pull() {
-  if (pptr() != nullptr) write_ = static_cast<int>(pptr() - cells_.data());
-}
+// Every byte goes through overflow(): a cell is not a byte.
+void TextBoxBuffer::Pull() {}
 
 void TextBoxBuffer::Push() {
-  if (full_ || !has_area_) {
-    setp(nullptr, nullptr);
-  } else {
-    setp(cells_.data() + write_, cells_.data() + area_end_);
-  }
+  setp(nullptr, nullptr);
 }
 
 int TextBoxBuffer::overflow(int c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  Pull();
-  bool stored = Wrap(static_cast<unsigned char>(c));
-  Push();
-  return stored ? c : traits_type::eof();
+  return TakeByte(static_cast<unsigned char>(c)) ? c : traits_type::eof();
+}
+
+bool TextBoxBuffer::TakeByte(unsigned char byte) {
+  if (pending_length_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      pending_[pending_length_++] = byte;
+      if (pending_length_ < pending_needed_) return !full_;
+      const std::string_view sequence(reinterpret_cast<const char*>(pending_), pending_length_);
+      size_t pos = 0;
+      const long ch = DecodeUtf8(sequence, pos);
+      if (ch >= 0 && IsUsableCharacter(static_cast<char32_t>(ch))) {
+        pending_length_ = 0;
+        return StoreCharacter(static_cast<char32_t>(ch), CharacterWidth(static_cast<char32_t>(ch)));
+      }
+      FlushPending();
+      return !full_;
+    }
+    FlushPending();
+  }
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    pending_[0] = byte;
+    pending_length_ = 1;
+    pending_needed_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    return !full_;
+  }
+  if (byte == '\n') {
+    const Cell line_feed{U'\n'};
+    return Wrap(&line_feed);
+  }
+  const Cell cell = (byte >= 0x20 && byte < 0x7F) ? Cell{byte} : Cp437Cell(byte);
+  return Wrap(&cell);
+}
+
+void TextBoxBuffer::FlushPending() {
+  const int length = pending_length_;
+  pending_length_ = 0;
+  for (int i = 0; i < length; ++i) {
+    const Cell cell = Cp437Cell(pending_[i]);
+    Wrap(&cell);
+  }
+}
+
+bool TextBoxBuffer::StoreCharacter(char32_t ch, int width) {
+  if (width == 0) {
+    // A combining mark joins the character before it on the row.
+    if (!full_ && has_area_ && write_ > row_start_) {
+      Cell* base = &cells_[write_ - 1];
+      if (base->part == CellPart::kWideRight) --base;
+      if (base->marks[0] == 0) {
+        base->marks[0] = ch;
+      } else if (base->marks[1] == 0) {
+        base->marks[1] = ch;
+      }
+      return true;
+    }
+    Cell cell{U' '};
+    cell.marks[0] = ch;
+    return Wrap(&cell);
+  }
+  if (width == 1) {
+    const Cell cell{ch};
+    return Wrap(&cell);
+  }
+  const Cell left{ch, 0x07, CellPart::kWideLeft};
+  const Cell right{U' ', 0x07, CellPart::kWideRight};
+  return Wrap(&left) && Wrap(&right);
 }
 
 void TextBoxBuffer::Flush() {
-  Pull();
-  Wrap(-1);
-  Push();
+  FlushPending();
+  Wrap(nullptr);
 }
 
-bool TextBoxBuffer::Wrap(int c) {
+bool TextBoxBuffer::Wrap(const Cell* c) {
   if (full_) return false;
   while (scan_ < write_) {
-    unsigned char ch = static_cast<unsigned char>(cells_[scan_]);
-    if (IsWordChar(ch)) {
+    const Cell& ch = cells_[scan_];
+    if (IsWordCell(ch)) {
       ++scan_;
-    } else if (ch == '\n') {
-      cells_[scan_] = ' ';
+    } else if (IsLineFeed(ch)) {
+      cells_[scan_] = kBlank;
       word_start_ = scan_ + 1;
       BreakLine();
       if (full_) return false;
@@ -82,7 +154,7 @@ bool TextBoxBuffer::Wrap(int c) {
     }
   }
   if (RowFull()) {
-    if (cells_[write_ - 1] == ' ') {
+    if (IsBlank(cells_[write_ - 1])) {
       // The blank is dropped: the next character takes its cell.
       --write_;
       word_start_ = std::min(word_start_, write_);
@@ -93,18 +165,23 @@ bool TextBoxBuffer::Wrap(int c) {
       if (word_start_ == row_start_ + start_column_ || word_start_ >= write_) {
         word_start_ = write_ - 1;
       }
+      // A wide character moves whole.
+      if (cells_[word_start_].part == CellPart::kWideRight &&
+          word_start_ > row_start_ + start_column_) {
+        --word_start_;
+      }
       BreakLine();
       if (full_) return false;
     }
   }
-  if (c < 0 && has_area_ && write_ > row_start_ + start_column_) FinishRow(write_);
+  if (c == nullptr && has_area_ && write_ > row_start_ + start_column_) FinishRow(write_);
   scan_ = write_;
-  if (c < 0) return false;
+  if (c == nullptr) return false;
   if (!has_area_ || write_ == area_end_) {
     Overflow();
     return false;
   }
-  cells_[write_++] = static_cast<char>(c);
+  cells_[write_++] = *c;
   return true;
 }
 
@@ -128,12 +205,12 @@ void TextBoxBuffer::BreakLine() {
       return;
     }
     cells_[write_++] = cells_[from + i];
-    cells_[from + i] = ' ';
+    cells_[from + i] = kBlank;
   }
 }
 
 void TextBoxBuffer::FinishRow(int p) {
-  while (p > row_start_ && cells_[p - 1] == ' ') --p;
+  while (p > row_start_ && IsBlank(cells_[p - 1])) --p;
   used_width_ = std::max(used_width_, p - row_start_);
   used_height_ = std::max(used_height_, row_ + 1);
 }
@@ -143,11 +220,13 @@ void TextBoxBuffer::Overflow() {
   if (rows_ >= 1) {
     Place(0, rows_ - 1);
     int n = std::min(static_cast<int>(sizeof kWillNotFit - 1), width_);
-    if (n > 0) std::memcpy(cells_.data() + row_start_, kWillNotFit, n);
+    for (int i = 0; i < n; ++i)
+      cells_[row_start_ + i] = Cell{static_cast<char32_t>(kWillNotFit[i])};
     // The rest of the row stays, but the rules will not run over it again: a line
-    // feed there is a blank.
+    // feed there is a blank, and so is half a wide character the marker cut.
     auto row = cells_.begin() + row_start_;
-    std::replace(row, row + columns_, '\n', ' ');
+    std::replace_if(row, row + columns_, IsLineFeed, kBlank);
+    if (n < columns_ && row[n].part == CellPart::kWideRight) row[n] = kBlank;
     FinishRow(row_start_ + n);
   }
   full_ = true;
@@ -164,10 +243,10 @@ void TextBoxBuffer::MoveTo(int column, int row) {
 }
 
 void TextBoxBuffer::PutLiteral(char c) {
-  Pull();
-  // The rules run over what came before; past the stored byte they never look back.
-  if (Wrap(static_cast<unsigned char>(c))) scan_ = write_;
-  Push();
+  FlushPending();
+  const Cell cell = Cp437Cell(static_cast<unsigned char>(c));
+  // The rules run over what came before; past the stored cell they never look back.
+  if (Wrap(&cell)) scan_ = write_;
 }
 
 void TextBoxBuffer::MarkEnd() {
@@ -179,16 +258,16 @@ void TextBoxBuffer::MarkEnd() {
 void TextBoxBuffer::Centre() {
   Flush();
   int w = used_width_;
-  std::vector<char> text;
+  std::vector<Cell> text;
   for (int r = 0; r < used_height_ && r < rows_; ++r) {
-    char* row = cells_.data() + static_cast<long>(r) * columns_;
+    Cell* row = cells_.data() + static_cast<long>(r) * columns_;
     int c = 0;
-    while (c < w && row[c] == ' ') ++c;
+    while (c < w && IsBlank(row[c])) ++c;
     if (c == w) continue;  // an all-blank row stays as it is
     int d = 0;
-    while (row[w - 1 - d] == ' ') ++d;
+    while (IsBlank(row[w - 1 - d])) ++d;
     text.assign(row + c, row + w - d);
-    std::fill(row, row + w, ' ');
+    std::fill(row, row + w, kBlank);
     std::copy(text.begin(), text.end(), row + (c + d) / 2);
   }
 }

@@ -14,9 +14,11 @@
 // its longest line (LayoutMode::kMeasureLayout), or as wide as the size it was laid out in
 // (LayoutMode::kDrawLayout: needed to centre it and to paint whole rows).
 
-// The character grid behind a TextBox, with the wrapping rules. Characters go
-// straight into the current row; the rules run only when the row is full or the
-// text is flushed.
+// The cell grid behind a TextBox, with the wrapping rules. The bytes written are
+// read as the screen shows text (platform/screen_text.h): a UTF-8 character takes
+// its cells, other bytes one cell with their code page 437 glyph, and a line feed
+// starts a new row. Characters go straight into the current row; the rules run only
+// when the row is full or the text is flushed.
 class TextBoxBuffer : public std::streambuf {
  public:
   TextBoxBuffer(int width, int height, LayoutMode mode);
@@ -29,20 +31,28 @@ class TextBoxBuffer : public std::streambuf {
   void MoveTo(int column, int row);
   void MarkEnd();
   void Centre();
-  // Stores the byte as one cell that the wrapping rules never read as a line feed.
+  // Stores the byte as one cell with its code page 437 glyph, which the wrapping
+  // rules never read as a line feed.
   void PutLiteral(char c);
   // The write position after a flush.
   int Column();
   int Row();
   int UsedWidth();
   int UsedHeight();
+  int Width() const { return width_; }
   NonnullRef<TextBlock> FinishUTextBlock();
 
  private:
   // Runs the wrapping rules over what was written since the last run. With a
-  // character (c >= 0) the character is stored afterwards if there is room;
-  // without one the text has ended (a flush). Returns 0 when c was refused.
-  bool Wrap(int c);
+  // cell the cell is stored afterwards if there is room; with null the text has
+  // ended (a flush). Returns false when the cell was refused.
+  bool Wrap(const Cell* cell);
+  // Takes one byte of text: collects a UTF-8 sequence, then stores its cells.
+  bool TakeByte(unsigned char byte);
+  // Stores a decoded character (its cells, or a mark over the cell before).
+  bool StoreCharacter(char32_t ch, int width);
+  // Stores the bytes of an unfinished UTF-8 sequence by their glyphs.
+  void FlushPending();
   // Moves the characters from the word start to the write position to the next
   // row, finishing the current row before them.
   void BreakLine();
@@ -58,7 +68,10 @@ class TextBoxBuffer : public std::streambuf {
   int width_;    // the size's width; the grid has one more column of slack
   int columns_;  // width_ + 1, or 0 for an empty grid
   int rows_;
-  std::vector<char> cells_;
+  std::vector<Cell> cells_;
+  unsigned char pending_[4] = {};  // a UTF-8 sequence being collected
+  int pending_length_ = 0;
+  int pending_needed_ = 0;
   bool full_ = false;
   int used_width_;
   int used_height_ = 0;
@@ -101,6 +114,7 @@ class TextBox : private TextBoxBuffer, public LayoutStream {
   void MMoveToV(int column, int row) override { MoveTo(column, row); }
   int MColumnI() override { return Column(); }
   int MRowI() override { return Row(); }
+  int MWidthI() override { return Width(); }
   // The write position, after the wrapping rules placed what was written.
   int Column() { return TextBoxBuffer::Column(); }
   int Row() { return TextBoxBuffer::Row(); }

@@ -141,7 +141,7 @@ TEST(CommandLine, ExclusionsComeFromTheEnvironmentAndRepeatedOptions) {
       // One option is one pattern: its ";" is part of it.
       {{"qim", "--exclude=a;b"}, nullptr, {"A;B"}, {}},
       {{"qim", "--exclude=", "a"}, nullptr, {}, {"a"}},
-      {{"qim", "--exclude=caf\xC3\xA9"}, nullptr, {"CAF\x82"}, {}},
+      {{"qim", "--exclude=caf\xC3\xA9"}, nullptr, {"CAF\xC3\x89"}, {}},
       // After "--" it is a path.
       {{"qim", "--exclude=*.o", "--", "--exclude=x"}, nullptr, {"*.O"}, {"--exclude=x"}},
       // "--exclude" without '=' is an error (UnknownOptionsAreErrors); after "--" a path.

@@ -11,6 +11,7 @@
 #include "listing/file_entry.h"
 #include "paths/list_spec.h"
 #include "paths/path_name.h"
+#include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "ui/dialog_pane.h"
 #include "ui/line_edit_pane.h"
@@ -38,8 +39,19 @@ class DialogScreenTest : public ViewerScreenTest {
     return viewer_->MLoopI(1);
   }
 
+  // Types the UTF-8 text as a terminal sends it: characters beyond ASCII as text keys.
   static void Type(KeySteps& steps, const std::string& text) {
-    for (char c : text) steps.Then(static_cast<unsigned char>(c));
+    for (size_t pos = 0; pos < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      if (byte < 0x80) {
+        steps.Then(byte);
+        ++pos;
+        continue;
+      }
+      const long ch = DecodeUtf8(text, pos);
+      ASSERT_GE(ch, 0) << "typed text is not UTF-8";
+      steps.ThenText(static_cast<char32_t>(ch));
+    }
   }
   // Esc, then Enter in the "Quitting program." message.
   static void Quit(KeySteps& steps) {

@@ -254,6 +254,29 @@ TEST_F(DifferencesTest, CopiesArePairedByTheirSpelling) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// A line feed in the name stays one glyph in the heading and in "---" and "+++"; a UTF-8
+// file's letters show as letters.
+TEST_F(DifferencesTest, ANameWithALineFeedAndUtf8TextStayOnTheirRows) {
+  FileAt("a/two\nlines.txt", "caf\xC3\xA9\n", LocalTime(2020, 1, 1));
+  FileAt("b/two\nlines.txt", "caf\xC3\xA9 \xC3\xBC\n", LocalTime(2021, 1, 1));
+  KeySteps steps(console_);
+  GoTo(steps, "TWO");
+  steps.Then(kAltW);
+  steps.Then(key::kEsc, [&] {
+    const std::vector<std::string> rows = ViewerRows();
+    ASSERT_GE(rows.size(), 8u);
+    EXPECT_EQ(rows[2], "T:\\A\\TWO\nLINES.TXT  against  T:\\B\\TWO\nLINES.TXT");
+    EXPECT_EQ(rows[3], "--- T:\\A\\TWO\nLINES.TXT");
+    EXPECT_EQ(rows[4], "+++ T:\\B\\TWO\nLINES.TXT");
+    EXPECT_EQ(rows[5], "@@ -1 +1 @@");
+    EXPECT_EQ(rows[6], "-caf\x82");  // é in code page 437 terms: shown as a letter
+    EXPECT_EQ(rows[7], "+caf\x82 \x81");
+  });
+  Quit(steps);
+  EXPECT_EQ(RunEntry({"T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // Three copies: the first pick leaves the other two to choose from, and is the old side.
 TEST_F(DifferencesTest, TwoOfThreeCopiesAreChosen) {
   FileAt("a/notes.txt", "alpha\n", LocalTime(2020, 1, 1));

@@ -368,6 +368,25 @@ TEST_F(FileCommandTest, RenameTakesTheNewNameAsTyped) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+TEST_F(FileCommandTest, RenameCreatesExactlyANameOfAnyScript) {
+  Open({"T:\\A"});
+  KeySteps steps(console_);
+  steps.Then(key::kDown);  // F.TXT
+  steps.Then(key::AltKey('n'));
+  Type(steps, "\xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9.txt");  // 中文 café.txt
+  steps.Then(key::kEnter);
+  steps.Then(key::kEsc, [&] {
+    EXPECT_FALSE(tree_.Exists("a/f.txt"));
+    EXPECT_EQ(tree_.Read("a/\xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9.txt"), "new");
+    EXPECT_FALSE(tree_.Exists("a/.txt"));
+    // Listed by its characters, in upper case.
+    EXPECT_NE(RowWith("\xE4\xB8\xAD\xE6\x96\x87 CAF\xC3\x89.TXT"), -1);
+  });
+  steps.Then(key::kEnter);
+  Run();
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 TEST_F(FileCommandTest, RenameRefusesWithItsMessages) {
   struct Case {
     bool on_file;          // the old name filled from F.TXT

@@ -381,4 +381,19 @@ TEST_F(MainWindowTest, ShellToDosReadsThePathsAgainAfterwards) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// The shell starts in the directory shown, also after walking into a subdirectory.
+TEST_F(MainWindowTest, ShellToDosStartsInTheDirectoryShown) {
+  tree_.File("a/sub/inner.txt", "x");
+  tree_.File("shell.sh", "#!/bin/sh\npwd > '" + tree_.Path("where.txt") + "'\n", 0755);
+  ScopedEnv comspec("COMSPEC", tree_.Path("shell.sh"));
+  KeySteps steps(console_);
+  steps.Then('S');
+  steps.Then(key::kEnter);  // into SUB
+  steps.Then(key::AltKey('o'), [&] { EXPECT_NE(RowWith("INNER.TXT"), -1); });
+  steps.Then(key::kEsc, [&] { EXPECT_EQ(tree_.Read("where.txt"), tree_.Path("a/sub") + "\n"); });
+  steps.Then(key::kEnter);
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 }  // namespace main_window_test

@@ -16,6 +16,15 @@
 
 namespace many_trees_screen_test {
 
+// The file list's heading with its name field at the 80-column width: a wide screen
+// widens that field only.
+std::string NarrowNameField(const std::string& heading) {
+  if (heading.rfind("FILE-NAME", 0) != 0) return heading;
+  const size_t end = heading.find(' ');
+  if (end == std::string::npos) return heading;
+  return "FILE-NAME----" + heading.substr(end);
+}
+
 constexpr char kFileHeading[] = "FILE-NAME----";
 constexpr char kWillNotFit[] = "!!! TEXT WILL NOT FIT !!!";
 
@@ -164,12 +173,14 @@ TEST_F(ManyTreesScreenTest, EveryVersionIsReachable) {
       ASSERT_GT(strict, 0) << Dump();
       if (c.rows - 4 - 18 - 2 >= 30) {
         // Room for a line per version: the newest first, each in the presence map of
-        // its own tree.
+        // its own tree, which starts after the name field.
+        const std::string heading = Inside(RowWith("FILE-NAME"));
+        const size_t map = heading.find(' ') + 1;
         for (int v = 0; v < 30; ++v) {
           const std::string line = Inside(strict + v);
           ASSERT_GT(line.size(), 45u) << Dump();
           const int tree = 29 - v;
-          EXPECT_EQ(line[static_cast<size_t>(14 + tree)], PathKeyChar(tree)) << line;
+          EXPECT_EQ(line[map + static_cast<size_t>(tree)], PathKeyChar(tree)) << line;
           EXPECT_NE(line.find(" " + std::to_string(tree + 1) + " 2001-05-06"), std::string::npos)
               << line;
         }
@@ -219,19 +230,21 @@ TEST_F(ManyTreesScreenTest, MatrixAndRuler) {
   KeySteps steps(console_);
   steps.Then(key::kRight, [&] {
     const int heading = RowWith(kFileHeading);
-    EXPECT_EQ(Inside(heading), "FILE-NAME---- ****+****+** ------SIZE DATE------ TIME---- ATTR");
+    EXPECT_EQ(NarrowNameField(Inside(heading)),
+              "FILE-NAME---- ****+****+** ------SIZE DATE------ TIME---- ATTR");
   });
   steps.Then(key::kRight, [&] {
-    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+    EXPECT_EQ(NarrowNameField(Inside(RowWith(kFileHeading))),
               "FILE-NAME---- v***+****+** ------SIZE DATE------ TIME---- ATTR");
   });
   steps.Then(key::AltKey('g'), [&] {
-    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+    EXPECT_EQ(NarrowNameField(Inside(RowWith(kFileHeading))),
               "FILE-NAME---- *v**+****+** ------SIZE DATE------ TIME---- ATTR");
   });
   steps.Then(key::AltKey('g'), [&] {
     const int heading = RowWith(kFileHeading);
-    EXPECT_EQ(Inside(heading), "FILE-NAME----    1  >2   3   4   5   6   7   8   9   A   B   C");
+    EXPECT_EQ(NarrowNameField(Inside(heading)),
+              "FILE-NAME----    1  >2   3   4   5   6   7   8   9   A   B   C");
     EXPECT_EQ(Inside(RowWith("A.TXT")),
               "A.TXT -------   v1  v1  v1  v1  v1  v1  v1  v1  v1  v1  v1  v1");
     EXPECT_EQ(Inside(RowWith("B.TXT")),
@@ -253,15 +266,15 @@ TEST_F(ManyTreesScreenTest, MatrixAndRuler) {
   });
   steps.Then(key::kLeft, [&] {
     // Lines again.
-    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+    EXPECT_EQ(NarrowNameField(Inside(RowWith(kFileHeading))),
               "FILE-NAME---- *v**+****+** ------SIZE DATE------ TIME---- ATTR");
   });
   steps.Then(key::kLeft, [&] {
-    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+    EXPECT_EQ(NarrowNameField(Inside(RowWith(kFileHeading))),
               "FILE-NAME---- v***+****+** ------SIZE DATE------ TIME---- ATTR");
   });
   steps.Then(key::kEsc, [&] {
-    EXPECT_EQ(Inside(RowWith(kFileHeading)),
+    EXPECT_EQ(NarrowNameField(Inside(RowWith(kFileHeading))),
               "FILE-NAME---- ****+****+** ------SIZE DATE------ TIME---- ATTR");
     EXPECT_EQ(StatusRow(), "");
   });
@@ -284,7 +297,8 @@ TEST_F(ManyTreesScreenTest, FortyTreesHaveTwoLetterKeys) {
   });
   steps.Then(key::kEsc, [&] {
     const std::string a = Inside(RowWith("A.TXT"));
-    EXPECT_EQ(a.substr(14, 41), "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE ") << a;
+    const size_t map = Inside(RowWith(kFileHeading)).find(' ') + 1;
+    EXPECT_EQ(a.substr(map, 41), "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE ") << a;
   });
   steps.Then(key::kEnter);
   EXPECT_EQ(RunEntry(args), 0);

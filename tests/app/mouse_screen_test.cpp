@@ -179,4 +179,24 @@ TEST_F(MouseScreenTest, WheelAndClicksInTheTextViewer) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// The text cursor shows after a click as it does after a key.
+TEST_F(MouseScreenTest, TheTextCursorShowsAfterAClick) {
+  MakeFiles();
+  KeySteps steps(console_);
+  const int f1 = kFirstFileRow;
+  CursorShape after_key = CursorShape::kNone;
+  steps.Then(key::kDown);
+  steps.ThenMouse(Press(30, f1 + 2), [&] { after_key = console_.Cursor(); });
+  steps.ThenMouse(Release(30, f1 + 2), [&] {
+    EXPECT_EQ(HighlightedRows(), std::vector<int>{f1 + 2});
+    EXPECT_NE(console_.Cursor(), CursorShape::kNone);
+  });
+  steps.ThenMouse(Press(0, f1 + 3), [&] { EXPECT_NE(console_.Cursor(), CursorShape::kNone); });
+  steps.Then(key::kDown, [&] { EXPECT_NE(console_.Cursor(), CursorShape::kNone); });
+  Quit(steps);
+  EXPECT_EQ(RunEntry({"T:\\A"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+  EXPECT_NE(after_key, CursorShape::kNone);
+}
+
 }  // namespace mouse_screen_test

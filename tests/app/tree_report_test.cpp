@@ -410,6 +410,7 @@ TEST(TreeReport, TableOfTrees) {
        {"a", "b"},
        1,
        "a\\\\b.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as a_b.txt\n"},
+      // A UTF-8 name has a DOS name of its own: two names, each in one tree.
       {"a name in another encoding",
        [](TempTree& t) {
          Put(t, "a/caf\x82.txt", "abc", kT0);
@@ -417,7 +418,7 @@ TEST(TreeReport, TableOfTrees) {
        },
        {"a", "b"},
        1,
-       "caf\\x82.txt\t" + File(1, 3) + "\t" + File(2, 3) + " as caf\xC3\xA9.txt\n"},
+       "caf\\x82.txt\t" + File(1, 3) + "\t-\ncaf\xC3\xA9.txt\t-\t" + File(1, 3) + "\n"},
       {"each spelling is paired with its own where a tree holds several",
        [](TempTree& t) {
          Put(t, "a/README", "abc", kT0);

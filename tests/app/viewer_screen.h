@@ -43,7 +43,11 @@ class ViewerScreenTest : public CommandScreenTest {
   // The first row that holds the text, or -1.
   int RowWith(const std::string& text) {
     for (int y = 0; y < console_.Rows(); ++y) {
-      if (console_.RowBytes(y).find(text) != std::string::npos) return y;
+      // Code page 437 bytes, or UTF-8 for characters beyond the code page.
+      if (console_.RowBytes(y).find(text) != std::string::npos ||
+          console_.RowText(y).find(text) != std::string::npos) {
+        return y;
+      }
     }
     return -1;
   }

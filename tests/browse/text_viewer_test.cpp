@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,13 @@ class TextViewerTest : public ViewerTest {
            const char* heading = nullptr) {
     Script(std::move(keys));
     return MViewFileI(Path("T:\\" + name).get(), title, heading);
+  }
+
+  // Views the file with keys, each key::kText typing the next of the characters.
+  int ViewTyping(const std::string& name, std::vector<std::uint16_t> keys,
+                 std::vector<char32_t> characters) {
+    Script(std::move(keys), std::move(characters));
+    return MViewFileI(Path("T:\\" + name).get(), nullptr, nullptr);
   }
 
   // The list's first row, below the heading row (a heading of one row).
@@ -101,6 +109,50 @@ TEST_F(TextViewerTest, TheJunkFilterAndTabsShowAsExactText) {
     // Alt-J twice shows the same screen as at the start.
     EXPECT_EQ(shots_[2].rows, shots_[0].rows);
   }
+}
+
+TEST_F(TextViewerTest, AUtf8FileShowsAsTextAndAltJShowsItsBytes) {
+  const std::string line =
+      "caf\xC3\xA9 \xE2\x80\x93 na\xC3\xAFve \xE4\xB8\xAD\xE6\x96\x87 \xE2\x9C\x93";
+  tree_.File("utf8.txt", line + "\nsecond \xE2\x82\xAC\x01\n");
+  EXPECT_EQ(View("utf8.txt", {kAltJ, kAltJ}), 0);
+  ASSERT_EQ(shots_.size(), 3u);
+  auto at = shots_[0].Find("T:\\UTF8.TXT");
+  ASSERT_TRUE(at);
+  const std::string& first = shots_[0].texts[at->second + 1];
+  EXPECT_NE(first.find(line + "  "), std::string::npos) << first;
+  // A control byte stays hidden by the filter.
+  EXPECT_NE(shots_[0].texts[at->second + 2].find("second \xE2\x82\xAC  "), std::string::npos);
+  // Without the filter every byte is its code page 437 glyph: é is ├⌐.
+  EXPECT_NE(shots_[1].texts[at->second + 1].find("caf\xE2\x94\x9C\xE2\x8C\x90 "), std::string::npos)
+      << shots_[1].texts[at->second + 1];
+  EXPECT_EQ(shots_[2].texts, shots_[0].texts);
+}
+
+TEST_F(TextViewerTest, AFileThatIsNotUtf8KeepsTheCodePageFilter) {
+  tree_.File("latin1.txt", "caf\xE9 na\xEFve\n");
+  EXPECT_EQ(View("latin1.txt", {}), 0);
+  EXPECT_TRUE(LastShot().Shows("caf nave  "));
+}
+
+TEST_F(TextViewerTest, SearchFindsTypedLettersBeyondAsciiInEitherCase) {
+  std::string content = "first\n";
+  for (int i = 0; i < 40; ++i) content += "filler " + std::to_string(i) + "\n";
+  content += "the caf\xC3\xA9 line\n";
+  tree_.File("accent.txt", content);
+  EXPECT_EQ(ViewTyping("accent.txt", {'c', 'a', 'f', key::kText}, {U'\u00e9'}), 0);
+  const Shot& shot = LastShot();
+  EXPECT_TRUE(std::any_of(shot.texts.begin(), shot.texts.end(), [](const std::string& row) {
+    return row.find("the caf\xC3\xA9 line") != std::string::npos;
+  }));
+  EXPECT_FALSE(shot.Shows("Did not find"));
+}
+
+TEST_F(TextViewerTest, ALineFeedInTheNameShowsAsItsGlyphInTheHeading) {
+  tree_.File("two\nlines.txt", "body\n");
+  EXPECT_EQ(View("TWO\nLINES.TXT", {}), 0);
+  EXPECT_TRUE(LastShot().Shows("T:\\TWO\x0ALINES.TXT"));
+  EXPECT_TRUE(LastShot().Shows("body"));
 }
 
 TEST_F(TextViewerTest, TheHeadingIsCentredAboveTheLines) {

@@ -17,7 +17,8 @@
 
 // What the screen showed when the program waited for a key.
 struct Shot {
-  std::vector<std::string> rows;  // code page 437 bytes
+  std::vector<std::string> rows;   // code page 437 bytes ('?' for other characters)
+  std::vector<std::string> texts;  // the same rows as UTF-8 text
   int cursor_x = -1;
   int cursor_y = -1;
   CursorShape cursor = CursorShape::kNone;
@@ -48,7 +49,10 @@ class ViewerTest : public ScreenTest {
 
   Shot Capture() const {
     Shot shot;
-    for (int y = 0; y < console_.Rows(); ++y) shot.rows.push_back(console_.RowBytes(y));
+    for (int y = 0; y < console_.Rows(); ++y) {
+      shot.rows.push_back(console_.RowBytes(y));
+      shot.texts.push_back(console_.RowText(y));
+    }
     shot.cursor_x = console_.CursorX();
     shot.cursor_y = console_.CursorY();
     shot.cursor = console_.Cursor();
@@ -57,11 +61,16 @@ class ViewerTest : public ScreenTest {
 
   // Every wait for a key captures the screen and answers the next key of the script, then
   // Esc for good.
-  void Script(std::vector<std::uint16_t> keys) {
+  // A key::kText in the keys types the next of the characters.
+  void Script(std::vector<std::uint16_t> keys, std::vector<char32_t> characters = {}) {
     shots_.clear();
-    console_.SetFallback([this, keys = std::move(keys), next = size_t{0}]() mutable {
+    console_.SetFallback([this, keys = std::move(keys), characters = std::move(characters),
+                          next = size_t{0}, typed = size_t{0}]() mutable {
       shots_.push_back(Capture());
-      return next < keys.size() ? keys[next++] : key::kEsc;
+      const std::uint16_t k = next < keys.size() ? keys[next++] : key::kEsc;
+      if (k != key::kText || typed >= characters.size()) return k;
+      console_.PushText(characters[typed++]);
+      return console_.WaitKey();
     });
   }
 

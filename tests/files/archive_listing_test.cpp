@@ -273,13 +273,13 @@ TEST(ArchiveListingTest, MemberNamesTakeTheDosViewsSpelling) {
     const char* dos;
   } cases[] = {
       {"docs/read.me", "DOCS\\READ.ME"},
-      {"caf\xC3\xA9/men\xC3\xBC.txt", "CAF\x82\\MEN\x81.TXT"},
-      // A name with a character code page 437 lacks keeps its bytes.
+      {"caf\xC3\xA9/men\xC3\xBC.txt", "CAF\xC3\x89\\MEN\xC3\x9C.TXT"},
+      // A character without a case stays as it is.
       {"\xE2\x82\xAC.txt", "\xE2\x82\xAC.TXT"},
       {"dir\\sub/", "DIR\\SUB\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(ArchiveMemberDosName(c.listed), c.dos) << c.listed;
-  EXPECT_EQ(Names(Parse(".ZIP", Zip({ZipLine("caf\xC3\xA9/x")}), "CAF\x82")), "X");
+  EXPECT_EQ(Names(Parse(".ZIP", Zip({ZipLine("caf\xC3\xA9/x")}), "CAF\xC3\x89")), "X");
 }
 
 }  // namespace archive_listing_test

@@ -39,7 +39,7 @@ class DeepTreeTest : public testing::Test {
   Ref<PathName> Browsed(int level) {
     Ref<PathName> path = PathName::FromTextU("T:\\");
     for (int i = 0; i <= level; ++i) {
-      path = path->ChildOrParentU(UpperAscii(deep_.Name(i)), "");
+      path = path->ChildOrParentU(UpperName(deep_.Name(i)), "");
     }
     return path;
   }
@@ -54,7 +54,7 @@ TEST_F(DeepTreeTest, DirectoriesBelowThePathLimitReadLikeAnyOther) {
   ASSERT_GT(deep_.Path(bottom).size(), static_cast<size_t>(PATH_MAX));
   for (int level : {bottom - 1, bottom}) {
     SCOPED_TRACE(level);
-    const std::string expected = level == bottom ? "BOTTOM.TXT" : UpperAscii(deep_.Name(bottom));
+    const std::string expected = level == bottom ? "BOTTOM.TXT" : UpperName(deep_.Name(bottom));
     Ref<PathName> browsed = Browsed(level);
     DirectoryStamp stamp;
     Ref<HashItem> read = MReadEntriesUList(browsed.get(), 0, "*.*", stamp);

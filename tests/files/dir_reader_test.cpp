@@ -69,8 +69,8 @@ TEST_F(DirReaderTest, EntriesComeInOrderWithOneVersionEach) {
   tree_.File("\xC3\xA9t\xC3\xA9");
   tree_.SetMtime("b.txt", LocalTime(1993, 12, 31, 12, 0, 10));
   Ref<HashItem> read = Read("T:\\");
-  // Signed byte order: code page 437 letters (0x80 and up) come before ASCII.
-  EXPECT_EQ(Names(read.get()), "\x82T\x82 A.TXT B.TXT SUB");
+  // Signed byte order: the bytes of letters beyond ASCII (0x80 and up) come first.
+  EXPECT_EQ(Names(read.get()), "\xC3\x89T\xC3\x89 A.TXT B.TXT SUB");
   FileEntry* b = Entry(read.get(), "B.TXT");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->kind(), EntryKind::kFound);
@@ -90,14 +90,14 @@ TEST_F(DirReaderTest, EntriesComeInOrderWithOneVersionEach) {
 }
 
 TEST_F(DirReaderTest, NamesSortByEveryByteBeyondTheFirstEight) {
-  // Shared long prefixes, a name ending where another goes on, and the lowest byte (0x80,
-  // from U+00C7) right after the end of a shorter name.
+  // Shared long prefixes, a name ending where another goes on, and bytes above 0x7F
+  // right after the end of a shorter name.
   for (const char* name : {"longname_b1", "x\xC3\xA9", "longname_a2", "longname", "x", "longnam",
                            "x\xC3\x87", "longname_a", "\xC3\xA9"}) {
     tree_.File(name);
   }
   EXPECT_EQ(Names(Read("T:\\").get()),
-            "\x82 LONGNAM LONGNAME LONGNAME_A LONGNAME_A2 LONGNAME_B1 X X\x80 X\x82");
+            "\xC3\x89 LONGNAM LONGNAME LONGNAME_A LONGNAME_A2 LONGNAME_B1 X X\xC3\x87 X\xC3\x89");
 }
 
 TEST_F(DirReaderTest, MasksApplyToFilesAndDirectories) {

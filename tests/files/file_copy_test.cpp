@@ -298,7 +298,7 @@ TEST_F(CopyEntriesTest, WhatCannotGoToTheTrashIsNotReplaced) {
     SetTrashUsed(false);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].message,
-              "couldn't move to the trash, so not replaced: T:\\B\\" + UpperAscii(c.old_entry));
+              "couldn't move to the trash, so not replaced: T:\\B\\" + UpperName(c.old_entry));
     EXPECT_EQ(reports()[0].code, EXDEV);
     EXPECT_EQ(Snapshot("b"), std::string("/") + c.old_entry + "=old\n");
   }

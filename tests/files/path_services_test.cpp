@@ -141,7 +141,7 @@ TEST_F(DestDirTest, CreatedDirectoriesTakeTheTypedOrTheSourceSpelling) {
       {"T:\\A\\NewDir\\Sub", nullptr, {"a/NewDir", "a/NewDir/Sub"}},
       {"Rel\\Made", nullptr, {"a/Rel", "a/Rel/Made"}},
       {tree_.Path("a/Host Made/Deep"), nullptr, {"a/Host Made", "a/Host Made/Deep"}},
-      {"t:/a/caf\x82", nullptr, {"a/caf\xC3\xA9"}},
+      {"t:/a/caf\xC3\xA9", nullptr, {"a/caf\xC3\xA9"}},
       {"T:\\A\\Tagged.d[]", nullptr, {"a/Tagged.d"}},
       {"T:\\A\\UPPER", nullptr, {"a/UPPER"}},
       {"T:\\DST\\LIB\\SUB", "T:\\SRC\\LIB\\SUB", {"dst/Lib", "dst/Lib/Sub"}},
@@ -156,7 +156,7 @@ TEST_F(DestDirTest, CreatedDirectoriesTakeTheTypedOrTheSourceSpelling) {
     EXPECT_EQ(dest_messages.size(), 1u);
     for (const std::string& made : c.made) {
       EXPECT_TRUE(tree_.Exists(made)) << made;
-      const std::string upper = UpperAscii(made.substr(made.rfind('/')));
+      const std::string upper = UpperName(made.substr(made.rfind('/')));
       if (upper != made.substr(made.rfind('/'))) {
         EXPECT_FALSE(tree_.Exists(made.substr(0, made.rfind('/')) + upper)) << made;
       }

@@ -18,6 +18,7 @@
 #include "paths/notices.h"
 #include "paths/path_name.h"
 #include "paths/path_row.h"
+#include "platform/screen_text.h"
 #include "support/dos_test_drive.h"
 #include "support/entry_names.h"
 #include "support/temp_tree.h"
@@ -70,7 +71,7 @@ std::string Lines(Tool* tool, HashItem* item, HashItem* decoration = nullptr, in
   Ref<TextBlock> block = LayOutUTextBlock(tool, item, size, LayoutMode::kMeasureLayout, decoration);
   std::string out;
   for (int y = 0; y < block->height(); ++y) {
-    std::string row(block->Row(y), block->width());
+    std::string row = block->RowText(y);
     row.erase(row.find_last_not_of(' ') + 1);
     if (y > 0) out += '\n';
     out += row;
@@ -171,7 +172,18 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
                    VersionU(Date(1993, 1, 1), kTime, std::int64_t{12345678901}, 0x20, {"T:\\A"})})),
        one_heading,
        "HUGE.ISO ----  4294967301 1993-12-31 12:34:56 A---\n"
-       "               12345678901 1993-01-01 12:34:56 A---"});
+       "                   11.5G 1993-01-01 12:34:56 A---"});
+  cases.push_back(
+      {"sizes past ten digits", one,
+       AdoptRef(
+           EntryU(0x20, "DISK.IMG",
+                  {VersionU(kDate, kTime, std::int64_t{238370684928}, 0x20, {"T:\\A"}),
+                   VersionU(Date(1993, 1, 1), kTime, std::int64_t{1} << 40, 0x20, {"T:\\A"}),
+                   VersionU(Date(1992, 1, 1), kTime, std::int64_t{9999999999}, 0x20, {"T:\\A"})})),
+       one_heading,
+       "DISK.IMG ---- --- 222.0G 1993-12-31 12:34:56 A---\n"
+       "                    1.0T 1993-01-01 12:34:56 A---\n"
+       "               9999999999 1992-01-01 12:34:56 A---"});
   cases.push_back({"parent", three, FileEntry::ParentU(), three_heading, "{ Parent }"});
   cases.push_back(
       {"present path", one, FileEntry::PresentPathU(), one_heading, "{ Pick-Present-PATH }"});
@@ -180,6 +192,32 @@ TEST(FileLineTool, DrawsEntriesAsTheirLines) {
     EXPECT_EQ(Heading(tool.get()), c.heading) << c.name;
     EXPECT_EQ(Lines(tool.get(), c.entry.get()), c.lines) << c.name;
   }
+}
+
+TEST(FileLineTool, AWideLayoutGivesTheNameFieldTheWidthTheColumnsLeave) {
+  const std::vector<const char*> one = {"T:\\A"};
+  Ref<FileLineTool> tool = AdoptRef(new FileLineTool(KeyListU(one), nullptr));
+  const std::string columns = "------SIZE DATE------ TIME---- ATTR";
+  // 120 columns: the columns, a blank before them and two for a mark leave 82.
+  const std::string heading = Lines(tool.get(), EmptyPHashItem(), nullptr, 120);
+  EXPECT_EQ(heading, "FILE-NAME" + std::string(82 - 9, '-') + " " + columns);
+  Ref<FileEntry> longer = AdoptRef(EntryU(0x20, "A-RATHER-LONG-FILE-NAME-30.TXT",
+                                          {VersionU(kDate, kTime, 22, 0x20, {"T:\\A"})}));
+  EXPECT_EQ(Lines(tool.get(), longer.get(), nullptr, 120),
+            "A-RATHER-LONG-FILE-NAME-30.TXT " + std::string(82 - 31, '-') +
+                " ------- 22 1993-12-31 12:34:56 A---");
+  // A name is measured in cells, not bytes: five wide characters and ".TXT" take 14.
+  Ref<FileEntry> wide =
+      AdoptRef(EntryU(0x20, "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D.TXT",
+                      {VersionU(kDate, kTime, 1, 0x20, {"T:\\A"})}));
+  const std::string wide_line = Lines(tool.get(), wide.get(), nullptr, 120);
+  EXPECT_EQ(wide_line.find('\n'), std::string::npos) << wide_line;
+  // Its columns end where the heading's do: the name took 14 cells, not its 22 bytes.
+  EXPECT_EQ(TextWidth(wide_line), TextWidth(heading));
+  // At 80 the name field is 13 as ever, so the same name puts its columns below.
+  EXPECT_EQ(Lines(tool.get(), wide.get(), nullptr, 80),
+            "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D.TXT\n"
+            "              -------- 1 1993-12-31 12:34:56 A---");
 }
 
 // Content verdicts: versions of equal bytes on the line of the newest, with every holder

@@ -92,7 +92,7 @@ TEST_F(ListSpecTest, DuplicatePathAsksAndFailsWhenAbandoned) {
   EXPECT_EQ(kept, spec);
   ASSERT_EQ(Messages::shown.size(), 1u);
   EXPECT_EQ(Messages::shown[0],
-            "Attempting to create duplicate path.\n\nDuplicate will be removed.");
+            "Attempting to create duplicate path.\nT:\\DOS\n\nDuplicate will be removed.");
   Messages::answer = 1;
   EXPECT_EQ(MChangeListSpecU(spec.get(), nullptr, Path("t:\\dos").get()), nullptr);
   EXPECT_EQ(Messages::shown.size(), 2u);

@@ -281,7 +281,7 @@ TEST_F(PathNameTest, HostPathsFindTheirEntries) {
   } cases[] = {
       {DosTextFromHostArgument(tree_.Path("Album [Live]")), "\\ALBUM [LIVE]"},
       {DosTextFromHostArgument(tree_.Path("home/user/.cache/x")), "\\HOME\\USER\\.CACHE\\X"},
-      {DosTextFromHostArgument(tree_.Path("Caf\xC3\xA9")), "\\CAF\x82"},
+      {DosTextFromHostArgument(tree_.Path("Caf\xC3\xA9")), "\\CAF\xC3\x89"},
       {tree_.Path("home/user/.cache/../.cache"), "\\HOME\\USER\\.CACHE"},
       {"T:/home/user/./.cache", "\\HOME\\USER\\.CACHE"},
   };

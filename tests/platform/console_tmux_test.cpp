@@ -213,6 +213,7 @@ TEST_P(TmuxConsoleTerminal, DrawsGlyphsAndColours) {
   EXPECT_EQ(lines[1].substr(0, 3 + 10), "│ Hello QIM");
   EXPECT_EQ(lines[5].substr(0, 40 * 3), "└" + Repeat("─", 38) + "┘");
   EXPECT_EQ(lines[6], "┌" + Repeat("─", 19));  // the moved block
+  EXPECT_EQ(lines[7], "  中 Z|e\xCC\x81|←[31m|");
   for (int row = 0; row < 16; ++row) {
     std::string expected = "  ";
     for (int b = row * 16; b < row * 16 + 16; ++b) {
@@ -281,7 +282,7 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
     const char* code;
   };
   const Sent sent[] = {
-      {"Up", false, "4800"},          {"M-x", false, "2d00"},  {"é", true, "0082"},
+      {"Up", false, "4800"},          {"M-x", false, "2d00"},  {"é", true, "fffb+00e9"},
       {"F1", false, "3b00"},          {"F10", false, "4400"},  {"Escape", false, "001b"},
       {"BSpace", false, "0008"},      {"Home", false, "4700"}, {"PPage", false, "4900"},
       {"DC", false, "5300"},          {"C-c", false, "0003"},  {"BTab", false, "0f00"},
@@ -295,7 +296,8 @@ TEST_F(TmuxConsole, KeysArriveDecodedAndResizeIsReported) {
     else
       Keys(s.keys);
     ASSERT_TRUE(WaitFor("last=" + std::string(s.code) + " n=" + std::to_string(++n))) << s.keys;
-    expected += (expected.empty() ? "" : ",") + std::string(s.code);
+    const std::string code(s.code);
+    expected += (expected.empty() ? "" : ",") + code.substr(0, code.find('+'));
   }
 
   ASSERT_TRUE(Shell(tmux_ + "resize-window -t probe -x 100 -y 30"));

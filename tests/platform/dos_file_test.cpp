@@ -166,7 +166,7 @@ TEST_F(DosFileTest, RenameNeverReplaces) {
   EXPECT_EQ(DosRename("T:\\LOWER", "T:\\Lower"), 0);  // only the case changes
   EXPECT_EQ(tree_.Read("Lower"), "l");
   EXPECT_FALSE(tree_.Exists("lower"));
-  EXPECT_EQ(DosRename("T:\\B", "T:\\DIR\\Caf\x82"), 0);  // moved, named in UTF-8
+  EXPECT_EQ(DosRename("T:\\B", "T:\\DIR\\Caf\xC3\xA9"), 0);  // moved, named as typed
   EXPECT_EQ(tree_.Read("dir/Caf\xC3\xA9"), "B");
   EXPECT_EQ(DosRename("T:\\DIR", "T:\\DIR2\\Moved"), 0);
   EXPECT_EQ(tree_.Read("dir2/Moved/Caf\xC3\xA9"), "B");

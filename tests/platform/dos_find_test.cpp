@@ -79,13 +79,13 @@ TEST_F(DosFindTest, UnusualNamesAreListedAndResolved) {
   tree_.File("\xE6\x97\xA5", "kept");
   auto found = FindAll("T:\\", "*.*", 0x16);
   for (const char* name : {"MY FILE.TXT", "A.B.C", "STAR*NAME", "PHOTO[1].JPG", "PHOTO1.JPG",
-                           "CAF\x82", ".CACHE", "\xE6\x97\xA5"}) {
+                           "CAF\xC3\x89", ".CACHE", "\xE6\x97\xA5"}) {
     EXPECT_EQ(found.count(name), 1u) << name;
   }
   EXPECT_EQ(found.size(), 8u);
   EXPECT_EQ(Content("T:\\MY FILE.TXT"), "blank");
   EXPECT_EQ(Content("T:/star*name"), "star");
-  EXPECT_EQ(Content("T:\\CAF\x82\\INNER"), "accent");
+  EXPECT_EQ(Content("T:\\CAF\xC3\x89\\INNER"), "accent");
   EXPECT_EQ(Content("T:\\.CACHE\\X"), "dot");
   EXPECT_EQ(Content("T:\\\xE6\x97\xA5"), "kept");
 
@@ -105,7 +105,7 @@ TEST_F(DosFindTest, HostArgumentsFindTheirEntries) {
   EXPECT_EQ(Content(tree_.Path("dir/./../dir/README")), "upper");
   std::string text = DosTextFromHostArgument(tree_.Path("Caf\xC3\xA9/x"));
   EXPECT_EQ(Content(text), "accent");
-  EXPECT_EQ(text.substr(text.size() - 7), "\\CAF\x82\\X");
+  EXPECT_EQ(text.substr(text.size() - 8), "\\CAF\xC3\x89\\X");
 }
 
 TEST_F(DosFindTest, AttributesFollowTheKindOfEntry) {

@@ -17,9 +17,16 @@ TEST(DosNamesTest, HostNameToDosName) {
   } cases[] = {
       {"readme.txt", "README.TXT"},
       {"A Long Name With Blanks.tar.gz", "A LONG NAME WITH BLANKS.TAR.GZ"},
-      {"Caf\xC3\xA9", "CAF\x82"},  // é exists in code page 437 and keeps its case
-      {"\xC3\x89t\xC3\xA9", "\x90T\x82"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},  // bytes kept
+      {"Caf\xC3\xA9", "CAF\xC3\x89"},  // é to É
+      {"\xC3\xBC"
+       "ber.txt",
+       "\xC3\x9C"
+       "BER.TXT"},                                               // über to ÜBER
+      {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93"},  // αβγ to ΑΒΓ
+      {"\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90"},                  // да to ДА
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},
+      {"cafe\xCC\x81", "CAFE\xCC\x81"},  // decomposed: not normalized
+      {"caf\xE9.txt", "CAF\xE9.TXT"},    // not UTF-8: ASCII letters only, bytes kept
       {"\xFF"
        "abc",
        "\xFF"
@@ -34,13 +41,18 @@ TEST(DosNamesTest, HostNameToDosName) {
 
 TEST(DosNamesTest, DosNameToNewHostName) {
   EXPECT_EQ(HostNameFromDos("NewDir"), "NewDir");
-  EXPECT_EQ(HostNameFromDos("Caf\x82"), "Caf\xC3\xA9");
+  EXPECT_EQ(HostNameFromDos("Caf\xC3\xA9"), "Caf\xC3\xA9");
   EXPECT_EQ(HostNameFromDos("\xE6\x97\xA5.TXT"), "\xE6\x97\xA5.TXT");
 }
 
-TEST(DosNamesTest, ConvertsHostTextsPerComponent) {
-  EXPECT_EQ(DosTextFromUtf8("/home/Caf\xC3\xA9/\xE6\x97\xA5/x"), "/home/Caf\x82/\xE6\x97\xA5/x");
-  EXPECT_EQ(DosTextFromUtf8("a\\Caf\xC3\xA9"), "a\\Caf\x82");
+TEST(DosNamesTest, ComposedAndDecomposedSpellingsStayTwoNames) {
+  DosNameMap map;
+  map.Build({"caf\xC3\xA9", "cafe\xCC\x81"});
+  ASSERT_TRUE(map.FindHost("CAF\xC3\x89"));
+  EXPECT_EQ(*map.FindHost("CAF\xC3\x89"), "caf\xC3\xA9");
+  ASSERT_TRUE(map.FindHost("CAFE\xCC\x81"));
+  EXPECT_EQ(*map.FindHost("CAFE\xCC\x81"), "cafe\xCC\x81");
+  EXPECT_EQ(map.aliases(), 0u);
 }
 
 TEST(DosNamesTest, CollidingNamesGetAliasesInNameOrder) {

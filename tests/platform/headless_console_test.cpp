@@ -34,7 +34,7 @@ TEST(HeadlessConsole, WriteBlockFillsRowsAndClips) {
   EXPECT_EQ(console.RowBytes(0), "ef        ");
   EXPECT_EQ(console.WriteCalls(), 5);
 
-  console.PutChar(9, 0, 0xDA, 0x70);
+  console.PutChar(9, 0, U'┌', 0x70);
   EXPECT_EQ(console.RowText(0), "ef       ┌");
   EXPECT_EQ(console.AttrAt(9, 0), 0x70);
 }
@@ -97,7 +97,8 @@ TEST(HeadlessConsole, ScriptDeliversKeysResizeAndQuit) {
   console.PushQuit();
   EXPECT_EQ(console.PollKey(), 0x4800);
   EXPECT_EQ(console.WaitKey(), 0x2D00);
-  EXPECT_EQ(console.WaitKey(), 0x82);
+  EXPECT_EQ(console.WaitKey(), key::kText);
+  EXPECT_EQ(console.LastText(), U'\u00e9');
   EXPECT_EQ(console.WaitKey(), key::kMouse);
   EXPECT_TRUE(console.LastMouse() == (MouseEvent{MouseAction::kPress, 0, 0, 0, 1}));
   EXPECT_EQ(console.WaitKey(), 'q');

@@ -106,17 +106,17 @@ const Case kCases[] = {
     {"sequence cut by a new one", {"\x1b[1\x1b[B"}, {0x5000}},
     {"partial sequence at a pause", {"\x1b[1", "a"}, {'a'}},
     // UTF-8 characters.
-    {"e acute", {"\xc3\xa9"}, {0x82}},
-    {"u umlaut and box line", {"\xc3\xbc\xe2\x94\x80"}, {0x81, 0xC4}},
-    {"no-break space", {"\xc2\xa0"}, {0xFF}},
-    {"euro not in code page 437",
+    {"e acute", {"\xc3\xa9"}, {key::kText}},
+    {"u umlaut and box line", {"\xc3\xbc\xe2\x94\x80"}, {key::kText, key::kText}},
+    {"no-break space", {"\xc2\xa0"}, {key::kText}},
+    {"euro",
      {"\xe2\x82\xac"
       "a"},
-     {'a'}},
+     {key::kText, 'a'}},
     {"smiley picture is no control key",
      {"\xe2\x98\xba"
       "a"},
-     {'a'}},
+     {key::kText, 'a'}},
     {"truncated character",
      {"\xc3"
       "a"},
@@ -289,6 +289,25 @@ TEST(KeyDecoder, AltLetterCodes) {
   for (uint8_t c : {uint8_t{'.'}, uint8_t{'['}, uint8_t{' '}, uint8_t{'\r'}, uint8_t{0xE9}}) {
     EXPECT_EQ(key::AltKey(c), 0);
   }
+}
+
+TEST(KeyDecoder, CharactersOfAnyScriptArriveAsText) {
+  KeyDecoder decoder;
+  const std::string typed =
+      "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80"
+      "a\xce\xb1\xc3\x28";  // é 中 😀 a α, then a malformed pair
+  for (char c : typed) decoder.Feed(static_cast<uint8_t>(c));
+  decoder.Idle();
+  std::vector<std::pair<uint16_t, char32_t>> got;
+  while (decoder.HasKey()) {
+    const uint16_t k = decoder.TakeKey();
+    got.emplace_back(k, k == key::kText ? decoder.Text() : 0);
+  }
+  const std::vector<std::pair<uint16_t, char32_t>> expected = {
+      {key::kText, U'\u00e9'},     {key::kText, U'\u4e2d'},
+      {key::kText, U'\U0001F600'}, {'a', 0},
+      {key::kText, U'\u03b1'},     {'(', 0}};
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace key_decoder_test

@@ -57,7 +57,16 @@ TEST(MaskTest, MatchesNamesUnderTheDosRule) {
       {"A\\*", "AB", 0},
       {"~A", "~A", 1},
       {"NAME.\\*", "NAME", 0},
-      {"\x82*", "\x82T\x90", 1},  // bytes above 127 compare as themselves
+      {"\x82*", "\x82T\x90", 1},     // bytes outside UTF-8 compare as themselves
+      {"?.TXT", "\xC3\x89.TXT", 1},  // a UTF-8 character is one character
+      {"??.TXT", "\xE4\xB8\xAD\xE6\x96\x87.TXT", 1},
+      {"?.TXT", "\xE4\xB8\xAD\xE6\x96\x87.TXT", 0},
+      {"\xE4\xB8\xAD*", "\xE4\xB8\xAD\xE6\x96\x87.TXT", 1},
+      {"[\xC3\x80-\xC3\x9D]T", "\xC3\x89T", 1},  // a range of characters: À-Ý holds É
+      {"[\xC3\x80-\xC3\x9D]T", "\xC3\xA9T", 0},
+      {"[~\xC3\x89]", "\xC3\x89", 0},
+      {"?", "\xFF", 1},  // a stray byte is one character too
+      {"?", "\xC3", 1},
       {"[\x80-\x9F]*", "\x90X", 1},
       {"[\x80-\x9F]*", "AX", 0},
   };

@@ -32,7 +32,7 @@ TEST(HostPathForArgument, ResolvesThroughTheDosView) {
       {"D:\\ARC\\FOO.ZIP", tree.Path("ARC/Foo.zip")},
       {"d:/arc/foo.zip", tree.Path("ARC/Foo.zip")},
       {"D:\\ARC~1\\FOO.ZIP", tree.Path("arc/foo.zip")},
-      {"D:\\CAF\x82\\A B.LZH", tree.Path("Caf\xC3\xA9/a b.lzh")},
+      {"D:\\CAF\xC3\x89\\A B.LZH", tree.Path("Caf\xC3\xA9/a b.lzh")},
       {"D:\\ARC\\NEW.ZIP", tree.Path("ARC/NEW.ZIP")},  // a new entry keeps its typed name
       {"D:\\NOWHERE\\T.ZIP", ""},                      // a missing directory on the way
       {"Q:\\T.ZIP", ""},                               // a drive that maps nowhere
@@ -181,8 +181,8 @@ TEST(DosMemberName, SpellsEachComponentAsTheDosViewDoes) {
     const char* dos;
   } cases[] = {
       {"dir/a b.txt", "DIR/A B.TXT"},
-      {"caf\xc3\xa9/men\xc3\xbc.txt", "CAF\x82/MEN\x81.TXT"},
-      {"\xe2\x82\xac.txt", "\xe2\x82\xac.TXT"},  // no code page 437 spelling: bytes kept
+      {"caf\xc3\xa9/men\xc3\xbc.txt", "CAF\xC3\x89/MEN\xC3\x9C.TXT"},
+      {"\xe2\x82\xac.txt", "\xe2\x82\xac.TXT"},  // no letters to change
       {"dir\\sub/", "DIR/SUB/"},
   };
   for (const auto& c : cases) EXPECT_EQ(DosMemberName(c.listed), c.dos) << c.listed;

@@ -54,6 +54,10 @@ class KeySteps {
       }
       Step& step = steps_[next_++];
       if (step.check) step.check();
+      if (step.key == key::kText) {
+        console.PushText(step.text);
+        return console.WaitKey();
+      }
       if (step.key != key::kMouse) return step.key;
       // Through the script, so that the console holds the report as its last.
       console.PushMouse(step.mouse);
@@ -67,6 +71,10 @@ class KeySteps {
   void ThenMouse(const MouseEvent& mouse, std::function<void()> check = nullptr) {
     steps_.push_back({std::move(check), key::kMouse, mouse});
   }
+  // A typed character beyond ASCII (key::kText) after the check.
+  void ThenText(char32_t ch, std::function<void()> check = nullptr) {
+    steps_.push_back({std::move(check), key::kText, {}, ch});
+  }
   size_t used() const { return next_; }
   size_t size() const { return steps_.size(); }
 
@@ -75,6 +83,7 @@ class KeySteps {
     std::function<void()> check;
     std::uint16_t key;
     MouseEvent mouse;
+    char32_t text = 0;
   };
   std::vector<Step> steps_;
   size_t next_ = 0;

@@ -303,6 +303,26 @@ TEST_F(JobLoopTest, CursorShowsOnlyWhileWaiting) {
   EXPECT_EQ(Screen().cursor_x, -1);
 }
 
+// A popup that a small screen made as big as the screen is still a popup: when the screen
+// grows again it takes its own size, not the whole screen.
+TEST_F(JobLoopTest, APopupAsBigAsASmallScreenShrinksBackWhenTheScreenGrows) {
+  auto window = Window();
+  window->MShowV();
+  Screen().anchor = Bounds::Of(5, 4, 14, 4);
+  auto popup = std::make_unique<TestPane>(nullptr, 'p');
+  popup->best_size = [](size_t, XY) { return XY(30, 12); };
+  popup->MFitV();
+  popup->MShowV();
+  popup->on_key = EndOnEsc;
+  console_.PushResize(25, 8);
+  console_.PushResize(80, 25);
+  console_.PushKey(key::kEsc);
+  EXPECT_EQ(popup->MLoopI(1), 2);
+  EXPECT_EQ(popup->bounds().Width(), 30);
+  EXPECT_EQ(popup->bounds().Height(), 12);
+  EXPECT_EQ(window->bounds(), Bounds::Of(0, 0, 79, 24));
+}
+
 // The main window gets the whole new screen; a popup is fitted again next to the
 // anchor it opened at, inside the new screen.
 TEST_F(JobLoopTest, ResizeGivesTheMainWindowTheWholeScreenAndRefitsPopups) {

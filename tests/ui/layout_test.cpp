@@ -34,7 +34,7 @@ TEST_F(LayoutTest, BlocksAreLaidOutOncePerKey) {
   EXPECT_NE(other.get(), first.get());
   EXPECT_EQ(other->width(), 10);
   EXPECT_EQ(other->height(), 1);
-  EXPECT_EQ(std::string(first->Row(1), 4), "efgh");
+  EXPECT_EQ(first->RowText(1), "efgh");
 }
 
 TEST_F(LayoutTest, SizesHeightsAndEndPositions) {
@@ -59,8 +59,8 @@ TEST_F(LayoutTest, ListsAreCentredByTheirTool) {
   XY size = Size(10, 3);
   Ref<TextBlock> block = LayOutUTextBlock(tool.get(), list.get(), size, LayoutMode::kMeasureLayout);
   ASSERT_EQ(block->height(), 2);
-  EXPECT_EQ(std::string(block->Row(0), block->width()), "  ab  ");
-  EXPECT_EQ(std::string(block->Row(1), block->width()), "abcdef");
+  EXPECT_EQ(block->RowText(0), "  ab  ");
+  EXPECT_EQ(block->RowText(1), "abcdef");
 }
 
 TEST_F(LayoutTest, DrawBlockIsClippedToTheRegionAndCanBeCentred) {

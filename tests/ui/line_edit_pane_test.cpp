@@ -69,13 +69,8 @@ TEST_F(LineEditTest, EditsTheTextAsTheKeysSay) {
       {"ABC", {key::kHome, key::kDel, key::kDel, key::kDel, key::kDel, key::kLeft}, "", 0},
       {"ABC", {key::kRight, key::kRight, key::kRight}, "ABC", 3},
       {"", {key::kLeft, key::kBackspace}, "", 0},
-      // The blank and code page 437 letters are text (0x82 é, 0xE1 ß).
+      // The blank is text.
       {"*.TXT", {' '}, " ", 1},
-      {"AB",
-       {key::kHome, ' ', 0x82, 0xE1},
-       " \x82\xE1"
-       "AB",
-       3},
   };
   for (const Case& c : cases) {
     auto* dialog = new DialogPane(nullptr, "Edit", nullptr);
@@ -102,6 +97,66 @@ TEST_F(LineEditTest, EditsTheTextAsTheKeysSay) {
     EXPECT_EQ(steps.used(), steps.size());
     delete dialog;
   }
+}
+
+TEST_F(LineEditTest, TypesCharactersOfAnyScriptWhole) {
+  auto* dialog = new DialogPane(nullptr, "Edit", nullptr);
+  auto* field = new LineEditPane(dialog, "a.txt", "Text");
+  dialog->MAddFieldV(field);
+  KeySteps steps(console_);
+  struct Seen {
+    std::string text;
+    int cursor_column;
+    std::string screen;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    std::string screen;
+    for (int y = 0; y < console_.Rows(); ++y) screen += console_.RowText(y) + "\n";
+    seen.push_back({field->edit_text(), field->cursor_column(), screen});
+  };
+  // Home, then 中 (two cells), é, e with a combining acute: all before "a.txt".
+  steps.Then(key::kHome);
+  steps.ThenText(U'\u4e2d');
+  steps.ThenText(U'\u00e9');
+  steps.Then('e');
+  steps.ThenText(U'\u0301');
+  // Backspace takes e and its mark as one character; Left steps over é.
+  steps.Then(key::kBackspace, look);
+  steps.Then(key::kLeft, look);
+  // A bidi override is refused with a message, and the text stays.
+  steps.ThenText(U'\u202e', look);
+  steps.Then(key::kEnter, look);  // the message's Continue
+  steps.Then(key::kEsc, look);
+  EXPECT_EQ(RunPlaced(dialog, 30, 6), 2);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].text, "\u4e2d\u00e9e\u0301a.txt");
+  EXPECT_EQ(seen[0].cursor_column, 4);  // 中 takes two cells, é one, e with its mark one
+  EXPECT_NE(seen[0].screen.find("\u4e2d\u00e9e\u0301a.txt"), std::string::npos) << seen[0].screen;
+  EXPECT_EQ(seen[1].text, "\u4e2d\u00e9a.txt");
+  EXPECT_EQ(seen[1].cursor_column, 3);
+  EXPECT_EQ(seen[2].cursor_column, 2);
+  EXPECT_EQ(field->cursor_index(), 3);  // the bytes of 中
+  EXPECT_NE(seen[3].screen.find("cannot be typed"), std::string::npos) << seen[3].screen;
+  EXPECT_EQ(seen[3].text, "\u4e2d\u00e9a.txt");
+  EXPECT_EQ(seen[4].text, "\u4e2d\u00e9a.txt");
+  EXPECT_EQ(steps.used(), steps.size());
+  delete dialog;
+}
+
+TEST_F(LineEditTest, AFieldGrowsWithAScreenWiderThan80Columns) {
+  auto* dialog = new DialogPane(nullptr, "Edit", nullptr);
+  auto* field = new LineEditPane(dialog, "C:\\SRC", "Path");
+  dialog->MAddFieldV(field);
+  const XY room(200, 10);
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), room), XY(7, 2));  // the text and the cursor
+  console_.PushResize(132, 40);
+  ASSERT_EQ(console_.WaitKey(), key::kResize);
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), room), XY(7 + 52, 2));
+  EXPECT_EQ(field->MBestInRangeSizeUXY(XY(0, 0), XY(40, 10)), XY(40, 2));  // within the room
+  console_.PushResize(80, 25);
+  ASSERT_EQ(console_.WaitKey(), key::kResize);
+  delete dialog;
 }
 
 TEST_F(LineEditTest, ShowsLabelTextAndCursorInTheirColours) {

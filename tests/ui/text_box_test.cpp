@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ref.h"
+#include "platform/cp437.h"
 #include "ui/text_block.h"
 
 namespace text_box_test {
@@ -13,7 +14,7 @@ namespace text_box_test {
 // A finished block's rows as strings.
 std::vector<std::string> Rows(const TextBlock& block) {
   std::vector<std::string> rows;
-  for (int y = 0; y < block.height(); ++y) rows.emplace_back(block.Row(y), block.width());
+  for (int y = 0; y < block.height(); ++y) rows.push_back(block.RowText(y));
   return rows;
 }
 
@@ -99,9 +100,9 @@ TEST(TextBox, OverflowMarkerIsCutToTheWidth) {
 }
 
 TEST(TextBox, OverflowLeavesNoLineFeedInTheLastRow) {
-  // The line feed after the first one was never reached by the wrapping rules.
+  // The text after the overflow is refused; the line feed never shows as one.
   Ref<TextBlock> block = LayOut(std::string(26, 'x') + "\ny\nz", 30, 1, LayoutMode::kDrawLayout);
-  EXPECT_EQ(Rows(*block), (std::vector<std::string>{"!!! TEXT WILL NOT FIT !!!x y z"}));
+  EXPECT_EQ(Rows(*block), (std::vector<std::string>{"!!! TEXT WILL NOT FIT !!!x    "}));
 }
 
 TEST(TextBox, RefusedCharactersReportFailureToTheStream) {
@@ -234,7 +235,7 @@ TEST(TextBox, OtherSeparatorsNeverWidenTheRow) {
     Ref<TextBlock> block = box.FinishUTextBlock();
     ASSERT_EQ(block->width(), 4) << int(separator);
     EXPECT_EQ(Rows(*block)[0], "abcd");
-    EXPECT_EQ(Rows(*block)[1], std::string(1, separator) + "ef ");
+    EXPECT_EQ(Rows(*block)[1], Cp437GlyphsToUtf8(std::string(1, separator)) + "ef ");
   }
 }
 

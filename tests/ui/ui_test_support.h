@@ -47,6 +47,7 @@ class CellCountingConsole final : public Console {
   uint16_t PollKey() override { return inner_.PollKey(); }
   bool QuitRequested() const override { return inner_.QuitRequested(); }
   MouseEvent LastMouse() const override { return inner_.LastMouse(); }
+  char32_t LastText() const override { return inner_.LastText(); }
 
   void ResetCounts() { counts_.assign(static_cast<size_t>(Columns()) * Rows(), 0); }
   int WritesAt(int x, int y) const { return counts_[static_cast<size_t>(y) * Columns() + x]; }

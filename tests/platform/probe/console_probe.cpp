@@ -17,12 +17,12 @@
 #include "platform/dir_watch.h"
 #include "platform/dos_path.h"
 #include "platform/key_decoder.h"
+#include "platform/screen_text.h"
 
 namespace {
 
 void Text(Console& console, int x, int y, const std::string& text, uint8_t attr) {
-  std::vector<Cell> cells;
-  for (char c : text) cells.push_back(Cell{static_cast<uint8_t>(c), attr});
+  std::vector<Cell> cells = TextCells(text, attr);
   console.WriteBlock(x, y, static_cast<int>(cells.size()), 1, cells.data());
 }
 
@@ -31,21 +31,25 @@ void Draw(Console& console) {
   // A 40 × 6 frame, attribute 0x70 (black on light grey).
   constexpr int kW = 40, kH = 6;
   std::vector<Cell> frame(kW * kH, Cell{' ', 0x70});
-  for (int x = 0; x < kW; ++x) frame[x].ch = frame[(kH - 1) * kW + x].ch = 0xC4;
-  for (int y = 0; y < kH; ++y) frame[y * kW].ch = frame[y * kW + kW - 1].ch = 0xB3;
-  frame[0].ch = 0xDA, frame[kW - 1].ch = 0xBF;
-  frame[(kH - 1) * kW].ch = 0xC0, frame[kH * kW - 1].ch = 0xD9;
+  for (int x = 0; x < kW; ++x) frame[x] = frame[(kH - 1) * kW + x] = Cp437Cell(0xC4, 0x70);
+  for (int y = 0; y < kH; ++y) frame[y * kW] = frame[y * kW + kW - 1] = Cp437Cell(0xB3, 0x70);
+  frame[0] = Cp437Cell(0xDA, 0x70), frame[kW - 1] = Cp437Cell(0xBF, 0x70);
+  frame[(kH - 1) * kW] = Cp437Cell(0xC0, 0x70), frame[kH * kW - 1] = Cp437Cell(0xD9, 0x70);
   console.WriteBlock(0, 0, kW, kH, frame.data());
   Text(console, 2, 1, "Hello QIM", 0x1E);  // yellow on blue
   Text(console, 2, 2, "plain", 0x07);
   Text(console, 2, 3, "red", 0x04);
   // Every byte, 16 per row, from row 8 on at column 2.
   std::vector<Cell> table(256);
-  for (int b = 0; b < 256; ++b) table[b] = Cell{static_cast<uint8_t>(b), 0x07};
+  for (int b = 0; b < 256; ++b) table[b] = Cp437Cell(static_cast<uint8_t>(b));
   console.WriteBlock(2, 8, 16, 16, table.data());
   Text(console, 50, 0, "pid=" + std::to_string(getpid()) + " ", 0x07);
   // Moved copy of the first frame row's left half, to row 6.
   console.MoveBlock(0, 0, 20, 1, 0, 6);
+  // Wide characters, a combining mark, and an escape byte shown as its picture; then a
+  // character over the right half of the second wide one, which blanks its left half.
+  Text(console, 2, 7, "\xE4\xB8\xAD\xE6\x96\x87|e\xCC\x81|\x1b[31m|", 0x07);
+  Text(console, 5, 7, "Z", 0x07);
 }
 
 void Status(Console& console, const std::string& text) {
@@ -113,6 +117,8 @@ int main() {
     }
     if (!keys.empty()) keys += ',';
     keys += Hex(k);
-    Status(console, "last=" + Hex(k) + " n=" + std::to_string(keys.size() / 5 + 1));
+    const std::string text =
+        k == key::kText ? "+" + Hex(static_cast<uint16_t>(console.LastText())) : "";
+    Status(console, "last=" + Hex(k) + text + " n=" + std::to_string(keys.size() / 5 + 1));
   }
 }
