@@ -27,6 +27,10 @@ bool Comparable(const ContentChecks::Request& request, const VersionRules& rules
   const VersionFacts& x = request.facts[a];
   const VersionFacts& y = request.facts[b];
   if (((x.attributes | y.attributes) & kNotRegular) != 0) return false;
+  if (a < request.spellings.size() && b < request.spellings.size() &&
+      request.spellings[a] != request.spellings[b]) {
+    return false;
+  }
   return rules.Compare(x, y) == VersionRules::Verdict::kSameIfContentsEqual;
 }
 

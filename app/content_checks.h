@@ -24,6 +24,9 @@ class ContentChecks {
     std::string name;
     std::vector<VersionFacts> facts;
     std::vector<std::vector<std::string>> hosts;
+    // Per version, the host spelling of its name: versions spelled apart stay apart,
+    // whatever their bytes (none given: all alike).
+    std::vector<std::string> spellings;
   };
 
   // Takes in what the cache file remembers.

@@ -151,6 +151,7 @@ bool ListsViewer::MAskForContentI() {
     while (FileVersion* version = versions.NextP()) {
       request.facts.push_back({version->date(), version->time(), version->mtime(), version->size(),
                                version->attribute()});
+      request.spellings.push_back(version->HostName(e->name()));
       // Every copy on disk; copies inside archives are not read.
       std::vector<std::string> hosts;
       ListWalk paths(version->paths());

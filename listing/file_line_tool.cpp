@@ -448,11 +448,14 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
   const int name_field = NameField(out, *regular_);
   // Per copy: its version and its path.
   std::vector<std::pair<FileVersion*, PathName*>> copies;
-  VersionWalk versions(entry);
-  while (FileVersion* version = versions.NextP()) {
+  std::vector<std::int32_t> version_index;
+  const std::int32_t count = entry->version_count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    FileVersion* version = entry->VersionAtP(i);
     ListWalk paths(version->paths());
     while (HashItem* path = paths.NextP()) {
       copies.emplace_back(version, static_cast<PathName*>(path));
+      version_index.push_back(i);
     }
   }
   char fill = '-';
@@ -473,6 +476,8 @@ void FileLineTool::DrawCheckedVersionsV(LayoutStream& out, FileEntry* entry,
       out.put(' ');
       out.put(mark);
     }
+    // Lines that would look alike say what tells them apart, past the columns too.
+    if (count > 1) DrawApart(out, entry, version_index[c], regular_->archive_mode() != 0);
     fill = ' ';
     row = out.MRowI() + 1;
   }

@@ -346,6 +346,25 @@ TEST_F(ContentScreenTest, EqualTimesWithOtherBytesAreTwoLines) {
   EXPECT_EQ(steps.used(), steps.size());
 }
 
+// Copies spelled apart stay apart when their bytes are equal, and lines whose columns look
+// alike say what tells them apart, as without the checks.
+TEST_F(ContentScreenTest, SpellingsAndSecondsStayApartUnderContentChecks) {
+  const time_t stamp = LocalTime(1985, 10, 26, 8, 30, 0);
+  FileAt("a/README", "same", stamp);
+  FileAt("b/readme", "same", stamp);
+  FileAt("a/t1", "hello", stamp);
+  FileAt("b/t1", "hellp", stamp + 1);
+  WaitForChecks(3);
+  KeySteps steps(console_);
+  Quit(steps, [&] {
+    EXPECT_TRUE(Shows("README ------ 1- -------- 4 1985-10-26 08:30:00 A--- as README"));
+    EXPECT_TRUE(Shows("              -2          4 1985-10-26 08:30:00 A--- as readme"));
+    EXPECT_TRUE(Shows("T1 ---------- -2 -------- 5 1985-10-26 08:30:00 A--- 1985-10-26 08:30:01"));
+  });
+  EXPECT_EQ(RunEntry({"--content", "T:\\A", "T:\\B"}), 0);
+  EXPECT_EQ(steps.used(), steps.size());
+}
+
 // The tolerance of the command line merges the versions of the whole run, and goes with it.
 TEST_F(ContentScreenTest, ToleranceOptionMergesCloseTimes) {
   KeySteps steps(console_);
