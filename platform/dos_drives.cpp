@@ -122,43 +122,47 @@ int MapDosDrive(char drive, std::string_view host_root) {
   return 0;
 }
 
-int MapDosDrives(std::string_view mappings) {
-  int result = 0;
+namespace {
+// Calls `each` with every entry of a mapping text: "LETTER=/PATH" entries separated by ';'
+// (empty ones skipped).
+template <typename Fn>
+void ForEachMapping(std::string_view mappings, Fn each) {
   size_t start = 0;
   while (start <= mappings.size()) {
     size_t end = mappings.find(';', start);
     if (end == std::string_view::npos) end = mappings.size();
     std::string_view entry = mappings.substr(start, end - start);
     start = end + 1;
-    if (entry.empty()) continue;
+    if (!entry.empty()) each(entry);
+  }
+}
+}  // namespace
+
+int MapDosDrives(std::string_view mappings) {
+  int result = 0;
+  ForEachMapping(mappings, [&result](std::string_view entry) {
     if (entry.size() < 2 || entry[1] != '=' || DriveIndex(entry[0]) < 0 ||
         MapDosDrive(entry[0], entry.substr(2)) != 0) {
       result = EINVAL;
     }
-  }
+  });
   return result;
 }
 
 std::vector<std::string> DosDriveMappingProblems(std::string_view mappings) {
   std::vector<std::string> problems;
-  size_t start = 0;
-  while (start <= mappings.size()) {
-    size_t end = mappings.find(';', start);
-    if (end == std::string_view::npos) end = mappings.size();
-    std::string_view entry = mappings.substr(start, end - start);
-    start = end + 1;
-    if (entry.empty()) continue;
+  ForEachMapping(mappings, [&problems](std::string_view entry) {
     if (entry.size() < 2 || entry[1] != '=' || DriveIndex(entry[0]) < 0 ||
         (entry.size() > 2 && NormalRoot(entry.substr(2)).empty())) {
       problems.push_back(std::string(entry) + ": not LETTER=/PATH");
-      continue;
+      return;
     }
-    if (entry.size() == 2) continue;  // removes the drive
+    if (entry.size() == 2) return;  // removes the drive
     struct stat st;
     const std::string root(entry.substr(2));
     int error = ::stat(root.c_str(), &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
     if (error != 0) problems.push_back(std::string(entry) + ": " + ::strerrordesc_np(error));
-  }
+  });
   return problems;
 }
 
