@@ -46,10 +46,10 @@ std::unordered_map<std::string, std::string> Aliases(const std::vector<std::stri
     DosNameMap map;
     map.Build(std::vector<std::string>(names.begin(), names.end()));
     if (map.aliases() == 0) continue;
-    map.ForEach([&](std::string_view dos, std::string_view host) {
+    const std::string prefix = parent.empty() ? std::string() : parent + "/";
+    map.ForEach([&aliases, &prefix](std::string_view dos, std::string_view host) {
       if (dos == DosNameFromHost(host)) return;
-      aliases.emplace((parent.empty() ? std::string() : parent + "/") + std::string(host),
-                      std::string(dos));
+      aliases.emplace(prefix + std::string(host), std::string(dos));
     });
   }
   return aliases;
