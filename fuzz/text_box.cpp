@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(used.x() == box.UsedWidth() && used.y() == box.UsedHeight(),
         "the used size changed without writing", width, height);
   for (int y = 0; y < block->height(); ++y) {
-    const char* row = block->Row(y);
+    const Cell* row = block->Row(y);
     for (int x = 0; x < block->width(); ++x)
-      Check(row[x] != '\n', "a line feed stayed in a row", width, height);
+      Check(row[x].ch != U'\n', "a line feed stayed in a row", width, height);
   }
   return 0;
 }

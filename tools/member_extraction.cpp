@@ -312,7 +312,10 @@ ExtractionResult ExtractMembers(ArchiverKind kind, const std::string& archive,
     }
   }
   std::vector<std::string> failed;  // nothing is made or written below these
-  for (const auto& [path, member] : made) {
+  for (const auto& made_dir : made) {
+    // Named, not bound: lambdas capture it.
+    const std::string& path = made_dir.first;
+    const auto& member = made_dir.second;
     if (std::any_of(failed.begin(), failed.end(),
                     [&path](const std::string& f) { return path.rfind(f + "/", 0) == 0; })) {
       continue;
