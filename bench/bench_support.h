@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmarks share: timing, the median of rounds, a scratch directory,
-// and the plain readdir + fstatat loop that directory reading is measured against.
+// What the benchmarks share: timing, the median of rounds, a scratch directory, files
+// made with a given time, an output that only counts lines, and the plain readdir +
+// fstatat loop that directory reading is measured against.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,33 @@ inline std::string MakeScratchDirectory() {
   }
   return pattern;
 }
+
+// A file holding the content, modified at `when`: false on failure.
+inline bool MakeFile(const std::string& path, const std::string& content, const timespec& when) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  timespec times[2] = {when, when};
+  ok = ok && futimens(fd, times) == 0;
+  close(fd);
+  return ok;
+}
+
+// Counts what is written and keeps nothing.
+class CountingBuffer : public std::streambuf {
+ public:
+  long lines = 0;
+
+ protected:
+  int overflow(int c) override {
+    if (c == '\n') ++lines;
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) lines += s[i] == '\n' ? 1 : 0;
+    return n;
+  }
+};
 
 // Every name of a directory but . and .., with its status: what the DOS view adds to.
 inline size_t PlainDirectoryLoop(const std::string& dir) {

@@ -37,34 +37,11 @@
 
 namespace {
 using bench::Clock;
+using bench::CountingBuffer;
+using bench::MakeFile;
 using bench::Median;
 using bench::Milliseconds;
 
-bool MakeFile(const std::string& path, const std::string& content, const timespec& when) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  timespec times[2] = {when, when};
-  ok = ok && futimens(fd, times) == 0;
-  close(fd);
-  return ok;
-}
-
-// Counts what is written and keeps nothing.
-class CountingBuffer : public std::streambuf {
- public:
-  long lines = 0;
-
- protected:
-  int overflow(int c) override {
-    if (c == '\n') ++lines;
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) lines += s[i] == '\n' ? 1 : 0;
-    return n;
-  }
-};
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -31,38 +31,14 @@
 
 namespace {
 using bench::Clock;
+using bench::CountingBuffer;
+using bench::MakeFile;
 using bench::Median;
 using bench::Milliseconds;
 
 constexpr int kPerDirectory = 100;
 const timespec kWhen{946684800, 0};   // 2000-01-01
 const timespec kLater{978307200, 0};  // 2001-01-01
-
-bool MakeFile(const std::string& path, const std::string& content, const timespec& when) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  timespec times[2] = {when, when};
-  ok = ok && futimens(fd, times) == 0;
-  close(fd);
-  return ok;
-}
-
-// Counts what is written and keeps nothing.
-class CountingBuffer : public std::streambuf {
- public:
-  long lines = 0;
-
- protected:
-  int overflow(int c) override {
-    if (c == '\n') ++lines;
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) lines += s[i] == '\n' ? 1 : 0;
-    return n;
-  }
-};
 
 // What file f of a directory holds in a tree: A's are newer at 7, B's at 17; A lacks 27,
 // B lacks 37. False when the tree lacks it.
