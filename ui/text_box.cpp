@@ -126,6 +126,12 @@ bool TextBoxBuffer::StoreCharacter(char32_t ch, int width) {
     const Cell cell{ch};
     return Wrap(&cell);
   }
+  if (start_column_ + 2 > width_) {
+    // No row here has two columns for it: moving it on would never end. One cell
+    // stands for it.
+    const Cell cell{U'\uFFFD'};
+    return Wrap(&cell);
+  }
   const Cell left{ch, 0x07, CellPart::kWideLeft};
   const Cell right{U' ', 0x07, CellPart::kWideRight};
   return Wrap(&left) && Wrap(&right);

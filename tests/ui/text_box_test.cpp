@@ -78,6 +78,22 @@ TEST(TextBox, DrawModeIsAsWideAsTheSize) {
   EXPECT_EQ(Rows(*block), (std::vector<std::string>{"ab        ", "cd        "}));
 }
 
+// A wide character where the rows start one column before the edge can go to no row: one
+// cell stands for it, and the block stays inside the size.
+TEST(TextBox, AWideCharacterWithNoRoomTakesOneCell) {
+  for (int width : {1, 4}) {
+    SCOPED_TRACE(width);
+    TextBox box(width, 3, LayoutMode::kMeasureLayout);
+    box.MoveTo(width - 1, 0);
+    box << "\xE4\xB8\xAD";  // 中
+    box.Flush();
+    Ref<TextBlock> block = box.FinishUTextBlock();
+    EXPECT_LE(block->width(), width);
+    EXPECT_EQ(block->height(), 1);
+    EXPECT_EQ(block->Row(0)[width - 1].ch, U'\uFFFD');
+  }
+}
+
 TEST(TextBox, OverflowMarkerReplacesTheLastRow) {
   TextBox box(4, 2, LayoutMode::kMeasureLayout);
   box << "aaaa bbbb cccc";
