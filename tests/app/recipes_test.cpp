@@ -16,6 +16,7 @@
 #include "platform/dos_drives.h"
 #include "platform/key_decoder.h"
 #include "project_files.h"
+#include "report_run.h"
 #include "support/scoped_env.h"
 #include "viewer_screen.h"
 
@@ -107,30 +108,13 @@ class RecipesTest : public ViewerScreenTest {
     tree_.SetMtime(path, when);
   }
 
-  struct Outcome {
-    int status = -1;
-    std::string out;
-  };
-  Outcome Report(const Command& run) {
+  // A report command as written: a word not starting with "--" names a fixture tree.
+  ReportRun Report(const Command& run) {
     std::vector<std::string> words = {"qim"};
     for (const std::string& arg : run.args) {
       words.push_back(arg.rfind("--", 0) == 0 ? arg : tree_.Path(arg));
     }
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ReportOptions options;
-    std::string error;
-    Outcome outcome;
-    if (ReadReportOptionsI(static_cast<int>(words.size()), argv.data(), options, error) != 0) {
-      ADD_FAILURE() << error;
-      return outcome;
-    }
-    std::ostringstream out, err;
-    outcome.status = ReportTreesI(options, out, err);
-    LRUHeap::Program().MDiscardAllV();
-    outcome.out = out.str();
-    return outcome;
+    return RunReportWords(std::move(words));
   }
 
   // Runs QIM on the headless screen with the command's keys; `check` sees the screen
@@ -224,7 +208,8 @@ TEST_P(RecipeTest, WorksAsWritten) {
   int screens = 0;
   for (const Command& run : recipe.runs) {
     if (run.report()) {
-      Outcome outcome = Report(run);
+      const ReportRun outcome = Report(run);
+      EXPECT_TRUE(outcome.err.empty()) << outcome.err;
       EXPECT_EQ(outcome.status, p.report_status);
       for (const std::string& name : p.reported) {
         EXPECT_NE(outcome.out.find(name), std::string::npos) << outcome.out;

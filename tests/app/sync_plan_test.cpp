@@ -22,6 +22,7 @@
 #include "listing/exclusions.h"
 #include "platform/dos_path.h"
 #include "platform/trash.h"
+#include "report_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -34,41 +35,24 @@ void Put(TempTree& tree, const std::string& path, const std::string& content, ti
   tree.SetMtime(path, when);
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = ReportRun;
 
 // Runs `qim WORDS...`: a one-letter word names the tree of that letter.
 Outcome Qim(const TempTree& tree, std::vector<std::string> args) {
   std::vector<std::string> words = {"qim"};
   for (std::string& arg : args) words.push_back(arg.size() == 1 ? tree.Path(arg) : arg);
+  if (words[1] == "--report") return RunReportWords(std::move(words));
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
   Outcome run;
-  std::string error;
-  std::ostringstream out, err;
-  const bool report = words[1] == "--report";
-  if (report) {
-    ReportOptions options;
-    if (ReadReportOptionsI(argc, argv.data(), options, error) != 0) {
-      run.status = 2;
-      run.err = error;
-      return run;
-    }
-    run.status = ReportTreesI(options, out, err);
-  } else {
-    SyncOptions options;
-    if (ReadSyncOptionsI(argc, argv.data(), options, error) != 0) {
-      run.status = 2;
-      run.err = error;
-      return run;
-    }
-    run.status = PlanTreesI(options, out, err);
+  SyncOptions options;
+  if (ReadSyncOptionsI(static_cast<int>(words.size()), argv.data(), options, run.err) != 0) {
+    run.status = 2;
+    return run;
   }
+  std::ostringstream out, err;
+  run.status = PlanTreesI(options, out, err);
   LRUHeap::Program().MDiscardAllV();
   run.out = out.str();
   run.err = err.str();

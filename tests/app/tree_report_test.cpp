@@ -21,6 +21,7 @@
 #include "listing/exclusions.h"
 #include "platform/host_file_read.h"
 #include "project_files.h"
+#include "report_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -34,11 +35,7 @@ void Put(TempTree& tree, const std::string& path, const std::string& content, ti
   tree.SetMtime(path, when);
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = ReportRun;
 
 Outcome Report(const TempTree& tree, std::vector<std::string> args) {
   std::vector<std::string> words = {"qim", "--report"};
@@ -46,23 +43,7 @@ Outcome Report(const TempTree& tree, std::vector<std::string> args) {
     // Trees are named by their letter; everything else is an option.
     words.push_back(arg.size() == 1 ? tree.Path(arg) : arg);
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ReportOptions options;
-  std::string error;
-  Outcome run;
-  if (ReadReportOptionsI(static_cast<int>(words.size()), argv.data(), options, error) != 0) {
-    run.status = 2;
-    run.err = error;
-    return run;
-  }
-  std::ostringstream out, err;
-  run.status = ReportTreesI(options, out, err);
-  LRUHeap::Program().MDiscardAllV();
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return RunReportWords(std::move(words));
 }
 
 struct Case {
